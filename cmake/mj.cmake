@@ -1,0 +1,85 @@
+# Shared build settings for every target of the project.
+
+# All 8-bit literals are GBK at run time. gcc converts them itself. GB18030 is
+# named instead of GBK because it encodes every GBK character with the same
+# bytes (checked against glibc's tables for all 21791 of them) and also accepts
+# the one non-GBK literal of libstdc++'s <chrono> ("\u00b5s"), which makes a
+# GBK build of any file including <chrono> fail.
+# clang cannot convert at all, so the fuzz build compiles a copy of the tree
+# whose literals were transcoded beforehand (tools/gbk_literals).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(MJ_CHARSET_FLAGS -finput-charset=UTF-8 -fexec-charset=GB18030)
+else()
+  set(MJ_CHARSET_FLAGS -Wno-invalid-source-encoding)
+endif()
+
+set(MJ_WARN_FLAGS -Wall -Wextra -Werror)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # gcc 12 reports std::string copies inlined at -O2 as overlapping (a known
+  # false positive of -Wrestrict); it would fail the optimised builds.
+  list(APPEND MJ_WARN_FLAGS -Wno-restrict)
+endif()
+
+set(MJ_SAN_COMPILE "")
+set(MJ_SAN_LINK "")
+if(MJ_SANITIZE)
+  list(APPEND MJ_SAN_COMPILE -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  list(APPEND MJ_SAN_LINK -fsanitize=address,undefined)
+endif()
+if(MJ_TSAN)
+  list(APPEND MJ_SAN_COMPILE -fsanitize=thread -fno-omit-frame-pointer)
+  list(APPEND MJ_SAN_LINK -fsanitize=thread)
+endif()
+if(MJ_FUZZ)
+  list(APPEND MJ_SAN_COMPILE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  list(APPEND MJ_SAN_LINK -fsanitize=address,undefined)
+endif()
+add_compile_options(${MJ_SAN_COMPILE})
+add_link_options(${MJ_SAN_LINK})
+
+# Settings for our own code (libraries, tools, tests, benchmarks).
+function(mj_settings target)
+  target_compile_options(${target} PRIVATE ${MJ_CHARSET_FLAGS} ${MJ_WARN_FLAGS})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# mj_library(name [sources...]): a static library of the project.
+function(mj_library name)
+  add_library(${name} STATIC ${ARGN})
+  mj_settings(${name})
+endfunction()
+
+# mj_test(name SUITE suite SOURCES ... LIBS ...): a GoogleTest binary whose cases
+# are registered with CTest as "<suite>.<Case>.<test>", so "ctest -R <suite>" selects them.
+function(mj_test name)
+  cmake_parse_arguments(T "" "SUITE;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  mj_settings(${name})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  gtest_discover_tests(${name} TEST_PREFIX "${T_SUITE}." DISCOVERY_MODE PRE_TEST
+                       PROPERTIES TIMEOUT ${T_TIMEOUT})
+endfunction()
+
+# mj_bench(name SOURCES ... LIBS ...): a Google Benchmark binary (never a test).
+function(mj_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${B_SOURCES})
+  mj_settings(${name})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
+endfunction()
+
+# mj_fuzz(name SOURCES ... LIBS ...): a libFuzzer target; the fuzz smoke runs every one.
+function(mj_fuzz name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  mj_settings(${name})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_property(GLOBAL APPEND PROPERTY MJ_FUZZ_TARGETS ${name})
+endfunction()
+
+find_package(Threads REQUIRED)

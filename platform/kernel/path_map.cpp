@@ -1,0 +1,103 @@
+#include "platform/kernel/path_map.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/kernel/gbk.h"
+
+namespace platform {
+namespace {
+
+bool Exists(const std::string& p) {
+  struct stat st;
+  return ::lstat(p.c_str(), &st) == 0;
+}
+
+bool EqualNoCaseAscii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// The entry of `dir` that equals `name` ignoring ASCII case, first in sorted order.
+bool FindNoCase(const std::string& dir, const std::string& name, std::string* found) {
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return false;
+  std::vector<std::string> hits;
+  while (dirent* e = ::readdir(d)) {
+    if (EqualNoCaseAscii(e->d_name, name)) hits.emplace_back(e->d_name);
+  }
+  ::closedir(d);
+  if (hits.empty()) return false;
+  std::sort(hits.begin(), hits.end());
+  *found = hits.front();
+  return true;
+}
+
+}  // namespace
+
+std::string MapPath(std::string_view gbkPath) {
+  std::string p = GbkToUtf8(gbkPath);
+  if (p.size() >= 2 && p[1] == ':' && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')))
+    p.erase(0, 2);
+  std::replace(p.begin(), p.end(), '\\', '/');
+
+  bool absolute = !p.empty() && p[0] == '/';
+  std::vector<std::string> parts;
+  size_t i = 0;
+  while (i < p.size()) {
+    size_t j = p.find('/', i);
+    if (j == std::string::npos) j = p.size();
+    if (j > i) parts.emplace_back(p.substr(i, j - i));
+    i = j + 1;
+  }
+  bool trailingSlash = !p.empty() && p.back() == '/' && !parts.empty();
+
+  std::string out = absolute ? "/" : "";
+  bool resolving = true;  // once a component is missing, the rest is kept as spelt
+  for (size_t k = 0; k < parts.size(); ++k) {
+    const std::string& part = parts[k];
+    std::string candidate = out + part;
+    if (resolving && part != "." && part != ".." && !Exists(candidate)) {
+      std::string found;
+      if (FindNoCase(out.empty() ? "." : out, part, &found)) {
+        candidate = out + found;
+      } else {
+        resolving = false;
+      }
+    }
+    out = candidate;
+    if (k + 1 < parts.size()) out += '/';
+  }
+  if (trailingSlash) out += '/';
+  if (out.empty() && absolute) out.assign(1, '/');
+  return out;
+}
+
+FILE* OpenFile(const char* gbkPath, const char* mode) {
+  if (!gbkPath || !mode) return nullptr;
+  std::string m;
+  for (const char* c = mode; *c; ++c)
+    if (*c != 't') m.push_back(*c);  // text mode writes bytes unchanged
+  return std::fopen(MapPath(gbkPath).c_str(), m.c_str());
+}
+
+int OpenFd(const char* gbkPath, int flags, int mode) {
+  if (!gbkPath) {
+    errno = EINVAL;
+    return -1;
+  }
+  return ::open(MapPath(gbkPath).c_str(), flags | O_CLOEXEC, mode);
+}
+
+}  // namespace platform

@@ -1,0 +1,23 @@
+// The path mapper: every open, find and stat of the project goes through it.
+// Windows-style GBK paths become Linux UTF-8 paths: '\' becomes '/', doubled
+// separators collapse, a drive prefix is dropped, and a component that does
+// not exist as spelt matches an existing one case-insensitively (exact
+// spelling first, then the first in sorted order). A missing component is kept
+// as spelt, so a new file or folder is created with that name.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+std::string MapPath(std::string_view gbkPath);
+
+// Mapped stdio open ("rb", "wb", "a+", "at", …); text modes write bytes unchanged.
+FILE* OpenFile(const char* gbkPath, const char* mode);
+
+// Mapped open(2); returns the descriptor or -1 with errno set.
+int OpenFd(const char* gbkPath, int flags, int mode = 0644);
+
+}  // namespace platform

@@ -1,0 +1,56 @@
+#include "platform/kernel/clock.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ManualClock : ::testing::Test {
+  void TearDown() override { platform::clock::SetReal(); }
+};
+
+TEST_F(ManualClock, TickCountWrapsAt32Bits) {
+  platform::clock::SetManual(0xFFFFFFF0ull);
+  DWORD before = GetTickCount();
+  platform::clock::Advance(0x20);
+  DWORD after = GetTickCount();
+  EXPECT_EQ(after, 0x10u);
+  EXPECT_EQ(static_cast<DWORD>(after - before), 0x20u);  // callers subtract as uint32
+}
+
+TEST_F(ManualClock, SleepAdvancesAndListenersHear) {
+  platform::clock::SetManual(1000);
+  int heard = 0;
+  int id = platform::clock::AddChangeListener([&] { ++heard; });
+  Sleep(250);
+  EXPECT_EQ(GetTickCount(), 1250u);
+  EXPECT_EQ(heard, 1);
+  platform::clock::RemoveChangeListener(id);
+  Sleep(1);
+  EXPECT_EQ(heard, 1);
+}
+
+TEST_F(ManualClock, LocalTimeCrossesMidnight) {
+  SYSTEMTIME base{2026, 12, 4, 10, 23, 59, 59, 0};
+  platform::clock::SetManual(0, base);
+  SYSTEMTIME st;
+  GetLocalTime(&st);
+  EXPECT_EQ(st.wDay, 10);
+  EXPECT_EQ(st.wSecond, 59);
+  platform::clock::Advance(1000);
+  GetLocalTime(&st);
+  EXPECT_EQ(st.wYear, 2026);
+  EXPECT_EQ(st.wMonth, 12);
+  EXPECT_EQ(st.wDay, 11);
+  EXPECT_EQ(st.wHour, 0);
+  EXPECT_EQ(st.wMinute, 0);
+  EXPECT_EQ(st.wSecond, 0);
+  EXPECT_EQ(st.wDayOfWeek, 5);  // 2026-12-11 is a Friday
+}
+
+TEST(RealClock, Advances) {
+  DWORD a = GetTickCount();
+  Sleep(20);
+  EXPECT_GE(static_cast<DWORD>(GetTickCount() - a), 15u);
+}
+
+}  // namespace

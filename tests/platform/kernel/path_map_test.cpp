@@ -1,0 +1,83 @@
+#include "platform/kernel/path_map.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "platform/kernel/gbk.h"
+
+namespace {
+
+std::string U8(const char8_t* s) { return platform::FromU8(s); }
+
+class PathMap : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/mj_path_XXXXXX";
+    root_ = mkdtemp(tmpl);
+    mkdir((root_ + "/Sound").c_str(), 0755);
+    mkdir((root_ + "/skins").c_str(), 0755);
+    mkdir((root_ + "/skins/Common").c_str(), 0755);
+    std::ofstream(root_ + "/skins/Common/Table.BMP") << "x";
+    std::ofstream(root_ + U8(u8"/skins/Common/结算.pps")) << "y";
+  }
+  void TearDown() override { std::system(("rm -rf " + root_).c_str()); }
+  std::string Win(const std::string& rel) {  // the root as a Windows path
+    std::string p = root_ + rel;
+    for (char& c : p)
+      if (c == '/') c = '\\';
+    return p;
+  }
+  std::string root_;
+};
+
+TEST_F(PathMap, MapsSeparatorsCaseAndGbk) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {Win("\\sound\\x.wav"), root_ + "/Sound/x.wav"},
+      {Win("\\SKINS\\common\\table.bmp"), root_ + "/skins/Common/Table.BMP"},
+      {Win("\\skins\\\\Common\\Table.BMP"), root_ + "/skins/Common/Table.BMP"},
+      {platform::Utf8ToGbk(Win(U8(u8"\\skins\\common\\结算.PPS"))), root_ + U8(u8"/skins/Common/结算.pps")},
+      {Win("\\missing\\Sub\\file"), root_ + "/missing/Sub/file"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::MapPath(c.in), c.out) << c.in;
+}
+
+TEST_F(PathMap, ExactSpellingWinsOverOtherCase) {
+  mkdir((root_ + "/sound").c_str(), 0755);
+  EXPECT_EQ(platform::MapPath(Win("\\sound")), root_ + "/sound");
+  EXPECT_EQ(platform::MapPath(Win("\\SOUND")), root_ + "/Sound");  // first in sorted order
+}
+
+TEST_F(PathMap, OpenFileCreatesAsSpelt) {
+  FILE* f = platform::OpenFile(Win("\\SKINS\\New.txt").c_str(), "wt");
+  ASSERT_NE(f, nullptr);
+  std::fputs("a\n", f);
+  std::fclose(f);
+  struct stat st;
+  EXPECT_EQ(stat((root_ + "/skins/New.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 2);  // text mode writes bytes unchanged
+}
+
+TEST(Gbk, RoundTripAndBadBytes) {
+  std::string gbk = platform::Utf8ToGbk(U8(u8"确定"));
+  EXPECT_EQ(gbk, std::string("\xC8\xB7\xB6\xA8"));
+  EXPECT_EQ(platform::GbkToUtf8(gbk), U8(u8"确定"));
+  EXPECT_EQ(platform::GbkToUtf8(std::string("a\xC8", 2)), "a\xEF\xBF\xBD");  // lone lead byte at the end
+  EXPECT_EQ(platform::GbkToUtf16("\xC8\xB7"), u"确");
+  bool ok = true;
+  platform::Utf8ToGbk(U8(u8"\U0001F600"), &ok);
+  EXPECT_FALSE(ok);
+}
+
+TEST(Gbk, LiteralsAreGbkAtRunTime) {
+  // The build compiles every literal to GBK.
+  EXPECT_EQ(std::string("确定"), std::string("\xC8\xB7\xB6\xA8"));
+}
+
+}  // namespace
