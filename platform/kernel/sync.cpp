@@ -1,0 +1,181 @@
+#include "platform/kernel/sync.h"
+
+#include <chrono>
+
+#include "platform/kernel/error.h"
+#include "platform/kernel/object.h"
+
+namespace {
+
+class EventObject : public platform::Waitable {
+ public:
+  EventObject(bool manual, bool signalled) : manual_(manual), signalled_(signalled) {}
+  bool IsSignalled() const override { return signalled_; }
+  void Consume() override {
+    if (!manual_) signalled_ = false;
+  }
+  void SetLocked(bool on) {
+    signalled_ = on;
+    if (on) NotifyLocked();
+  }
+
+ private:
+  bool manual_;
+  bool signalled_;
+};
+
+BOOL SetEventState(HANDLE h, bool on) {
+  auto ev = platform::FindObjectAs<EventObject>(h);
+  if (!ev) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> lock(platform::SyncMutex());
+  ev->SetLocked(on);
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL CloseHandle(HANDLE h) {
+  if (!platform::RemoveObject(h)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HANDLE CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCSTR) {
+  return platform::AddObject(std::make_shared<EventObject>(manualReset != FALSE, initialState != FALSE));
+}
+
+BOOL SetEvent(HANDLE event) { return SetEventState(event, true); }
+BOOL ResetEvent(HANDLE event) { return SetEventState(event, false); }
+
+DWORD WaitForSingleObject(HANDLE h, DWORD timeoutMs) {
+  return platform::WaitForObjectsOr(1, &h, timeoutMs, nullptr);
+}
+
+DWORD WaitForMultipleObjects(DWORD n, const HANDLE* handles, BOOL waitAll, DWORD timeoutMs) {
+  if (n == 0 || waitAll) {
+    SetLastError(waitAll ? ERROR_NOT_SUPPORTED : ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  return platform::WaitForObjectsOr(n, handles, timeoutMs, nullptr);
+}
+
+namespace platform {
+
+DWORD WaitForObjectsOr(DWORD n, const HANDLE* handles, DWORD timeoutMs,
+                       const std::function<bool()>& extra) {
+  if (n > MAXIMUM_WAIT_OBJECTS || (n > 0 && !handles)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  std::shared_ptr<Waitable> objects[MAXIMUM_WAIT_OBJECTS];
+  for (DWORD i = 0; i < n; ++i) {
+    objects[i] = FindObjectAs<Waitable>(handles[i]);
+    if (!objects[i]) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return WAIT_FAILED;
+    }
+  }
+  using Clock = std::chrono::steady_clock;
+  const bool forever = timeoutMs == INFINITE;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : timeoutMs);
+
+  Waiter& self = CurrentWaiter();
+  std::unique_lock<std::mutex> lock(SyncMutex());
+  for (DWORD i = 0; i < n; ++i) RegisterWaiterLocked(objects[i].get(), &self);
+  struct Unregister {
+    std::shared_ptr<Waitable>* objects;
+    DWORD n;
+    Waiter* self;
+    ~Unregister() {
+      for (DWORD i = 0; i < n; ++i) UnregisterWaiterLocked(objects[i].get(), self);
+    }
+  } unregister{objects, n, &self};  // runs before `lock` releases the mutex
+
+  // A wake from before this call is covered by the first look at `extra`.
+  self.wake = false;
+  bool lookAtExtra = static_cast<bool>(extra);
+  for (;;) {
+    for (DWORD i = 0; i < n; ++i) {
+      if (objects[i]->IsSignalled()) {
+        objects[i]->Consume();
+        return WAIT_OBJECT_0 + i;
+      }
+    }
+    if (lookAtExtra) {
+      lookAtExtra = false;
+      lock.unlock();
+      bool met = extra();
+      lock.lock();
+      if (met) return WAIT_OBJECT_0 + n;
+      continue;  // objects may have changed while unlocked
+    }
+    if (self.wake) {
+      self.wake = false;
+      lookAtExtra = static_cast<bool>(extra);
+      continue;
+    }
+    if (forever) {
+      self.cv.wait(lock);
+    } else {
+      if (Clock::now() >= deadline) return WAIT_TIMEOUT;
+      self.cv.wait_until(lock, deadline);
+    }
+  }
+}
+
+void WakeThread(DWORD threadId) {
+  std::lock_guard<std::mutex> lock(SyncMutex());
+  if (Waiter* w = FindWaiterLocked(threadId)) {
+    w->wake = true;
+    w->cv.notify_one();
+  }
+}
+
+}  // namespace platform
+
+// ---- critical sections ------------------------------------------------------
+
+void InitializeCriticalSection(LPCRITICAL_SECTION cs) {
+  if (!cs) return;
+  pthread_mutexattr_t attr;
+  pthread_mutexattr_init(&attr);
+  pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+  pthread_mutex_init(&cs->mutex, &attr);
+  pthread_mutexattr_destroy(&attr);
+}
+
+void EnterCriticalSection(LPCRITICAL_SECTION cs) {
+  if (cs) pthread_mutex_lock(&cs->mutex);
+}
+
+void LeaveCriticalSection(LPCRITICAL_SECTION cs) {
+  if (cs) pthread_mutex_unlock(&cs->mutex);
+}
+
+BOOL TryEnterCriticalSection(LPCRITICAL_SECTION cs) {
+  return cs && pthread_mutex_trylock(&cs->mutex) == 0 ? TRUE : FALSE;
+}
+
+void DeleteCriticalSection(LPCRITICAL_SECTION cs) {
+  if (cs) pthread_mutex_destroy(&cs->mutex);
+}
+
+// ---- interlocked ------------------------------------------------------------
+
+LONG InterlockedIncrement(volatile LONG* p) { return __atomic_add_fetch(p, 1, __ATOMIC_SEQ_CST); }
+
+LONG InterlockedDecrement(volatile LONG* p) { return __atomic_sub_fetch(p, 1, __ATOMIC_SEQ_CST); }
+
+LONG InterlockedExchange(volatile LONG* p, LONG value) {
+  return __atomic_exchange_n(p, value, __ATOMIC_SEQ_CST);
+}
+
+LONG InterlockedCompareExchange(volatile LONG* p, LONG exchange, LONG comparand) {
+  __atomic_compare_exchange_n(p, &comparand, exchange, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
+  return comparand;  // holds the old value either way
+}

@@ -1,0 +1,69 @@
+// Events, waits, critical sections and interlocked operations. Waits use real
+// time (never the manual test clock) and dispatch nothing.
+#pragma once
+
+#include <pthread.h>
+
+#include <functional>
+
+#include "platform/types.h"
+
+constexpr DWORD INFINITE = 0xFFFFFFFF;
+constexpr DWORD WAIT_OBJECT_0 = 0;
+constexpr DWORD WAIT_ABANDONED = 0x80;
+constexpr DWORD WAIT_TIMEOUT = 258;
+constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
+constexpr DWORD MAXIMUM_WAIT_OBJECTS = 64;
+
+struct SECURITY_ATTRIBUTES {
+  DWORD nLength;
+  LPVOID lpSecurityDescriptor;
+  BOOL bInheritHandle;
+};
+typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
+
+BOOL CloseHandle(HANDLE h);  // any kernel handle; a thread keeps running
+
+// Names are accepted and ignored: events are never shared between processes.
+HANDLE CreateEventA(LPSECURITY_ATTRIBUTES sa, BOOL manualReset, BOOL initialState, LPCSTR name);
+inline HANDLE CreateEvent(LPSECURITY_ATTRIBUTES sa, BOOL manualReset, BOOL initialState, LPCSTR name) {
+  return CreateEventA(sa, manualReset, initialState, name);
+}
+BOOL SetEvent(HANDLE event);
+BOOL ResetEvent(HANDLE event);
+
+DWORD WaitForSingleObject(HANDLE h, DWORD timeoutMs);
+// Only waitAll FALSE: WAIT_OBJECT_0 + the lowest signalled index.
+DWORD WaitForMultipleObjects(DWORD n, const HANDLE* handles, BOOL waitAll, DWORD timeoutMs);
+
+// Recursive: the owning thread may enter again and leaves as often as it entered.
+struct CRITICAL_SECTION {
+  pthread_mutex_t mutex;
+};
+typedef CRITICAL_SECTION* LPCRITICAL_SECTION;
+void InitializeCriticalSection(LPCRITICAL_SECTION cs);
+void EnterCriticalSection(LPCRITICAL_SECTION cs);
+void LeaveCriticalSection(LPCRITICAL_SECTION cs);
+BOOL TryEnterCriticalSection(LPCRITICAL_SECTION cs);
+void DeleteCriticalSection(LPCRITICAL_SECTION cs);
+
+LONG InterlockedIncrement(volatile LONG* p);
+LONG InterlockedDecrement(volatile LONG* p);
+LONG InterlockedExchange(volatile LONG* p, LONG value);           // returns the old value
+LONG InterlockedCompareExchange(volatile LONG* p, LONG exchange,  // returns the old value
+                                LONG comparand);
+
+namespace platform {
+
+// Blocks until one of the n kernel objects is signalled (lowest index wins; an auto-reset event is
+// reset by the wait), until `extra` returns true (checked before blocking and after every
+// WakeThread of this thread), or until timeoutMs of real time pass (INFINITE: never).
+// Returns WAIT_OBJECT_0 + i, WAIT_OBJECT_0 + n when `extra` was true, WAIT_TIMEOUT or WAIT_FAILED.
+// `extra` runs without any lock of the layer held.
+DWORD WaitForObjectsOr(DWORD n, const HANDLE* handles, DWORD timeoutMs,
+                       const std::function<bool()>& extra);
+// Makes a thread blocked in WaitForObjectsOr re-check `extra`; a wake that arrives just before the
+// thread blocks is not lost. No effect on a thread that never waits.
+void WakeThread(DWORD threadId);
+
+}  // namespace platform
