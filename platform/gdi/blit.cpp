@@ -1,0 +1,312 @@
+// BitBlt and StretchBlt: any ternary raster operation between any two DCs,
+// clipped to both pixel areas and to the destination's clip region.
+//
+// Each destination row is built as a span: the source pixels (moved into the
+// destination's colour domain, stretched if asked), the pattern (the DC's solid
+// brush) and the destination are combined bit by bit. A source that shares
+// memory with the destination is copied first, so overlapping blits are safe.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/gdi/gdi_internal.h"
+
+namespace platform::gdi {
+namespace {
+
+struct Rop {
+  uint8_t code;
+  bool usesSrc, usesPat, usesDst;
+};
+
+Rop Decode(DWORD rop) {
+  uint8_t c = static_cast<uint8_t>(rop >> 16);
+  return Rop{c, (((c >> 2) ^ c) & 0x33) != 0, (((c >> 4) ^ c) & 0x0F) != 0, (((c >> 1) ^ c) & 0x55) != 0};
+}
+
+// d[i] = rop(p, s[i], d[i]) for a whole span.
+void Combine(uint8_t code, uint32_t p, const uint32_t* s, uint32_t* d, int n) {
+  switch (code) {
+    case 0x00: std::fill(d, d + n, 0u); return;
+    case 0xFF: std::fill(d, d + n, 0xFFFFFFFFu); return;
+    case 0xF0: std::fill(d, d + n, p); return;
+    case 0xCC: std::copy(s, s + n, d); return;
+    case 0x88: for (int i = 0; i < n; ++i) d[i] &= s[i]; return;
+    case 0xEE: for (int i = 0; i < n; ++i) d[i] |= s[i]; return;
+    case 0x66: for (int i = 0; i < n; ++i) d[i] ^= s[i]; return;
+    case 0x55: for (int i = 0; i < n; ++i) d[i] = ~d[i]; return;
+    case 0x5A: for (int i = 0; i < n; ++i) d[i] ^= p; return;
+    case 0xB8: for (int i = 0; i < n; ++i) d[i] = (s[i] & d[i]) | (~s[i] & p); return;
+    default: break;
+  }
+  // Bit k of the code is the result for pattern, source, destination bits (k >> 2, k >> 1, k) & 1.
+  for (int i = 0; i < n; ++i) {
+    uint32_t sv = s ? s[i] : 0, dv = d[i], r = 0;
+    for (int k = 0; k < 8; ++k)
+      if ((code >> k) & 1) r |= ((k & 4) ? p : ~p) & ((k & 2) ? sv : ~sv) & ((k & 1) ? dv : ~dv);
+    d[i] = r;
+  }
+}
+
+void LoadSpan(const PixelView& v, int x, int y, int n, uint32_t* out) {
+  if (v.fmt == Fmt::Rgb24) {
+    for (int i = 0; i < n; ++i) out[i] = v.Get(x + i, y);
+  } else {
+    std::memcpy(out, v.Row32(y) + x, static_cast<size_t>(n) * 4);
+  }
+}
+
+void StoreSpan(const PixelView& v, int x, int y, int n, const uint32_t* in, bool verbatim) {
+  if (v.fmt == Fmt::Rgb24) {
+    for (int i = 0; i < n; ++i) v.Set(x + i, y, in[i]);
+    return;
+  }
+  uint32_t* row = v.Row32(y) + x;
+  if (verbatim) {
+    std::memcpy(row, in, static_cast<size_t>(n) * 4);
+  } else {
+    // Monochrome words stay 0 or white; colour words get X = 0.
+    for (int i = 0; i < n; ++i) row[i] = in[i] & 0x00FFFFFF;
+  }
+}
+
+// Source index j in [0, ws) shown at destination index i in [0, w): the
+// source pixel under the destination pixel's centre.
+inline long long MapIndex(long long i, long long w, long long ws, bool flip) {
+  long long j = w == ws ? i : ((2 * i + 1) * ws) / (2 * w);
+  return flip ? ws - 1 - j : j;
+}
+
+// Area-average weights of one axis: for each destination index, the source
+// positions it covers and by how much (in units of 1/w of a source pixel).
+struct Weights {
+  std::vector<int> first;  // per destination index: start in `pos`/`wt`, plus one end entry
+  std::vector<int> pos;    // source view coordinate
+  std::vector<int> wt;
+  std::vector<long long> total;
+};
+
+Weights AreaWeights(long long from, long long to, long long w, long long ws, bool flip, long long srcOrigin,
+                    int srcSize) {
+  Weights r;
+  for (long long i = from; i < to; ++i) {
+    r.first.push_back(static_cast<int>(r.pos.size()));
+    long long lo = i * ws, hi = (i + 1) * ws, sum = 0;
+    // Only source positions inside [0, srcSize) count.
+    long long jLo = flip ? ws - srcSize + srcOrigin : -srcOrigin;
+    long long jHi = flip ? ws - 1 + srcOrigin : srcSize - 1 - srcOrigin;
+    for (long long j = std::max(lo / w, jLo); j <= jHi && j * w < hi; ++j) {
+      long long ov = std::min(hi, (j + 1) * w) - std::max(lo, j * w);
+      long long sx = srcOrigin + (flip ? ws - 1 - j : j);
+      if (ov <= 0 || sx < 0 || sx >= srcSize) continue;
+      r.pos.push_back(static_cast<int>(sx));
+      r.wt.push_back(static_cast<int>(ov));
+      sum += ov;
+    }
+    r.total.push_back(sum);
+  }
+  r.first.push_back(static_cast<int>(r.pos.size()));
+  return r;
+}
+
+struct Axis {
+  long long d0 = 0, n = 0;   // destination view start and length
+  long long s0 = 0, ns = 0;  // source view start and length
+  bool flip = false;
+};
+
+// Normalises one axis: negative extents mirror.
+Axis MakeAxis(long long d, long long n, long long s, long long ns) {
+  Axis a;
+  if (n < 0) {
+    d += n;
+    n = -n;
+    a.flip = !a.flip;
+  }
+  if (ns < 0) {
+    s += ns;
+    ns = -ns;
+    a.flip = !a.flip;
+  }
+  a.d0 = d;
+  a.n = n;
+  a.s0 = s;
+  a.ns = ns;
+  return a;
+}
+
+// Destination range [lo, hi) (view coordinates, inside `box`) whose source lies
+// inside [0, srcSize).
+bool ValidRange(const Axis& a, long long boxLo, long long boxHi, int srcSize, long long* lo, long long* hi) {
+  long long a0 = std::max(a.d0, boxLo), a1 = std::min(a.d0 + a.n, boxHi);
+  *lo = a1;
+  *hi = a0;
+  for (long long x = a0; x < a1; ++x) {
+    long long s = a.s0 + MapIndex(x - a.d0, a.n, a.ns, a.flip);
+    if (s < 0 || s >= srcSize) continue;
+    *lo = std::min(*lo, x);
+    *hi = std::max(*hi, x + 1);
+  }
+  return *lo < *hi;
+}
+
+// A private copy of the part of `v` that a blit reads, for blits within one buffer.
+struct Copy {
+  std::vector<uint32_t> mem;
+  PixelView view;
+};
+
+void CopyArea(const PixelView& v, const RECT& r, Copy* out) {
+  int w = r.right - r.left, h = r.bottom - r.top;
+  out->mem.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+  out->view = PixelView{reinterpret_cast<uint8_t*>(out->mem.data()), static_cast<ptrdiff_t>(w) * 4, w, h,
+                        v.fmt == Fmt::Mono ? Fmt::Mono : Fmt::X32};
+  for (int y = 0; y < h; ++y) LoadSpan(v, r.left, r.top + y, w, out->view.Row32(y));
+}
+
+BOOL Blit(HDC hdst, long long x, long long y, long long w, long long h, HDC hsrc, long long xs, long long ys,
+          long long ws, long long hs, DWORD rawRop) {
+  Rop rop = Decode(rawRop);
+  Canvas dst, src;
+  {
+    auto lock = Lock();
+    std::shared_ptr<DcObj> d = FindDc(hdst);
+    if (!d || !TakeCanvas(*d, &dst)) return FALSE;
+    if (rop.usesSrc) {
+      std::shared_ptr<DcObj> s = FindDc(hsrc);
+      if (!s || !TakeCanvas(*s, &src)) return FALSE;
+    }
+  }
+  if (!rop.usesSrc) {
+    xs = ys = 0;
+    ws = w;
+    hs = h;
+  }
+  if (w == 0 || h == 0 || ws == 0 || hs == 0) return TRUE;
+  const BrushObj& brush = *dst.attrs.brush;
+  if (rop.usesPat && brush.hollow) return TRUE;  // a null brush paints nothing
+
+  CanvasGuard guard(dst, rop.usesSrc ? &src : nullptr);
+  const PixelView& dv = dst.view;
+  Axis ax = MakeAxis(x + dst.offset.x, w, xs + src.offset.x, ws);
+  Axis ay = MakeAxis(y + dst.offset.y, h, ys + src.offset.y, hs);
+  RECT clipBox = dst.clip.Box();
+  if (dst.clip.Empty()) return TRUE;
+
+  long long x0 = std::max<long long>(ax.d0, clipBox.left), x1 = std::min<long long>(ax.d0 + ax.n, clipBox.right);
+  long long y0 = std::max<long long>(ay.d0, clipBox.top), y1 = std::min<long long>(ay.d0 + ay.n, clipBox.bottom);
+  if (rop.usesSrc) {
+    if (!ValidRange(ax, clipBox.left, clipBox.right, src.view.width, &x0, &x1) ||
+        !ValidRange(ay, clipBox.top, clipBox.bottom, src.view.height, &y0, &y1))
+      return TRUE;
+  }
+  if (x0 >= x1 || y0 >= y1) return TRUE;
+
+  PixelView sv = src.view;
+  Copy copy;
+  if (rop.usesSrc && sv.base == dv.base) {
+    // Read what the blit needs before writing anything.
+    long long sx0 = std::max<long long>(ax.s0, 0), sx1 = std::min<long long>(ax.s0 + ax.ns, sv.width);
+    long long sy0 = std::max<long long>(ay.s0, 0), sy1 = std::min<long long>(ay.s0 + ay.ns, sv.height);
+    RECT need{static_cast<LONG>(sx0), static_cast<LONG>(sy0), static_cast<LONG>(sx1), static_cast<LONG>(sy1)};
+    CopyArea(sv, need, &copy);
+    sv = copy.view;
+    ax.s0 -= need.left;
+    ay.s0 -= need.top;
+  }
+
+  const bool stretched = ax.n != ax.ns || ay.n != ay.ns || ax.flip || ay.flip;
+  const bool colourPair = sv.fmt != Fmt::Mono && dv.fmt != Fmt::Mono;
+  // Averaging sums stay within 64 bits for extents up to 2^20.
+  constexpr long long kAverageLimit = 1 << 20;
+  const bool halftone = rop.usesSrc && stretched && colourPair && dst.attrs.stretchMode == HALFTONE &&
+                        std::max({ax.n, ax.ns, ay.n, ay.ns}) <= kAverageLimit;
+  const uint32_t pat = Realize(brush.color, dv.fmt);
+  const bool verbatim = rop.code == 0xCC && sv.fmt == dv.fmt;
+  // Colour <-> monochrome: the source's background colour marks white;
+  // white becomes the destination's background colour, black its text colour.
+  const bool toMono = rop.usesSrc && sv.fmt != Fmt::Mono && dv.fmt == Fmt::Mono;
+  const bool fromMono = rop.usesSrc && sv.fmt == Fmt::Mono && dv.fmt != Fmt::Mono;
+  const uint32_t srcBk = ToPixel(src.attrs.bkColor);
+  const uint32_t dstBk = ToPixel(dst.attrs.bkColor), dstText = ToPixel(dst.attrs.textColor);
+
+  std::vector<int> cols, rows;
+  Weights wx, wy;
+  if (rop.usesSrc) {
+    if (halftone) {
+      wx = AreaWeights(x0 - ax.d0, x1 - ax.d0, ax.n, ax.ns, ax.flip, ax.s0, sv.width);
+      wy = AreaWeights(y0 - ay.d0, y1 - ay.d0, ay.n, ay.ns, ay.flip, ay.s0, sv.height);
+    } else if (stretched) {
+      for (long long i = x0; i < x1; ++i) cols.push_back(static_cast<int>(ax.s0 + MapIndex(i - ax.d0, ax.n, ax.ns, ax.flip)));
+      for (long long i = y0; i < y1; ++i) rows.push_back(static_cast<int>(ay.s0 + MapIndex(i - ay.d0, ay.n, ay.ns, ay.flip)));
+    }
+  }
+
+  std::vector<uint32_t> sbuf(static_cast<size_t>(x1 - x0)), dbuf(static_cast<size_t>(x1 - x0));
+  RECT area{static_cast<LONG>(x0), static_cast<LONG>(y0), static_cast<LONG>(x1), static_cast<LONG>(y1)};
+  for (const RECT& cr : dst.clip.Rects()) {
+    RECT r{std::max(cr.left, area.left), std::max(cr.top, area.top), std::min(cr.right, area.right),
+           std::min(cr.bottom, area.bottom)};
+    if (r.left >= r.right || r.top >= r.bottom) continue;
+    const int n = r.right - r.left;
+    for (int yy = r.top; yy < r.bottom; ++yy) {
+      const int ry = yy - static_cast<int>(y0);
+      const uint32_t* s = nullptr;
+      if (rop.usesSrc) {
+        const int rx = r.left - static_cast<int>(x0);
+        if (halftone) {
+          for (int i = 0; i < n; ++i) {
+            unsigned long long acc[3] = {0, 0, 0};
+            for (int a = wy.first[ry]; a < wy.first[ry + 1]; ++a) {
+              const int sy = wy.pos[a];
+              unsigned long long row[3] = {0, 0, 0};
+              for (int b = wx.first[rx + i]; b < wx.first[rx + i + 1]; ++b) {
+                uint32_t p = sv.Get(wx.pos[b], sy);
+                row[0] += static_cast<unsigned long long>(p & 0xFF) * wx.wt[b];
+                row[1] += static_cast<unsigned long long>((p >> 8) & 0xFF) * wx.wt[b];
+                row[2] += static_cast<unsigned long long>((p >> 16) & 0xFF) * wx.wt[b];
+              }
+              for (int c = 0; c < 3; ++c) acc[c] += row[c] * static_cast<unsigned long long>(wy.wt[a]);
+            }
+            unsigned long long tot = static_cast<unsigned long long>(wx.total[rx + i] * wy.total[ry]);
+            uint32_t out = 0;
+            for (int c = 0; c < 3; ++c) out |= static_cast<uint32_t>(tot ? (acc[c] + tot / 2) / tot : 0) << (8 * c);
+            sbuf[i] = out;
+          }
+        } else if (stretched) {
+          const int sy = rows[ry];
+          for (int i = 0; i < n; ++i) sbuf[i] = sv.Get(cols[rx + i], sy);
+        } else {
+          LoadSpan(sv, static_cast<int>(r.left - ax.d0 + ax.s0), static_cast<int>(yy - ay.d0 + ay.s0), n, sbuf.data());
+        }
+        if (toMono) {
+          for (int i = 0; i < n; ++i) sbuf[i] = (sbuf[i] & 0x00FFFFFF) == srcBk ? kMonoWhite : 0;
+        } else if (fromMono) {
+          for (int i = 0; i < n; ++i) sbuf[i] = sbuf[i] ? dstBk : dstText;
+        }
+        s = sbuf.data();
+      }
+      if (verbatim) {
+        StoreSpan(dv, r.left, yy, n, s, true);
+        continue;
+      }
+      if (rop.usesDst) LoadSpan(dv, r.left, yy, n, dbuf.data());
+      Combine(rop.code, pat, s, dbuf.data(), n);
+      StoreSpan(dv, r.left, yy, n, dbuf.data(), rop.code == 0xCC);
+    }
+    guard.Touch(r);
+  }
+  return TRUE;
+}
+
+}  // namespace
+}  // namespace platform::gdi
+
+BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, DWORD rop) {
+  return platform::gdi::Blit(dst, x, y, width, height, src, xSrc, ySrc, width, height, rop);
+}
+
+BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int srcWidth,
+                int srcHeight, DWORD rop) {
+  return platform::gdi::Blit(dst, x, y, width, height, src, xSrc, ySrc, srcWidth, srcHeight, rop);
+}

@@ -1,0 +1,175 @@
+// The object model behind the GDI handles, shared by the files of the gdi
+// layer (and later by fonts, text and icons). Not for the Parts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/gdi/draw_target.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/region.h"
+#include "platform/gdi/surface.h"
+
+namespace platform::gdi {
+
+// Pixel formats a bitmap or surface can have. Monochrome pixels are kept one
+// word each, 0 (black, bit 0) or 0xFFFFFF (white, bit 1), so the same raster
+// code serves both; colour pixels are 0x00RRGGBB words.
+enum class Fmt : uint8_t { Mono, X32, Rgb24 };
+
+constexpr uint32_t kMonoWhite = 0x00FFFFFF;
+
+// A window on pixel memory. Row 0 is the top row; `stride` is negative for
+// bottom-up DIBs.
+struct PixelView {
+  uint8_t* base = nullptr;
+  ptrdiff_t stride = 0;
+  int width = 0;
+  int height = 0;
+  Fmt fmt = Fmt::X32;
+
+  uint8_t* Row(int y) const { return base + static_cast<ptrdiff_t>(y) * stride; }
+  uint32_t* Row32(int y) const { return reinterpret_cast<uint32_t*>(Row(y)); }
+  uint32_t Get(int x, int y) const;
+  void Set(int x, int y, uint32_t v) const;
+};
+
+// 0x00BBGGRR <-> 0x00RRGGBB.
+inline uint32_t ToPixel(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
+inline COLORREF ToColorref(uint32_t p) { return ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF); }
+// A colour as it lands in a pixel of the given format: monochrome takes the
+// nearer of black and white.
+uint32_t Realize(COLORREF c, Fmt fmt);
+
+struct Object {
+  explicit Object(DWORD t) : type(t) {}
+  virtual ~Object() = default;
+  DWORD type;
+  bool stock = false;  // never deleted
+  uintptr_t handle = 0;
+};
+
+struct BitmapObj : Object {
+  BitmapObj() : Object(OBJ_BITMAP) {}
+  PixelView view;
+  bool dib = false;
+  std::vector<uint32_t> store;  // word-aligned pixel memory (every format)
+};
+
+struct BrushObj : Object {
+  BrushObj() : Object(OBJ_BRUSH) {}
+  bool hollow = false;
+  COLORREF color = 0;
+};
+
+struct PenObj : Object {
+  PenObj() : Object(OBJ_PEN) {}
+  int style = PS_SOLID;
+  int width = 1;
+  COLORREF color = 0;
+};
+
+struct RegionObj : Object {
+  RegionObj() : Object(OBJ_REGION) {}
+  Region rgn;
+};
+
+// Fonts fill this in; the DC only keeps the selection.
+struct FontObj : Object {
+  FontObj() : Object(OBJ_FONT) {}
+};
+
+// Everything SaveDC keeps.
+struct DcState {
+  std::shared_ptr<BitmapObj> bitmap;  // memory DCs only
+  std::shared_ptr<BrushObj> brush;
+  std::shared_ptr<PenObj> pen;
+  std::shared_ptr<Object> font;
+  COLORREF bkColor = 0x00FFFFFF;
+  COLORREF textColor = 0;
+  int bkMode = OPAQUE;
+  int stretchMode = BLACKONWHITE;
+  int graphicsMode = GM_COMPATIBLE;
+  POINT viewportOrg{0, 0};
+  POINT windowOrg{0, 0};
+  POINT brushOrg{0, 0};
+  POINT pos{0, 0};
+  bool hasClip = false;
+  Region clip;  // device coordinates
+};
+
+struct DcObj : Object {
+  DcObj() : Object(OBJ_DC) {}
+  bool memory = false;
+  DrawTarget target;  // target DCs only
+  DcState st;
+  std::vector<DcState> saved;
+};
+
+// The global object table. Every function expects Lock() to be held; pixel
+// work is done after releasing it, on shared pointers taken under it.
+std::unique_lock<std::mutex> Lock();
+uintptr_t Add(std::shared_ptr<Object> obj);
+std::shared_ptr<Object> Find(const void* handle);
+template <class T>
+std::shared_ptr<T> FindAs(const void* handle, DWORD type) {
+  std::shared_ptr<Object> o = Find(handle);
+  if (!o || o->type != type) return nullptr;
+  return std::static_pointer_cast<T>(o);
+}
+void Remove(const Object* obj);
+std::shared_ptr<Object> Stock(int index);
+std::shared_ptr<BrushObj> SysColorBrush(int index);
+std::shared_ptr<BitmapObj> DefaultBitmap();
+// A brush from a handle or a system colour index + 1; null when neither.
+std::shared_ptr<BrushObj> ResolveBrush(HBRUSH brush);
+// Whether any DC other than `except` holds obj now or in a saved state.
+bool HeldByDc(const Object* obj, const DcObj* except);
+// NULLREGION, SIMPLEREGION or COMPLEXREGION.
+int ClipKind(const Region& r);
+
+// New bitmap storage; null when the size is unreasonable or memory runs out.
+std::shared_ptr<BitmapObj> NewBitmap(int width, int height, Fmt fmt, bool bottomUp);
+
+// A DC as the raster code sees it, taken under the lock: coordinates are
+// pixel positions in `view`, and `clip` (inside the view) is where drawing lands.
+struct Canvas {
+  PixelView view;
+  POINT offset{0, 0};  // logical -> view: add this
+  Region clip;
+  std::shared_ptr<Surface> surface;    // target DCs: lock and mark dirty
+  std::shared_ptr<BitmapObj> bitmap;   // memory DCs: keeps the pixels alive
+  DcState attrs;                       // copy of the DC's attributes
+
+  int X(int lx) const { return lx + offset.x; }
+  int Y(int ly) const { return ly + offset.y; }
+};
+
+// Under the lock.
+bool TakeCanvas(const DcObj& dc, Canvas* out);
+std::shared_ptr<DcObj> FindDc(HDC dc);
+
+// Holds the surfaces of a canvas (and of a blit's source canvas), fills in
+// their views and clips, and marks what was drawn on the first as dirty.
+class CanvasGuard {
+ public:
+  explicit CanvasGuard(Canvas& c, Canvas* src = nullptr);
+  ~CanvasGuard();
+  void Touch(const RECT& viewRect);
+  CanvasGuard(const CanvasGuard&) = delete;
+  CanvasGuard& operator=(const CanvasGuard&) = delete;
+
+ private:
+  Canvas& c_;
+  std::unique_lock<std::recursive_mutex> lock_, srcLock_;
+  RECT dirty_{0, 0, 0, 0};
+};
+
+// Fills [x0, x1) of row y with v, clipped.
+void FillSpan(const Canvas& c, int y, int x0, int x1, uint32_t v, CanvasGuard& g);
+void FillBox(const Canvas& c, const RECT& viewRect, uint32_t v, CanvasGuard& g);
+
+}  // namespace platform::gdi

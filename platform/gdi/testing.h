@@ -1,0 +1,27 @@
+// Test API: the pixels of any DC or window surface, and a PNG of them for a
+// person to look at.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/gdi/surface.h"
+#include "platform/types.h"
+
+namespace platform::testing {
+
+struct PixelImage {
+  int width = 0;
+  int height = 0;
+  std::vector<COLORREF> pixels;  // rows top-down, 0x00BBGGRR
+
+  COLORREF At(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + x]; }
+};
+
+// A memory DC gives its selected bitmap; a target DC the surface from its
+// origin to the far corner of its drawing area.
+bool ReadDcPixels(HDC dc, PixelImage* out);
+bool ReadSurfacePixels(Surface& surface, PixelImage* out);
+bool WritePng(const PixelImage& image, const std::string& path);
+
+}  // namespace platform::testing
