@@ -71,9 +71,16 @@ void StoreSpan(const PixelView& v, int x, int y, int n, const uint32_t* in, bool
 }
 
 // Source index j in [0, ws) shown at destination index i in [0, w): the
-// source pixel under the destination pixel's centre.
+// source pixel nearest to the destination pixel's centre, the earlier one on a
+// tie (so halving keeps pixels 0, 2, 4, ...).
 inline long long MapIndex(long long i, long long w, long long ws, bool flip) {
-  long long j = w == ws ? i : ((2 * i + 1) * ws) / (2 * w);
+  long long j = i;
+  if (w != ws) {
+    // ceil(((i + 1/2) * ws / w - 1/2) - 1/2), in integers.
+    long long num = (2 * i + 1) * ws - 2 * w, den = 2 * w;
+    j = num >= 0 ? (num + den - 1) / den : -((-num) / den);
+    j = std::clamp(j, 0LL, ws - 1);
+  }
   return flip ? ws - 1 - j : j;
 }
 
@@ -139,15 +146,15 @@ Axis MakeAxis(long long d, long long n, long long s, long long ns) {
 // inside [0, srcSize).
 bool ValidRange(const Axis& a, long long boxLo, long long boxHi, int srcSize, long long* lo, long long* hi) {
   long long a0 = std::max(a.d0, boxLo), a1 = std::min(a.d0 + a.n, boxHi);
-  *lo = a1;
-  *hi = a0;
+  bool any = false;
   for (long long x = a0; x < a1; ++x) {
     long long s = a.s0 + MapIndex(x - a.d0, a.n, a.ns, a.flip);
     if (s < 0 || s >= srcSize) continue;
-    *lo = std::min(*lo, x);
-    *hi = std::max(*hi, x + 1);
+    if (!any) *lo = x;
+    *hi = x + 1;
+    any = true;
   }
-  return *lo < *hi;
+  return any;
 }
 
 // A private copy of the part of `v` that a blit reads, for blits within one buffer.
