@@ -320,7 +320,7 @@ BOOL Blit(HDC hdst, long long x, long long y, long long w, long long h, HDC hsrc
 
   const bool stretched = ax.n != ax.ns || ay.n != ay.ns || ax.flip || ay.flip;
   const bool colourPair = sv.fmt != Fmt::Mono && dv.fmt != Fmt::Mono;
-  // Averaging sums stay within 64 bits for extents up to 2^20.
+  // Shares and sums are sized for extents up to 2^20; larger ones take the nearest pixel.
   constexpr long long kAverageLimit = 1 << 20;
   const bool halftone = rop.usesSrc && stretched && colourPair && dst.attrs.stretchMode == HALFTONE &&
                         std::max({ax.n, ax.ns, ay.n, ay.ns}) <= kAverageLimit;
