@@ -354,10 +354,18 @@ BOOL Blit(HDC hdst, long long x, long long y, long long w, long long h, HDC hsrc
            std::min(cr.bottom, area.bottom)};
     if (r.left >= r.right || r.top >= r.bottom) continue;
     const int n = r.right - r.left;
+    const bool rowCopy = verbatim && !stretched && !halftone && sv.fmt != Fmt::Rgb24;
+    if (rowCopy && n == dv.width && n == sv.width && dv.stride == n * 4 && sv.stride == n * 4) {
+      // Whole rows of two packed buffers: one block.
+      std::memcpy(dv.Row32(r.top), sv.Row32(static_cast<int>(r.top - ay.d0 + ay.s0)),
+                  static_cast<size_t>(n) * 4 * static_cast<size_t>(r.bottom - r.top));
+      guard.Touch(r);
+      continue;
+    }
     for (int yy = r.top; yy < r.bottom; ++yy) {
       const int ry = yy - static_cast<int>(y0);
       const uint32_t* s = nullptr;
-      if (verbatim && !stretched && !halftone && sv.fmt != Fmt::Rgb24) {
+      if (rowCopy) {
         // Plain copy between word formats: straight from row to row.
         std::memcpy(dv.Row32(yy) + r.left, sv.Row32(static_cast<int>(yy - ay.d0 + ay.s0)) + (r.left - ax.d0 + ax.s0),
                     static_cast<size_t>(n) * 4);
