@@ -7,6 +7,7 @@
 // memory with the destination is copied first, so overlapping blits are safe.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "platform/gdi/gdi_internal.h"
@@ -71,43 +72,145 @@ void StoreSpan(const PixelView& v, int x, int y, int n, const uint32_t* in, bool
 }
 
 // Source index j in [0, ws) shown at destination index i in [0, w): the
-// source pixel under the destination pixel's centre.
+// source pixel nearest to the destination pixel's centre, the earlier one on a
+// tie (so halving keeps pixels 0, 2, 4, ...).
 inline long long MapIndex(long long i, long long w, long long ws, bool flip) {
-  long long j = w == ws ? i : ((2 * i + 1) * ws) / (2 * w);
+  long long j = i;
+  if (w != ws) {
+    // ceil(((i + 1/2) * ws / w - 1/2) - 1/2), in integers.
+    long long num = (2 * i + 1) * ws - 2 * w, den = 2 * w;
+    j = num >= 0 ? (num + den - 1) / den : -((-num) / den);
+    j = std::clamp(j, 0LL, ws - 1);
+  }
   return flip ? ws - 1 - j : j;
 }
 
 // Area-average weights of one axis: for each destination index, the source
-// positions it covers and by how much (in units of 1/w of a source pixel).
+// positions it covers and their shares, in 1/4096 summing to exactly 4096
+// (positions outside the source get no share).
+constexpr int kShareBits = 12;
+
 struct Weights {
   std::vector<int> first;  // per destination index: start in `pos`/`wt`, plus one end entry
   std::vector<int> pos;    // source view coordinate
-  std::vector<int> wt;
-  std::vector<long long> total;
+  std::vector<uint32_t> wt;
 };
 
 Weights AreaWeights(long long from, long long to, long long w, long long ws, bool flip, long long srcOrigin,
                     int srcSize) {
   Weights r;
+  std::vector<long long> overlap;
   for (long long i = from; i < to; ++i) {
     r.first.push_back(static_cast<int>(r.pos.size()));
+    // Destination pixel i covers [i * ws, (i + 1) * ws) in units of 1/w source pixel.
     long long lo = i * ws, hi = (i + 1) * ws, sum = 0;
-    // Only source positions inside [0, srcSize) count.
     long long jLo = flip ? ws - srcSize + srcOrigin : -srcOrigin;
     long long jHi = flip ? ws - 1 + srcOrigin : srcSize - 1 - srcOrigin;
+    overlap.clear();
     for (long long j = std::max(lo / w, jLo); j <= jHi && j * w < hi; ++j) {
       long long ov = std::min(hi, (j + 1) * w) - std::max(lo, j * w);
       long long sx = srcOrigin + (flip ? ws - 1 - j : j);
       if (ov <= 0 || sx < 0 || sx >= srcSize) continue;
       r.pos.push_back(static_cast<int>(sx));
-      r.wt.push_back(static_cast<int>(ov));
+      overlap.push_back(ov);
       sum += ov;
     }
-    r.total.push_back(sum);
+    // Shares by cumulative rounding, so no position takes all the remainder.
+    long long cum = 0, given = 0;
+    for (size_t k = 0; k < overlap.size(); ++k) {
+      cum += overlap[k];
+      long long upto = (cum * (1LL << kShareBits) + sum / 2) / sum;
+      r.wt.push_back(static_cast<uint32_t>(upto - given));
+      given = upto;
+    }
   }
   r.first.push_back(static_cast<int>(r.pos.size()));
   return r;
 }
+
+// Area averages of destination rows, from horizontally averaged source rows
+// that neighbouring destination rows share (kept while memory allows).
+class Averager {
+ public:
+  Averager(const PixelView& sv, const Weights& wx, const Weights& wy, int width)
+      : sv_(sv), wx_(wx), wy_(wy), acc_(static_cast<size_t>(width) * 3), scratch_(static_cast<size_t>(width) * 3) {
+    size_t taps = 1;
+    for (size_t r = 0; r + 1 < wy.first.size(); ++r)
+      taps = std::max(taps, static_cast<size_t>(wy.first[r + 1] - wy.first[r]));
+    // A row in use is never evicted: one entry more than a row's taps.
+    if ((taps + 1) * static_cast<size_t>(width) * 3 <= (size_t{1} << 23)) cache_.resize(taps + 1);
+  }
+
+  // Destination row ry (index into wy), columns [rx, rx + n) (indexes into wx).
+  void Row(int ry, int rx, int n, uint32_t* out) {
+    ++stamp_;
+    std::fill(acc_.begin(), acc_.begin() + 3 * n, 0u);
+    for (int a = wy_.first[ry]; a < wy_.first[ry + 1]; ++a) {
+      const uint32_t* h = Sums(wy_.pos[a], rx, n);
+      const uint32_t w = wy_.wt[a];
+      for (int k = 0; k < 3 * n; ++k) acc_[k] += h[k] * w;
+    }
+    // Each channel is 255 x 4096 x 4096 at most: it fits 32 bits.
+    constexpr uint32_t kHalf = 1u << (2 * kShareBits - 1);
+    for (int i = 0; i < n; ++i)
+      out[i] = ((acc_[3 * i] + kHalf) >> (2 * kShareBits)) | (((acc_[3 * i + 1] + kHalf) >> (2 * kShareBits)) << 8) |
+               (((acc_[3 * i + 2] + kHalf) >> (2 * kShareBits)) << 16);
+  }
+
+ private:
+  struct Entry {
+    int sy = -1, rx = 0, n = 0;
+    unsigned long long stamp = 0;
+    std::vector<uint32_t> sums;  // three channel sums per destination column
+  };
+
+  const uint32_t* Sums(int sy, int rx, int n) {
+    if (cache_.empty()) {
+      Fill(sy, rx, n, scratch_.data());
+      return scratch_.data();
+    }
+    Entry* victim = &cache_[0];
+    for (Entry& e : cache_) {
+      if (e.sy == sy && e.rx == rx && e.n == n) {
+        e.stamp = stamp_;
+        return e.sums.data();
+      }
+      if (e.stamp < victim->stamp) victim = &e;
+    }
+    victim->sy = sy;
+    victim->rx = rx;
+    victim->n = n;
+    victim->stamp = stamp_;
+    victim->sums.resize(static_cast<size_t>(n) * 3);
+    Fill(sy, rx, n, victim->sums.data());
+    return victim->sums.data();
+  }
+
+  void Fill(int sy, int rx, int n, uint32_t* out) const {
+    const uint32_t* row32 = sv_.fmt == Fmt::Rgb24 ? nullptr : sv_.Row32(sy);
+    for (int i = 0; i < n; ++i) {
+      uint32_t s0 = 0, s1 = 0, s2 = 0;
+      for (int b = wx_.first[rx + i]; b < wx_.first[rx + i + 1]; ++b) {
+        const uint32_t p = row32 ? row32[wx_.pos[b]] : sv_.Get(wx_.pos[b], sy);
+        const uint32_t w = wx_.wt[b];
+        s0 += (p & 0xFF) * w;
+        s1 += ((p >> 8) & 0xFF) * w;
+        s2 += ((p >> 16) & 0xFF) * w;
+      }
+      out[3 * i] = s0;
+      out[3 * i + 1] = s1;
+      out[3 * i + 2] = s2;
+    }
+  }
+
+  const PixelView& sv_;
+  const Weights& wx_;
+  const Weights& wy_;
+  std::vector<uint32_t> acc_;
+  std::vector<uint32_t> scratch_;
+  std::vector<Entry> cache_;
+  unsigned long long stamp_ = 0;
+};
 
 struct Axis {
   long long d0 = 0, n = 0;   // destination view start and length
@@ -139,15 +242,15 @@ Axis MakeAxis(long long d, long long n, long long s, long long ns) {
 // inside [0, srcSize).
 bool ValidRange(const Axis& a, long long boxLo, long long boxHi, int srcSize, long long* lo, long long* hi) {
   long long a0 = std::max(a.d0, boxLo), a1 = std::min(a.d0 + a.n, boxHi);
-  *lo = a1;
-  *hi = a0;
+  bool any = false;
   for (long long x = a0; x < a1; ++x) {
     long long s = a.s0 + MapIndex(x - a.d0, a.n, a.ns, a.flip);
     if (s < 0 || s >= srcSize) continue;
-    *lo = std::min(*lo, x);
-    *hi = std::max(*hi, x + 1);
+    if (!any) *lo = x;
+    *hi = x + 1;
+    any = true;
   }
-  return *lo < *hi;
+  return any;
 }
 
 // A private copy of the part of `v` that a blit reads, for blits within one buffer.
@@ -217,7 +320,7 @@ BOOL Blit(HDC hdst, long long x, long long y, long long w, long long h, HDC hsrc
 
   const bool stretched = ax.n != ax.ns || ay.n != ay.ns || ax.flip || ay.flip;
   const bool colourPair = sv.fmt != Fmt::Mono && dv.fmt != Fmt::Mono;
-  // Averaging sums stay within 64 bits for extents up to 2^20.
+  // Shares and sums are sized for extents up to 2^20; larger ones take the nearest pixel.
   constexpr long long kAverageLimit = 1 << 20;
   const bool halftone = rop.usesSrc && stretched && colourPair && dst.attrs.stretchMode == HALFTONE &&
                         std::max({ax.n, ax.ns, ay.n, ay.ns}) <= kAverageLimit;
@@ -243,36 +346,35 @@ BOOL Blit(HDC hdst, long long x, long long y, long long w, long long h, HDC hsrc
   }
 
   std::vector<uint32_t> sbuf(static_cast<size_t>(x1 - x0)), dbuf(static_cast<size_t>(x1 - x0));
+  std::optional<Averager> averager;
+  if (halftone) averager.emplace(sv, wx, wy, static_cast<int>(x1 - x0));
   RECT area{static_cast<LONG>(x0), static_cast<LONG>(y0), static_cast<LONG>(x1), static_cast<LONG>(y1)};
   for (const RECT& cr : dst.clip.Rects()) {
     RECT r{std::max(cr.left, area.left), std::max(cr.top, area.top), std::min(cr.right, area.right),
            std::min(cr.bottom, area.bottom)};
     if (r.left >= r.right || r.top >= r.bottom) continue;
     const int n = r.right - r.left;
+    const bool rowCopy = verbatim && !stretched && !halftone && sv.fmt != Fmt::Rgb24;
+    if (rowCopy && n == dv.width && n == sv.width && dv.stride == n * 4 && sv.stride == n * 4) {
+      // Whole rows of two packed buffers: one block.
+      std::memcpy(dv.Row32(r.top), sv.Row32(static_cast<int>(r.top - ay.d0 + ay.s0)),
+                  static_cast<size_t>(n) * 4 * static_cast<size_t>(r.bottom - r.top));
+      guard.Touch(r);
+      continue;
+    }
     for (int yy = r.top; yy < r.bottom; ++yy) {
       const int ry = yy - static_cast<int>(y0);
       const uint32_t* s = nullptr;
+      if (rowCopy) {
+        // Plain copy between word formats: straight from row to row.
+        std::memcpy(dv.Row32(yy) + r.left, sv.Row32(static_cast<int>(yy - ay.d0 + ay.s0)) + (r.left - ax.d0 + ax.s0),
+                    static_cast<size_t>(n) * 4);
+        continue;
+      }
       if (rop.usesSrc) {
         const int rx = r.left - static_cast<int>(x0);
         if (halftone) {
-          for (int i = 0; i < n; ++i) {
-            unsigned long long acc[3] = {0, 0, 0};
-            for (int a = wy.first[ry]; a < wy.first[ry + 1]; ++a) {
-              const int sy = wy.pos[a];
-              unsigned long long row[3] = {0, 0, 0};
-              for (int b = wx.first[rx + i]; b < wx.first[rx + i + 1]; ++b) {
-                uint32_t p = sv.Get(wx.pos[b], sy);
-                row[0] += static_cast<unsigned long long>(p & 0xFF) * wx.wt[b];
-                row[1] += static_cast<unsigned long long>((p >> 8) & 0xFF) * wx.wt[b];
-                row[2] += static_cast<unsigned long long>((p >> 16) & 0xFF) * wx.wt[b];
-              }
-              for (int c = 0; c < 3; ++c) acc[c] += row[c] * static_cast<unsigned long long>(wy.wt[a]);
-            }
-            unsigned long long tot = static_cast<unsigned long long>(wx.total[rx + i] * wy.total[ry]);
-            uint32_t out = 0;
-            for (int c = 0; c < 3; ++c) out |= static_cast<uint32_t>(tot ? (acc[c] + tot / 2) / tot : 0) << (8 * c);
-            sbuf[i] = out;
-          }
+          averager->Row(ry, rx, n, sbuf.data());
         } else if (stretched) {
           const int sy = rows[ry];
           for (int i = 0; i < n; ++i) sbuf[i] = sv.Get(cols[rx + i], sy);

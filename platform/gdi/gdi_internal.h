@@ -77,17 +77,12 @@ struct RegionObj : Object {
   Region rgn;
 };
 
-// Fonts fill this in; the DC only keeps the selection.
-struct FontObj : Object {
-  FontObj() : Object(OBJ_FONT) {}
-};
-
 // Everything SaveDC keeps.
 struct DcState {
   std::shared_ptr<BitmapObj> bitmap;  // memory DCs only
   std::shared_ptr<BrushObj> brush;
   std::shared_ptr<PenObj> pen;
-  std::shared_ptr<Object> font;
+  std::shared_ptr<Object> font;      // any OBJ_FONT object (fonts come with text)
   COLORREF bkColor = 0x00FFFFFF;
   COLORREF textColor = 0;
   int bkMode = OPAQUE;
