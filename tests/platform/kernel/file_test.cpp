@@ -46,6 +46,8 @@ TEST_F(Files, SearchOrderAndPatterns) {
   Write(U8(u8"\U0001F600.txt"), "not GBK");  // skipped: GBK cannot spell it
   Write("\xFF.bin", "bad UTF-8");            // skipped likewise
   mkdir(Path("Sound").c_str(), 0755);
+  mkdir(Path("Sound/0male").c_str(), 0755);
+  Write("Sound/1.wav", "w");
 
   const std::vector<std::string> all = {".",     "..",   "1",     "10",   "2",  "A.TXT",
                                         "a_b",   "b.txt", "noext", "Sound", "_x", G(u8"结算.pps")};
@@ -63,6 +65,7 @@ TEST_F(Files, SearchOrderAndPatterns) {
       {WinGbk(U8(u8"*.PPS")), {G(u8"结算.pps")}},
       {Path("SOUND"), {"Sound"}},  // a plain path finds the entry, any case, '/' too
       {Win("a_b"), {"a_b"}},
+      {Win("sound\\*.*"), {".", "..", "0male", "1.wav"}},  // the folder in another case
   };
   for (const auto& c : cases) EXPECT_EQ(Search(c.pattern), c.expected) << c.pattern;
 }

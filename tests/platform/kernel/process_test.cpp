@@ -135,10 +135,12 @@ TEST_F(Processes, ChildGetsTheCommandLineAsItsOnlyArgument) {
   // The lobby's one argument: quotes, bars, a blank and GBK bytes come back exactly,
   // already during the child's static construction.
   std::string line = "\"1|" + G(u8"主机 名") + "|3|  x\"";
-  EXPECT_EQ(RunChild(line.data()), line + "\n" + line + "\n2");
+  EXPECT_EQ(RunChild(line.data()), line + "\n" + line + "\n2\nok");
   unlink(Path("child.txt").c_str());
   char empty[] = "";
-  EXPECT_EQ(RunChild(empty), "\n\n1");
+  EXPECT_EQ(RunChild(empty), "\n\n1\nok");
+  // The layer worked during the child's static construction ("ok" above) and after its exit.
+  EXPECT_EQ(Read("child.ini"), "[exit]\r\nlayer=ok\r\n");
 }
 
 TEST_F(Processes, MissingProgramFails) {
