@@ -123,9 +123,11 @@ const Entry* FindEntry(const Section& s, std::string_view key) {
   return nullptr;
 }
 
-// The value as readers see it: without trailing blanks and one pair of surrounding quotes.
+// The value as readers see it: up to a NUL byte (callers get a C string whose
+// length is the count returned), without surrounding blanks and one pair of quotes.
 std::string_view ValueOf(const Parsed& p, const Entry& e) {
-  std::string_view v = Trim(std::string_view(p.text).substr(e.valueBegin, e.lineEnd - e.valueBegin));
+  std::string_view v = std::string_view(p.text).substr(e.valueBegin, e.lineEnd - e.valueBegin);
+  v = Trim(v.substr(0, v.find('\0')));
   if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
   return v;
 }

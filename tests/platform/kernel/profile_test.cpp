@@ -108,6 +108,13 @@ TEST_F(Profile, MissingFileAndNullsGiveTheDefault) {
   EXPECT_EQ(Get("s.ini", "Game", nullptr, "d"), "d");  // no key listing
 }
 
+TEST_F(Profile, AValueEndsAtANulByte) {
+  const char bytes[] = "[S]\nK=ab\0cd \nI= 4\0 2\n";
+  Write("n.ini", std::string(bytes, sizeof bytes - 1));
+  EXPECT_EQ(Get("n.ini", "S", "K"), "ab");  // the count returned matches the C string
+  EXPECT_EQ(GetInt("n.ini", "S", "I", 0), 4);
+}
+
 TEST_F(Profile, CutsToSizeMinusOneNeverInsideACharacter) {
   Write("t.ini", "[T]\r\nv=abcdef\r\n" + G(u8"w=麻将\r\n"));
   EXPECT_EQ(Get("t.ini", "T", "v", "", 4), "abc");
