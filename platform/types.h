@@ -187,6 +187,16 @@ typedef BITMAPINFO* LPBITMAPINFO;
 
 enum : DWORD { BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_JPEG = 4, BI_PNG = 5 };
 
+// ---- identifiers -------------------------------------------------------------
+struct GUID {
+  DWORD Data1;
+  WORD Data2;
+  WORD Data3;
+  BYTE Data4[8];
+};
+static_assert(sizeof(GUID) == 16);
+typedef GUID UUID;
+
 // ---- COM result codes ----------------------------------------------------
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT S_FALSE = 1;

@@ -2,13 +2,14 @@
 
 #include <errno.h>
 #include <iconv.h>
+#include <pthread.h>
 
 #include <memory>
 
 namespace platform {
 namespace {
 
-// One converter per thread and direction; iconv handles are not shareable.
+// One converter per thread and direction: iconv handles are not shareable.
 class Converter {
  public:
   Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
@@ -46,14 +47,38 @@ class Converter {
   iconv_t cd_;
 };
 
-Converter& GbkToUtf8Conv() {
-  thread_local Converter c("UTF-8", "GBK");
-  return c;
+struct Converters {
+  Converter toUtf8{"UTF-8", "GBK"};
+  Converter toGbk{"GBK", "UTF-8"};
+};
+
+// A plain pointer, not a thread_local object: the main thread's thread_local
+// objects are destroyed at exit before static destructors run, and those still
+// convert (paths of files written at exit). Other threads free theirs when they end.
+thread_local Converters* t_converters = nullptr;
+
+pthread_key_t ConvertersKey() {
+  static pthread_key_t key;
+  static pthread_once_t once = PTHREAD_ONCE_INIT;
+  pthread_once(&once, [] {
+    pthread_key_create(&key, [](void* p) {
+      t_converters = nullptr;
+      delete static_cast<Converters*>(p);
+    });
+  });
+  return key;
 }
-Converter& Utf8ToGbkConv() {
-  thread_local Converter c("GBK", "UTF-8");
-  return c;
+
+Converters& ThreadConverters() {
+  if (!t_converters) {
+    t_converters = new Converters();
+    pthread_setspecific(ConvertersKey(), t_converters);
+  }
+  return *t_converters;
 }
+
+Converter& GbkToUtf8Conv() { return ThreadConverters().toUtf8; }
+Converter& Utf8ToGbkConv() { return ThreadConverters().toGbk; }
 
 size_t Utf8SeqLen(unsigned char c) {
   if (c < 0x80) return 1;

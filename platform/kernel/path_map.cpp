@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/kernel/file_internal.h"
 #include "platform/kernel/gbk.h"
 
 namespace platform {
@@ -89,7 +90,9 @@ FILE* OpenFile(const char* gbkPath, const char* mode) {
   std::string m;
   for (const char* c = mode; *c; ++c)
     if (*c != 't') m.push_back(*c);  // text mode writes bytes unchanged
-  return std::fopen(MapPath(gbkPath).c_str(), m.c_str());
+  FILE* f = std::fopen(MapPath(gbkPath).c_str(), m.c_str());
+  if (f && m.find_first_of("wa+") != std::string::npos) NoteLayerWrite();
+  return f;
 }
 
 int OpenFd(const char* gbkPath, int flags, int mode) {
@@ -97,7 +100,9 @@ int OpenFd(const char* gbkPath, int flags, int mode) {
     errno = EINVAL;
     return -1;
   }
-  return ::open(MapPath(gbkPath).c_str(), flags | O_CLOEXEC, mode);
+  int fd = ::open(MapPath(gbkPath).c_str(), flags | O_CLOEXEC, mode);
+  if (fd >= 0 && (flags & (O_WRONLY | O_RDWR))) NoteLayerWrite();
+  return fd;
 }
 
 }  // namespace platform

@@ -6,13 +6,7 @@
 
 #include "platform/types.h"
 
-struct GUID {
-  DWORD Data1;
-  WORD Data2;
-  WORD Data3;
-  BYTE Data4[8];
-};
-static_assert(sizeof(GUID) == 16);
+// GUID itself is in platform/types.h (UUIDs use it too).
 typedef GUID IID;
 typedef GUID CLSID;
 typedef const IID& REFIID;

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/kernel/clock.h"
 #include "platform/kernel/error.h"
 #include "platform/kernel/gbk.h"
 #include "platform/kernel/thread.h"
@@ -84,6 +85,20 @@ TEST(Waits, TimeOutInRealTime) {
   auto start = SteadyClock::now();
   EXPECT_EQ(WaitForSingleObject(ev, 80), WAIT_TIMEOUT);
   EXPECT_GE(ElapsedMs(start), 75);
+  CloseHandle(ev);
+}
+
+TEST(Waits, IgnoreTheManualClock) {
+  platform::clock::SetManual(1000);
+  HANDLE ev = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  auto start = SteadyClock::now();
+  std::thread mover([] {
+    for (int i = 0; i < 20; ++i) platform::clock::Advance(100000);  // far past any time-out
+  });
+  EXPECT_EQ(WaitForSingleObject(ev, 60), WAIT_TIMEOUT);
+  EXPECT_GE(ElapsedMs(start), 55);
+  mover.join();
+  platform::clock::SetReal();
   CloseHandle(ev);
 }
 

@@ -1,0 +1,78 @@
+// The program's own paths and command line, the system folder, and starting
+// other programs (never through a shell).
+#pragma once
+
+#include "platform/kernel/sync.h"  // SECURITY_ATTRIBUTES
+#include "platform/types.h"
+
+constexpr DWORD STARTF_USESHOWWINDOW = 1;
+
+struct STARTUPINFOA {
+  DWORD cb;
+  LPSTR lpReserved;
+  LPSTR lpDesktop;
+  LPSTR lpTitle;
+  DWORD dwX, dwY, dwXSize, dwYSize;
+  DWORD dwXCountChars, dwYCountChars;
+  DWORD dwFillAttribute;
+  DWORD dwFlags;
+  WORD wShowWindow;
+  WORD cbReserved2;
+  LPBYTE lpReserved2;
+  HANDLE hStdInput, hStdOutput, hStdError;
+};
+typedef STARTUPINFOA STARTUPINFO;
+typedef STARTUPINFOA* LPSTARTUPINFOA;
+
+struct PROCESS_INFORMATION {
+  HANDLE hProcess;  // signalled when the program has ended
+  HANDLE hThread;   // the same
+  DWORD dwProcessId;
+  DWORD dwThreadId;
+};
+typedef PROCESS_INFORMATION* LPPROCESS_INFORMATION;
+
+// The executable's path with '/' turned into '\' ("\opt\mj\mjclient"), GBK.
+// Only the program itself (NULL or GetModuleHandleA(NULL)); a longer path is cut
+// to size - 1, terminated, and gives `size` with ERROR_INSUFFICIENT_BUFFER.
+DWORD GetModuleFileNameA(HMODULE module, LPSTR out, DWORD size);
+inline DWORD GetModuleFileName(HMODULE module, LPSTR out, DWORD size) {
+  return GetModuleFileNameA(module, out, size);
+}
+// Both: the length without the NUL, or the size needed with it when `out` is too small.
+DWORD GetCurrentDirectoryA(DWORD size, LPSTR out);
+inline DWORD GetCurrentDirectory(DWORD size, LPSTR out) { return GetCurrentDirectoryA(size, out); }
+// The folder named by MJ_SYSTEM_DIR, else "system" beside the executable; made when missing.
+UINT GetSystemDirectoryA(LPSTR out, UINT size);
+inline UINT GetSystemDirectory(LPSTR out, UINT size) { return GetSystemDirectoryA(out, size); }
+UINT GetWindowsDirectoryA(LPSTR out, UINT size);
+inline UINT GetWindowsDirectory(LPSTR out, UINT size) { return GetWindowsDirectoryA(out, size); }
+
+// The arguments after the program name joined by one blank, as given (GBK
+// bytes); readable before main. The buffer stays valid for the process.
+LPSTR GetCommandLineA();
+inline LPSTR GetCommandLine() { return GetCommandLineA(); }
+
+// Starts `app` (a mapped path) with `commandLine` as its only argument (none
+// when empty), in `currentDir` when given; the environment is inherited.
+BOOL CreateProcessA(LPCSTR app, LPSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
+                    LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD flags, LPVOID environment,
+                    LPCSTR currentDir, LPSTARTUPINFOA startup, LPPROCESS_INFORMATION info);
+inline BOOL CreateProcess(LPCSTR app, LPSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
+                          LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD flags,
+                          LPVOID environment, LPCSTR currentDir, LPSTARTUPINFOA startup,
+                          LPPROCESS_INFORMATION info) {
+  return CreateProcessA(app, commandLine, processAttributes, threadAttributes, inheritHandles, flags, environment,
+                        currentDir, startup, info);
+}
+
+constexpr INT_PTR SE_ERR_FNF = 2;
+constexpr INT_PTR SE_ERR_NOASSOC = 31;
+
+// Opens a web address (http or https only) with xdg-open, the address as its
+// one argument. The address is `parameters` when `file` names the browser
+// ("iexplore"), else `file`. Returns a value above 32 on success.
+HINSTANCE ShellExecuteA(HWND hwnd, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR dir, INT showCmd);
+inline HINSTANCE ShellExecute(HWND hwnd, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR dir, INT showCmd) {
+  return ShellExecuteA(hwnd, verb, file, parameters, dir, showCmd);
+}
