@@ -3,11 +3,8 @@
 #include <cstring>
 
 #include "platform/display/display.h"
+#include "platform/gdi/gdi.h"
 #include "platform/user/internal.h"
-
-// The gdi layer's: a brush value up to the last system colour + 1 names that colour.
-int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
-HBRUSH GetSysColorBrush(int index);
 
 namespace platform::user {
 namespace {
@@ -24,9 +21,7 @@ LRESULT EraseBackground(HWND hwnd, HDC dc) {
     client = RECT{0, 0, c.cx, c.cy};
   }
   if (!brush) return 0;
-  uintptr_t v = reinterpret_cast<uintptr_t>(brush);
-  if (v <= 31) brush = GetSysColorBrush(static_cast<int>(v) - 1);
-  FillRect(dc, &client, brush);
+  FillRect(dc, &client, brush);  // also takes a system colour index + 1
   return 1;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/display/headless/headless.h"
 
+#include "platform/gdi/gdi.h"
+
 namespace platform::display {
 
 std::shared_ptr<Surface> HeadlessBackend::CreateSurface(HWND top, int width, int height) {
@@ -46,9 +48,12 @@ RECT HeadlessBackend::WorkArea() {
 }
 
 void HeadlessBackend::SetScreenSize(int width, int height) {
-  std::lock_guard<std::mutex> lock(mu_);
-  screen_ = RECT{0, 0, width, height};
-  work_ = screen_;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    screen_ = RECT{0, 0, width, height};
+    work_ = screen_;
+  }
+  platform::SetVirtualScreenSize(width, height);  // what device contexts report
 }
 
 void HeadlessBackend::SetWorkArea(const RECT& area) {

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <thread>
 
 #include "platform/kernel/thread.h"
@@ -157,6 +158,30 @@ TEST_F(Destruction, OrderAndAfterwards) {
   rec::Clear();
   platform::testing::RunFor(500);  // the posted message and the timer died with their windows
   EXPECT_TRUE(rec::Log().empty());
+}
+
+TEST_F(Destruction, AnOwnedPopupOnAnotherThreadGoesOnItsThread) {
+  HWND owner = Top();
+  std::atomic<HWND> popup{nullptr};
+  std::atomic<DWORD> destroyedOn{0};
+  DWORD mainTid = GetCurrentThreadId();
+  rec::SetHook([&](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (h == popup && m == WM_DESTROY) destroyedOn = GetCurrentThreadId();
+    if (h == popup && m == WM_NCDESTROY) PostQuitMessage(0);
+    return std::nullopt;
+  });
+  std::thread t([&] {
+    popup = rec::Create(WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, owner);
+    MSG m;
+    while (GetMessageA(&m, nullptr, 0, 0) > 0) DispatchMessageA(&m);
+  });
+  while (!popup) std::this_thread::yield();
+  EXPECT_EQ(GetParent(popup), owner);
+  DestroyWindow(owner);
+  t.join();  // the popup's thread destroyed it and left its loop
+  EXPECT_FALSE(IsWindow(popup));
+  EXPECT_NE(destroyedOn, 0u);
+  EXPECT_NE(destroyedOn, mainTid);
 }
 
 TEST_F(Destruction, OnlyTheOwningThreadDestroys) {
