@@ -2,6 +2,7 @@
 // answer chosen ones through a hook; everything else goes to DefWindowProcA.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <optional>
