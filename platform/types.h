@@ -52,6 +52,7 @@ typedef BYTE* LPBYTE;
 typedef BYTE* PBYTE;
 typedef DWORD* LPDWORD;
 typedef DWORD* PDWORD;
+typedef DWORD_PTR* PDWORD_PTR;
 typedef LONG* PLONG;
 typedef LONG* LPLONG;
 typedef BOOL* LPBOOL;

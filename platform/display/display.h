@@ -1,0 +1,39 @@
+// The display backend: what the window layer needs from a screen. One small
+// interface, filled by the headless backend (tests, CI) and later by SDL2;
+// the choice is made once, on first use.
+#pragma once
+
+#include <memory>
+
+#include "platform/gdi/surface.h"
+#include "platform/types.h"
+
+namespace platform::display {
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual const char* Name() const = 0;
+
+  // A surface for a new top-level window, and its end.
+  virtual std::shared_ptr<Surface> CreateSurface(HWND top, int width, int height) = 0;
+  virtual void DestroySurface(HWND top) = 0;
+  // The window's place on the screen, its visibility or its z-order changed.
+  virtual void PlaceWindow(HWND top, const RECT& screen, bool visible) = 0;
+  // Shows a changed rectangle (surface coordinates) of a top-level window.
+  virtual void Present(HWND top, const RECT& changed) = 0;
+  // Turns pending device input into window messages.
+  virtual void PumpInput() = 0;
+  // Wakes the backend's own thread while it waits for device events.
+  virtual void Wake() = 0;
+  virtual void SetCursor(HCURSOR cursor) = 0;
+
+  virtual RECT ScreenRect() = 0;
+  virtual RECT WorkArea() = 0;
+};
+
+// The backend in use: MJ_DISPLAY=headless forces the headless one, which is
+// also the only one built so far.
+Backend& Current();
+
+}  // namespace platform::display

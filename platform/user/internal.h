@@ -1,0 +1,182 @@
+// State shared by the window, queue, timer and paint code of the user layer.
+// One process-wide mutex guards all of it; it is never held while a window
+// procedure runs, so after any unlock a window is found again by its handle.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/gdi/region.h"
+#include "platform/gdi/surface.h"
+#include "platform/kernel/error.h"
+#include "platform/kernel/sync.h"
+#include "platform/kernel/thread.h"
+#include "platform/user/user.h"
+
+namespace platform::user {
+
+using Lock = std::unique_lock<std::mutex>;
+struct ThreadQueue;
+
+// The layer's own messages (above 0xC000, never seen by window procedures).
+enum : UINT {
+  kMsgDestroyRequest = 0xC001,  // destroy this window on its own thread
+};
+
+struct WindowClass {
+  std::string name;
+  ATOM atom = 0;
+  UINT style = 0;
+  WNDPROC proc = nullptr;
+  int clsExtra = 0;
+  int wndExtra = 0;
+  HINSTANCE instance{};
+  HICON icon{};
+  HCURSOR cursor{};
+  HBRUSH brush{};
+  std::string menuName;
+  int windows = 0;  // live windows of the class
+};
+
+struct Window {
+  HWND hwnd{};
+  std::shared_ptr<WindowClass> cls;
+  std::shared_ptr<ThreadQueue> queue;  // the owning thread's
+  Window* parent = nullptr;            // child windows only
+  Window* owner = nullptr;             // top-level windows only
+  std::vector<Window*> children;       // z-order, top first
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  WNDPROC proc = nullptr;
+  LONG_PTR id = 0;
+  LONG_PTR userData = 0;
+  HINSTANCE instance{};
+  std::vector<uint8_t> extra;
+  std::string text;
+  RECT rect{};         // parent's client coordinates (child) or screen (top-level)
+  RECT restoreRect{};  // the rectangle before maximising
+  bool destroying = false;
+  bool closed = false;  // past WM_DESTROY: posts fail, nothing is queued
+  Region update;        // client coordinates, always within the visible part
+  bool erase = false;
+  bool frameDirty = false;                 // the 1-pixel frame needs drawing
+  std::shared_ptr<platform::Surface> surface;  // top-level windows only
+};
+
+// A message sent from another thread, waiting for (or past) its handling.
+struct SentMessage {
+  HWND hwnd{};
+  UINT msg = 0;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+  LRESULT result = 0;
+  bool done = false;
+  std::shared_ptr<ThreadQueue> sender;  // null for notifications nobody waits for
+};
+
+struct Timer {
+  HWND hwnd{};
+  UINT_PTR id = 0;
+  UINT period = 0;
+  uint64_t due = 0;  // on the process clock
+  TIMERPROC proc = nullptr;
+};
+
+struct ThreadQueue {
+  DWORD tid = 0;
+  bool alive = true;
+  std::deque<std::shared_ptr<SentMessage>> sent;
+  std::deque<MSG> posted;
+  std::deque<MSG> input;
+  bool quit = false;
+  int quitCode = 0;
+  std::vector<Timer> timers;
+  std::vector<Window*> windows;  // creation order, so parents come before children
+  bool news = false;             // something arrived since the thread last looked
+  DWORD lastMessageTime = 0;
+  UINT_PTR nextThreadTimerId = 1;
+};
+
+struct State {
+  std::mutex mu;
+  std::vector<std::shared_ptr<Window>> slots;  // by handle index
+  std::deque<uint32_t> freeSlots;
+  std::vector<Window*> topLevel;  // z-order, top first; topmost windows lead
+  std::vector<std::shared_ptr<WindowClass>> classes;
+  ATOM nextAtom = 0xC000;
+  std::unordered_map<DWORD, std::shared_ptr<ThreadQueue>> queues;
+  Window* desktop = nullptr;
+  HWND foreground{};
+  HCURSOR cursor{};
+};
+
+State& S();  // built on first use, never torn down
+
+// ---- threads and queues (queue.cpp) ----------------------------------------
+using Deadline = std::optional<std::chrono::steady_clock::time_point>;
+// The one place a queue blocks: until `ready` holds (checked without the state
+// lock, again after every WakeQueueThread), the deadline passes or one of the
+// kernel objects is signalled. Returns the kernel wait's result.
+DWORD WaitQueue(DWORD count, const HANDLE* handles, Deadline deadline, const std::function<bool()>& ready);
+void WakeQueueThread(const ThreadQueue& q);
+// The calling thread's queue, made on first use.
+std::shared_ptr<ThreadQueue> EnsureQueue(Lock& lk);
+// Marks new work for a queue and wakes its thread.
+void Wake(ThreadQueue& q);
+// Handles every message sent to this thread from elsewhere; true if any ran.
+bool HandleSends(Lock& lk, ThreadQueue& q);
+// Answers and drops what waits for a window that is going away.
+void PurgeWindow(ThreadQueue& q, HWND hwnd);
+// Queues a message for another thread without waiting for its handling.
+void SendNotify(Lock& lk, Window* w, UINT msg, WPARAM wParam, LPARAM lParam);
+// Puts an input message into the queue of the window's thread.
+BOOL PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+bool IsInputMessage(UINT msg);
+// The character part of TranslateMessage, filled by the keyboard input code.
+using KeyTranslator = BOOL (*)(const MSG*);
+void SetKeyTranslator(KeyTranslator fn);
+
+// ---- windows (window.cpp) ----------------------------------------------------
+Window* Find(HWND hwnd);  // lock held; null for destroyed or unknown handles
+// The one place window handles are made: block × 65536 + index, below 2^31.
+HWND AllocWindowHandle(const std::shared_ptr<Window>& w);
+void FreeWindowHandle(HWND hwnd);
+bool IsTop(const Window* w);
+Window* TopOf(Window* w);
+bool IsVisible(const Window* w);  // this window and every ancestor shown
+bool IsDescendant(const Window* ancestor, const Window* w);
+int Border(const Window* w);
+POINT WindowOrigin(const Window* w);  // screen
+POINT ClientOrigin(const Window* w);  // screen
+SIZE ClientSize(const Window* w);
+SIZE WindowSize(const Window* w);
+RECT ScreenRectOf(const Window* w);  // the window rectangle on the screen
+LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);  // lock not held
+
+// ---- timers (timer.cpp) ------------------------------------------------------
+uint64_t ClockNow();
+// The earliest due time of the queue's timers, if any.
+std::optional<uint64_t> NextTimerDue(const ThreadQueue& q);
+void DropTimers(ThreadQueue& q, HWND hwnd);
+void EnsureClockListener();
+
+// ---- painting (paint.cpp) ----------------------------------------------------
+// The part of the window's client area (client coordinates) that shows on its surface.
+Region VisibleClientRegion(Window* w, bool clipChildren);
+// Adds to the update region (client coordinates), clipped to what shows.
+void AddUpdate(Window* w, const Region& r, bool erase);
+void InvalidateTree(Window* w, bool erase);
+// After a child moved, showed or hid: repaint what its old and new places uncover.
+void InvalidateExposed(Window* parent, const RECT& parentClientRect);
+void ClearUpdates(Window* w);  // the window and its descendants
+Window* FindPaintWindow(ThreadQueue& q, HWND filter);
+
+}  // namespace platform::user

@@ -1,0 +1,369 @@
+// Update regions, paint messages and the device contexts of windows. Every
+// window draws into its top-level window's surface; a window's drawing is
+// clipped to what shows of it, so parents never paint over children.
+#include <algorithm>
+
+#include "platform/display/display.h"
+#include "platform/gdi/draw_target.h"
+#include "platform/user/internal.h"
+
+namespace platform::user {
+namespace {
+
+constexpr uint32_t kBorderPixel = 0x000000;      // WS_BORDER: black
+constexpr uint32_t kClientEdgePixel = 0xACA899;  // WS_EX_CLIENTEDGE: the button shadow colour
+
+RECT Offset(RECT r, int dx, int dy) {
+  OffsetRect(&r, dx, dy);
+  return r;
+}
+
+Region OffsetRegion(Region r, int dx, int dy) {
+  r.Offset(dx, dy);
+  return r;
+}
+
+RECT ClientScreenRect(const Window* w) {
+  POINT o = ClientOrigin(w);
+  SIZE s = ClientSize(w);
+  return RECT{o.x, o.y, o.x + s.cx, o.y + s.cy};
+}
+
+// What shows of `screenRect` (a part of w) on w's surface, in screen coordinates.
+Region VisibleScreenRegion(Window* w, const RECT& screenRect, bool clipChildren) {
+  if (!IsVisible(w)) return {};
+  Region r(screenRect);
+  Window* cur = w;
+  while (cur->parent) {
+    Window* p = cur->parent;
+    r.Intersect(ClientScreenRect(p));
+    for (Window* sib : p->children) {
+      if (sib == cur) break;
+      if (sib->style & WS_VISIBLE) r.Subtract(ScreenRectOf(sib));
+    }
+    cur = p;
+  }
+  r.Intersect(ClientScreenRect(cur));
+  if (clipChildren)
+    for (Window* c : w->children)
+      if (c->style & WS_VISIBLE) r.Subtract(ScreenRectOf(c));
+  return r;
+}
+
+// Where a window's DC draws: its top-level surface, with (0, 0) at the client
+// area (or the window rectangle) and clipped to `clipScreen`.
+DrawTarget TargetFor(Window* w, bool wholeWindow, const Region& clipScreen) {
+  Window* top = TopOf(w);
+  POINT base = ClientOrigin(top);
+  POINT o = wholeWindow ? WindowOrigin(w) : ClientOrigin(w);
+  DrawTarget t;
+  t.surface = top->surface;
+  t.origin = POINT{o.x - base.x, o.y - base.y};
+  t.clip = OffsetRegion(clipScreen, -base.x, -base.y);
+  return t;
+}
+
+void PresentTop(Window* top) {
+  if (!top || !top->surface) return;
+  RECT dirty;
+  {
+    std::lock_guard<std::recursive_mutex> sl(top->surface->lock);
+    dirty = top->surface->dirty;
+  }
+  if (!IsRectEmpty(&dirty)) display::Current().Present(top->hwnd, dirty);
+}
+
+void DrawFrame(Window* w) {
+  w->frameDirty = false;
+  int b = Border(w);
+  Window* top = TopOf(w);
+  if (!b || !top->surface) return;
+  Region frame = VisibleScreenRegion(w, ScreenRectOf(w), false);
+  frame.Subtract(ClientScreenRect(w));
+  if (frame.Empty()) return;
+  POINT base = ClientOrigin(top);
+  uint32_t pixel = (w->style & WS_BORDER) ? kBorderPixel : kClientEdgePixel;
+  Surface& s = *top->surface;
+  std::lock_guard<std::recursive_mutex> sl(s.lock);
+  for (RECT r : frame.Rects()) {
+    r = Offset(r, -base.x, -base.y);
+    RECT bounds{0, 0, s.width, s.height};
+    if (!IntersectRect(&r, &r, &bounds)) continue;
+    for (int y = r.top; y < r.bottom; ++y) std::fill(s.Row(y) + r.left, s.Row(y) + r.right, pixel);
+    s.MarkDirty(r);
+  }
+}
+
+void InvalidateArea(Window* w, const RECT& clientRect, bool erase) {
+  AddUpdate(w, Region(clientRect), erase);
+  for (Window* c : w->children) {
+    if (!(c->style & WS_VISIBLE)) continue;
+    RECT inter;
+    if (!IntersectRect(&inter, &clientRect, &c->rect)) continue;
+    if (Border(c)) {
+      c->frameDirty = true;
+      Wake(*c->queue);
+    }
+    int b = Border(c);
+    InvalidateArea(c, Offset(clientRect, -(c->rect.left + b), -(c->rect.top + b)), erase);
+  }
+}
+
+// The desktop: our visible top-level windows composed bottom-up over a plain background.
+std::shared_ptr<Surface> ComposeDesktop() {
+  RECT screen = display::Current().ScreenRect();
+  auto d = std::make_shared<Surface>();
+  d->Resize(screen.right - screen.left, screen.bottom - screen.top, 0x000000);
+  const auto& tl = S().topLevel;
+  for (auto it = tl.rbegin(); it != tl.rend(); ++it) {
+    Window* top = *it;
+    if (!(top->style & WS_VISIBLE) || (top->style & WS_MINIMIZE) || !top->surface) continue;
+    Surface& s = *top->surface;
+    std::lock_guard<std::recursive_mutex> sl(s.lock);
+    int ox = top->rect.left - screen.left, oy = top->rect.top - screen.top;
+    for (int y = 0; y < s.height; ++y) {
+      int dy = oy + y;
+      if (dy < 0 || dy >= d->height) continue;
+      for (int x = 0; x < s.width; ++x) {
+        int dx = ox + x;
+        if (dx >= 0 && dx < d->width) d->Row(dy)[dx] = s.Row(y)[x] & 0xFFFFFF;
+      }
+    }
+  }
+  d->dirty = RECT{0, 0, 0, 0};
+  return d;
+}
+
+HDC DesktopDc() {
+  DrawTarget t;
+  {
+    Lock lk(S().mu);
+    t.surface = ComposeDesktop();
+  }
+  t.clip = Region(RECT{0, 0, t.surface->width, t.surface->height});
+  return CreateDcForTarget(t);
+}
+
+}  // namespace
+
+RECT ScreenRectOf(const Window* w) {
+  if (w == S().desktop) return display::Current().ScreenRect();
+  POINT o = WindowOrigin(w);
+  SIZE s = WindowSize(w);
+  return RECT{o.x, o.y, o.x + s.cx, o.y + s.cy};
+}
+
+Region VisibleClientRegion(Window* w, bool clipChildren) {
+  POINT o = ClientOrigin(w);
+  return OffsetRegion(VisibleScreenRegion(w, ClientScreenRect(w), clipChildren), -o.x, -o.y);
+}
+
+void AddUpdate(Window* w, const Region& r, bool erase) {
+  if (w == S().desktop || w->destroying) return;
+  Region v = VisibleClientRegion(w, true);
+  v.Intersect(r);
+  if (v.Empty()) return;
+  w->update.Union(v);
+  if (erase) w->erase = true;
+  Wake(*w->queue);
+}
+
+void InvalidateTree(Window* w, bool erase) {
+  SIZE c = ClientSize(w);
+  AddUpdate(w, Region(RECT{0, 0, c.cx, c.cy}), erase);
+  if (Border(w)) {
+    w->frameDirty = true;
+    Wake(*w->queue);
+  }
+  for (Window* child : w->children)
+    if (child->style & WS_VISIBLE) InvalidateTree(child, erase);
+}
+
+void InvalidateExposed(Window* parent, const RECT& parentClientRect) { InvalidateArea(parent, parentClientRect, true); }
+
+void ClearUpdates(Window* w) {
+  w->update.Clear();
+  w->erase = false;
+  w->frameDirty = false;
+  for (Window* c : w->children) ClearUpdates(c);
+}
+
+Window* FindPaintWindow(ThreadQueue& q, HWND filter) {
+  Window* f = nullptr;
+  if (filter) {
+    if (filter == reinterpret_cast<HWND>(static_cast<intptr_t>(-1))) return nullptr;
+    f = Find(filter);
+    if (!f) return nullptr;
+  }
+  for (Window* w : q.windows) {
+    if (!w->frameDirty) continue;
+    Window* top = TopOf(w);
+    DrawFrame(w);
+    PresentTop(top);
+  }
+  for (Window* w : q.windows)
+    if (!w->update.Empty() && IsVisible(w) && (!f || w == f || IsDescendant(f, w))) return w;
+  return nullptr;
+}
+
+}  // namespace platform::user
+
+using namespace platform::user;
+namespace display = platform::display;
+using platform::DrawTarget;
+using platform::Region;
+
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
+  Lock lk(S().mu);
+  if (!hwnd) {
+    for (Window* top : S().topLevel) InvalidateTree(top, erase != FALSE);
+    return TRUE;
+  }
+  Window* w = Find(hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  SIZE c = ClientSize(w);
+  AddUpdate(w, Region(rect ? *rect : RECT{0, 0, c.cx, c.cy}), erase != FALSE);
+  return TRUE;
+}
+
+BOOL ValidateRect(HWND hwnd, const RECT* rect) {
+  Lock lk(S().mu);
+  Window* w = Find(hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  if (rect)
+    w->update.Subtract(*rect);
+  else
+    w->update.Clear();
+  if (w->update.Empty()) w->erase = false;
+  return TRUE;
+}
+
+BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL) {
+  Lock lk(S().mu);
+  Window* w = Find(hwnd);
+  if (!w) return FALSE;
+  RECT box = w->update.Empty() ? RECT{0, 0, 0, 0} : w->update.Box();
+  if (rect) *rect = box;
+  return w->update.Empty() ? FALSE : TRUE;
+}
+
+BOOL UpdateWindow(HWND hwnd) {
+  std::vector<HWND> pending;
+  {
+    Lock lk(S().mu);
+    Window* w = Find(hwnd);
+    if (!w) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return FALSE;
+    }
+    std::vector<Window*> stack{w};
+    while (!stack.empty()) {
+      Window* cur = stack.back();
+      stack.pop_back();
+      if (cur->frameDirty && IsVisible(cur)) DrawFrame(cur);
+      if (!cur->update.Empty() && IsVisible(cur)) pending.push_back(cur->hwnd);
+      for (auto it = cur->children.rbegin(); it != cur->children.rend(); ++it) stack.push_back(*it);
+    }
+    PresentTop(TopOf(w));
+  }
+  for (HWND h : pending) {
+    bool still;
+    {
+      Lock lk(S().mu);
+      Window* w = Find(h);
+      still = w && !w->update.Empty();
+    }
+    if (still) SendMessageA(h, WM_PAINT, 0, 0);
+  }
+  return TRUE;
+}
+
+HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
+  if (!ps) return nullptr;
+  *ps = PAINTSTRUCT{};
+  DrawTarget t;
+  bool erase;
+  RECT box{0, 0, 0, 0};
+  {
+    Lock lk(S().mu);
+    Window* w = Find(hwnd);
+    if (!w || w == S().desktop || !TopOf(w)->surface) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return nullptr;
+    }
+    Region upd = w->update;
+    upd.Intersect(VisibleClientRegion(w, true));
+    erase = w->erase;
+    w->update.Clear();
+    w->erase = false;
+    if (w->frameDirty) DrawFrame(w);
+    if (!upd.Empty()) box = upd.Box();
+    POINT o = ClientOrigin(w);
+    t = TargetFor(w, false, OffsetRegion(upd, o.x, o.y));
+  }
+  HDC dc = platform::CreateDcForTarget(t);
+  ps->hdc = dc;
+  ps->rcPaint = box;
+  if (erase && dc) ps->fErase = SendMessageA(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
+  return dc;
+}
+
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
+  if (!ps) return FALSE;
+  if (ps->hdc) platform::ReleaseTargetDc(ps->hdc);
+  Lock lk(S().mu);
+  if (Window* w = Find(hwnd)) PresentTop(TopOf(w));
+  return TRUE;
+}
+
+HDC GetDC(HWND hwnd) {
+  DrawTarget t;
+  {
+    Lock lk(S().mu);
+    Window* w = hwnd ? Find(hwnd) : nullptr;
+    if (hwnd && !w) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return nullptr;
+    }
+    if (!w || w == S().desktop) {
+      lk.unlock();
+      return DesktopDc();
+    }
+    if (!TopOf(w)->surface) return nullptr;
+    t = TargetFor(w, false, VisibleScreenRegion(w, ClientScreenRect(w), true));
+  }
+  return platform::CreateDcForTarget(t);
+}
+
+HDC GetWindowDC(HWND hwnd) {
+  DrawTarget t;
+  {
+    Lock lk(S().mu);
+    Window* w = hwnd ? Find(hwnd) : nullptr;
+    if (hwnd && !w) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return nullptr;
+    }
+    if (!w || w == S().desktop) {
+      lk.unlock();
+      return DesktopDc();
+    }
+    if (!TopOf(w)->surface) return nullptr;
+    t = TargetFor(w, true, VisibleScreenRegion(w, ScreenRectOf(w), true));
+  }
+  return platform::CreateDcForTarget(t);
+}
+
+int ReleaseDC(HWND hwnd, HDC dc) {
+  if (!dc) return 0;
+  BOOL ok = platform::ReleaseTargetDc(dc);
+  Lock lk(S().mu);
+  if (Window* w = Find(hwnd)) PresentTop(TopOf(w));
+  return ok ? 1 : 0;
+}

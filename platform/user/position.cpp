@@ -1,0 +1,553 @@
+// Geometry, z-order, showing, enabling and activation of windows.
+#include <algorithm>
+#include <set>
+
+#include "platform/display/display.h"
+#include "platform/user/internal.h"
+
+namespace platform::user {
+namespace {
+
+struct DeferInfo {
+  std::vector<WINDOWPOS> items;
+};
+std::set<DeferInfo*>& LiveDefers() {
+  static auto* s = new std::set<DeferInfo*>();
+  return *s;
+}
+
+UINT SizeKind(const Window* w) {
+  if (w->style & WS_MINIMIZE) return SIZE_MINIMIZED;
+  if (w->style & WS_MAXIMIZE) return SIZE_MAXIMIZED;
+  return SIZE_RESTORED;
+}
+
+std::vector<Window*>& Siblings(Window* w) { return w->parent ? w->parent->children : S().topLevel; }
+
+// Moves a window within its siblings as `after` asks; true when the order
+// or the topmost state changed.
+bool Reorder(Window* w, HWND after) {
+  auto& sib = Siblings(w);
+  std::vector<Window*> before = sib;
+  DWORD exBefore = w->exStyle;
+  bool top = IsTop(w);
+  sib.erase(std::remove(sib.begin(), sib.end(), w), sib.end());
+  auto bandStart = [&](bool topmost) {
+    auto it = sib.begin();
+    if (top && !topmost)
+      while (it != sib.end() && ((*it)->exStyle & WS_EX_TOPMOST)) ++it;
+    return it;
+  };
+  if (after == HWND_TOPMOST) {
+    if (top) w->exStyle |= WS_EX_TOPMOST;
+    sib.insert(sib.begin(), w);
+  } else if (after == HWND_NOTOPMOST) {
+    if (top && (w->exStyle & WS_EX_TOPMOST)) {
+      w->exStyle &= ~WS_EX_TOPMOST;
+      sib.insert(bandStart(false), w);
+    } else {
+      sib = before;  // a window that is not topmost stays where it is
+    }
+  } else if (after == HWND_BOTTOM) {
+    w->exStyle &= ~WS_EX_TOPMOST;
+    sib.push_back(w);
+  } else if (after == HWND_TOP) {
+    sib.insert(bandStart((w->exStyle & WS_EX_TOPMOST) != 0), w);
+  } else {
+    Window* a = Find(after);
+    auto it = a ? std::find(sib.begin(), sib.end(), a) : sib.end();
+    if (it == sib.end()) {
+      sib = before;
+    } else {
+      sib.insert(it + 1, w);
+    }
+  }
+  return sib != before || w->exStyle != exBefore;
+}
+
+void NotifyWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  {
+    Lock lk(S().mu);
+    Window* w = Find(hwnd);
+    if (!w) return;
+    if (w->queue->tid != GetCurrentThreadId()) {
+      SendNotify(lk, w, msg, wParam, lParam);
+      return;
+    }
+  }
+  CallProc(hwnd, msg, wParam, lParam);
+}
+
+// Shows or hides after WM_SHOWWINDOW, repainting what changes.
+void SetShown(HWND hwnd, bool show) {
+  Lock lk(S().mu);
+  Window* w = Find(hwnd);
+  if (!w) return;
+  if (show) {
+    w->style |= WS_VISIBLE;
+  } else {
+    w->style &= ~WS_VISIBLE;
+    ClearUpdates(w);
+    if (S().foreground && (S().foreground == hwnd || IsDescendant(w, Find(S().foreground))))
+      S().foreground = nullptr;
+  }
+  if (IsTop(w)) {
+    if (show) InvalidateTree(w, true);
+    display::Current().PlaceWindow(hwnd, ScreenRectOf(w), show);
+  } else {
+    InvalidateExposed(w->parent, w->rect);
+  }
+}
+
+// Applies a position change: WM_WINDOWPOSCHANGING (whose WINDOWPOS the
+// handler may change), then WM_MOVE and WM_SIZE for what changed. Nothing is
+// sent when nothing would change, unless a new size kind must be announced.
+BOOL Reposition(WINDOWPOS wp, bool announceSize) {
+  HWND hwnd = wp.hwnd;
+  auto complete = [](Window* w, WINDOWPOS& p) {
+    if (p.flags & SWP_NOMOVE) {
+      p.x = w->rect.left;
+      p.y = w->rect.top;
+    }
+    if (p.flags & SWP_NOSIZE) {
+      p.cx = w->rect.right - w->rect.left;
+      p.cy = w->rect.bottom - w->rect.top;
+    }
+  };
+  {
+    Lock lk(S().mu);
+    Window* w = Find(hwnd);
+    if (!w || w == S().desktop) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return FALSE;
+    }
+    complete(w, wp);
+    bool moved = wp.x != w->rect.left || wp.y != w->rect.top;
+    bool sized = std::max(0, wp.cx) != w->rect.right - w->rect.left ||
+                 std::max(0, wp.cy) != w->rect.bottom - w->rect.top;
+    bool visible = (w->style & WS_VISIBLE) != 0;
+    bool showHide = ((wp.flags & SWP_SHOWWINDOW) && !visible) || ((wp.flags & SWP_HIDEWINDOW) && visible);
+    bool z = false;
+    if (!(wp.flags & SWP_NOZORDER)) {
+      auto& sib = Siblings(w);
+      std::vector<Window*> saved = sib;
+      DWORD ex = w->exStyle;
+      z = Reorder(w, wp.hwndInsertAfter);
+      sib = saved;
+      w->exStyle = ex;
+    }
+    if (!moved && !sized && !showHide && !z && !announceSize) return TRUE;
+  }
+  if (!(wp.flags & SWP_NOSENDCHANGING)) SendMessageA(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
+
+  bool moved, sized, activate = false;
+  LPARAM movePos, newSize;
+  UINT kind;
+  {
+    Lock lk(S().mu);
+    Window* w = Find(hwnd);
+    if (!w) return FALSE;
+    complete(w, wp);
+    RECT oldRect = w->rect;
+    SIZE oldClient = ClientSize(w);
+    bool wasVisible = (w->style & WS_VISIBLE) != 0;
+    bool z = !(wp.flags & SWP_NOZORDER) && Reorder(w, wp.hwndInsertAfter);
+    if ((wp.flags & SWP_SHOWWINDOW)) w->style |= WS_VISIBLE;
+    if ((wp.flags & SWP_HIDEWINDOW)) w->style &= ~WS_VISIBLE;
+    bool nowVisible = (w->style & WS_VISIBLE) != 0;
+    w->rect = RECT{wp.x, wp.y, wp.x + std::max(0, wp.cx), wp.y + std::max(0, wp.cy)};
+    SIZE newClient = ClientSize(w);
+    moved = oldRect.left != w->rect.left || oldRect.top != w->rect.top;
+    sized = oldClient.cx != newClient.cx || oldClient.cy != newClient.cy;
+    bool resized = (oldRect.right - oldRect.left) != (w->rect.right - w->rect.left) ||
+                   (oldRect.bottom - oldRect.top) != (w->rect.bottom - w->rect.top);
+    if (!nowVisible && wasVisible) ClearUpdates(w);
+    bool redraw = !(wp.flags & SWP_NOREDRAW);
+    if (IsTop(w)) {
+      if (resized && w->surface) {
+        std::lock_guard<std::recursive_mutex> sl(w->surface->lock);
+        w->surface->Resize(w->rect.right - w->rect.left, w->rect.bottom - w->rect.top);
+      }
+      if (nowVisible && (resized || sized || !wasVisible)) InvalidateTree(w, true);
+      display::Current().PlaceWindow(hwnd, ScreenRectOf(w), nowVisible);
+      activate = !(wp.flags & SWP_NOACTIVATE) && nowVisible && (z || (nowVisible && !wasVisible));
+      if (!nowVisible && S().foreground == hwnd) S().foreground = nullptr;
+    } else if (redraw && (moved || resized || z || nowVisible != wasVisible)) {
+      if (wasVisible) InvalidateExposed(w->parent, oldRect);
+      if (nowVisible) InvalidateExposed(w->parent, w->rect);
+    }
+    int b = Border(w);
+    movePos = MAKELPARAM(static_cast<WORD>(w->rect.left + b), static_cast<WORD>(w->rect.top + b));
+    newSize = MAKELPARAM(static_cast<WORD>(newClient.cx), static_cast<WORD>(newClient.cy));
+    kind = SizeKind(w);
+  }
+  if (moved) SendMessageA(hwnd, WM_MOVE, 0, movePos);
+  if (sized || announceSize) SendMessageA(hwnd, WM_SIZE, kind, newSize);
+  if (activate) SetForegroundWindow(hwnd);
+  return TRUE;
+}
+
+void Minimize(HWND hwnd) {
+  {
+    Lock lk(S().mu);
+    Window* w = Find(hwnd);
+    if (!w || (w->style & WS_MINIMIZE)) return;
+    w->style |= WS_MINIMIZE;
+    ClearUpdates(w);
+    if (IsTop(w))
+      display::Current().PlaceWindow(hwnd, ScreenRectOf(w), (w->style & WS_VISIBLE) != 0);
+    else
+      InvalidateExposed(w->parent, w->rect);
+  }
+  SendMessageA(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
+}
+
+void Maximize(HWND hwnd) {
+  WINDOWPOS wp{hwnd, nullptr, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE};
+  {
+    Lock lk(S().mu);
+    Window* w = Find(hwnd);
+    if (!w || ((w->style & WS_MAXIMIZE) && !(w->style & WS_MINIMIZE))) return;
+    bool wasMin = (w->style & WS_MINIMIZE) != 0;
+    if (!(w->style & WS_MAXIMIZE)) w->restoreRect = w->rect;
+    w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
+    RECT area;
+    if (IsTop(w)) {
+      area = display::Current().WorkArea();
+    } else {
+      SIZE c = ClientSize(w->parent);
+      area = RECT{0, 0, c.cx, c.cy};
+    }
+    wp.x = area.left;
+    wp.y = area.top;
+    wp.cx = area.right - area.left;
+    wp.cy = area.bottom - area.top;
+    if (wasMin) {
+      if (IsTop(w))
+        InvalidateTree(w, true);
+      else
+        InvalidateExposed(w->parent, w->rect);
+    }
+  }
+  Reposition(wp, true);
+}
+
+void Restore(HWND hwnd) {
+  WINDOWPOS wp{hwnd, nullptr, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE};
+  {
+    Lock lk(S().mu);
+    Window* w = Find(hwnd);
+    if (!w || !(w->style & (WS_MINIMIZE | WS_MAXIMIZE))) return;
+    RECT target = w->rect;
+    if (w->style & WS_MINIMIZE) {
+      w->style &= ~WS_MINIMIZE;  // back to what it was: maximised or normal
+      if (IsTop(w))
+        InvalidateTree(w, true);
+      else
+        InvalidateExposed(w->parent, w->rect);
+    } else {
+      w->style &= ~WS_MAXIMIZE;
+      target = w->restoreRect;
+    }
+    wp.x = target.left;
+    wp.y = target.top;
+    wp.cx = target.right - target.left;
+    wp.cy = target.bottom - target.top;
+  }
+  Reposition(wp, true);
+}
+
+}  // namespace
+}  // namespace platform::user
+
+using namespace platform::user;
+namespace display = platform::display;
+using platform::Region;
+
+BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
+  Lock lk(S().mu);
+  Window* w = Find(hwnd);
+  if (!w || !rect) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  *rect = ScreenRectOf(w);
+  return TRUE;
+}
+
+BOOL GetClientRect(HWND hwnd, LPRECT rect) {
+  Lock lk(S().mu);
+  Window* w = Find(hwnd);
+  if (!w || !rect) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  if (w == S().desktop) {
+    RECT s = display::Current().ScreenRect();
+    *rect = RECT{0, 0, s.right - s.left, s.bottom - s.top};
+    return TRUE;
+  }
+  SIZE c = ClientSize(w);
+  *rect = RECT{0, 0, c.cx, c.cy};
+  return TRUE;
+}
+
+BOOL ClientToScreen(HWND hwnd, LPPOINT pt) {
+  Lock lk(S().mu);
+  Window* w = Find(hwnd);
+  if (!w || !pt) return FALSE;
+  if (w == S().desktop) return TRUE;
+  POINT o = ClientOrigin(w);
+  pt->x += o.x;
+  pt->y += o.y;
+  return TRUE;
+}
+
+BOOL ScreenToClient(HWND hwnd, LPPOINT pt) {
+  Lock lk(S().mu);
+  Window* w = Find(hwnd);
+  if (!w || !pt) return FALSE;
+  if (w == S().desktop) return TRUE;
+  POINT o = ClientOrigin(w);
+  pt->x -= o.x;
+  pt->y -= o.y;
+  return TRUE;
+}
+
+int MapWindowPoints(HWND from, HWND to, LPPOINT pts, UINT count) {
+  Lock lk(S().mu);
+  POINT a{0, 0}, b{0, 0};
+  if (from) {
+    Window* w = Find(from);
+    if (!w) return 0;
+    if (w != S().desktop) a = ClientOrigin(w);
+  }
+  if (to) {
+    Window* w = Find(to);
+    if (!w) return 0;
+    if (w != S().desktop) b = ClientOrigin(w);
+  }
+  int dx = a.x - b.x, dy = a.y - b.y;
+  for (UINT i = 0; pts && i < count; ++i) {
+    pts[i].x += dx;
+    pts[i].y += dy;
+  }
+  return static_cast<int>(MAKELONG(static_cast<WORD>(dx), static_cast<WORD>(dy)));
+}
+
+HWND WindowFromPoint(POINT pt) {
+  Lock lk(S().mu);
+  for (Window* top : S().topLevel) {
+    if (!(top->style & WS_VISIBLE)) continue;
+    RECT r = ScreenRectOf(top);
+    if (!PtInRect(&r, pt)) continue;
+    Window* w = top;
+    for (bool deeper = true; deeper;) {
+      deeper = false;
+      for (Window* c : w->children) {
+        if (!(c->style & WS_VISIBLE)) continue;
+        RECT cr = ScreenRectOf(c);
+        if (PtInRect(&cr, pt)) {
+          w = c;
+          deeper = true;
+          break;
+        }
+      }
+    }
+    return w->hwnd;
+  }
+  if (!S().desktop) return nullptr;
+  RECT s = display::Current().ScreenRect();
+  return PtInRect(&s, pt) ? S().desktop->hwnd : nullptr;
+}
+
+BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL, DWORD exStyle) {
+  if (!rect) return FALSE;
+  if ((style & WS_CHILD) && !(style & WS_POPUP) && ((style & WS_BORDER) || (exStyle & WS_EX_CLIENTEDGE)))
+    InflateRect(rect, 1, 1);
+  return TRUE;
+}
+
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
+  UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0u : static_cast<UINT>(SWP_NOREDRAW));
+  return SetWindowPos(hwnd, nullptr, x, y, width, height, flags);
+}
+
+BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
+  return Reposition(WINDOWPOS{hwnd, insertAfter, x, y, cx, cy, flags}, false);
+}
+
+HDWP BeginDeferWindowPos(int count) {
+  if (count < 0) return nullptr;
+  auto* d = new DeferInfo();
+  d->items.reserve(static_cast<size_t>(count));
+  Lock lk(S().mu);
+  LiveDefers().insert(d);
+  return reinterpret_cast<HDWP>(d);
+}
+
+HDWP DeferWindowPos(HDWP info, HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
+  auto* d = reinterpret_cast<DeferInfo*>(info);
+  Lock lk(S().mu);
+  if (!LiveDefers().count(d)) return nullptr;
+  if (!Find(hwnd)) {
+    // A bad window spoils the batch, which is freed.
+    LiveDefers().erase(d);
+    delete d;
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  d->items.push_back(WINDOWPOS{hwnd, insertAfter, x, y, cx, cy, flags});
+  return info;
+}
+
+BOOL EndDeferWindowPos(HDWP info) {
+  auto* d = reinterpret_cast<DeferInfo*>(info);
+  {
+    Lock lk(S().mu);
+    if (!LiveDefers().count(d)) return FALSE;
+    LiveDefers().erase(d);
+  }
+  BOOL ok = TRUE;
+  for (const WINDOWPOS& wp : d->items)
+    if (!Reposition(wp, false)) ok = FALSE;
+  delete d;
+  return ok;
+}
+
+BOOL ShowWindow(HWND hwnd, int cmd) {
+  bool wasVisible, top;
+  {
+    Lock lk(S().mu);
+    Window* w = Find(hwnd);
+    if (!w || w == S().desktop) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return FALSE;
+    }
+    wasVisible = (w->style & WS_VISIBLE) != 0;
+    top = IsTop(w);
+  }
+  if (cmd == SW_HIDE) {
+    if (!wasVisible) return FALSE;
+    SendMessageA(hwnd, WM_SHOWWINDOW, FALSE, 0);
+    SetShown(hwnd, false);
+    return TRUE;
+  }
+  if (!wasVisible) {
+    SendMessageA(hwnd, WM_SHOWWINDOW, TRUE, 0);
+    SetShown(hwnd, true);
+  }
+  switch (cmd) {
+    case SW_MINIMIZE:
+    case SW_SHOWMINIMIZED:
+    case SW_SHOWMINNOACTIVE: Minimize(hwnd); break;
+    case SW_SHOWMAXIMIZED: Maximize(hwnd); break;
+    case SW_SHOWNORMAL:
+    case SW_RESTORE:
+    case SW_SHOWDEFAULT:
+    case SW_SHOWNOACTIVATE: Restore(hwnd); break;
+    default: break;
+  }
+  bool activate = cmd == SW_SHOWNORMAL || cmd == SW_SHOWMAXIMIZED || cmd == SW_SHOW || cmd == SW_RESTORE ||
+                  cmd == SW_SHOWDEFAULT || cmd == SW_SHOWMINIMIZED;
+  if (top && activate && IsWindow(hwnd)) SetForegroundWindow(hwnd);
+  return wasVisible ? TRUE : FALSE;
+}
+
+BOOL IsWindowVisible(HWND hwnd) {
+  Lock lk(S().mu);
+  Window* w = Find(hwnd);
+  return w && IsVisible(w) ? TRUE : FALSE;
+}
+
+BOOL IsIconic(HWND hwnd) {
+  Lock lk(S().mu);
+  Window* w = Find(hwnd);
+  return w && (w->style & WS_MINIMIZE) ? TRUE : FALSE;
+}
+
+BOOL IsZoomed(HWND hwnd) {
+  Lock lk(S().mu);
+  Window* w = Find(hwnd);
+  return w && (w->style & WS_MAXIMIZE) && !(w->style & WS_MINIMIZE) ? TRUE : FALSE;
+}
+
+BOOL EnableWindow(HWND hwnd, BOOL enable) {
+  bool wasDisabled, changed;
+  {
+    Lock lk(S().mu);
+    Window* w = Find(hwnd);
+    if (!w) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return FALSE;
+    }
+    wasDisabled = (w->style & WS_DISABLED) != 0;
+    changed = wasDisabled == (enable != 0);
+    if (enable)
+      w->style &= ~WS_DISABLED;
+    else
+      w->style |= WS_DISABLED;
+  }
+  if (changed) SendMessageA(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
+  return wasDisabled ? TRUE : FALSE;
+}
+
+BOOL IsWindowEnabled(HWND hwnd) {
+  Lock lk(S().mu);
+  Window* w = Find(hwnd);
+  return w && !(w->style & WS_DISABLED) ? TRUE : FALSE;
+}
+
+BOOL SetForegroundWindow(HWND hwnd) {
+  HWND old, now;
+  {
+    Lock lk(S().mu);
+    Window* w = Find(hwnd);
+    if (!w || w == S().desktop || w->destroying) return FALSE;
+    Window* top = TopOf(w);
+    now = top->hwnd;
+    Reorder(top, HWND_TOP);
+    display::Current().PlaceWindow(now, ScreenRectOf(top), (top->style & WS_VISIBLE) != 0);
+    old = S().foreground;
+    if (old == now) return TRUE;
+    S().foreground = now;
+  }
+  if (old) NotifyWindow(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(now));
+  NotifyWindow(now, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
+  return TRUE;
+}
+
+HWND GetForegroundWindow() {
+  Lock lk(S().mu);
+  return S().foreground;
+}
+
+HWND GetActiveWindow() {
+  Lock lk(S().mu);
+  Window* w = Find(S().foreground);
+  return w && w->queue->tid == GetCurrentThreadId() ? w->hwnd : nullptr;
+}
+
+int GetSystemMetrics(int index) {
+  RECT s = display::Current().ScreenRect();
+  switch (index) {
+    case SM_CXSCREEN: return s.right - s.left;
+    case SM_CYSCREEN: return s.bottom - s.top;
+    case SM_CYMENU: return 19;
+    case SM_CXICON:
+    case SM_CYICON: return 32;
+    case SM_CXSMICON:
+    case SM_CYSMICON: return 16;
+    case SM_CXDOUBLECLK:
+    case SM_CYDOUBLECLK: return 4;
+    default: return 0;
+  }
+}
+
+BOOL SystemParametersInfoA(UINT action, UINT, PVOID value, UINT) {
+  if (action == SPI_GETWORKAREA && value) {
+    *static_cast<RECT*>(value) = display::Current().WorkArea();
+    return TRUE;
+  }
+  return FALSE;
+}

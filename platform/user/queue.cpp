@@ -1,0 +1,463 @@
+// Per-thread message queues: posting, sending within and across threads,
+// retrieval in the order sent, posted, input, quit, paint, timer.
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "platform/kernel/clock.h"
+#include "platform/kernel/sync.h"
+#include "platform/user/internal.h"
+
+namespace platform::user {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// Far more than any sane backlog; beyond it posting fails instead of
+// exhausting memory while a thread hangs.
+constexpr size_t kMaxPosted = size_t{1} << 20;
+
+KeyTranslator gTranslator = nullptr;
+
+void EndThread(const std::shared_ptr<ThreadQueue>& q);
+
+// Ends the thread's part in the layer when the thread ends.
+struct ThreadHolder {
+  std::shared_ptr<ThreadQueue> q;
+  ~ThreadHolder() {
+    if (q) EndThread(q);
+  }
+};
+
+ThreadHolder& Holder() {
+  thread_local ThreadHolder holder;
+  return holder;
+}
+
+void EndThread(const std::shared_ptr<ThreadQueue>& q) {
+  // At process exit the main thread's windows are left alone, as on Windows:
+  // nothing may run against objects that static destruction is taking down.
+  bool mainThread = static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
+  while (!mainThread) {
+    HWND next = nullptr;
+    {
+      Lock lk(S().mu);
+      for (Window* w : q->windows)
+        if (!w->destroying && (!w->parent || w->parent->queue != q)) {
+          next = w->hwnd;
+          break;
+        }
+    }
+    if (!next) break;
+    DestroyWindow(next);
+  }
+  Lock lk(S().mu);
+  q->alive = false;
+  for (auto& rec : q->sent) {
+    rec->done = true;
+    rec->result = 0;
+    if (rec->sender) WakeQueueThread(*rec->sender);
+  }
+  q->sent.clear();
+  q->posted.clear();
+  q->input.clear();
+  q->timers.clear();
+  auto it = S().queues.find(q->tid);
+  if (it != S().queues.end() && it->second == q) S().queues.erase(it);
+}
+
+bool InRange(UINT m, UINT lo, UINT hi) { return (lo == 0 && hi == 0) || (m >= lo && m <= hi); }
+
+bool MatchWindow(HWND filter, HWND h) {
+  if (!filter) return true;
+  if (filter == reinterpret_cast<HWND>(static_cast<intptr_t>(-1))) return h == nullptr;
+  if (h == filter) return true;
+  Window* f = Find(filter);
+  Window* w = Find(h);
+  return f && w && IsDescendant(f, w);
+}
+
+bool TakeFrom(std::deque<MSG>& list, MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    if (!InRange(it->message, lo, hi) || !MatchWindow(filter, it->hwnd)) continue;
+    *out = *it;
+    if (remove) list.erase(it);
+    return true;
+  }
+  return false;
+}
+
+POINT CursorPos() { return POINT{0, 0}; }
+
+// Finds the next message for the calling thread after handling pending sends.
+bool Retrieve(Lock& lk, ThreadQueue& q, MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
+  q.news = false;
+  HandleSends(lk, q);
+  bool found = TakeFrom(q.posted, out, filter, lo, hi, remove) || TakeFrom(q.input, out, filter, lo, hi, remove);
+  if (!found && q.quit && InRange(WM_QUIT, lo, hi)) {
+    *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.quitCode), 0, GetTickCount(), CursorPos()};
+    if (remove) q.quit = false;
+    found = true;
+  }
+  if (!found && InRange(WM_PAINT, lo, hi)) {
+    if (Window* w = FindPaintWindow(q, filter)) {
+      *out = MSG{w->hwnd, WM_PAINT, 0, 0, GetTickCount(), CursorPos()};
+      found = true;
+    }
+  }
+  if (!found && InRange(WM_TIMER, lo, hi) && !q.timers.empty()) {
+    uint64_t now = ClockNow();
+    Timer* best = nullptr;
+    for (Timer& t : q.timers)
+      if (t.due <= now && MatchWindow(filter, t.hwnd) && (!best || t.due < best->due)) best = &t;
+    if (best) {
+      *out = MSG{best->hwnd, WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc), static_cast<DWORD>(now),
+                 CursorPos()};
+      if (remove) {
+        // One message per due timer; the next comes a period later, never in a burst.
+        best->due += best->period;
+        if (best->due <= now) best->due = now + best->period;
+      }
+      found = true;
+    }
+  }
+  if (found && remove) q.lastMessageTime = out->time;
+  return found;
+}
+
+// How long the thread may sleep before a timer falls due.
+Deadline TimerDeadline(const ThreadQueue& q) {
+  if (platform::clock::IsManual()) return std::nullopt;  // the clock's listener wakes us
+  auto due = NextTimerDue(q);
+  if (!due) return std::nullopt;
+  uint64_t now = ClockNow();
+  return SteadyClock::now() + std::chrono::milliseconds(*due > now ? *due - now : 0);
+}
+
+Deadline Earlier(Deadline a, Deadline b) {
+  if (!a) return b;
+  if (!b) return a;
+  return std::min(*a, *b);
+}
+
+bool DueTimer(const ThreadQueue& q, HWND filter) {
+  if (q.timers.empty()) return false;
+  uint64_t now = ClockNow();
+  for (const Timer& t : q.timers)
+    if (t.due <= now && MatchWindow(filter, t.hwnd)) return true;
+  return false;
+}
+
+bool MessageReady(const ThreadQueue& q, DWORD mask) {
+  if ((mask & (QS_POSTMESSAGE | QS_SENDMESSAGE | QS_INPUT | QS_PAINT)) && (q.news || !q.sent.empty())) return true;
+  if (mask & QS_TIMER) {
+    auto due = NextTimerDue(q);
+    if (due && *due <= ClockNow()) return true;
+  }
+  return false;
+}
+
+// Queues a send to another thread and waits for its answer, handling sends
+// to this thread meanwhile. False when the target ended or time ran out.
+bool SendAcross(Lock& lk, const std::shared_ptr<ThreadQueue>& self, Window* w, UINT msg, WPARAM wParam,
+                LPARAM lParam, Deadline deadline, bool block, LRESULT* result) {
+  auto target = w->queue;
+  if (!target->alive) return false;
+  auto rec = std::make_shared<SentMessage>();
+  rec->hwnd = w->hwnd;
+  rec->msg = msg;
+  rec->wParam = wParam;
+  rec->lParam = lParam;
+  rec->sender = self;
+  target->sent.push_back(rec);
+  Wake(*target);
+  while (!rec->done) {
+    if (!block) HandleSends(lk, *self);
+    if (rec->done || !target->alive) break;
+    if (deadline && SteadyClock::now() >= *deadline) {
+      auto& pending = target->sent;
+      pending.erase(std::remove(pending.begin(), pending.end(), rec), pending.end());
+      SetLastError(ERROR_TIMEOUT);
+      return false;
+    }
+    lk.unlock();
+    WaitQueue(0, nullptr, deadline, [&] {
+      Lock l(S().mu);
+      return rec->done || !target->alive || (!block && !self->sent.empty());
+    });
+    lk.lock();
+  }
+  *result = rec->result;
+  return rec->done;
+}
+
+}  // namespace
+
+DWORD WaitQueue(DWORD count, const HANDLE* handles, Deadline deadline, const std::function<bool()>& ready) {
+  DWORD ms = INFINITE;
+  if (deadline) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - SteadyClock::now()).count();
+    ms = left <= 0 ? 0 : static_cast<DWORD>(std::min<int64_t>(left, INFINITE - 1));
+  }
+  return platform::WaitForObjectsOr(count, handles, ms, ready);
+}
+
+void WakeQueueThread(const ThreadQueue& q) { platform::WakeThread(q.tid); }
+
+std::shared_ptr<ThreadQueue> EnsureQueue(Lock&) {
+  ThreadHolder& h = Holder();
+  if (!h.q) {
+    h.q = std::make_shared<ThreadQueue>();
+    h.q->tid = GetCurrentThreadId();
+    S().queues[h.q->tid] = h.q;
+    EnsureClockListener();
+  }
+  return h.q;
+}
+
+void Wake(ThreadQueue& q) {
+  q.news = true;
+  if (q.tid != GetCurrentThreadId()) WakeQueueThread(q);
+}
+
+bool HandleSends(Lock& lk, ThreadQueue& q) {
+  bool any = false;
+  while (!q.sent.empty()) {
+    auto rec = q.sent.front();
+    q.sent.pop_front();
+    any = true;
+    lk.unlock();
+    LRESULT r = CallProc(rec->hwnd, rec->msg, rec->wParam, rec->lParam);
+    lk.lock();
+    rec->result = r;
+    rec->done = true;
+    if (rec->sender) WakeQueueThread(*rec->sender);
+  }
+  return any;
+}
+
+void PurgeWindow(ThreadQueue& q, HWND hwnd) {
+  auto drop = [&](std::deque<MSG>& list) {
+    list.erase(std::remove_if(list.begin(), list.end(), [&](const MSG& m) { return m.hwnd == hwnd; }), list.end());
+  };
+  drop(q.posted);
+  drop(q.input);
+  for (auto it = q.sent.begin(); it != q.sent.end();) {
+    if ((*it)->hwnd != hwnd) {
+      ++it;
+      continue;
+    }
+    (*it)->done = true;
+    (*it)->result = 0;
+    if ((*it)->sender) WakeQueueThread(*(*it)->sender);
+    it = q.sent.erase(it);
+  }
+}
+
+void SendNotify(Lock&, Window* w, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!w->queue->alive) return;
+  auto rec = std::make_shared<SentMessage>();
+  rec->hwnd = w->hwnd;
+  rec->msg = msg;
+  rec->wParam = wParam;
+  rec->lParam = lParam;
+  w->queue->sent.push_back(rec);
+  Wake(*w->queue);
+}
+
+bool IsInputMessage(UINT msg) {
+  return (msg >= WM_KEYFIRST && msg <= WM_KEYLAST) || (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST);
+}
+
+BOOL PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  Lock lk(S().mu);
+  Window* w = Find(hwnd);
+  if (!w || w->closed || !w->queue->alive) return FALSE;
+  w->queue->input.push_back(MSG{hwnd, msg, wParam, lParam, GetTickCount(), CursorPos()});
+  Wake(*w->queue);
+  return TRUE;
+}
+
+void SetKeyTranslator(KeyTranslator fn) {
+  Lock lk(S().mu);
+  gTranslator = fn;
+}
+
+}  // namespace platform::user
+
+using namespace platform::user;
+
+BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!hwnd) return PostThreadMessageA(GetCurrentThreadId(), msg, wParam, lParam);
+  Lock lk(S().mu);
+  EnsureQueue(lk);
+  Window* w = Find(hwnd);
+  if (!w || w->closed || w == S().desktop || !w->queue || !w->queue->alive) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  ThreadQueue& q = *w->queue;
+  if (q.posted.size() >= kMaxPosted) {
+    SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+    return FALSE;
+  }
+  q.posted.push_back(MSG{hwnd, msg, wParam, lParam, GetTickCount(), CursorPos()});
+  Wake(q);
+  return TRUE;
+}
+
+BOOL PostThreadMessageA(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) {
+  Lock lk(S().mu);
+  EnsureQueue(lk);
+  auto it = S().queues.find(threadId);
+  if (it == S().queues.end() || !it->second->alive) {
+    SetLastError(ERROR_INVALID_THREAD_ID);
+    return FALSE;
+  }
+  ThreadQueue& q = *it->second;
+  if (q.posted.size() >= kMaxPosted) {
+    SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+    return FALSE;
+  }
+  q.posted.push_back(MSG{nullptr, msg, wParam, lParam, GetTickCount(), CursorPos()});
+  Wake(q);
+  return TRUE;
+}
+
+void PostQuitMessage(int exitCode) {
+  Lock lk(S().mu);
+  auto q = EnsureQueue(lk);
+  q->quit = true;
+  q->quitCode = exitCode;
+  q->news = true;
+}
+
+LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  Lock lk(S().mu);
+  auto self = EnsureQueue(lk);
+  Window* w = Find(hwnd);
+  if (!w || w == S().desktop) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  if (w->queue == self) {
+    lk.unlock();
+    return CallProc(hwnd, msg, wParam, lParam);
+  }
+  LRESULT r = 0;
+  SendAcross(lk, self, w, msg, wParam, lParam, std::nullopt, false, &r);
+  return r;
+}
+
+LRESULT SendMessageTimeoutA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
+                            PDWORD_PTR result) {
+  if (result) *result = 0;
+  Lock lk(S().mu);
+  auto self = EnsureQueue(lk);
+  Window* w = Find(hwnd);
+  if (!w || w == S().desktop) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  LRESULT r = 0;
+  if (w->queue == self) {
+    lk.unlock();
+    r = CallProc(hwnd, msg, wParam, lParam);
+  } else {
+    auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
+    if (!SendAcross(lk, self, w, msg, wParam, lParam, deadline, (flags & SMTO_BLOCK) != 0, &r)) return 0;
+  }
+  if (result) *result = static_cast<DWORD_PTR>(r);
+  return 1;
+}
+
+BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
+  if (!msg) return -1;
+  Lock lk(S().mu);
+  auto q = EnsureQueue(lk);
+  if (hwnd && hwnd != reinterpret_cast<HWND>(static_cast<intptr_t>(-1)) && !Find(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return -1;
+  }
+  while (!Retrieve(lk, *q, msg, hwnd, filterMin, filterMax, true)) {
+    Deadline d = TimerDeadline(*q);
+    lk.unlock();
+    WaitQueue(0, nullptr, d, [&] {
+      Lock l(S().mu);
+      return q->news || !q->sent.empty() || DueTimer(*q, hwnd);
+    });
+    lk.lock();
+  }
+  return msg->message == WM_QUIT ? FALSE : TRUE;
+}
+
+BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
+  if (!msg) return FALSE;
+  Lock lk(S().mu);
+  auto q = EnsureQueue(lk);
+  return Retrieve(lk, *q, msg, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0) ? TRUE : FALSE;
+}
+
+BOOL TranslateMessage(const MSG* msg) {
+  if (!msg) return FALSE;
+  if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN && msg->message != WM_KEYUP &&
+      msg->message != WM_SYSKEYUP)
+    return FALSE;
+  KeyTranslator fn;
+  {
+    Lock lk(S().mu);
+    fn = gTranslator;
+  }
+  return fn ? fn(msg) : TRUE;
+}
+
+LRESULT DispatchMessageA(const MSG* msg) {
+  if (!msg) return 0;
+  if (msg->message == WM_TIMER && msg->lParam) {
+    reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
+    return 0;
+  }
+  if (!msg->hwnd) return 0;
+  {
+    Lock lk(S().mu);
+    Window* w = Find(msg->hwnd);
+    if (!w || w->queue->tid != GetCurrentThreadId()) return 0;
+  }
+  return CallProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD ms, DWORD wakeMask) {
+  if (waitAll) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return WAIT_FAILED;
+  }
+  if (count > 0) {
+    // Objects already signalled come first.
+    DWORD r = platform::WaitForObjectsOr(count, handles, 0, nullptr);
+    if (r != WAIT_TIMEOUT) return r;
+  }
+  Lock lk(S().mu);
+  auto q = EnsureQueue(lk);
+  Deadline deadline;
+  if (ms != INFINITE) deadline = SteadyClock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    if ((wakeMask & QS_SENDMESSAGE) && HandleSends(lk, *q)) return WAIT_OBJECT_0 + count;
+    if (MessageReady(*q, wakeMask)) return WAIT_OBJECT_0 + count;
+    if (deadline && SteadyClock::now() >= *deadline) return WAIT_TIMEOUT;
+    Deadline d = Earlier(deadline, (wakeMask & QS_TIMER) ? TimerDeadline(*q) : std::nullopt);
+    lk.unlock();
+    DWORD r = WaitQueue(count, handles, d, [&] {
+      Lock l(S().mu);
+      return !q->sent.empty() || MessageReady(*q, wakeMask);
+    });
+    lk.lock();
+    if (r == WAIT_FAILED || r < WAIT_OBJECT_0 + count) return r;
+  }
+}
+
+DWORD GetMessageTime() {
+  Lock lk(S().mu);
+  return EnsureQueue(lk)->lastMessageTime;
+}

@@ -1,0 +1,79 @@
+#include "platform/user/testing.h"
+
+#include <chrono>
+
+#include "platform/display/headless/headless.h"
+#include "platform/kernel/clock.h"
+#include "platform/user/internal.h"
+
+namespace platform::testing {
+
+int RunUntilIdle(int limit) {
+  int n = 0;
+  MSG msg;
+  while (n < limit && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+    ++n;
+  }
+  return n;
+}
+
+int RunFor(DWORD ms, int limit) {
+  int n = 0;
+  if (clock::IsManual()) {
+    uint64_t end = clock::NowMs() + ms;
+    for (;;) {
+      n += RunUntilIdle(limit - n);
+      if (n >= limit) return n;
+      std::optional<uint64_t> next;
+      {
+        user::Lock lk(user::S().mu);
+        next = user::NextTimerDue(*user::EnsureQueue(lk));
+      }
+      if (!next || *next > end) break;
+      if (*next > clock::NowMs()) clock::SetNow(*next);
+    }
+    if (clock::NowMs() < end) clock::SetNow(end);
+    return n + RunUntilIdle(limit - n);
+  }
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    n += RunUntilIdle(limit - n);
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+    if (left <= 0 || n >= limit) return n;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left), QS_ALLINPUT);
+  }
+}
+
+void SetScreenSize(int width, int height) {
+  if (auto* h = display::Headless()) h->SetScreenSize(width, height);
+}
+
+void SetWorkArea(const RECT& area) {
+  if (auto* h = display::Headless()) h->SetWorkArea(area);
+}
+
+std::shared_ptr<Surface> WindowSurface(HWND top) {
+  user::Lock lk(user::S().mu);
+  user::Window* w = user::Find(top);
+  return w && user::IsTop(w) ? w->surface : nullptr;
+}
+
+uint32_t PixelAt(HWND top, int x, int y) {
+  auto s = WindowSurface(top);
+  if (!s) return 0;
+  std::lock_guard<std::recursive_mutex> sl(s->lock);
+  if (x < 0 || y < 0 || x >= s->width || y >= s->height) return 0;
+  return s->Row(y)[x] & 0xFFFFFF;
+}
+
+BOOL InjectInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return user::PostInput(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace platform::testing

@@ -1,0 +1,268 @@
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/kernel/thread.h"
+#include "tests/platform/user/recorder.h"
+
+namespace {
+
+using rec::Fixture;
+using Queue = Fixture;
+using Send = Fixture;
+using Wait = Fixture;
+using SteadyClock = std::chrono::steady_clock;
+
+// Runs a window on its own thread: Start makes it and pumps GetMessage until WM_QUIT.
+struct UiThread {
+  std::thread thread;
+  std::atomic<HWND> hwnd{nullptr};
+  std::atomic<DWORD> tid{0};
+  void Start() {
+    thread = std::thread([this] {
+      hwnd = rec::Create(WS_POPUP, 0, 0, 10, 10);
+      tid = GetCurrentThreadId();
+      MSG m;
+      while (GetMessageA(&m, nullptr, 0, 0) > 0) DispatchMessageA(&m);
+    });
+    while (!tid) std::this_thread::yield();
+  }
+  void Stop() {
+    PostThreadMessageA(tid, WM_QUIT, 0, 0);
+    thread.join();
+  }
+};
+
+TEST_F(Queue, RetrievalOrder) {
+  HWND h = Top(0, 0, 50, 50);
+  platform::testing::RunUntilIdle();
+  SetTimer(h, 1, 100, nullptr);
+  platform::clock::Advance(150);
+  InvalidateRect(h, nullptr, FALSE);
+  platform::testing::InjectInput(h, WM_KEYDOWN, 'A', 1);
+  PostMessageA(h, WM_USER + 1, 0, 0);
+  PostMessageA(h, WM_USER + 2, 0, 0);
+
+  // A send from another thread is handled by any look at the queue, whatever its filter.
+  std::atomic<bool> sending{false}, sent{false};
+  std::thread t([&] {
+    sending = true;
+    EXPECT_EQ(SendMessageA(h, WM_USER + 9, 0, 0), 0);
+    sent = true;
+  });
+  while (!sending) std::this_thread::yield();
+  MSG m;
+  auto until = SteadyClock::now() + std::chrono::seconds(10);
+  while (!sent && SteadyClock::now() < until) PeekMessageA(&m, nullptr, WM_APP + 5, WM_APP + 5, PM_NOREMOVE);
+  t.join();
+  EXPECT_EQ(rec::Count(h, WM_USER + 9), 1);
+
+  std::vector<UINT> got;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    got.push_back(m.message);
+    DispatchMessageA(&m);  // the paint is validated by DefWindowProcA
+  }
+  EXPECT_EQ(got, (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_KEYDOWN, WM_PAINT, WM_TIMER}));
+}
+
+TEST_F(Queue, PeekWithoutRemovingAndFilters) {
+  HWND a = Top();
+  HWND b = Top();
+  HWND child = rec::Create(WS_CHILD, 0, 0, 5, 5, a);
+  platform::testing::RunUntilIdle();
+  PostMessageA(b, WM_USER + 1, 0, 0);
+  PostMessageA(child, WM_USER + 2, 0, 0);
+  PostMessageA(a, WM_USER + 3, 0, 0);
+  MSG m;
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_USER + 1));
+  ASSERT_TRUE(PeekMessageA(&m, a, 0, 0, PM_REMOVE));  // a window filter takes its children too
+  EXPECT_EQ(m.hwnd, child);
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, WM_USER + 3, WM_USER + 3, PM_REMOVE));
+  EXPECT_EQ(m.hwnd, a);
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.hwnd, b);
+  EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(GetMessageA(&m, reinterpret_cast<HWND>(uintptr_t{77}), 0, 0), -1);  // not a window
+}
+
+TEST_F(Queue, QuitEndsGetMessage) {
+  HWND h = Top();
+  platform::testing::RunUntilIdle();
+  PostMessageA(h, WM_USER, 0, 0);
+  PostQuitMessage(7);
+  MSG m;
+  EXPECT_EQ(GetMessageA(&m, nullptr, 0, 0), TRUE);  // what was posted before comes first
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_USER));
+  EXPECT_EQ(GetMessageA(&m, nullptr, 0, 0), FALSE);
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_QUIT));
+  EXPECT_EQ(m.wParam, 7u);
+  PostMessageA(h, WM_QUIT, 3, 0);  // also when posted to a window
+  EXPECT_EQ(GetMessageA(&m, nullptr, 0, 0), FALSE);
+  EXPECT_EQ(m.hwnd, h);
+}
+
+TEST_F(Queue, ThreadMessagesNeedALiveQueue) {
+  std::atomic<DWORD> tid{0};
+  std::atomic<int> stage{0};
+  std::atomic<UINT> received{0};
+  std::thread t([&] {
+    tid = GetCurrentThreadId();
+    while (stage < 1) std::this_thread::yield();
+    MSG m;
+    PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);  // the first queue call makes the queue
+    stage = 2;
+    GetMessageA(&m, nullptr, 0, 0);
+    received = m.message;
+  });
+  while (!tid) std::this_thread::yield();
+  EXPECT_FALSE(PostThreadMessageA(tid, WM_USER, 0, 0));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_THREAD_ID);
+  stage = 1;
+  while (stage < 2) std::this_thread::yield();
+  EXPECT_TRUE(PostThreadMessageA(tid, WM_USER + 4, 0, 0));
+  t.join();
+  EXPECT_EQ(received, static_cast<UINT>(WM_USER + 4));
+  EXPECT_FALSE(PostThreadMessageA(tid, WM_USER, 0, 0));  // the thread ended
+  EXPECT_FALSE(PostThreadMessageA(0, WM_USER, 0, 0));
+
+  ASSERT_TRUE(PostMessageA(nullptr, WM_USER + 5, 0, 0));  // no window: the calling thread
+  MSG m;
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_USER + 5));
+  EXPECT_EQ(m.hwnd, nullptr);
+}
+
+TEST_F(Send, WithinAThreadIsADirectCall) {
+  HWND h = Top();
+  int local = 0;
+  rec::SetHook([&](HWND, UINT m, WPARAM, LPARAM l) -> std::optional<LRESULT> {
+    if (m != WM_USER) return std::nullopt;
+    *reinterpret_cast<int*>(l) = 42;  // the caller's pointer is valid here
+    return 9;
+  });
+  EXPECT_EQ(SendMessageA(h, WM_USER, 0, reinterpret_cast<LPARAM>(&local)), 9);
+  EXPECT_EQ(local, 42);
+}
+
+TEST_F(Send, AcrossThreadsWithANestedSendBack) {
+  HWND mine = Top();
+  UiThread other;
+  DWORD mainTid = GetCurrentThreadId();
+  std::atomic<DWORD> ranOn{0};
+  rec::SetHook([&](HWND h, UINT m, WPARAM w, LPARAM) -> std::optional<LRESULT> {
+    if (h == mine && m == WM_USER + 1) {
+      ranOn = GetCurrentThreadId();
+      return 5;
+    }
+    if (h != mine && m == WM_USER) return 10 + SendMessageA(mine, WM_USER + 1, w, 0);
+    return std::nullopt;
+  });
+  other.Start();
+  EXPECT_EQ(SendMessageA(other.hwnd, WM_USER, 0, 0), 15);
+  EXPECT_EQ(ranOn, mainTid);  // the waiting thread handled the send back
+  other.Stop();
+}
+
+TEST_F(Send, DestroyedWindowOrEndedThreadAnswersAtOnce) {
+  HWND h = Top();
+  DestroyWindow(h);
+  EXPECT_EQ(SendMessageA(h, WM_USER, 0, 0), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+
+  // A send waiting for a thread that ends without looking at its queue.
+  HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<HWND> target{nullptr};
+  std::thread t([&] {
+    target = rec::Create(WS_POPUP, 0, 0, 5, 5);
+    WaitForSingleObject(release, INFINITE);  // a kernel wait handles no sends
+  });
+  while (!target) std::this_thread::yield();
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    SetEvent(release);
+  });
+  auto start = SteadyClock::now();
+  EXPECT_EQ(SendMessageA(target, WM_USER + 3, 0, 0), 0);
+  EXPECT_LT(SteadyClock::now() - start, std::chrono::seconds(10));
+  t.join();
+  releaser.join();
+  EXPECT_EQ(rec::Count(target, WM_USER + 3), 0);
+  CloseHandle(release);
+}
+
+TEST_F(Send, TimeoutHandlesIncomingSendsAndDropsTheMessage) {
+  HWND mine = Top();
+  HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<HWND> hung{nullptr};
+  std::thread t([&] {
+    hung = rec::Create(WS_POPUP, 0, 0, 5, 5);
+    WaitForSingleObject(release, INFINITE);
+    platform::testing::RunUntilIdle();  // would show the timed-out message if it were kept
+  });
+  while (!hung) std::this_thread::yield();
+  std::atomic<LRESULT> third{0};
+  std::thread sender([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    third = SendMessageA(mine, WM_USER + 2, 0, 0);
+  });
+  rec::SetHook([&](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (h == mine && m == WM_USER + 2) return 8;
+    return std::nullopt;
+  });
+  DWORD_PTR result = 1;
+  auto start = SteadyClock::now();
+  EXPECT_EQ(SendMessageTimeoutA(hung, WM_USER + 1, 0, 0, SMTO_NORMAL, 200, &result), 0);
+  EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+  EXPECT_GE(SteadyClock::now() - start, std::chrono::milliseconds(200));
+  EXPECT_EQ(result, 0u);
+  sender.join();
+  EXPECT_EQ(third, 8);  // handled while this thread waited
+  SetEvent(release);
+  t.join();
+  EXPECT_EQ(rec::Count(hung, WM_USER + 1), 0);
+  CloseHandle(release);
+
+  UiThread ok;
+  ok.Start();
+  rec::SetHook([](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (m == WM_USER + 6) return 6;
+    return std::nullopt;
+  });
+  EXPECT_EQ(SendMessageTimeoutA(ok.hwnd, WM_USER + 6, 0, 0, SMTO_NORMAL, 5000, &result), 1);
+  EXPECT_EQ(result, 6u);
+  ok.Stop();
+}
+
+TEST_F(Wait, MsgWaitForMultipleObjects) {
+  HWND h = Top();
+  platform::testing::RunUntilIdle();
+  HANDLE ev = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &ev, FALSE, 30, QS_ALLINPUT), WAIT_TIMEOUT);
+  SetEvent(ev);
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &ev, FALSE, 1000, QS_ALLINPUT), WAIT_OBJECT_0);
+
+  std::thread poster([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    PostMessageA(h, WM_USER, 0, 0);
+  });
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &ev, FALSE, 10000, QS_ALLINPUT), WAIT_OBJECT_0 + 1);
+  poster.join();
+  MSG m;
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT), WAIT_TIMEOUT);
+
+  // A manual clock moved by another thread makes a timer due: the wait ends.
+  SetTimer(h, 3, 500, nullptr);
+  std::thread mover([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    platform::clock::Advance(600);
+  });
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &ev, FALSE, 10000, QS_ALLINPUT), WAIT_OBJECT_0 + 1);
+  mover.join();
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_TIMER));
+  CloseHandle(ev);
+}
+
+}  // namespace
