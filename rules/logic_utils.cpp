@@ -1,5 +1,9 @@
 #include "rules/logic_utils.h"
 
+#include <bit>
+#include <climits>
+
+#include "net/vek_util.h"
 #include "platform/kernel/clock.h"
 
 const int kScoreLevelThresholds[kScoreLevelCount] = {0,    10,   30,   60,    100,   200,   400,
@@ -102,6 +106,22 @@ int LevelRateOfMinimum(const int* array, int, int n, int unit) {
     if (array[i] < lowest) lowest = array[i];
   }
   return kScoreLevelRates[LevelFromScore(lowest, unit)];
+}
+
+int StakeOfMinimum(const int* array, int value, int n) {
+  int lowest = 0;
+  if (array && n >= 1) {
+    lowest = array[0];
+    for (int i = 1; i < n; ++i) {
+      if (array[i] < lowest) lowest = array[i];
+    }
+  }
+  const unsigned hundreds = static_cast<unsigned>(lowest > 100 ? lowest : 100) / 100;  // at least 1
+  const int64_t power = VekPowerOfTwo(std::bit_width(hundreds) - 1);
+  const int64_t stake = power * (static_cast<int64_t>(value) / 10 + 1);
+  if (stake > INT_MAX) return INT_MAX;
+  if (stake < INT_MIN) return INT_MIN;
+  return static_cast<int>(stake);
 }
 
 int NextTailDrawIndex(int wallStart, int skipIndex, int wallSize, int* drawnCount, int* skipped) {

@@ -36,6 +36,9 @@ extern const int kScoreLevelRates[kScoreLevelCount];
 int LevelFromScore(int score, int unit);
 // Rate of the level of the lowest of n scores (the first alone when n < 2).
 int LevelRateOfMinimum(const int* array, int ignored, int n, int unit);
+// Stake from the lowest of n deposits: the largest power of two not above
+// max(lowest, 100) / 100, times value / 10 + 1 (held within the int range).
+int StakeOfMinimum(const int* array, int value, int n);
 
 // ---- name records -----------------------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "platform/kernel/clock.h"
 
@@ -81,6 +82,23 @@ TEST(ScoreLevels, LevelsAndRates) {
   EXPECT_EQ(LevelRateOfMinimum(scores, 0, 0, 1), 60);
   const int low[] = {0, 0};
   EXPECT_EQ(LevelRateOfMinimum(low, 0, 2, 1), 1);
+}
+
+TEST(ScoreLevels, StakeOfTheLowestDeposit) {
+  struct Case {
+    std::vector<int> deposits;
+    int value, stake;
+  };
+  const Case cases[] = {
+      {{5000, 100, 800}, 0, 1},   {{50, 3000}, 25, 3},      {{-400}, 10, 2},      // 100 or less: p = 1
+      {{450, 900}, 0, 4},         {{450}, 19, 8},           {{799, 1000}, 0, 4},  {{800}, 0, 8},
+      {{INT_MAX}, 0, 1 << 24},    {{INT_MAX}, INT_MAX, INT_MAX},                  // held within the int range
+      {{100000}, -35, -1024},     {{}, 10, 2},  // 1000 hundreds: p = 512
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(StakeOfMinimum(c.deposits.data(), c.value, static_cast<int>(c.deposits.size())), c.stake)
+        << (c.deposits.empty() ? 0 : c.deposits[0]) << " value " << c.value;
+  }
 }
 
 struct ManualClock : ::testing::Test {
