@@ -4,11 +4,11 @@
 
 #include <climits>
 #include <cstring>
-#include <map>
 #include <set>
 #include <vector>
 
 #include "platform/kernel/clock.h"
+#include "platform/mfc/afxtempl.h"
 
 namespace {
 
@@ -122,28 +122,23 @@ TEST_F(ManualClock, TurnElapsed) {
   EXPECT_EQ(minutes, 0);
 }
 
-// A stand-in with the map's lookup call.
-struct FakeMap {
-  std::map<int, NameRecord> records;
-  BOOL Lookup(int key, NameRecord& out) const {
-    auto it = records.find(key);
-    if (it == records.end()) return FALSE;
-    out = it->second;
-    return TRUE;
-  }
-};
+typedef CMap<int, int, NameRecord, const NameRecord&> NameMap;
 
 TEST(NameRecords, TitlesAreCutToTheDestinationAtACharacterBoundary) {
-  FakeMap map;
+  NameMap map;
+  char dest0[16] = "stale";
+  LookupNameRecord(map, 3, dest0, sizeof(dest0));  // no table yet
+  EXPECT_STREQ(dest0, "");
+
   NameRecord full{};
   full.nKey = 3;
   const char* title = "一二三四五六七八九十一二三四五六";  // 16 characters, 32 bytes: no NUL in the field
   ASSERT_EQ(std::strlen(title), 32u);
   std::memcpy(full.szName, title, 32);
-  map.records[3] = full;
+  map.SetAt(3, full);
   NameRecord shortName{};
   std::strcpy(shortName.szName, "新手");
-  map.records[4] = shortName;
+  map.SetAt(4, shortName);
 
   struct {
     char title[16];
