@@ -1,16 +1,78 @@
 #include "rules/logic_utils.h"
 
+#include <algorithm>
+#include <atomic>
 #include <bit>
 #include <climits>
+#include <ctime>
+#include <vector>
 
 #include "net/vek_util.h"
 #include "platform/kernel/clock.h"
+#include "platform/kernel/crt.h"
 
 const int kScoreLevelThresholds[kScoreLevelCount] = {0,    10,   30,   60,    100,   200,   400,
                                                      640,  920,  1240, 2140,  4640,  7390,  10390,
                                                      13640, 20640, 35640, 51640, 68640, 86640};
 const int kScoreLevelRates[kScoreLevelCount] = {1,  2,  3,  4,  5,  10,  12,  14,  16,  18,
                                                 50, 55, 60, 65, 70, 150, 160, 170, 180, 190};
+
+namespace {
+
+thread_local bool t_seeded = false;
+// Threads seeded in the same second still start apart.
+std::atomic<unsigned> g_seedSalt{0};
+
+void EnsureSeeded() {
+  if (t_seeded) return;
+  srand(static_cast<unsigned>(time(nullptr)) + 7919u * g_seedSalt.fetch_add(1, std::memory_order_relaxed));
+  t_seeded = true;
+}
+
+}  // namespace
+
+void SeedRandom(unsigned seed) {
+  srand(seed);
+  t_seeded = true;
+}
+
+int RandomBelow(int n) {
+  if (n < 1) return 0;
+  EnsureSeeded();
+  return rand() % n;
+}
+
+int RandomInRange(int low, int high) {
+  if (low == high) return high;
+  if (high < low) std::swap(low, high);
+  EnsureSeeded();
+  const int64_t span = static_cast<int64_t>(high) - low + 1;
+  return static_cast<int>(low + rand() % span);
+}
+
+int RollDicePair(int* die1, int* die2, int) {
+  EnsureSeeded();
+  const int first = rand() % 6 + 1;
+  const int second = rand() % 6 + 1;
+  if (die1) *die1 = first;
+  if (die2) *die2 = second;
+  return 1;
+}
+
+int RandomPermutation(CDWordArray& array, int n, int) {
+  if (n > MSVC_RAND_MAX + 1) return 0;
+  if (n < 1) return 1;
+  EnsureSeeded();
+  std::vector<bool> used(n, false);
+  int placed = 0;
+  while (placed < n) {
+    const int r = rand() % n;
+    if (used[r]) continue;
+    used[r] = true;
+    array.InsertAt(placed++, static_cast<DWORD>(r));
+  }
+  return 1;
+}
 
 void FillMinusOne(int* array, int n) {
   if (!array) return;

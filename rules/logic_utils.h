@@ -5,8 +5,25 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/mfc/afxtempl.h"
 #include "platform/types.h"
 #include "rules/field_text.h"
+
+// ---- random numbers -------------------------------------------------------------------------
+
+// The run-time generator (the layer's rand), seeded from the clock the first
+// time a thread draws, so calls close together do not repeat each other.
+// SeedRandom fixes the seed instead, for replayable deals.
+void SeedRandom(unsigned seed);
+int RandomBelow(int n);                // rand() mod n; 0 when n < 1
+int RandomInRange(int low, int high);  // high when low equals high, without drawing
+// Two dice of 1-6 from successive draws; returns 1. The pair number k once
+// chose the seed; with one seed the first and second pair of a hand are
+// independent draws of the same sequence.
+int RollDicePair(int* die1, int* die2, int k);
+// Inserts a random permutation of 0..n-1 in front of what the array held;
+// returns 1 (0 for an n that rand cannot index, more than 32768).
+int RandomPermutation(CDWordArray& array, int n, int k);
 
 // ---- int arrays (-1 marks an empty entry where stated) -------------------------------
 

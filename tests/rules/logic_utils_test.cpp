@@ -8,9 +8,94 @@
 #include <vector>
 
 #include "platform/kernel/clock.h"
+#include "platform/kernel/crt.h"
 #include "platform/mfc/afxtempl.h"
 
 namespace {
+
+TEST(Random, DrawsCloseTogetherDoNotRepeat) {
+  // Unseeded thread: the first draw seeds from the clock, later ones go on from there.
+  std::set<int> values;
+  for (int i = 0; i < 50; ++i) values.insert(RandomBelow(1000));
+  EXPECT_GT(values.size(), 40u);
+  std::set<int> dice;
+  for (int hand = 0; hand < 50; ++hand) {
+    int d[4];
+    RollDicePair(&d[0], &d[1], 0);
+    RollDicePair(&d[2], &d[3], 1);
+    dice.insert(d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3]);
+    for (int v : d) {
+      EXPECT_GE(v, 1);
+      EXPECT_LE(v, 6);
+    }
+  }
+  EXPECT_GT(dice.size(), 40u);
+}
+
+TEST(Random, SeededSequencesReplayAndEqualRangesDoNotDraw) {
+  SeedRandom(77);
+  const int first = rand();
+  SeedRandom(77);
+  EXPECT_EQ(RandomInRange(5, 5), 5);
+  EXPECT_EQ(rand(), first);  // the equal range took no value
+
+  SeedRandom(77);
+  int d1, d2, d3, d4;
+  RollDicePair(&d1, &d2, 0);
+  RollDicePair(&d3, &d4, 1);
+  SeedRandom(77);
+  EXPECT_EQ(d1, rand() % 6 + 1);
+  EXPECT_EQ(d2, rand() % 6 + 1);
+  EXPECT_EQ(d3, rand() % 6 + 1);
+  EXPECT_EQ(d4, rand() % 6 + 1);
+
+  SeedRandom(3);
+  for (int i = 0; i < 200; ++i) {
+    const int v = RandomInRange(-2, 3);
+    EXPECT_GE(v, -2);
+    EXPECT_LE(v, 3);
+    const int w = RandomInRange(9, 4);  // reversed bounds stay inside them
+    EXPECT_GE(w, 4);
+    EXPECT_LE(w, 9);
+    const int b = RandomBelow(4);
+    EXPECT_GE(b, 0);
+    EXPECT_LT(b, 4);
+  }
+  EXPECT_EQ(RandomBelow(0), 0);
+  const int wide = RandomInRange(INT_MIN, INT_MAX);  // the span does not overflow
+  (void)wide;
+}
+
+TEST(Random, PermutationGoesInFrontOfWhatTheArrayHeld) {
+  SeedRandom(1234);
+  CDWordArray wall;
+  wall.Add(900);
+  wall.Add(901);
+  ASSERT_EQ(RandomPermutation(wall, 136, 5), 1);
+  ASSERT_EQ(wall.GetSize(), 138);
+  std::set<DWORD> seen;
+  for (int i = 0; i < 136; ++i) {
+    EXPECT_LT(wall[i], 136u);
+    seen.insert(wall[i]);
+  }
+  EXPECT_EQ(seen.size(), 136u);
+  EXPECT_EQ(wall[136], 900u);
+  EXPECT_EQ(wall[137], 901u);
+  int inPlace = 0;
+  for (int i = 0; i < 136; ++i) inPlace += wall[i] == static_cast<DWORD>(i);
+  EXPECT_LT(inPlace, 20);  // shuffled, not counted out
+
+  CDWordArray other;
+  SeedRandom(1234);
+  RandomPermutation(other, 136, 5);
+  for (int i = 0; i < 136; ++i) EXPECT_EQ(other[i], wall[i]);  // one seed, one deal
+
+  CDWordArray none;
+  EXPECT_EQ(RandomPermutation(none, 0, 0), 1);
+  EXPECT_EQ(none.GetSize(), 0);
+  EXPECT_EQ(RandomPermutation(none, 40000, 0), 0);
+  EXPECT_EQ(none.GetSize(), 0);
+}
 
 TEST(IntArrays, FillAndSum) {
   int a[6] = {7, 7, 7, 7, 7, 7};
