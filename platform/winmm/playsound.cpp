@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/kernel/clock.h"
+#include "platform/kernel/module.h"
 #include "platform/kernel/path_map.h"
 #include "platform/winmm/backend.h"
 #include "platform/winmm/resources.h"
@@ -56,12 +57,14 @@ bool ReadFileBytes(const char* gbkPath, std::vector<uint8_t>* out) {
   return ok;
 }
 
-Source Locate(LPCSTR sound, DWORD flags) {
+Source Locate(LPCSTR sound, HMODULE module, DWORD flags) {
   Source s;
   if (flags & kResourceBit) {
     uintptr_t id = reinterpret_cast<uintptr_t>(sound);
     s.name = "resource:" + std::to_string(id);
     if (!IS_INTRESOURCE(sound)) return s;  // resources are numbered
+    // The program holds every sound; NULL stands for it too.
+    if (module && KindOfModule(module) != ModuleKind::Program) return s;
     ResourceBytes r = FindResourceBytes("sound", id);
     if (!r) r = FindResourceBytes("WAVE", id);
     s.found = static_cast<bool>(r);
@@ -100,7 +103,7 @@ void StopCurrentLocked(Channel& ch, Backend& b, uint64_t atMs) {
   ch.current = 0;
 }
 
-BOOL Play(const char* call, LPCSTR sound, DWORD flags) {
+BOOL Play(const char* call, LPCSTR sound, HMODULE module, DWORD flags) {
   Backend& b = ActiveBackend();
   Channel& ch = TheChannel();
   testing::EffectRecord rec;
@@ -117,7 +120,7 @@ BOOL Play(const char* call, LPCSTR sound, DWORD flags) {
     return TRUE;
   }
 
-  Source src = Locate(sound, flags);
+  Source src = Locate(sound, module, flags);
   rec.source = src.name;
   Wav wav;
   WavError err = src.found ? ParseWav(src.data, src.size, &wav) : WavError::None;
@@ -169,9 +172,10 @@ void ResetEffectChannel() {
 
 }  // namespace platform::sound
 
-BOOL sndPlaySoundA(LPCSTR sound, UINT flags) { return platform::sound::Play("sndPlaySoundA", sound, flags); }
+BOOL sndPlaySoundA(LPCSTR sound, UINT flags) {
+  return platform::sound::Play("sndPlaySoundA", sound, nullptr, flags);
+}
 
-BOOL PlaySoundA(LPCSTR sound, HMODULE, DWORD flags) {
-  // Only the program's own resources exist, whatever module names them.
-  return platform::sound::Play("PlaySoundA", sound, flags);
+BOOL PlaySoundA(LPCSTR sound, HMODULE module, DWORD flags) {
+  return platform::sound::Play("PlaySoundA", sound, module, flags);
 }

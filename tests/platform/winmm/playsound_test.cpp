@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/kernel/clock.h"
+#include "platform/kernel/module.h"
 #include "platform/winmm/resources.h"
 #include "platform/winmm/testing.h"
 #include "platform/winmm/wav.h"
@@ -157,7 +158,7 @@ TEST_F(EffectChannel, ResourcesById) {
   snd::RegisterResource("SOUND", 29010, snd::MakeToneWav(8000, 1, 8, 40));
   snd::RegisterResource("Wave", 29011, snd::MakeToneWav(8000, 1, 8, 60));
   snd::RegisterResource("bitmap", 29012, snd::MakeToneWav(8000, 1, 8, 80));
-  HMODULE program = nullptr;
+  HMODULE program = GetModuleHandleA(nullptr);
   struct Case {
     uintptr_t id;
     BOOL result;
@@ -174,8 +175,14 @@ TEST_F(EffectChannel, ResourcesById) {
     EXPECT_EQ(effects[0].durationMs, c.durationMs);
     EXPECT_EQ(effects[0].call, "PlaySoundA");
   }
-  // A name instead of an id is no resource of the program.
+  // A name instead of an id is no resource of the program; other modules hold
+  // no sounds; NULL stands for the program.
   EXPECT_EQ(PlaySoundA("29010", program, SND_RESOURCE | SND_ASYNC), FALSE);
+  HMODULE richEdit = LoadLibraryA("RICHED20.DLL");
+  ASSERT_NE(richEdit, nullptr);
+  EXPECT_EQ(PlaySoundA(MAKEINTRESOURCE(29010), richEdit, SND_RESOURCE | SND_ASYNC), FALSE);
+  FreeLibrary(richEdit);
+  EXPECT_EQ(PlaySoundA(MAKEINTRESOURCE(29010), nullptr, SND_RESOURCE | SND_ASYNC), TRUE);
 }
 
 TEST_F(EffectChannel, InstalledFinderReplacesTheRegisteredTable) {
