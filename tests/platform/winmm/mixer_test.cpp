@@ -1,0 +1,114 @@
+// The SDL2_mixer backend on SDL's dummy driver, which consumes samples in real
+// time: the same channel and MCI rules with real mixing behind them. Only
+// lower bounds of time are checked; upper ones are generous time-outs.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "platform/winmm/resources.h"
+#include "platform/winmm/testing.h"
+#include "platform/winmm/wav.h"
+#include "platform/winmm/winmm.h"
+#include "tests/platform/winmm/fixtures.h"
+
+namespace {
+
+namespace snd = platform::sound;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+class Mixer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(snd::testing::UseDummyDevice());
+    ASSERT_EQ(snd::ActiveBackendKind(), snd::BackendKind::Mixer);
+    snd::testing::Reset();
+    long_ = snd::MakeToneWav(22050, 2, 16, 3000);
+    short_ = snd::MakeToneWav(8000, 1, 8, 300);
+  }
+  void TearDown() override { snd::testing::Reset(); }
+
+  LPCSTR Long() const { return reinterpret_cast<LPCSTR>(long_.data()); }
+  LPCSTR Short() const { return reinterpret_cast<LPCSTR>(short_.data()); }
+
+  std::vector<uint8_t> long_, short_;
+};
+
+TEST_F(Mixer, ChannelRulesWithRealMixing) {
+  ASSERT_EQ(sndPlaySoundA(Long(), 0x17), TRUE);
+  EXPECT_EQ(sndPlaySoundA(Short(), 0x17), FALSE);  // dropped: the long one sounds
+  EXPECT_EQ(sndPlaySoundA(nullptr, 0), TRUE);      // stopped
+  EXPECT_EQ(sndPlaySoundA(Short(), 0x17), TRUE);   // nothing sounds any more
+}
+
+TEST_F(Mixer, SynchronousPlayLastsTheSound) {
+  auto t0 = Clock::now();
+  ASSERT_EQ(sndPlaySoundA(Short(), SND_MEMORY | SND_NODEFAULT), TRUE);
+  EXPECT_GE(Clock::now() - t0, milliseconds(250));
+  // It ran to its end: a NOSTOP sound plays at once.
+  EXPECT_EQ(sndPlaySoundA(Short(), 0x17), TRUE);
+}
+
+TEST_F(Mixer, SynchronousPlayEndsWhenCut) {
+  Clock::duration took{};
+  std::thread waiter([&] {
+    auto t0 = Clock::now();
+    sndPlaySoundA(Long(), SND_MEMORY | SND_NODEFAULT);
+    took = Clock::now() - t0;
+  });
+  std::this_thread::sleep_for(milliseconds(200));
+  EXPECT_EQ(sndPlaySoundA(nullptr, 0), TRUE);
+  waiter.join();
+  EXPECT_LT(took, milliseconds(2500));
+}
+
+TEST_F(Mixer, MalformedWavIsRefused) {
+  std::vector<uint8_t> bad = short_;
+  bad[22] = 0;  // zero channels
+  EXPECT_EQ(sndPlaySoundA(reinterpret_cast<LPCSTR>(bad.data()), 0x17), FALSE);
+  snd::RegisterResource("sound", 29100, short_);
+  EXPECT_EQ(PlaySoundA(MAKEINTRESOURCE(29100), nullptr, SND_RESOURCE | SND_ASYNC), TRUE);
+  snd::ClearRegisteredResources();
+}
+
+TEST_F(Mixer, MusicPlaysToItsEnd) {
+  winmm_test::TempDir dir;
+  ASSERT_TRUE(dir.Write("music one.wav", snd::MakeToneWav(22050, 2, 16, 400)));
+  ASSERT_TRUE(dir.Write("default.mp3", winmm_test::SilentMp3(38)));
+  std::string wav = dir.Win("music one.wav"), mp3 = dir.Win("default.mp3");
+  char answer[260];
+
+  ASSERT_EQ(mciSendStringA(("open " + mp3).c_str(), answer, sizeof answer, nullptr), 0u);
+  ASSERT_EQ(mciSendStringA(("status " + mp3 + " length").c_str(), answer, sizeof answer, nullptr), 0u);
+  EXPECT_STREQ(answer, "993");
+
+  ASSERT_EQ(mciSendStringA(("open " + wav).c_str(), answer, sizeof answer, nullptr), 0u);
+  ASSERT_EQ(mciSendStringA(("status " + wav + " length").c_str(), answer, sizeof answer, nullptr), 0u);
+  EXPECT_STREQ(answer, "400");
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    auto t0 = Clock::now();
+    ASSERT_EQ(mciSendStringA(("play " + wav).c_str(), answer, sizeof answer, nullptr), 0u);
+    ASSERT_EQ(mciSendStringA(("status " + wav + " mode").c_str(), answer, sizeof answer, nullptr), 0u);
+    EXPECT_STREQ(answer, "playing");
+    while (Clock::now() - t0 < std::chrono::seconds(10)) {
+      mciSendStringA(("status " + wav + " mode").c_str(), answer, sizeof answer, nullptr);
+      if (std::string(answer) != "playing") break;
+      std::this_thread::sleep_for(milliseconds(10));
+    }
+    EXPECT_STREQ(answer, "stopped");
+    EXPECT_GE(Clock::now() - t0, milliseconds(350));
+    ASSERT_EQ(mciSendStringA(("seek " + wav + " to start").c_str(), answer, sizeof answer, nullptr), 0u);
+  }
+  // A seek stops a playing device.
+  ASSERT_EQ(mciSendStringA(("play " + mp3).c_str(), answer, sizeof answer, nullptr), 0u);
+  ASSERT_EQ(mciSendStringA(("seek " + mp3 + " to start").c_str(), answer, sizeof answer, nullptr), 0u);
+  ASSERT_EQ(mciSendStringA(("status " + mp3 + " mode").c_str(), answer, sizeof answer, nullptr), 0u);
+  EXPECT_STREQ(answer, "stopped");
+  EXPECT_EQ(mciSendStringA(("close " + wav).c_str(), answer, sizeof answer, nullptr), 0u);
+  EXPECT_EQ(mciSendStringA(("close " + mp3).c_str(), answer, sizeof answer, nullptr), 0u);
+}
+
+}  // namespace
