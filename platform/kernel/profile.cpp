@@ -213,6 +213,12 @@ DWORD CopyOut(std::string_view text, LPSTR out, DWORD size) {
   return static_cast<DWORD>(n);
 }
 
+// What ends an unterminated last line: a lone CR already there only needs its LF,
+// else the next read would see the CR as part of the value.
+const char* LineBreakAfter(const std::string& text, size_t at) {
+  return at > 0 && text[at - 1] == '\r' ? "\n" : "\r\n";
+}
+
 bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
 }  // namespace
@@ -289,11 +295,11 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
     insert.assign(v);
   } else if (found) {
     from = to = found->lastContentNext;
-    if (!found->lastContentHasBreak) insert = "\r\n";
+    if (!found->lastContentHasBreak) insert = LineBreakAfter(p.text, from);
     insert.append(k).append("=").append(v).append("\r\n");
   } else {
     from = to = p.text.size();
-    if (!p.text.empty() && p.text.back() != '\n') insert = "\r\n";
+    if (!p.text.empty() && p.text.back() != '\n') insert = LineBreakAfter(p.text, from);
     insert.append("[").append(sec).append("]\r\n").append(k).append("=").append(v).append("\r\n");
   }
   std::string tail = insert + p.text.substr(to);

@@ -162,6 +162,8 @@ TEST_F(Profile, WritesKeepEveryOtherByte) {
       {"new key, last line unterminated", "[A]\r\nx=1", "A", "y", "2", "[A]\r\nx=1\r\ny=2\r\n"},
       {"new section at the end", "[A]\r\nx=1\r\n", "N", "k", "v", "[A]\r\nx=1\r\n[N]\r\nk=v\r\n"},
       {"new section, last line unterminated", "[A]\nx=1", "N", "k", "v", "[A]\nx=1\r\n[N]\r\nk=v\r\n"},
+      {"new section after a lone CR", "[A]\r\nx=1\r", "N", "k", "v", "[A]\r\nx=1\r\n[N]\r\nk=v\r\n"},
+      {"new key after a lone CR", "[A]\r\nx=1\r", "A", "y", "2", "[A]\r\nx=1\r\ny=2\r\n"},
       {"malformed lines stay", "junk\n[S]\n= no key\nnoise\nK=1\n", "S", "K", "2", "junk\n[S]\n= no key\nnoise\nK=2\n"},
       {"GBK value", "[S]\r\nK=1\r\n", "S", "K", east.c_str(), "[S]\r\nK=" + east + "\r\n"},
   };
