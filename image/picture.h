@@ -77,7 +77,7 @@ struct CPictureInfo {
 class CPicture {
  public:
   explicit CPicture(DWORD type = CPICTURE_FORMAT_UNKNOWN);
-  CPicture(DWORD width, DWORD height, DWORD bpp, DWORD type);
+  CPicture(DWORD width, DWORD height, DWORD bpp, DWORD type = CPICTURE_FORMAT_UNKNOWN);
   CPicture(const CPicture& src, bool copyPixels = true, bool copySelection = true, bool copyAlpha = true);
   // Decodes a picture held in memory; the buffer stays the caller's.
   CPicture(const BYTE* buffer, DWORD size, DWORD type);
