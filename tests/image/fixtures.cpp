@@ -430,7 +430,10 @@ std::optional<Rgba> Magick(const Bytes& file, const char* format, int w, int h) 
       uint8_t buf[65536];
       size_t n;
       while ((n = fread(buf, 1, sizeof(buf), pipe)) > 0) r.px.insert(r.px.end(), buf, buf + n);
-      if (pclose(pipe) == 0 && r.px.size() == static_cast<size_t>(w) * h * 4) result = std::move(r);
+      // convert warns (and exits non-zero) when run-length data ends early; the
+      // picture it wrote is still the reference.
+      pclose(pipe);
+      if (r.px.size() == static_cast<size_t>(w) * h * 4) result = std::move(r);
     }
   }
   unlink(path);
