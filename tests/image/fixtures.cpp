@@ -313,6 +313,11 @@ Bytes GiflibEncode(const Gif& g) {
     GifFreeMapObject(local);
     std::vector<uint8_t> idx = f.interlaced ? InterlaceOrder(f.indices, f.width, f.height) : f.indices;
     for (int y = 0; y < f.height; y++) EGifPutLine(gif, idx.data() + static_cast<size_t>(y) * f.width, f.width);
+    // giflib keeps a copy of the frame's colour map that nothing frees.
+    if (gif->Image.ColorMap != nullptr) {
+      GifFreeMapObject(gif->Image.ColorMap);
+      gif->Image.ColorMap = nullptr;
+    }
   }
   EGifCloseFile(gif, &err);
   return out;
@@ -348,6 +353,10 @@ std::optional<GiflibFile> GiflibDecode(const Bytes& file) {
       f.trans = gcb.TransparentColor;
     }
     out.frames.push_back(std::move(f));
+  }
+  if (gif->Image.ColorMap != nullptr) {  // the same leak on this side
+    GifFreeMapObject(gif->Image.ColorMap);
+    gif->Image.ColorMap = nullptr;
   }
   DGifCloseFile(gif, &err);
   return out;
