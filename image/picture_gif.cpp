@@ -623,7 +623,7 @@ bool CPictureGIF::Decode(CPicFile* stream) {
     if (trueColor < 2) {
       MixFrame(canvas, *this, d);
       canvas.SetTransIndex(firstTransIndex);
-      canvas.SetPalette(GetPalette(), 256);
+      canvas.SetPalette(GetPalette(), GetNumColors());
       Transfer(canvas, false);
     } else {
       info.frame = count - 1;

@@ -65,7 +65,7 @@ bool CPicture::Rotate(CPicture* dst, bool left) {
     SetLastError(tmp.GetLastError());
     return false;
   }
-  tmp.SetPalette(GetPalette(), 256);
+  tmp.SetPalette(GetPalette(), GetNumColors());
   if (AlphaIsValid()) tmp.AlphaCreate();
   if (SelectionIsValid()) tmp.SelectionCreate();
   const long dw = sh, dh = sw;
