@@ -72,6 +72,10 @@ void CPicture::SetLastError(const char* text) {
 // ---- memory ---------------------------------------------------------------
 
 void* CPicture::Create(DWORD width, DWORD height, DWORD bpp, DWORD type) {
+  return CreateDib(width, height, bpp, type, true);
+}
+
+void* CPicture::CreateDib(DWORD width, DWORD height, DWORD bpp, DWORD type, bool zeroed) {
   if (!Destroy()) return nullptr;
   if (width == 0 || height == 0) {
     SetLastError("CPicture::Create : width and height must be greater than zero");
@@ -107,8 +111,9 @@ void* CPicture::Create(DWORD width, DWORD height, DWORD bpp, DWORD type) {
   head.biSizeImage = static_cast<DWORD>(rowBytes * h);
   info.type = type;
 
-  // Zeroed, so that pixels a short file does not deliver are black, not garbage.
-  pDib = static_cast<BYTE*>(calloc(GetSize(), 1));
+  // Zeroed, so that pixels a short file does not deliver are black, not
+  // garbage; only a copy that overwrites all of it skips that.
+  pDib = static_cast<BYTE*>(zeroed ? calloc(GetSize(), 1) : malloc(GetSize()));
   if (pDib == nullptr) {
     SetLastError("CPicture::Create can't allocate memory");
     info.pixels = nullptr;
@@ -162,8 +167,9 @@ void CPicture::Copy(const CPicture& src, bool copyPixels, bool copySelection, bo
   info.numLayers = 0;
   memcpy(&head, &src.head, sizeof(head));
   if (src.pDib == nullptr) return;
-  if (Create(src.GetWidth(), src.GetHeight(), src.GetBpp(), src.GetType()) == nullptr) return;
-  if (copyPixels) {
+  const bool whole = copyPixels;
+  if (CreateDib(src.GetWidth(), src.GetHeight(), src.GetBpp(), src.GetType(), !whole) == nullptr) return;
+  if (whole) {
     memcpy(pDib, src.pDib, GetSize());
   } else if (GetPalette() != nullptr && src.GetPalette() != nullptr) {
     memcpy(GetPalette(), src.GetPalette(), std::min<DWORD>(GetPaletteSize(), src.GetPaletteSize()));

@@ -230,6 +230,7 @@ class CPicture {
  private:
   // Runs format decoder D on a temporary that gets this image's information;
   // takes its result over on success.
+  void* CreateDib(DWORD width, DWORD height, DWORD bpp, DWORD type, bool zeroed);
   template <class D>
   bool DecodeWith(CPicFile* stream, DWORD type);
   bool Rotate(CPicture* dst, bool left);

@@ -231,24 +231,32 @@ void CPictureGIF::ResetCodeTable(short size) {
   memset(z.prefix, 0, sizeof(z.prefix));
 }
 
-short CPictureGIF::ReadNextCode(CPicFile* stream) {
+// Loads the next data sub-block into byte_buff once the current one is used up.
+int CPictureGIF::ReadSubBlock(CPicFile* stream) {
   Lzw& z = *m_lzw;
-  // Loads the next data sub-block into byte_buff when the current one is used up.
-  auto refill = [&]() -> int {
-    z.pbytes = 0;
-    int n = ReadCodeByte(stream);
-    z.navail_bytes = static_cast<short>(n);
-    if (n < 0) return n;
-    for (int i = 0; i < n; i++) {
-      int x = ReadCodeByte(stream);
-      if (x < 0) return x;
-      z.byte_buff[i] = static_cast<BYTE>(x);
-    }
+  z.pbytes = 0;
+  const int n = ReadCodeByte(stream);
+  z.navail_bytes = static_cast<short>(n);
+  if (n < 0) return n;
+  if (z.ibf + n <= z.ibfmax && z.ibf + n <= kBufSize - 1) {
+    // All of it is in the read-ahead buffer.
+    memcpy(z.byte_buff, z.buf + z.ibf, n);
+    z.ibf += n;
     return 0;
-  };
+  }
+  for (int i = 0; i < n; i++) {
+    const int x = ReadCodeByte(stream);
+    if (x < 0) return x;
+    z.byte_buff[i] = static_cast<BYTE>(x);
+  }
+  return 0;
+}
+
+inline short CPictureGIF::ReadNextCode(CPicFile* stream) {
+  Lzw& z = *m_lzw;
   if (z.nbits_left == 0) {
     if (z.navail_bytes <= 0) {
-      int r = refill();
+      const int r = ReadSubBlock(stream);
       if (r < 0) return static_cast<short>(r);
     }
     z.b1 = z.byte_buff[z.pbytes++];
@@ -260,7 +268,7 @@ short CPictureGIF::ReadNextCode(CPicFile* stream) {
   int ret = z.b1 >> (8 - z.nbits_left);
   while (z.curr_size > z.nbits_left) {
     if (z.navail_bytes <= 0) {
-      int r = refill();
+      const int r = ReadSubBlock(stream);
       if (r < 0) return static_cast<short>(r);
     }
     z.b1 = z.byte_buff[z.pbytes++];
@@ -371,9 +379,18 @@ short CPictureGIF::DecodeLzw(CPicFile* stream, RowCursor* cursor, int width, int
       ++z.curr_size;
     }
     while (sp > z.stack) {
-      if (!emit(*--sp)) {
-        free(buf);
-        return static_cast<short>(ret);
+      // As much of the string as the row takes, in one go.
+      const int k = std::min<int>(static_cast<int>(sp - z.stack), bufcnt);
+      for (int i = 0; i < k; i++) *bufptr++ = *--sp;
+      bufcnt -= k;
+      if (bufcnt == 0) {
+        ret = StoreRow(cursor, buf, width);
+        if (ret < 0) {
+          free(buf);
+          return static_cast<short>(ret);
+        }
+        bufptr = buf;
+        bufcnt = width;
       }
     }
   }

@@ -40,6 +40,7 @@ class CPictureGIF : public CPicture {
   void StartImageData(const ImageDesc& desc);
   void ResumeAfterImageData(CPicFile* stream, int badCodes, int64_t position);
   int ReadCodeByte(CPicFile* stream);
+  int ReadSubBlock(CPicFile* stream);
   short ReadNextCode(CPicFile* stream);
   void ResetCodeTable(short minCodeSize);
   short DecodeLzw(CPicFile* stream, RowCursor* cursor, int width, int& badCodes);
