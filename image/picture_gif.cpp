@@ -9,6 +9,7 @@ namespace {
 constexpr int kBufSize = 16384;
 constexpr int kMaxCodes = 4096;
 constexpr int kStackLimit = 4094;
+constexpr uint64_t kMaxFrameBytes = 4 * CPICTURE_MAX_MEMORY;
 
 const short kCodeMask[13] = {0,      0x0001, 0x0003, 0x0007, 0x000F, 0x001F, 0x003F,
                              0x007F, 0x00FF, 0x01FF, 0x03FF, 0x07FF, 0x0FFF};
@@ -547,6 +548,7 @@ bool CPictureGIF::Decode(CPicFile* stream) {
   long firstTransIndex = -1;
   int frameNo = 0;
   int framesDone = 0;
+  uint64_t keptBytes = 0;
   BYTE disposal = 0;  // of the frame before
   bool prevZero = true;
   bool stop = false;
@@ -671,6 +673,10 @@ bool CPictureGIF::Decode(CPicFile* stream) {
         nFrameSlots = ppFrames ? count : 0;
         info.numFrames = count;
       }
+      // The frames kept together stay within a few pictures' worth of memory;
+      // a file promising more ends here with the frames held so far.
+      keptBytes += GetSize();
+      if (keptBytes > kMaxFrameBytes) break;
       if (frameNo < nFrameSlots) {
         CPicture* copy = new (std::nothrow) CPicture(*this);
         if (copy != nullptr) copy->SetRetrieveAllFrames(false);

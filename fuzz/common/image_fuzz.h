@@ -33,6 +33,9 @@ inline void Run(const uint8_t* data, size_t size, DWORD type) {
 
   CPicture pic(data, n, type);
   if (!pic.IsValid()) return;
+  // A GIF whose screen says 0 × 0 takes its first frame's size, which the
+  // dimensions above do not know yet.
+  if (static_cast<uint64_t>(pic.GetWidth()) * pic.GetHeight() > kMaxPixels) return;
   Touch(pic);
   const long frames = pic.GetNumFrames();
   if (frames > 1 && static_cast<uint64_t>(frames) * pic.GetWidth() * pic.GetHeight() <= kMaxFramePixels) {
