@@ -107,6 +107,47 @@ TEST(Bmp, UncompressedMatchesStbImage) {
   }
 }
 
+// Channels wider than 8 bits keep their top 8; narrower ones move up. stb_image
+// refuses such masks, so the expectation is written out.
+TEST(Bmp, WideAndNarrowMasks) {
+  struct Case {
+    const char* name;
+    int bpp;
+    uint32_t masks[3];
+  } cases[] = {
+      {"10-10-10", 32, {0x3FF00000, 0x000FFC00, 0x000003FF}},
+      {"2-10-6", 32, {0x00000003, 0x00000FFC, 0x0003F000}},
+      {"16 in the top bits", 32, {0xFFFF0000, 0x0000FF00, 0x000000F0}},
+      {"1-1-14", 16, {0x8000, 0x4000, 0x3FFF}},
+      {"none for red", 16, {0, 0x07E0, 0x001F}},
+  };
+  for (const Case& c : cases) {
+    fx::Bmp m = Random(6, 2, c.bpp, 77);
+    m.compression = BI_BITFIELDS;
+    for (int i = 0; i < 3; i++) m.masks[i] = c.masks[i];
+    CPicture pic = DecodeBytes(fx::Encode(m));
+    ASSERT_TRUE(pic.IsValid()) << c.name;
+    for (int i = 0; i < 12; i++) {
+      const uint32_t v = m.px[i];
+      BYTE want[3];
+      for (int k = 0; k < 3; k++) {
+        const uint32_t mask = c.masks[k];
+        if (mask == 0) {
+          want[k] = 0;
+          continue;
+        }
+        const int low = __builtin_ctz(mask), width = 32 - __builtin_clz(mask >> low);
+        const uint32_t field = (v & mask) >> low;
+        want[k] = static_cast<BYTE>(width >= 8 ? field >> (width - 8) : field << (8 - width));
+      }
+      RGBQUAD got = pic.GetPixelColor(i % 6, 1 - i / 6, false);
+      EXPECT_EQ(got.rgbRed, want[0]) << c.name << " pixel " << i;
+      EXPECT_EQ(got.rgbGreen, want[1]) << c.name << " pixel " << i;
+      EXPECT_EQ(got.rgbBlue, want[2]) << c.name << " pixel " << i;
+    }
+  }
+}
+
 TEST(Bmp, ThirtyTwoBitAlpha) {
   // Fourth bytes all zero: an opaque plane; any non-zero: kept as alpha.
   fx::Bmp m = Random(4, 3, 32, 99);

@@ -291,6 +291,27 @@ TEST(Gif, PaletteSizesAndTransparentPadding) {
   }
 }
 
+TEST(Gif, TransparencyOnlyWhenTheFileDeclaresIt) {
+  fx::Gif g;
+  g.width = 2;
+  g.height = 1;
+  g.global = Palette(4, 3);
+  g.frames.push_back(fx::Frame(0, 0, 2, 1, {0, 1}));
+  Bytes file = fx::Encode(g);
+  // A picture that had a transparent index and colour before decoding.
+  CPicture pic(2, 2, 8);
+  pic.SetTransIndex(1);
+  pic.SetTransColor(RGBQUAD{0, 0, 0, 0});
+  ASSERT_TRUE(pic.Decode(file.data(), static_cast<DWORD>(file.size()), CPICTURE_FORMAT_GIF));
+  EXPECT_FALSE(pic.IsTransparent());
+  EXPECT_EQ(pic.GetTransIndex(), -1);
+  g.frames[0].gce = true;
+  g.frames[0].trans = 1;
+  file = fx::Encode(g);
+  ASSERT_TRUE(pic.Decode(file.data(), static_cast<DWORD>(file.size()), CPICTURE_FORMAT_GIF));
+  EXPECT_EQ(pic.GetTransIndex(), 1);
+}
+
 TEST(Gif, ScreenAndFrameGeometry) {
   // A 0 × 0 screen takes its first frame's size.
   fx::Gif zero;
