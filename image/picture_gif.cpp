@@ -503,14 +503,6 @@ bool CPictureGIF::Decode(CPicFile* stream) {
   if (memcmp(sd, "GIF8", 4) != 0) return false;
   Screen screen{mj_ntohs(Raw16(sd + 6)), mj_ntohs(Raw16(sd + 8)), sd[10]};
 
-  if (info.escape == -1) {
-    head.biWidth = static_cast<LONG>(screen.width);
-    head.biHeight = static_cast<LONG>(screen.height);
-    info.type = CPICTURE_FORMAT_GIF;
-    info.dimensionsRead = screen.width != 0 && screen.height != 0;
-    return true;
-  }
-
   const int globalSize = 1 << ((screen.flags & 7) + 1);
   PicRGB global[256] = {};
   int trueColor = 0;
@@ -525,13 +517,17 @@ bool CPictureGIF::Decode(CPicFile* stream) {
 
   // The counting pass reads every extension too; what they set belongs to the
   // decode that follows, so it is put back.
+  int count = 0;
   {
     const int transIndex = info.transIndex;
     const DWORD delay = info.frameDelay;
     const BYTE disposal = info.disposal;
     const BYTE flags = m_gcbFlags, gcbTrans = m_gcbTransIndex;
     const WORD gcbDelay = m_gcbDelay;
-    info.numFrames = CountFrames(stream, screen);
+    const bool noScreen = screen.width == 0 && screen.height == 0;
+    // Only the dimensions: a screen of 0 × 0 takes its first frame's size,
+    // which only counting finds.
+    if (info.escape != -1 || noScreen) count = CountFrames(stream, screen);
     info.transIndex = transIndex;
     info.frameDelay = delay;
     info.disposal = disposal;
@@ -539,7 +535,15 @@ bool CPictureGIF::Decode(CPicFile* stream) {
     m_gcbTransIndex = gcbTrans;
     m_gcbDelay = gcbDelay;
   }
-  const int count = info.numFrames;
+  if (info.escape == -1) {
+    m_lzw.reset();
+    head.biWidth = static_cast<LONG>(screen.width);
+    head.biHeight = static_cast<LONG>(screen.height);
+    info.type = CPICTURE_FORMAT_GIF;
+    info.dimensionsRead = screen.width != 0 && screen.height != 0;
+    return true;
+  }
+  info.numFrames = count;
   if (info.frame < 0 || info.frame >= count) return false;
   if (count == 1) trueColor = 0;
 

@@ -321,6 +321,13 @@ TEST(Gif, ScreenAndFrameGeometry) {
   ASSERT_TRUE(z.IsValid());
   EXPECT_EQ(z.GetWidth(), 6u);
   EXPECT_EQ(z.GetHeight(), 3u);
+  // Asked for the dimensions only, it says the same.
+  Bytes zeroFile = fx::Encode(zero);
+  CPicture zeroDims;
+  zeroDims.SetEscape(-1);
+  ASSERT_TRUE(zeroDims.Decode(zeroFile.data(), static_cast<DWORD>(zeroFile.size()), CPICTURE_FORMAT_GIF));
+  EXPECT_EQ(zeroDims.GetWidth(), 6u);
+  EXPECT_EQ(zeroDims.GetHeight(), 3u);
 
   // A frame reaching past the screen is neither counted nor decoded; frames
   // of width or height 0 are skipped whole.
