@@ -1,0 +1,245 @@
+// Decoding speed of the image library beside stb_image and giflib on the same
+// files, made here: 640 × 480 pictures with smooth areas and detail.
+#include <benchmark/benchmark.h>
+#include <gif_lib.h>
+#include <stb/stb_image.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "image/picture.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+constexpr int kW = 640, kH = 480;
+
+void Put16(Bytes& b, uint32_t v) {
+  b.push_back(v & 0xFF);
+  b.push_back((v >> 8) & 0xFF);
+}
+void Put32(Bytes& b, uint32_t v) {
+  Put16(b, v & 0xFFFF);
+  Put16(b, v >> 16);
+}
+
+// A smooth pattern with some noise: index (0..255) per pixel, top-down.
+std::vector<uint8_t> Pattern(int w, int h, int phase) {
+  std::vector<uint8_t> v(static_cast<size_t>(w) * h);
+  uint32_t seed = 12345 + phase;
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) {
+      seed = seed * 1103515245u + 12345u;
+      double s = std::sin((x + phase * 7) * 0.03) + std::cos(y * 0.05) + std::sin((x + y) * 0.02);
+      int q = static_cast<int>((s + 3) * 40) + ((seed >> 20) % 3 == 0 ? 1 : 0);
+      v[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(q & 0xFF);
+    }
+  return v;
+}
+
+Bytes Bmp(int bpp, uint32_t compression, const Bytes& data) {
+  Bytes out{'B', 'M'};
+  const uint32_t palette = bpp == 8 ? 1024 : 0;
+  Put32(out, 54 + palette + static_cast<uint32_t>(data.size()));
+  Put32(out, 0);
+  Put32(out, 54 + palette);
+  Put32(out, 40);
+  Put32(out, kW);
+  Put32(out, kH);
+  Put16(out, 1);
+  Put16(out, bpp);
+  Put32(out, compression);
+  Put32(out, static_cast<uint32_t>(data.size()));
+  Put32(out, 2835);
+  Put32(out, 2835);
+  Put32(out, bpp == 8 ? 256 : 0);
+  Put32(out, 0);
+  for (uint32_t i = 0; i < palette / 4; i++) Put32(out, (i * 0x010203u) & 0xFFFFFF);
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
+const Bytes& Bmp24() {
+  static const Bytes file = [] {
+    auto idx = Pattern(kW, kH, 0);
+    Bytes data;
+    for (int y = kH - 1; y >= 0; y--)
+      for (int x = 0; x < kW; x++) {
+        uint8_t v = idx[static_cast<size_t>(y) * kW + x];
+        data.insert(data.end(), {v, static_cast<uint8_t>(v * 3), static_cast<uint8_t>(255 - v)});
+      }
+    return Bmp(24, BI_RGB, data);
+  }();
+  return file;
+}
+
+const Bytes& Bmp8() {
+  static const Bytes file = [] {
+    auto idx = Pattern(kW, kH, 0);
+    Bytes data;
+    for (int y = kH - 1; y >= 0; y--) data.insert(data.end(), idx.begin() + y * kW, idx.begin() + (y + 1) * kW);
+    return Bmp(8, BI_RGB, data);
+  }();
+  return file;
+}
+
+const Bytes& BmpRle8() {
+  static const Bytes file = [] {
+    auto idx = Pattern(kW, kH, 0);
+    Bytes data;
+    for (int y = kH - 1; y >= 0; y--) {
+      const uint8_t* row = &idx[static_cast<size_t>(y) * kW];
+      int x = 0;
+      while (x < kW) {
+        int n = 1;
+        while (x + n < kW && n < 255 && row[x + n] == row[x]) n++;
+        if (n >= 3) {
+          data.insert(data.end(), {static_cast<uint8_t>(n), row[x]});
+          x += n;
+          continue;
+        }
+        // Literal stretch up to the next run of three.
+        int m = 0;
+        while (x + m < kW && m < 255 && !(x + m + 2 < kW && row[x + m] == row[x + m + 1] && row[x + m] == row[x + m + 2]))
+          m++;
+        if (m < 3) {
+          for (int i = 0; i < m; i++) data.insert(data.end(), {1, row[x + i]});
+        } else {
+          data.insert(data.end(), {0, static_cast<uint8_t>(m)});
+          data.insert(data.end(), row + x, row + x + m);
+          if (m & 1) data.push_back(0);
+        }
+        x += m;
+      }
+      data.insert(data.end(), {0, 0});
+    }
+    data.insert(data.end(), {0, 1});
+    return Bmp(8, BI_RLE8, data);
+  }();
+  return file;
+}
+
+int GifWrite(GifFileType* gif, const GifByteType* data, int n) {
+  auto* out = static_cast<Bytes*>(gif->UserData);
+  out->insert(out->end(), data, data + n);
+  return n;
+}
+
+// Frames of the whole screen, or smaller ones moving over it.
+Bytes Gif(int frames) {
+  Bytes out;
+  int err;
+  GifFileType* gif = EGifOpen(&out, GifWrite, &err);
+  EGifSetGifVersion(gif, true);
+  std::vector<GifColorType> colors(256);
+  for (int i = 0; i < 256; i++) colors[i] = GifColorType{static_cast<GifByteType>(i), static_cast<GifByteType>(i * 3), static_cast<GifByteType>(255 - i)};
+  ColorMapObject* map = GifMakeMapObject(256, colors.data());
+  EGifPutScreenDesc(gif, kW, kH, 8, 0, map);
+  GifFreeMapObject(map);
+  for (int f = 0; f < frames; f++) {
+    const int w = f == 0 ? kW : 320, h = f == 0 ? kH : 240;
+    const int left = f == 0 ? 0 : (f * 13) % (kW - w), top = f == 0 ? 0 : (f * 7) % (kH - h);
+    GraphicsControlBlock gcb{1, false, 5, 0};
+    GifByteType ext[4];
+    EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(EGifGCBToExtension(&gcb, ext)), ext);
+    EGifPutImageDesc(gif, left, top, w, h, false, nullptr);
+    auto idx = Pattern(w, h, f);
+    for (int y = 0; y < h; y++) EGifPutLine(gif, &idx[static_cast<size_t>(y) * w], w);
+  }
+  EGifCloseFile(gif, &err);
+  return out;
+}
+
+const Bytes& Gif1() {
+  static const Bytes file = Gif(1);
+  return file;
+}
+
+const Bytes& Gif20() {
+  static const Bytes file = Gif(20);
+  return file;
+}
+
+void Ours(benchmark::State& state, const Bytes& file, DWORD type) {
+  for (auto _ : state) {
+    CPicture pic(file.data(), static_cast<DWORD>(file.size()), type);
+    if (!pic.IsValid()) state.SkipWithError(pic.GetLastError());
+    benchmark::DoNotOptimize(pic.GetBits(0));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kW * kH);
+}
+
+void Stb(benchmark::State& state, const Bytes& file) {
+  for (auto _ : state) {
+    int w, h, c;
+    unsigned char* p = stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &w, &h, &c, 0);
+    if (p == nullptr) state.SkipWithError("stb_image failed");
+    benchmark::DoNotOptimize(p);
+    stbi_image_free(p);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kW * kH);
+}
+
+struct Reader {
+  const Bytes* in;
+  size_t pos;
+};
+
+int GifRead(GifFileType* gif, GifByteType* data, int n) {
+  auto* r = static_cast<Reader*>(gif->UserData);
+  size_t k = std::min<size_t>(n, r->in->size() - r->pos);
+  memcpy(data, r->in->data() + r->pos, k);
+  r->pos += k;
+  return static_cast<int>(k);
+}
+
+// giflib's decode to indices, then the palette applied to every pixel.
+void Giflib(benchmark::State& state, const Bytes& file) {
+  std::vector<uint8_t> rgb(static_cast<size_t>(kW) * kH * 3);
+  for (auto _ : state) {
+    Reader r{&file, 0};
+    int err;
+    GifFileType* gif = DGifOpen(&r, GifRead, &err);
+    if (gif == nullptr || DGifSlurp(gif) != GIF_OK) state.SkipWithError("giflib failed");
+    for (int i = 0; i < gif->ImageCount; i++) {
+      const SavedImage& s = gif->SavedImages[i];
+      const ColorMapObject* map = s.ImageDesc.ColorMap ? s.ImageDesc.ColorMap : gif->SColorMap;
+      const size_t n = static_cast<size_t>(s.ImageDesc.Width) * s.ImageDesc.Height;
+      for (size_t k = 0; k < n; k++) {
+        const GifColorType& c = map->Colors[s.RasterBits[k]];
+        rgb[3 * k] = c.Red;
+        rgb[3 * k + 1] = c.Green;
+        rgb[3 * k + 2] = c.Blue;
+      }
+    }
+    benchmark::DoNotOptimize(rgb.data());
+    DGifCloseFile(gif, &err);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kW * kH);
+}
+
+void OursAllFrames(benchmark::State& state, const Bytes& file) {
+  for (auto _ : state) {
+    CPicture pic;
+    pic.SetRetrieveAllFrames(true);
+    pic.SetFrame(19);
+    if (!pic.Decode(file.data(), static_cast<DWORD>(file.size()), CPICTURE_FORMAT_GIF) || pic.GetNumFrames() != 20)
+      state.SkipWithError("decode failed");
+    benchmark::DoNotOptimize(pic.GetFrame(19));
+  }
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(Ours, bmp24, Bmp24(), CPICTURE_FORMAT_BMP);
+BENCHMARK_CAPTURE(Stb, bmp24, Bmp24());
+BENCHMARK_CAPTURE(Ours, bmp8, Bmp8(), CPICTURE_FORMAT_BMP);
+BENCHMARK_CAPTURE(Stb, bmp8, Bmp8());
+BENCHMARK_CAPTURE(Ours, bmp_rle8, BmpRle8(), CPICTURE_FORMAT_BMP);
+BENCHMARK_CAPTURE(Ours, gif_640x480, Gif1(), CPICTURE_FORMAT_GIF);
+BENCHMARK_CAPTURE(Giflib, gif_640x480, Gif1());
+BENCHMARK_CAPTURE(OursAllFrames, gif_20_frames, Gif20());
+BENCHMARK_CAPTURE(Giflib, gif_20_frames, Gif20());
+
+BENCHMARK_MAIN();

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Writes the seed pictures of the image fuzz targets with ImageMagick's convert.
+# The committed seeds were made by this script; run it again to renew them.
+set -euo pipefail
+cd "$(dirname "$0")"
+convert=${CONVERT:-/usr/bin/convert}
+mkdir -p image_bmp image_gif image_wbmp image_any
+pic() { "$convert" -size "$1" "$2" "${@:3}"; }
+
+pic 13x7 gradient:red-blue -colors 2 -type palette BMP3:image_bmp/pal1.bmp
+pic 9x5 plasma:fractal -seed 1 -colors 16 -type palette BMP3:image_bmp/pal4.bmp
+pic 11x6 gradient:yellow-navy -colors 200 -type palette BMP3:image_bmp/pal8.bmp
+pic 31x9 gradient:red-blue -colors 30 -type palette -compress RLE BMP3:image_bmp/rle8.bmp
+pic 5x4 gradient:green-white -type truecolor BMP3:image_bmp/rgb24.bmp
+pic 5x4 gradient:green-white -define bmp:subtype=RGB565 BMP:image_bmp/rgb565.bmp
+pic 4x3 gradient:none-red -type truecoloralpha BMP:image_bmp/rgba32.bmp
+pic 6x3 gradient:red-blue -colors 16 -type palette BMP2:image_bmp/os2.bmp
+
+pic 12x8 gradient:red-blue -colors 4 image_gif/small.gif
+pic 16x16 plasma:fractal -seed 2 -colors 64 -interlace GIF image_gif/interlaced.gif
+"$convert" -delay 10 -dispose Background -size 10x10 xc:red \( -size 4x4 xc:blue -repage +3+3 \) \
+  -dispose Previous \( -size 5x2 xc:none -repage +1+1 \) -loop 0 image_gif/animated.gif
+"$convert" -size 8x6 xc:none -fill green -draw 'rectangle 2,2 5,4' image_gif/transparent.gif
+
+pic 19x5 gradient:black-white -monochrome WBMP:image_wbmp/small.wbmp
+pic 130x2 gradient:black-white -monochrome WBMP:image_wbmp/wide.wbmp
+
+cp image_bmp/pal4.bmp image_bmp/rle8.bmp image_gif/animated.gif image_wbmp/small.wbmp image_any/

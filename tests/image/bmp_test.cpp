@@ -1,0 +1,446 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "image/picture.h"
+#include "image/picture_bmp.h"
+#include "tests/image/fixtures.h"
+
+namespace {
+
+using fx::Bytes;
+
+uint32_t Next(uint32_t& s) {
+  s = s * 1103515245u + 12345u;
+  return s >> 8;
+}
+
+// A bitmap of the given depth with pseudo-random pixels and palette.
+fx::Bmp Random(int w, int h, int bpp, uint32_t seed) {
+  fx::Bmp m;
+  m.width = w;
+  m.height = h;
+  m.bpp = bpp;
+  if (bpp <= 8)
+    for (int i = 0; i < (1 << bpp); i++)
+      m.palette.push_back(RGBQUAD{static_cast<BYTE>(Next(seed)), static_cast<BYTE>(Next(seed)),
+                                  static_cast<BYTE>(Next(seed)), 0});
+  for (int i = 0; i < w * h; i++) {
+    uint32_t v = Next(seed);
+    switch (bpp) {
+      case 1: case 4: case 8: v &= (1u << bpp) - 1; break;
+      case 16: v &= 0xFFFF; break;
+      case 24: v &= 0xFFFFFF; break;
+      default: break;
+    }
+    m.px.push_back(v);
+  }
+  return m;
+}
+
+CPicture DecodeBytes(const Bytes& b, DWORD type = CPICTURE_FORMAT_BMP) {
+  return CPicture(b.data(), static_cast<DWORD>(b.size()), type);
+}
+
+// Keeps the top bits of each channel: 16-bit channels are widened by a shift,
+// the reference decoders also replicate the high bits into the low ones.
+fx::Rgba TopBits(fx::Rgba r, const int bits[3]) {
+  for (size_t i = 0; i < r.px.size(); i += 4)
+    for (int c = 0; c < 3; c++) r.px[i + c] = static_cast<uint8_t>(r.px[i + c] & (0xFF << (8 - bits[c])) & 0xFF);
+  return r;
+}
+
+struct StbCase {
+  const char* name;
+  int bpp, width, height;
+  int headerSize;
+  uint32_t compression;
+  uint32_t masks[3];
+  bool topDown;
+  int bits[3];  // significant bits per channel
+};
+
+TEST(Bmp, UncompressedMatchesStbImage) {
+  const StbCase cases[] = {
+      {"1-bit", 1, 13, 5, 40, BI_RGB, {}, false, {8, 8, 8}},
+      {"1-bit wide", 1, 33, 2, 40, BI_RGB, {}, false, {8, 8, 8}},
+      {"4-bit odd", 4, 7, 3, 40, BI_RGB, {}, false, {8, 8, 8}},
+      {"4-bit top-down", 4, 9, 4, 40, BI_RGB, {}, true, {8, 8, 8}},
+      {"8-bit", 8, 17, 6, 40, BI_RGB, {}, false, {8, 8, 8}},
+      {"8-bit v5", 8, 5, 5, 124, BI_RGB, {}, false, {8, 8, 8}},
+      {"16-bit 5-5-5", 16, 11, 3, 40, BI_RGB, {}, false, {5, 5, 5}},
+      {"16-bit 5-6-5", 16, 6, 4, 40, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, false, {5, 6, 5}},
+      {"16-bit 4-4-4 v4", 16, 3, 3, 108, BI_BITFIELDS, {0x0F00, 0x00F0, 0x000F}, false, {4, 4, 4}},
+      {"24-bit", 24, 1, 1, 40, BI_RGB, {}, false, {8, 8, 8}},
+      {"24-bit odd", 24, 7, 5, 40, BI_RGB, {}, false, {8, 8, 8}},
+      {"24-bit top-down", 24, 10, 3, 40, BI_RGB, {}, true, {8, 8, 8}},
+      {"24-bit v5", 24, 6, 2, 124, BI_RGB, {}, false, {8, 8, 8}},
+      {"32-bit", 32, 5, 3, 40, BI_RGB, {}, false, {8, 8, 8}},
+      {"32-bit fields", 32, 4, 4, 40, BI_BITFIELDS, {0x0000FF00, 0x00FF0000, 0xFF000000}, false, {8, 8, 8}},
+      {"32-bit fields v4", 32, 3, 2, 108, BI_BITFIELDS, {0x00FF0000, 0x0000FF00, 0x000000FF}, false, {8, 8, 8}},
+  };
+  uint32_t seed = 7;
+  for (const StbCase& c : cases) {
+    fx::Bmp m = Random(c.width, c.height, c.bpp, seed++);
+    m.headerSize = c.headerSize;
+    m.compression = c.compression;
+    for (int i = 0; i < 3; i++) m.masks[i] = c.masks[i];
+    m.topDown = c.topDown;
+    // A header longer than 40 bytes passes only with colours used 0.
+    if (c.headerSize > 40) m.clrUsed = 0;
+    if (c.bpp == 32 && c.compression == BI_RGB)
+      for (uint32_t& v : m.px) v &= 0x00FFFFFF;  // no alpha: all fourth bytes zero
+    Bytes file = fx::Encode(m);
+    auto ref = fx::Stb(file);
+    ASSERT_TRUE(ref.has_value()) << c.name;
+    CPicture pic = DecodeBytes(file);
+    ASSERT_TRUE(pic.IsValid()) << c.name << ": " << pic.GetLastError();
+    EXPECT_EQ(pic.GetType(), CPICTURE_FORMAT_BMP);
+    EXPECT_EQ(pic.GetBpp(), c.bpp <= 8 ? c.bpp : 24) << c.name;
+    EXPECT_EQ(fx::Diff(TopBits(fx::FromPicture(pic), c.bits), TopBits(*ref, c.bits)), "") << c.name;
+    EXPECT_EQ(pic.GetNumFrames(), 0) << c.name;
+    EXPECT_FALSE(pic.IsTransparent()) << c.name;
+  }
+}
+
+// Channels wider than 8 bits keep their top 8; narrower ones move up. stb_image
+// refuses such masks, so the expectation is written out.
+TEST(Bmp, WideAndNarrowMasks) {
+  struct Case {
+    const char* name;
+    int bpp;
+    uint32_t masks[3];
+  } cases[] = {
+      {"10-10-10", 32, {0x3FF00000, 0x000FFC00, 0x000003FF}},
+      {"2-10-6", 32, {0x00000003, 0x00000FFC, 0x0003F000}},
+      {"16 in the top bits", 32, {0xFFFF0000, 0x0000FF00, 0x000000F0}},
+      {"1-1-14", 16, {0x8000, 0x4000, 0x3FFF}},
+      {"none for red", 16, {0, 0x07E0, 0x001F}},
+  };
+  for (const Case& c : cases) {
+    fx::Bmp m = Random(6, 2, c.bpp, 77);
+    m.compression = BI_BITFIELDS;
+    for (int i = 0; i < 3; i++) m.masks[i] = c.masks[i];
+    CPicture pic = DecodeBytes(fx::Encode(m));
+    ASSERT_TRUE(pic.IsValid()) << c.name;
+    for (int i = 0; i < 12; i++) {
+      const uint32_t v = m.px[i];
+      BYTE want[3];
+      for (int k = 0; k < 3; k++) {
+        const uint32_t mask = c.masks[k];
+        if (mask == 0) {
+          want[k] = 0;
+          continue;
+        }
+        const int low = __builtin_ctz(mask), width = 32 - __builtin_clz(mask >> low);
+        const uint32_t field = (v & mask) >> low;
+        want[k] = static_cast<BYTE>(width >= 8 ? field >> (width - 8) : field << (8 - width));
+      }
+      RGBQUAD got = pic.GetPixelColor(i % 6, 1 - i / 6, false);
+      EXPECT_EQ(got.rgbRed, want[0]) << c.name << " pixel " << i;
+      EXPECT_EQ(got.rgbGreen, want[1]) << c.name << " pixel " << i;
+      EXPECT_EQ(got.rgbBlue, want[2]) << c.name << " pixel " << i;
+    }
+  }
+}
+
+TEST(Bmp, ThirtyTwoBitAlpha) {
+  // Fourth bytes all zero: an opaque plane; any non-zero: kept as alpha.
+  fx::Bmp m = Random(4, 3, 32, 99);
+  for (uint32_t& v : m.px) v &= 0x00FFFFFF;
+  CPicture opaque = DecodeBytes(fx::Encode(m));
+  ASSERT_TRUE(opaque.AlphaIsValid());
+  for (long y = 0; y < 3; y++)
+    for (long x = 0; x < 4; x++) EXPECT_EQ(opaque.AlphaGet(x, y), 255);
+  m.px[5] |= 0x80000000u;
+  Bytes file = fx::Encode(m);
+  CPicture alpha = DecodeBytes(file);
+  ASSERT_TRUE(alpha.AlphaIsValid());
+  auto ref = fx::Stb(file);
+  ASSERT_TRUE(ref.has_value());
+  EXPECT_EQ(fx::Diff(fx::FromPicture(alpha), *ref), "");
+  EXPECT_EQ(alpha.AlphaGet(1, 3 - 1 - 1), 0x80);  // pixel 5: row 1 from the top, column 1
+  EXPECT_EQ(alpha.AlphaGet(0, 0), 0);
+  // Bit fields carry no alpha plane.
+  m.compression = BI_BITFIELDS;
+  m.masks[0] = 0xFF0000;
+  m.masks[1] = 0xFF00;
+  m.masks[2] = 0xFF;
+  EXPECT_FALSE(DecodeBytes(fx::Encode(m)).AlphaIsValid());
+}
+
+TEST(Bmp, BareHeaderTopDownTwinAndCore) {
+  fx::Bmp m = Random(9, 4, 8, 3);
+  CPicture withFile = DecodeBytes(fx::Encode(m));
+  m.fileHeader = false;
+  CPicture bare = DecodeBytes(fx::Encode(m));
+  ASSERT_TRUE(bare.IsValid()) << bare.GetLastError();
+  EXPECT_EQ(fx::Diff(fx::FromPicture(bare), fx::FromPicture(withFile)), "");
+
+  fx::Bmp t = Random(5, 6, 24, 4);
+  CPicture bottomUp = DecodeBytes(fx::Encode(t));
+  t.topDown = true;
+  CPicture topDown = DecodeBytes(fx::Encode(t));
+  EXPECT_EQ(fx::Diff(fx::FromPicture(topDown), fx::FromPicture(bottomUp)), "");
+  EXPECT_EQ(topDown.GetHeight(), 6u);
+}
+
+// OS/2 core headers (3-byte colour table): stb_image refuses them, ImageMagick reads them.
+TEST(Bmp, CoreHeaderMatchesImageMagick) {
+  if (fx::MagickPath().empty()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  struct Case {
+    int bpp, w, h;
+  } cases[] = {{1, 8, 1}, {1, 19, 3}, {4, 5, 4}, {8, 7, 3}, {24, 3, 5}};
+  uint32_t seed = 40;
+  for (const Case& c : cases) {
+    fx::Bmp m = Random(c.w, c.h, c.bpp, seed++);
+    m.headerSize = 12;
+    Bytes file = fx::Encode(m);
+    auto ref = fx::Magick(file, "bmp", c.w, c.h);
+    ASSERT_TRUE(ref.has_value()) << c.bpp;
+    CPicture pic = DecodeBytes(file);
+    ASSERT_TRUE(pic.IsValid()) << c.bpp << ": " << pic.GetLastError();
+    EXPECT_EQ(fx::Diff(fx::FromPicture(pic), *ref), "") << c.bpp;
+  }
+}
+
+// Hand-made run-length data with every command, compared with ImageMagick.
+struct RleCase {
+  const char* name;
+  int bpp, w, h;
+  Bytes data;
+};
+
+std::vector<RleCase> RleCases() {
+  return {
+      {"rle8 runs and end of line", 8, 6, 3,
+       {3, 1, 3, 2, 0, 0,                 // row 0: 1 1 1 2 2 2
+        0, 3, 4, 5, 6, 0, 2, 7, 0, 0,     // row 1: absolute 4 5 6 (padded), run 7 7
+        6, 9, 0, 1}},                     // row 2: 9 × 6, end of bitmap
+      {"rle8 delta skips pixels", 8, 8, 4,
+       {2, 3, 0, 2, 3, 1, 2, 4,           // 3 3, then 3 right and 1 up, 4 4
+        0, 0, 0, 4, 1, 2, 3, 4, 0, 1}},
+      {"rle8 absolute odd with pad", 8, 5, 2, {0, 5, 1, 2, 3, 4, 5, 0, 0, 0, 3, 6, 7, 8, 0, 0, 1}},
+      {"rle8 early end", 8, 4, 3, {4, 1, 0, 1}},
+      {"rle4 runs", 4, 7, 2, {7, 0x12, 0, 0, 0, 5, 0x34, 0x56, 0x70, 0, 0, 1}},
+      {"rle4 delta", 4, 8, 3, {2, 0xAB, 0, 2, 4, 1, 3, 0xCD, 0, 0, 0, 3, 0x12, 0x30, 0, 1}},
+      {"rle4 absolute pad", 4, 6, 2, {0, 6, 0x12, 0x34, 0x56, 0, 0, 0, 0, 4, 0x78, 0x9A, 0, 1}},
+  };
+}
+
+TEST(Bmp, RunLengthMatchesImageMagick) {
+  if (fx::MagickPath().empty()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  uint32_t seed = 60;
+  for (const RleCase& c : RleCases()) {
+    fx::Bmp m = Random(c.w, c.h, c.bpp, seed++);
+    m.compression = c.bpp == 8 ? BI_RLE8 : BI_RLE4;
+    m.pixelData = c.data;
+    Bytes file = fx::Encode(m);
+    auto ref = fx::Magick(file, "bmp", c.w, c.h);
+    ASSERT_TRUE(ref.has_value()) << c.name;
+    CPicture pic = DecodeBytes(file);
+    ASSERT_TRUE(pic.IsValid()) << c.name << ": " << pic.GetLastError();
+    EXPECT_EQ(fx::Diff(fx::FromPicture(pic), *ref), "") << c.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Bmp, ImageMagickRunLengthFiles) {
+  const std::string convert = fx::MagickPath();
+  if (convert.empty()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  char path[] = "/tmp/mj_rle_XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  // A picture with long runs and short detail, written by ImageMagick as RLE8.
+  std::string cmd = convert + " -size 61x23 gradient:red-blue -fill white -draw 'point 3,4 point 30,10' " +
+                    "-colors 40 -type palette -compress RLE BMP3:" + path + " 2>/dev/null";
+  ASSERT_EQ(system(cmd.c_str()), 0);
+  FILE* f = fopen(path, "rb");
+  ASSERT_NE(f, nullptr);
+  Bytes file;
+  int c;
+  while ((c = fgetc(f)) != EOF) file.push_back(static_cast<uint8_t>(c));
+  fclose(f);
+  unlink(path);
+  ASSERT_GT(file.size(), 54u);
+  ASSERT_EQ(file[30], BI_RLE8) << "convert did not write run-length data";
+  auto ref = fx::Magick(file, "bmp", 61, 23);
+  ASSERT_TRUE(ref.has_value());
+  CPicture pic = DecodeBytes(file);
+  ASSERT_TRUE(pic.IsValid()) << pic.GetLastError();
+  EXPECT_EQ(fx::Diff(fx::FromPicture(pic), *ref), "");
+}
+
+TEST(Bmp, RunsNeverLeaveTheirRow) {
+  // Width 4: a delta 10 to the right, then a run of 5 and an absolute run of 3.
+  fx::Bmp m = Random(4, 2, 8, 5);
+  m.compression = BI_RLE8;
+  m.pixelData = {0, 2, 10, 0, 5, 7, 0, 3, 1, 2, 3, 0, 0, 0, 4, 9, 0, 1};
+  CPicture pic = DecodeBytes(fx::Encode(m));
+  ASSERT_TRUE(pic.IsValid());
+  for (long x = 0; x < 4; x++) {
+    EXPECT_EQ(pic.GetPixelIndex(x, 0), 0) << x;  // nothing written past the column
+    EXPECT_EQ(pic.GetPixelIndex(x, 1), 9) << x;
+  }
+  // A run that starts in the row and runs over its end stops there.
+  m.pixelData = {2, 1, 6, 8, 0, 1};
+  CPicture over = DecodeBytes(fx::Encode(m));
+  EXPECT_EQ(over.GetPixelIndex(3, 0), 8);
+  EXPECT_EQ(over.GetPixelIndex(0, 1), 0);
+  // End-of-line past the last row, and deltas far beyond it, write nothing.
+  m.pixelData = {0, 0, 0, 0, 0, 0, 3, 5, 0, 2, 0, 200, 4, 6, 0, 1};
+  CPicture below = DecodeBytes(fx::Encode(m));
+  ASSERT_TRUE(below.IsValid());
+  for (long y = 0; y < 2; y++)
+    for (long x = 0; x < 4; x++) EXPECT_EQ(below.GetPixelIndex(x, y), 0);
+  // RLE4 runs may continue into the next row but never past the pixels.
+  fx::Bmp n = Random(3, 2, 4, 6);
+  n.compression = BI_RLE4;
+  n.pixelData = {0, 2, 0, 1, 255, 0x12, 0, 1};  // up one row, then 255 pixels
+  CPicture four = DecodeBytes(fx::Encode(n));
+  ASSERT_TRUE(four.IsValid());
+  EXPECT_EQ(four.GetPixelIndex(0, 1), 1);
+  EXPECT_EQ(four.GetPixelIndex(1, 1), 2);
+}
+
+TEST(Bmp, LongHeaders) {
+  fx::Bmp base = Random(6, 3, 8, 11);
+  base.compression = BI_RLE8;
+  base.pixelData = {6, 3, 0, 0, 0, 3, 1, 2, 3, 0, 0, 0, 2, 9, 0, 1};
+  CPicture short40 = DecodeBytes(fx::Encode(base));
+  ASSERT_TRUE(short40.IsValid());
+  // A 108-byte header with run-length data: the palette follows the header,
+  // not its 41st byte (the image size must pass the plausibility test).
+  for (int size : {52, 56, 108, 124}) {
+    fx::Bmp m = base;
+    m.headerSize = size;
+    m.clrUsed = 0;
+    Bytes file = fx::Encode(m);
+    // Image size as the plausibility test wants it.
+    const uint32_t imageSize = 8 * 3;
+    memcpy(&file[14 + 20], &imageSize, 4);
+    m.zeroOffset = true;  // the table and pixels must be found without the offset too
+    Bytes noOffset = fx::Encode(m);
+    memcpy(&noOffset[14 + 20], &imageSize, 4);
+    for (const Bytes* f : {&file, &noOffset}) {
+      CPicture pic = DecodeBytes(*f);
+      ASSERT_TRUE(pic.IsValid()) << size << ": " << pic.GetLastError();
+      EXPECT_EQ(fx::Diff(fx::FromPicture(pic), fx::FromPicture(short40)), "") << size;
+    }
+  }
+  // Longer headers must look like an uncompressed picture of their size.
+  struct Reject {
+    const char* name;
+    bool zeroImageSize, topDown;
+    int64_t clrUsed;
+  } rejects[] = {{"image size 0", true, false, 0}, {"top-down", false, true, 0}, {"colours used", false, false, 256}};
+  for (const Reject& r : rejects) {
+    fx::Bmp m = Random(5, 2, 8, 12);
+    m.headerSize = 108;
+    m.zeroImageSize = r.zeroImageSize;
+    m.topDown = r.topDown;
+    m.clrUsed = r.clrUsed;
+    CPicture pic = DecodeBytes(fx::Encode(m));
+    EXPECT_FALSE(pic.IsValid()) << r.name;
+    EXPECT_STREQ(pic.GetLastError(), "Error reading BMP info") << r.name;
+  }
+}
+
+TEST(Bmp, ColourTables) {
+  // More colours declared than a 1-bit palette holds: only two are kept, the
+  // rest is stepped over, and pixels that follow the table directly are found.
+  fx::Bmp m = Random(9, 2, 1, 21);
+  CPicture plain = DecodeBytes(fx::Encode(m));
+  fx::Bmp big = m;
+  for (int i = 0; i < 8; i++) big.palette.push_back(RGBQUAD{0xEE, 0xEE, 0xEE, 0});
+  big.clrUsed = 10;
+  big.zeroOffset = true;
+  CPicture pic = DecodeBytes(fx::Encode(big));
+  ASSERT_TRUE(pic.IsValid());
+  EXPECT_EQ(pic.GetNumColors(), 2u);
+  EXPECT_EQ(fx::Diff(fx::FromPicture(pic), fx::FromPicture(plain)), "");
+  // An absurd count reads no pixels but harms nothing.
+  big.clrUsed = 0xFFFFFFFF;
+  CPicture absurd = DecodeBytes(fx::Encode(big));
+  ASSERT_TRUE(absurd.IsValid());
+  EXPECT_EQ(absurd.GetPaletteColor(0).rgbRed, m.palette[0].rgbRed);
+  // Fewer colours than the palette: the rest stays black.
+  fx::Bmp few = Random(3, 1, 8, 22);
+  few.palette.resize(3);
+  few.px = {0, 1, 2};
+  CPicture three = DecodeBytes(fx::Encode(few));
+  ASSERT_TRUE(three.IsValid());
+  EXPECT_EQ(three.GetPaletteColor(2).rgbGreen, few.palette[2].rgbGreen);
+  EXPECT_EQ(three.GetPaletteColor(3).rgbGreen, 0);
+  EXPECT_EQ(three.GetPaletteColor(0).rgbReserved, 0);
+}
+
+TEST(Bmp, MessagesAndEscapes) {
+  fx::Bmp m = Random(7, 3, 24, 30);
+  Bytes file = fx::Encode(m);
+  {
+    CPictureBMP bmp;
+    bmp.SetEscape(-1);
+    CPicMemFile f(file.data(), static_cast<DWORD>(file.size()));
+    EXPECT_TRUE(bmp.Decode(&f));
+    EXPECT_STREQ(bmp.GetLastError(), "output dimensions returned");
+    EXPECT_EQ(bmp.GetWidth(), 7u);
+    EXPECT_EQ(bmp.GetHeight(), 3u);
+    EXPECT_FALSE(bmp.IsValid());
+  }
+  {
+    CPicture pic;
+    pic.SetEscape(1);
+    EXPECT_FALSE(pic.Decode(file.data(), static_cast<DWORD>(file.size()), CPICTURE_FORMAT_BMP));
+    EXPECT_STREQ(pic.GetLastError(), "Cancelled");
+  }
+  struct Case {
+    const char* name;
+    int bpp;
+    uint32_t compression;
+    const char* error;
+  } cases[] = {
+      {"24-bit rle", 24, BI_RLE8, "unknown compression"},
+      {"32-bit rle", 32, BI_RLE4, "unknown compression"},
+      {"8-bit fields", 8, BI_BITFIELDS, "compression type not supported"},
+      {"4-bit jpeg", 4, BI_JPEG, "compression type not supported"},
+  };
+  for (const Case& c : cases) {
+    fx::Bmp b = Random(2, 2, c.bpp, 31);
+    b.compression = c.compression;
+    CPicture pic = DecodeBytes(fx::Encode(b));
+    EXPECT_FALSE(pic.IsValid()) << c.name;
+    EXPECT_STREQ(pic.GetLastError(), c.error) << c.name;
+  }
+  const BYTE tiny[] = {'B', 'M', 0};
+  CPicture notBmp(tiny, sizeof(tiny), CPICTURE_FORMAT_BMP);
+  EXPECT_STREQ(notBmp.GetLastError(), "Not a BMP");
+  // Padded rows of 1 × 2^30 are 4 GiB: refused, not wrapped.
+  fx::Bmp tall;
+  tall.width = 1;
+  tall.height = 1 << 30;
+  tall.bpp = 1;
+  tall.palette = {RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}};
+  tall.pixelData = {0, 0, 0, 0};
+  CPicture huge = DecodeBytes(fx::Encode(tall));
+  EXPECT_FALSE(huge.IsValid());
+  EXPECT_STREQ(huge.GetLastError(), "CPICTURE_MAX_MEMORY exceeded");
+  // An unusual depth is created but not read.
+  fx::Bmp two = Random(3, 2, 8, 32);
+  two.bpp = 2;
+  two.palette.resize(4);
+  CPicture odd = DecodeBytes(fx::Encode(two));
+  ASSERT_TRUE(odd.IsValid());
+  EXPECT_EQ(odd.GetBpp(), 4);
+  EXPECT_EQ(odd.GetPixelIndex(0, 0), 0);
+}
+
+}  // namespace

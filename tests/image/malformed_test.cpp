@@ -1,0 +1,141 @@
+// Damaged input of every kind: every decoder either refuses it or returns a
+// picture, and never reads or writes outside its buffers (ASan checks that).
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "image/picture.h"
+#include "tests/image/fixtures.h"
+
+namespace {
+
+using fx::Bytes;
+
+struct Sample {
+  const char* name;
+  DWORD type;
+  Bytes file;
+};
+
+std::vector<Sample> Samples() {
+  std::vector<Sample> out;
+  fx::Bmp m;
+  m.width = 5;
+  m.height = 3;
+  for (int bpp : {1, 4, 8, 16, 24, 32}) {
+    m.bpp = bpp;
+    m.palette.assign(bpp <= 8 ? 1u << bpp : 0u, RGBQUAD{1, 2, 3, 0});
+    m.px.assign(15, 1);
+    out.push_back({"bmp", CPICTURE_FORMAT_BMP, fx::Encode(m)});
+  }
+  m.bpp = 8;
+  m.palette.assign(256, RGBQUAD{4, 5, 6, 0});
+  m.compression = BI_RLE8;
+  m.pixelData = {3, 1, 0, 2, 1, 1, 0, 3, 1, 2, 3, 0, 0, 0, 0, 5, 9, 0, 1};
+  out.push_back({"rle8", CPICTURE_FORMAT_BMP, fx::Encode(m)});
+  m.bpp = 4;
+  m.palette.resize(16);
+  m.compression = BI_RLE4;
+  m.pixelData = {3, 0x12, 0, 2, 1, 1, 0, 3, 0x12, 0x30, 0, 0, 5, 0x9A, 0, 1};
+  out.push_back({"rle4", CPICTURE_FORMAT_BMP, fx::Encode(m)});
+  m.compression = BI_RGB;
+  m.pixelData.clear();
+  m.headerSize = 12;
+  out.push_back({"core", CPICTURE_FORMAT_BMP, fx::Encode(m)});
+
+  out.push_back({"wbmp", CPICTURE_FORMAT_WBMP, fx::Wbmp(9, 3, std::vector<uint8_t>(27, 1))});
+
+  fx::Gif g;
+  g.width = 6;
+  g.height = 5;
+  g.global.assign(16, PicRGB{1, 2, 3});
+  fx::GifFrame a = fx::Frame(0, 0, 6, 5, std::vector<uint8_t>(30, 3));
+  a.gce = true;
+  a.trans = 2;
+  a.disposal = 3;
+  fx::GifFrame b = fx::Frame(1, 1, 3, 4, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+  b.interlaced = true;
+  b.local.assign(16, PicRGB{9, 9, 9});
+  b.gce = true;
+  b.disposal = 2;
+  g.frames = {a, b, fx::Frame(2, 0, 2, 2, {1, 1, 1, 1})};
+  out.push_back({"gif", CPICTURE_FORMAT_GIF, fx::Encode(g)});
+  return out;
+}
+
+// As its own type, and through the trial of every decoder.
+void DecodeAllWays(const Bytes& file, DWORD ownType) {
+  for (DWORD type : {ownType, static_cast<DWORD>(CPICTURE_FORMAT_UNKNOWN)}) {
+    for (bool all : {false, true}) {
+      CPicture pic;
+      pic.SetRetrieveAllFrames(all);
+      pic.SetFrame(all ? 2 : 0);
+      bool ok = pic.Decode(file.empty() ? nullptr : file.data(), static_cast<DWORD>(file.size()), type);
+      // A success always has pixels; a failure leaves none.
+      ASSERT_EQ(ok, pic.IsValid());
+      for (long i = 0; i < pic.GetNumFrames(); i++) {
+        const CPicture* f = pic.GetFrame(i);
+        if (f != nullptr) {
+          ASSERT_TRUE(f->IsValid());
+        }
+      }
+    }
+  }
+}
+
+TEST(Malformed, TruncatedEverywhere) {
+  for (const Sample& s : Samples()) {
+    for (size_t n = 0; n <= s.file.size(); n++) {
+      SCOPED_TRACE(std::string(s.name) + " cut at " + std::to_string(n));
+      Bytes cut(s.file.begin(), s.file.begin() + n);
+      cut.shrink_to_fit();  // so that ASan sees a read past the cut
+      DecodeAllWays(cut, s.type);
+    }
+  }
+}
+
+TEST(Malformed, EveryByteChanged) {
+  for (const Sample& s : Samples()) {
+    for (size_t i = 0; i < s.file.size(); i++) {
+      for (uint8_t v : {uint8_t{0}, uint8_t{0xFF}, static_cast<uint8_t>(s.file[i] ^ 0x80), static_cast<uint8_t>(s.file[i] + 1)}) {
+        SCOPED_TRACE(std::string(s.name) + " byte " + std::to_string(i) + " = " + std::to_string(v));
+        Bytes changed = s.file;
+        changed[i] = v;
+        // Sizes that a changed byte makes legal but huge are the limit's
+        // business (below); here they would only cost time.
+        CPicture dims;
+        dims.SetEscape(-1);
+        if (dims.Decode(changed.data(), static_cast<DWORD>(changed.size()), s.type) &&
+            static_cast<uint64_t>(dims.GetWidth()) * dims.GetHeight() > (1u << 20))
+          continue;
+        DecodeAllWays(changed, s.type);
+      }
+    }
+  }
+}
+
+TEST(Malformed, AbsurdSizesAreRefusedQuickly) {
+  // Header fields that promise gigabytes from a few bytes.
+  fx::Bmp m;
+  m.bpp = 24;
+  m.pixelData = {1, 2, 3, 4};
+  for (auto [w, h] : {std::pair{0x7FFFFFFF, 1}, {1, 0x7FFFFFFF}, {65535, 65535}, {-5, 3}, {3, -0x7FFFFFFF}}) {
+    m.width = w;
+    m.height = h;
+    Bytes file = fx::Encode(m);
+    CPicture pic(file.data(), static_cast<DWORD>(file.size()), CPICTURE_FORMAT_BMP);
+    EXPECT_FALSE(pic.IsValid()) << w << "x" << h;
+  }
+  fx::Gif g;
+  g.width = 65535;
+  g.height = 65535;
+  g.global.assign(256, PicRGB{0, 0, 0});
+  g.frames.push_back(fx::Frame(0, 0, 65535, 65535, {}));
+  g.frames[0].data = fx::LzwBlocks(8, {1, 2, 3});
+  Bytes gif = fx::Encode(g);
+  CPicture pic(gif.data(), static_cast<DWORD>(gif.size()), CPICTURE_FORMAT_GIF);
+  EXPECT_FALSE(pic.IsValid());
+  EXPECT_STREQ(pic.GetLastError(), "CPICTURE_MAX_MEMORY exceeded");
+}
+
+}  // namespace
