@@ -31,6 +31,7 @@
 #include <unordered_map>
 
 #include "platform/kernel/error.h"
+#include "platform/user/user.h"
 
 namespace platform::wsock {
 namespace {
@@ -374,6 +375,7 @@ bool SettleConnect(Sock& s, short revents) {
 }
 
 void Post(Sock& s, LONG event, int error) {
+  if (s.reg.events == 0) return;  // cancelled by an earlier post in the same evaluation
   const LPARAM lParam = static_cast<LPARAM>((static_cast<uint64_t>(s.reg.serial) << 32) |
                                             (static_cast<uint64_t>(error & 0xFFFF) << 16) |
                                             static_cast<uint64_t>(event & 0xFFFF));
@@ -382,7 +384,14 @@ void Post(Sock& s, LONG event, int error) {
     std::lock_guard<std::mutex> lock(g_sinkMu);
     sink = g_sink;
   }
-  if (sink) sink(s.reg.hwnd, s.reg.msg, static_cast<WPARAM>(s.fd), lParam);
+  if (sink) {
+    sink(s.reg.hwnd, s.reg.msg, static_cast<WPARAM>(s.fd), lParam);
+    return;
+  }
+  // A window that is gone reads no more notices: the registration ends with it.
+  if (!PostMessageA(s.reg.hwnd, s.reg.msg, static_cast<WPARAM>(s.fd), lParam) && !IsWindow(s.reg.hwnd)) {
+    s.reg = Registration{nullptr, 0, 0, NextSerial()};
+  }
 }
 
 // Posts whatever the socket's registration asks for and its state allows, then
