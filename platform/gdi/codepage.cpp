@@ -45,6 +45,18 @@ static bool IsGbkPage(UINT page) {
   return page == CP_ACP || page == CP_OEMCP || page == CP_THREAD_ACP || page == CP_GBK;
 }
 
+char16_t GbkSingle(unsigned char b) {
+  static const auto* table = [] {
+    auto* t = new char16_t[128];
+    for (int i = 0; i < 128; ++i) {
+      std::u16string one = platform::GbkToUtf16(std::string(1, static_cast<char>(0x80 + i)));
+      t[i] = one.size() == 1 ? one[0] : u'\uFFFD';
+    }
+    return t;
+  }();
+  return b < 0x80 ? static_cast<char16_t>(b) : table[b - 0x80];
+}
+
 char16_t GbkPair(unsigned char lead, unsigned char trail) {
   static const PairTable* table = new PairTable;
   if (lead < 0x81 || lead > 0xFE || trail < 0x40) return u'\uFFFD';

@@ -370,10 +370,34 @@ void Smear(Raw& r, int by) {
   r.bits.swap(out);
 }
 
-// Into cell coordinates, keeping only the cell's rows.
-std::shared_ptr<const Glyph> Place(const Raw& r, const Metrics& m) {
+void Crop(Raw& r, int w) {
+  if (w >= r.w) return;
+  if (w <= 0) {
+    r.w = 0;
+    r.bits.clear();
+    return;
+  }
+  std::vector<uint8_t> out(static_cast<size_t>(w) * static_cast<size_t>(r.h));
+  for (int y = 0; y < r.h; ++y)
+    std::copy_n(r.bits.begin() + static_cast<ptrdiff_t>(y) * r.w, w, out.begin() + static_cast<ptrdiff_t>(y) * w);
+  r.w = w;
+  r.bits.swap(out);
+}
+
+// Into cell coordinates. A glyph that would stick out of its cell (hinting
+// widens some, emboldening adds a column, a few descend below the descent) is
+// moved the least distance that brings it in; only what is larger than the
+// cell is cut. Slanted glyphs (advance 0) overhang to the right as they are.
+std::shared_ptr<const Glyph> Place(Raw& r, const Metrics& m, int advance) {
   auto g = std::make_shared<Glyph>();
+  if (advance > 0 && r.w > advance) {
+    r.left = 0;
+    Crop(r, advance);
+  } else if (advance > 0) {
+    r.left = std::clamp(r.left, 0, advance - r.w);
+  }
   int y0 = m.ascent - r.top;
+  if (r.h <= m.height) y0 = std::clamp(y0, 0, m.height - r.h);
   int first = std::max(0, -y0), last = std::min(r.h, m.height - y0);
   g->x = r.left;
   if (last <= first || r.w <= 0) return g;
@@ -414,7 +438,7 @@ std::shared_ptr<const Glyph> Render(SizedFont& f, char32_t cp, bool wide) {
   }
   if (!found) r = Replacement(m, advance);
   Smear(r, f.smear);
-  return Place(r, m);
+  return Place(r, m, f.key.italic ? 0 : advance);
 }
 
 }  // namespace

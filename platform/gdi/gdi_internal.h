@@ -142,9 +142,11 @@ int ClipKind(const Region& r);
 std::shared_ptr<Object> NewStockFont(int index);
 // GetObjectA of a font: copies up to `size` bytes of its LOGFONTA.
 int GetFontObject(const FontObj& font, int size, void* out);
-// The Unicode character of a GBK lead and trail byte (trail 0x40-0xFF);
-// U+FFFD for a pair GBK does not define.
+// The Unicode character of a GBK lead and trail byte (trail 0x40-0xFF), and
+// of a byte standing alone (0x80 is the euro sign, a lone lead byte U+FFFD);
+// U+FFFD for what GBK does not define.
 char16_t GbkPair(unsigned char lead, unsigned char trail);
+char16_t GbkSingle(unsigned char b);
 
 // New bitmap storage; null when the size is unreasonable or memory runs out.
 std::shared_ptr<BitmapObj> NewBitmap(int width, int height, Fmt fmt, bool bottomUp);

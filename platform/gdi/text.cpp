@@ -19,8 +19,8 @@ struct Char {
   bool mark;  // underlined by a '&' prefix
 };
 
-// Lead and trail byte make one character; whatever cannot be one becomes a
-// single-byte U+FFFD, and nothing past `n` is read.
+// Lead and trail byte make one character; any other byte stands alone (a
+// lead byte without its trail as U+FFFD), and nothing past `n` is read.
 void DecodeA(const char* s, size_t n, std::vector<Char>& out) {
   out.reserve(out.size() + n);
   for (size_t i = 0; i < n; ++i) {
@@ -31,7 +31,7 @@ void DecodeA(const char* s, size_t n, std::vector<Char>& out) {
       out.push_back(Char{GbkPair(b, static_cast<unsigned char>(s[i + 1])), true, false});
       ++i;
     } else {
-      out.push_back(Char{0xFFFD, false, false});
+      out.push_back(Char{GbkSingle(b), false, false});
     }
   }
 }
