@@ -233,7 +233,7 @@ std::string Lower(std::string s) {
   return s;
 }
 
-// The face table: the names a Part may ask for. Anything else, "宋体" and
+// The face table: the names the client asks for. Anything else, "宋体" and
 // "System" included, draws with the CJK face.
 FamilyId FamilyOf(const char* face) {
   static const struct {
