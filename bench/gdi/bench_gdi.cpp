@@ -1,5 +1,7 @@
-// BitBlt SRCCOPY of a 1024 x 768 frame beside memcpy of the same bytes, and
-// stretches of that frame to 1280 x 1024.
+// BitBlt SRCCOPY of a 1024 x 768 frame beside memcpy of the same bytes,
+// stretches of that frame to 1280 x 1024, and text: GBK lines and the
+// engine's one-character calls with warm glyph caches, and fonts made and
+// deleted per text tag.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -74,6 +76,81 @@ void BM_StretchTo1280x1024(benchmark::State& state) {
   state.SetLabel(state.range(0) == HALFTONE ? "HALFTONE" : "nearest");
 }
 BENCHMARK(BM_StretchTo1280x1024)->Arg(COLORONCOLOR)->Arg(HALFTONE)->Unit(benchmark::kMillisecond);
+
+// Twenty double-byte characters.
+const char kLine[] = "游戏截图已保存到确定取消玩家准备开始胡牌";
+static_assert(sizeof kLine - 1 == 40);
+
+void BM_TextOutGbkLine(benchmark::State& state) {
+  Frame dst(kW, kH);
+  HFONT font = CreateFontA(-static_cast<int>(state.range(0)), 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, 0, 0,
+                           PROOF_QUALITY, VARIABLE_PITCH, "宋体");
+  HGDIOBJ old = SelectObject(dst.dc, font);
+  SetBkMode(dst.dc, TRANSPARENT);
+  TextOutA(dst.dc, 10, 10, kLine, 40);  // warms the glyph cache
+  for (auto _ : state) TextOutA(dst.dc, 10, 10, kLine, 40);
+  state.SetItemsProcessed(state.iterations() * 20);
+  state.SetLabel("glyphs");
+  SelectObject(dst.dc, old);
+  DeleteObject(font);
+}
+BENCHMARK(BM_TextOutGbkLine)->Arg(12)->Arg(16)->Arg(20);
+
+// The engine's text renderer: one double-byte character per call into its
+// 300 x 300 scratch.
+void BM_TextOutOneCharacter(benchmark::State& state) {
+  Frame scratch(300, 300);
+  HFONT font = CreateFontA(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, 0, 0, PROOF_QUALITY, VARIABLE_PITCH,
+                           "宋体");
+  HGDIOBJ old = SelectObject(scratch.dc, font);
+  SetBkColor(scratch.dc, 0);
+  SetTextColor(scratch.dc, RGB(255, 255, 255));
+  TextOutA(scratch.dc, 0, 0, kLine, 40);
+  size_t i = 0;
+  for (auto _ : state) {
+    TextOutA(scratch.dc, 0, 0, kLine + i, 2);
+    i = (i + 2) % 40;
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetLabel("glyphs");
+  SelectObject(scratch.dc, old);
+  DeleteObject(font);
+}
+BENCHMARK(BM_TextOutOneCharacter);
+
+void BM_CreateDeleteFont(benchmark::State& state) {
+  int i = 0;
+  for (auto _ : state) {
+    HFONT f = CreateFontA(-(12 + i % 4 * 4), 0, 0, 0, i % 2 ? FW_BOLD : FW_NORMAL, 0, 0, 0, GB2312_CHARSET, 0, 0,
+                          PROOF_QUALITY, VARIABLE_PITCH, "宋体");
+    benchmark::DoNotOptimize(f);
+    DeleteObject(f);
+    ++i;
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetLabel("pairs");
+}
+BENCHMARK(BM_CreateDeleteFont);
+
+// What a text tag costs the engine: a new font selected, one character
+// drawn, the font deleted.
+void BM_FontPerTag(benchmark::State& state) {
+  Frame scratch(300, 300);
+  HGDIOBJ first = GetCurrentObject(scratch.dc, OBJ_FONT);
+  int i = 0;
+  for (auto _ : state) {
+    HFONT f = CreateFontA(-(12 + i % 4 * 4), 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, 0, 0, PROOF_QUALITY,
+                          VARIABLE_PITCH, "宋体");
+    SelectObject(scratch.dc, f);
+    TextOutA(scratch.dc, 0, 0, kLine, 2);
+    SelectObject(scratch.dc, first);
+    DeleteObject(f);
+    ++i;
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetLabel("tags");
+}
+BENCHMARK(BM_FontPerTag);
 
 }  // namespace
 

@@ -41,6 +41,7 @@ std::shared_ptr<DcObj> NewDc(bool memory) {
   dc->memory = memory;
   dc->st.brush = std::static_pointer_cast<BrushObj>(Stock(WHITE_BRUSH));
   dc->st.pen = std::static_pointer_cast<PenObj>(Stock(BLACK_PEN));
+  dc->st.font = Stock(SYSTEM_FONT);
   if (memory) dc->st.bitmap = DefaultBitmap();
   return dc;
 }

@@ -6,6 +6,7 @@
 // resolving: every call given one fails cleanly.
 #pragma once
 
+#include "platform/gdi/text.h"
 #include "platform/types.h"
 
 // ---- object kinds and stock objects ----------------------------------------
@@ -142,7 +143,8 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj);
 // Fails for objects selected into a DC (also in a saved DC state).
 BOOL DeleteObject(HGDIOBJ obj);
 HGDIOBJ GetCurrentObject(HDC dc, UINT type);
-// Bitmaps fill a BITMAP; a null or unknown handle returns 0, leaving `out` untouched.
+// Bitmaps fill a BITMAP, fonts their LOGFONTA; a null or unknown handle returns 0,
+// leaving `out` untouched.
 int GetObjectA(HANDLE obj, int size, LPVOID out);
 inline int GetObject(HANDLE obj, int size, LPVOID out) { return GetObjectA(obj, size, out); }
 

@@ -1,5 +1,5 @@
 // The object model behind the GDI handles, shared by the files of the gdi
-// layer (and later by fonts, text and icons). Not for the Parts.
+// layer (and later by icons). Not for the Parts.
 #pragma once
 
 #include <cstddef>
@@ -77,12 +77,24 @@ struct RegionObj : Object {
   Region rgn;
 };
 
+namespace font {
+class SizedFont;
+}
+
+struct FontObj : Object {
+  FontObj() : Object(OBJ_FONT) {}
+  LOGFONTA lf{};  // as asked; never changes
+  // The pixels behind it, found on first use; guarded by font::EngineLock.
+  std::shared_ptr<font::SizedFont> sized;
+  unsigned generation = 0;
+};
+
 // Everything SaveDC keeps.
 struct DcState {
   std::shared_ptr<BitmapObj> bitmap;  // memory DCs only
   std::shared_ptr<BrushObj> brush;
   std::shared_ptr<PenObj> pen;
-  std::shared_ptr<Object> font;      // any OBJ_FONT object (fonts come with text)
+  std::shared_ptr<Object> font;      // a FontObj
   COLORREF bkColor = 0x00FFFFFF;
   COLORREF textColor = 0;
   int bkMode = OPAQUE;
@@ -125,6 +137,16 @@ std::shared_ptr<BrushObj> ResolveBrush(HBRUSH brush);
 bool HeldByDc(const Object* obj, const DcObj* except);
 // NULLREGION, SIMPLEREGION or COMPLEXREGION.
 int ClipKind(const Region& r);
+
+// The stock fonts SYSTEM_FONT and DEFAULT_GUI_FONT (null for other indexes).
+std::shared_ptr<Object> NewStockFont(int index);
+// GetObjectA of a font: copies up to `size` bytes of its LOGFONTA.
+int GetFontObject(const FontObj& font, int size, void* out);
+// The Unicode character of a GBK lead and trail byte (trail 0x40-0xFF), and
+// of a byte standing alone (0x80 is the euro sign, a lone lead byte U+FFFD);
+// U+FFFD for what GBK does not define.
+char16_t GbkPair(unsigned char lead, unsigned char trail);
+char16_t GbkSingle(unsigned char b);
 
 // New bitmap storage; null when the size is unreasonable or memory runs out.
 std::shared_ptr<BitmapObj> NewBitmap(int width, int height, Fmt fmt, bool bottomUp);

@@ -95,7 +95,9 @@ std::shared_ptr<Object> Stock(int index) {
       case NULL_BRUSH: o = MakeBrush(0, true); break;
       case BLACK_PEN: o = MakePen(PS_SOLID, 1, 0); break;
       case NULL_PEN: o = MakePen(PS_NULL, 1, 0); break;
-      default: return nullptr;  // fonts arrive with the text layer
+      case SYSTEM_FONT:
+      case DEFAULT_GUI_FONT: o = NewStockFont(index); break;
+      default: return nullptr;
     }
     o->stock = true;
     Add(o);
@@ -268,5 +270,6 @@ int GetObjectA(HANDLE obj, int size, LPVOID out) {
     std::memcpy(out, &b, sizeof b);
     return sizeof(BITMAP);
   }
+  if (o->type == OBJ_FONT) return GetFontObject(static_cast<const FontObj&>(*o), size, out);
   return 0;
 }

@@ -24,4 +24,9 @@ bool ReadDcPixels(HDC dc, PixelImage* out);
 bool ReadSurfacePixels(Surface& surface, PixelImage* out);
 bool WritePng(const PixelImage& image, const std::string& path);
 
+// Switches every font to the box rasteriser: each glyph that is not blank is
+// its whole cell lit (advance wide, cell high), so tests of other parts do not
+// depend on font files. Metrics keep their rules (ascent 4/5 of the cell).
+void UseBoxGlyphs(bool on);
+
 }  // namespace platform::testing
