@@ -1,4 +1,4 @@
-// The default window procedure and the cursor it sets.
+// The default window procedure.
 #include <algorithm>
 #include <cstring>
 
@@ -94,6 +94,14 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return MA_ACTIVATE;
     }
+    case WM_ACTIVATE:
+      // An activated window takes the focus; frames and dialogs move it on to a child.
+      if (LOWORD(wParam) != WA_INACTIVE && !IsIconic(hwnd)) SetFocus(hwnd);
+      return 0;
+    case WM_MOUSEWHEEL: {
+      HWND parent = (GetWindowLongPtrA(hwnd, GWL_STYLE) & WS_CHILD) ? GetParent(hwnd) : nullptr;
+      return parent ? SendMessageA(parent, WM_MOUSEWHEEL, wParam, lParam) : 0;
+    }
     case WM_RBUTTONUP: {
       POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
       ClientToScreen(hwnd, &pt);
@@ -112,20 +120,4 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     default: return 0;
   }
-}
-
-HCURSOR SetCursor(HCURSOR cursor) {
-  HCURSOR old;
-  {
-    Lock lk(S().mu);
-    old = S().cursor;
-    S().cursor = cursor;
-  }
-  if (old != cursor) platform::display::Current().SetCursor(cursor);
-  return old;
-}
-
-HCURSOR GetCursor() {
-  Lock lk(S().mu);
-  return S().cursor;
 }
