@@ -4,6 +4,7 @@
 
 #include "platform/display/display.h"
 #include "platform/gdi/gdi.h"
+#include "platform/user/input.h"
 #include "platform/user/internal.h"
 
 namespace platform::user {
@@ -110,8 +111,12 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_KEYUP:
     case WM_SYSKEYUP:
-      if (wParam == VK_APPS)  // from the keyboard: no point
+      // The menu key and Shift+F10 ask for a context menu from the keyboard: no point.
+      if (wParam == VK_APPS || (wParam == VK_F10 && platform::input::IsKeyDownAsSeen(VK_SHIFT)))
         SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), -1);
+      return 0;
+    case WM_CANCELMODE:
+      if (GetCapture() == hwnd) ReleaseCapture();
       return 0;
     case WM_CONTEXTMENU: {
       // Unhandled: the parent may want it.

@@ -35,8 +35,11 @@ void ReleaseKey(BYTE vk);
 // WM_CHAR per byte to the focus window, a double-byte character lead first.
 void TypeText(std::string_view gbk);
 
-// True while the key is held (VK_SHIFT, VK_CONTROL, VK_MENU for either side).
+// True while the key is held on the device (VK_SHIFT, VK_CONTROL, VK_MENU for either side).
 bool IsKeyDown(BYTE vk);
+// True when the key was down as of the last key message the calling thread
+// retrieved: what a handler asks while it handles a key.
+bool IsKeyDownAsSeen(BYTE vk);
 
 }  // namespace platform::input
 

@@ -128,6 +128,7 @@ struct ThreadQueue {
   UINT_PTR nextThreadTimerId = 1;
   HWND focus{};  // the thread's keyboard focus
   std::deque<KeyChar> keyChars;  // of routed key messages not yet translated
+  std::bitset<256> keysSeen;     // the keys as the thread's retrieved key messages left them
 };
 
 // The pointer as the device left it, and what the layer tracks of it.

@@ -210,4 +210,11 @@ bool IsKeyDown(BYTE vk) {
   return S().keys.down[vk];
 }
 
+bool IsKeyDownAsSeen(BYTE vk) {
+  bool extended = false;
+  vk = Common(vk, &extended);
+  Lock lk(S().mu);
+  return EnsureQueue(lk)->keysSeen[vk];
+}
+
 }  // namespace platform::input

@@ -520,6 +520,8 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
     else
       w->style |= WS_DISABLED;
   }
+  // A window being disabled ends what it was doing with the mouse first (its capture).
+  if (changed && !enable) SendMessageA(hwnd, WM_CANCELMODE, 0, 0);
   if (changed) SendMessageA(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
   return wasDisabled ? TRUE : FALSE;
 }

@@ -133,7 +133,12 @@ bool Retrieve(Lock& lk, ThreadQueue& q, MSG* out, HWND filter, UINT lo, UINT hi,
       found = true;
     }
   }
-  if (found && remove) q.lastMessageTime = out->time;
+  if (found && remove) {
+    q.lastMessageTime = out->time;
+    UINT m = out->message;
+    if (m == WM_KEYDOWN || m == WM_SYSKEYDOWN) q.keysSeen.set(out->wParam & 0xFF);
+    if (m == WM_KEYUP || m == WM_SYSKEYUP) q.keysSeen.reset(out->wParam & 0xFF);
+  }
   if (!remove || out->message < WM_MOUSEFIRST || out->message > WM_MOUSELAST) *routed = false;
   return found;
 }

@@ -143,6 +143,31 @@ TEST_F(Chars, TypedGbkTextComesOneByteAtATimeLeadFirst) {
   EXPECT_GE(want[0], 0x81u);  // a lead byte first
 }
 
+TEST_F(Keys, TheMenuKeyAndShiftF10AskForAContextMenuWithoutAPoint) {
+  HWND top = Top(0, 0, 200, 200);
+  HWND child = rec::Create(WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, top);
+  SetFocus(child);
+  struct Case {
+    const char* what;
+    std::vector<BYTE> keys;  // pressed in order, released in reverse
+    int menus;
+  } cases[] = {{"menu key", {VK_APPS}, 1}, {"Shift+F10", {VK_SHIFT, VK_F10}, 1}, {"F10 alone", {VK_F10}, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Settle();
+    for (BYTE k : c.keys) t::KeyDown(k);
+    for (auto k = c.keys.rbegin(); k != c.keys.rend(); ++k) t::KeyUp(*k);
+    t::RunUntilIdle();
+    EXPECT_EQ(rec::Count(child, WM_CONTEXTMENU), c.menus);
+    EXPECT_EQ(rec::Count(top, WM_CONTEXTMENU), c.menus);  // unhandled: the parent's turn
+    if (c.menus) {
+      EXPECT_EQ(rec::Last(top, WM_CONTEXTMENU)->wParam, reinterpret_cast<WPARAM>(child));
+      EXPECT_EQ(GET_X_LPARAM(rec::Last(child, WM_CONTEXTMENU)->lParam), -1);
+      EXPECT_EQ(GET_Y_LPARAM(rec::Last(child, WM_CONTEXTMENU)->lParam), -1);
+    }
+  }
+}
+
 TEST_F(Focus, MovesWithKillThenSetAndKeysFollowIt) {
   HWND top = Top(0, 0, 200, 200);
   HWND a = rec::Create(WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, top);

@@ -229,6 +229,18 @@ TEST_F(Capture, EndsWithItsWindowAndBelongsToItsThread) {
   EXPECT_EQ(GetCapture(), top);
 }
 
+TEST_F(Capture, DisablingAWindowCancelsItsCapture) {
+  HWND top = Top(0, 0, 100, 100);
+  HWND child = rec::Create(WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, top);
+  SetCapture(child);
+  Settle();
+  EnableWindow(child, FALSE);
+  EXPECT_EQ(rec::Msgs(child, {WM_CANCELMODE, WM_CAPTURECHANGED, WM_ENABLE}),
+            (std::vector<UINT>{WM_CANCELMODE, WM_CAPTURECHANGED, WM_ENABLE}));
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(MoveAndSee(500, 500).moves, 0);
+}
+
 struct DblCase {
   const char* what;
   int ms, dx, dy;
