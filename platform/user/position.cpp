@@ -1,5 +1,6 @@
 // Geometry, z-order, showing, enabling and activation of windows.
 #include <algorithm>
+#include <cstring>
 #include <set>
 
 #include "platform/display/display.h"
@@ -561,10 +562,44 @@ int GetSystemMetrics(int index) {
   }
 }
 
-BOOL SystemParametersInfoA(UINT action, UINT, PVOID value, UINT) {
+namespace {
+
+LOGFONTA SystemFont() {
+  LOGFONTA f{};
+  f.lfHeight = -12;
+  f.lfWeight = FW_NORMAL;
+  f.lfCharSet = GB2312_CHARSET;
+  std::strncpy(f.lfFaceName, "宋体", LF_FACESIZE - 1);
+  return f;
+}
+
+}  // namespace
+
+BOOL SystemParametersInfoA(UINT action, UINT param, PVOID value, UINT) {
   if (action == SPI_GETWORKAREA && value) {
     *static_cast<RECT*>(value) = display::Current().WorkArea();
     return TRUE;
   }
+  if (action == SPI_GETNONCLIENTMETRICS && value) {
+    auto* m = static_cast<NONCLIENTMETRICSA*>(value);
+    constexpr UINT kPadded = sizeof(NONCLIENTMETRICSA) + sizeof(int);
+    if ((m->cbSize != sizeof(NONCLIENTMETRICSA) && m->cbSize != kPadded) || param != m->cbSize) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    UINT size = m->cbSize;
+    std::memset(value, 0, size);  // a padded border width stays 0
+    m->cbSize = size;
+    m->iBorderWidth = 1;
+    m->iScrollWidth = m->iScrollHeight = 16;
+    m->iCaptionWidth = m->iCaptionHeight = 18;
+    m->iSmCaptionWidth = 12;
+    m->iSmCaptionHeight = 15;
+    m->iMenuWidth = 18;
+    m->iMenuHeight = GetSystemMetrics(SM_CYMENU);
+    m->lfCaptionFont = m->lfSmCaptionFont = m->lfMenuFont = m->lfStatusFont = m->lfMessageFont = SystemFont();
+    return TRUE;
+  }
+  SetLastError(ERROR_INVALID_PARAMETER);
   return FALSE;
 }

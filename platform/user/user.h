@@ -5,6 +5,7 @@
 // SendMessageTimeoutA also reach windows of other processes (platform/user/xproc.h).
 #pragma once
 
+#include "platform/gdi/text.h"
 #include "platform/kernel/error.h"
 #include "platform/kernel/sync.h"
 #include "platform/types.h"
@@ -284,7 +285,29 @@ enum : int {
   SM_CXSMICON = 49,
   SM_CYSMICON = 50,
 };
-enum : UINT { SPI_GETWORKAREA = 0x0030 };
+enum : UINT { SPI_GETNONCLIENTMETRICS = 0x0029, SPI_GETWORKAREA = 0x0030 };
+
+// The size these shells know (no padded border width); a 4-byte longer block is accepted too.
+struct NONCLIENTMETRICSA {
+  UINT cbSize;
+  int iBorderWidth;
+  int iScrollWidth;
+  int iScrollHeight;
+  int iCaptionWidth;
+  int iCaptionHeight;
+  LOGFONTA lfCaptionFont;
+  int iSmCaptionWidth;
+  int iSmCaptionHeight;
+  LOGFONTA lfSmCaptionFont;
+  int iMenuWidth;
+  int iMenuHeight;
+  LOGFONTA lfMenuFont;
+  LOGFONTA lfStatusFont;
+  LOGFONTA lfMessageFont;
+};
+static_assert(sizeof(NONCLIENTMETRICSA) == 340);
+static_assert(offsetof(NONCLIENTMETRICSA, lfMenuFont) == 160);
+typedef NONCLIENTMETRICSA NONCLIENTMETRICS;
 
 // ---- classes -------------------------------------------------------------
 ATOM RegisterClassA(const WNDCLASSA* wc);
@@ -349,6 +372,8 @@ HWND GetForegroundWindow();
 HWND GetActiveWindow();
 
 int GetSystemMetrics(int index);
+// SPI_GETWORKAREA (a RECT) and SPI_GETNONCLIENTMETRICS (`param` and cbSize: the
+// block's size; every font {-12, 400, GB2312, "宋体"}, menu height 19).
 BOOL SystemParametersInfoA(UINT action, UINT param, PVOID value, UINT winIni);
 
 // ---- queues and messages -------------------------------------------------

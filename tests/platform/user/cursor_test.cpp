@@ -1,3 +1,4 @@
+#include <cstring>
 #include <future>
 #include <thread>
 
@@ -174,6 +175,33 @@ TEST_F(Screen, SizesWorkAreaAndFixedMetrics) {
                {SM_CYICON, 32},  {SM_CXSMICON, 16},   {SM_CYSMICON, 16}};
   for (const Fixed& f : fixed) EXPECT_EQ(GetSystemMetrics(f.index), f.value) << f.index;
   t::SetScreenSize(1024, 768);
+}
+
+TEST_F(Screen, NonClientMetricsGiveTheMenuFont) {
+  struct Padded {
+    NONCLIENTMETRICSA m;
+    int paddedBorderWidth;
+  };
+  for (UINT size : {UINT{sizeof(NONCLIENTMETRICSA)}, UINT{sizeof(Padded)}}) {
+    SCOPED_TRACE(size);
+    Padded p;
+    std::memset(&p, 0x5A, sizeof p);
+    p.m.cbSize = size;
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, size, &p.m, 0));
+    const LOGFONTA& f = p.m.lfMenuFont;
+    EXPECT_EQ(f.lfHeight, -12);
+    EXPECT_EQ(f.lfWeight, 400);
+    EXPECT_EQ(f.lfCharSet, 134);
+    EXPECT_STREQ(f.lfFaceName, "宋体");
+    EXPECT_EQ(p.m.iMenuHeight, 19);
+    EXPECT_EQ(p.m.cbSize, size);
+    EXPECT_EQ(p.paddedBorderWidth, size == sizeof(Padded) ? 0 : 0x5A5A5A5A);  // nothing past the block
+  }
+  NONCLIENTMETRICSA m{};
+  m.cbSize = 100;
+  EXPECT_FALSE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, 100, &m, 0));
+  m.cbSize = sizeof m;
+  EXPECT_FALSE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, 0, &m, 0));  // the sizes must agree
 }
 
 TEST(ScreenBeforeMain, SetByTheEnvironmentBeforeAnyObjectExists) {
