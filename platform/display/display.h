@@ -26,7 +26,12 @@ class Backend {
   virtual void PumpInput() = 0;
   // Wakes the backend's own thread while it waits for device events.
   virtual void Wake() = 0;
+  // Shows the look of `cursor` (platform/user/cursor.h) over every window; NULL hides it.
   virtual void SetCursor(HCURSOR cursor) = 0;
+  // The layer's capture began or ended: the pointer keeps reporting outside our windows meanwhile.
+  virtual void CapturePointer(bool on) = 0;
+  // SetCursorPos: the device pointer goes to a screen point.
+  virtual void WarpPointer(POINT screen) = 0;
 
   virtual RECT ScreenRect() = 0;
   virtual RECT WorkArea() = 0;

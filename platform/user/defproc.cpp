@@ -1,9 +1,10 @@
-// The default window procedure and the cursor it sets.
+// The default window procedure.
 #include <algorithm>
 #include <cstring>
 
 #include "platform/display/display.h"
 #include "platform/gdi/gdi.h"
+#include "platform/user/input.h"
 #include "platform/user/internal.h"
 
 namespace platform::user {
@@ -94,6 +95,14 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return MA_ACTIVATE;
     }
+    case WM_ACTIVATE:
+      // An activated window takes the focus; frames and dialogs move it on to a child.
+      if (LOWORD(wParam) != WA_INACTIVE && !IsIconic(hwnd)) SetFocus(hwnd);
+      return 0;
+    case WM_MOUSEWHEEL: {
+      HWND parent = (GetWindowLongPtrA(hwnd, GWL_STYLE) & WS_CHILD) ? GetParent(hwnd) : nullptr;
+      return parent ? SendMessageA(parent, WM_MOUSEWHEEL, wParam, lParam) : 0;
+    }
     case WM_RBUTTONUP: {
       POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
       ClientToScreen(hwnd, &pt);
@@ -102,8 +111,12 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_KEYUP:
     case WM_SYSKEYUP:
-      if (wParam == VK_APPS)  // from the keyboard: no point
+      // The menu key and Shift+F10 ask for a context menu from the keyboard: no point.
+      if (wParam == VK_APPS || (wParam == VK_F10 && platform::input::IsKeyDownAsSeen(VK_SHIFT)))
         SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), -1);
+      return 0;
+    case WM_CANCELMODE:
+      if (GetCapture() == hwnd) ReleaseCapture();
       return 0;
     case WM_CONTEXTMENU: {
       // Unhandled: the parent may want it.
@@ -112,20 +125,4 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     default: return 0;
   }
-}
-
-HCURSOR SetCursor(HCURSOR cursor) {
-  HCURSOR old;
-  {
-    Lock lk(S().mu);
-    old = S().cursor;
-    S().cursor = cursor;
-  }
-  if (old != cursor) platform::display::Current().SetCursor(cursor);
-  return old;
-}
-
-HCURSOR GetCursor() {
-  Lock lk(S().mu);
-  return S().cursor;
 }

@@ -3,6 +3,7 @@
 // procedure runs, so after any unlock a window is found again by its handle.
 #pragma once
 
+#include <bitset>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -43,7 +44,8 @@ struct WindowClass {
   HCURSOR cursor{};
   HBRUSH brush{};
   std::string menuName;
-  int windows = 0;  // live windows of the class
+  int windows = 0;            // live windows of the class
+  bool focusOnClick = false;  // a left press focuses its windows (views, edits, combos, buttons)
 };
 
 struct Window {
@@ -71,6 +73,11 @@ struct Window {
   std::shared_ptr<platform::Surface> surface;  // top-level windows only
 };
 
+// The answer owed to a sender in another process (xproc.cpp); it answers
+// "no window" by itself when dropped unanswered.
+struct RemoteReply;
+void AnswerRemote(RemoteReply& reply, LRESULT result);
+
 // A message sent from another thread, waiting for (or past) its handling.
 struct SentMessage {
   HWND hwnd{};
@@ -80,6 +87,14 @@ struct SentMessage {
   LRESULT result = 0;
   bool done = false;
   std::shared_ptr<ThreadQueue> sender;  // null for notifications nobody waits for
+  std::shared_ptr<RemoteReply> remote;  // a sender in another process
+};
+
+// An input message; routed ones came from the device through the router and
+// get WM_MOUSEACTIVATE, WM_SETCURSOR and click focus when they are retrieved.
+struct InputMsg {
+  MSG msg{};
+  bool routed = false;
 };
 
 struct Timer {
@@ -90,12 +105,20 @@ struct Timer {
   TIMERPROC proc = nullptr;
 };
 
+// The character a routed key message makes when translated, fixed when the
+// key was pressed (the modifiers may have changed by the time it is translated).
+struct KeyChar {
+  MSG key{};
+  UINT charMsg = 0;  // WM_CHAR, WM_SYSCHAR, or 0 for none
+  BYTE ch = 0;
+};
+
 struct ThreadQueue {
   DWORD tid = 0;
   bool alive = true;
   std::deque<std::shared_ptr<SentMessage>> sent;
   std::deque<MSG> posted;
-  std::deque<MSG> input;
+  std::deque<InputMsg> input;
   bool quit = false;
   int quitCode = 0;
   std::vector<Timer> timers;
@@ -103,6 +126,28 @@ struct ThreadQueue {
   bool news = false;             // something arrived since the thread last looked
   DWORD lastMessageTime = 0;
   UINT_PTR nextThreadTimerId = 1;
+  HWND focus{};  // the thread's keyboard focus
+  std::deque<KeyChar> keyChars;  // of routed key messages not yet translated
+  std::bitset<256> keysSeen;     // the keys as the thread's retrieved key messages left them
+};
+
+// The pointer as the device left it, and what the layer tracks of it.
+struct PointerState {
+  POINT pos{0, 0};  // screen, within the screen
+  bool buttons[3]{};  // left, right, middle held
+  HWND capture{};
+  HWND tracking{};  // TME_LEAVE requested
+  struct {
+    HWND hwnd{};
+    int button = -1;  // none
+    uint64_t time = 0;
+    POINT pos{};
+  } lastPress;  // the press a double click would complete
+};
+
+struct KeyboardState {
+  std::bitset<256> down;
+  bool capsLock = false;
 };
 
 struct State {
@@ -115,7 +160,8 @@ struct State {
   std::unordered_map<DWORD, std::shared_ptr<ThreadQueue>> queues;
   Window* desktop = nullptr;
   HWND foreground{};
-  HCURSOR cursor{};
+  PointerState pointer;
+  KeyboardState keys;
 };
 
 State& S();  // built on first use, never torn down
@@ -139,10 +185,17 @@ void PurgeWindow(ThreadQueue& q, HWND hwnd);
 void SendNotify(Lock& lk, Window* w, UINT msg, WPARAM wParam, LPARAM lParam);
 // Puts an input message into the queue of the window's thread.
 BOOL PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// The same under the lock, for routed device input (time: the layer clock's).
+bool QueueInput(Lock& lk, Window* w, const MSG& m, bool routed);
+// Posts from a thread that may have no queue (the router, the listener).
+BOOL PostFromOutside(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 bool IsInputMessage(UINT msg);
-// The character part of TranslateMessage, filled by the keyboard input code.
+// The character part of TranslateMessage (keyboard.cpp by default).
 using KeyTranslator = BOOL (*)(const MSG*);
 void SetKeyTranslator(KeyTranslator fn);
+BOOL TranslateKeyMessage(const MSG* msg);
+// Marks a sent record answered and wakes whoever waits for it.
+void Complete(SentMessage& rec, LRESULT result);
 
 // ---- windows (window.cpp) ----------------------------------------------------
 Window* Find(HWND hwnd);  // lock held; null for destroyed or unknown handles
@@ -160,6 +213,44 @@ SIZE ClientSize(const Window* w);
 SIZE WindowSize(const Window* w);
 RECT ScreenRectOf(const Window* w);  // the window rectangle on the screen
 LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);  // lock not held
+
+// ---- input (mouse.cpp, keyboard.cpp, focus.cpp) --------------------------------
+POINT CursorPos();  // lock held
+// Runs on the retrieving thread before a routed mouse message is returned:
+// activation by click, WM_SETCURSOR, click focus. False: the message was eaten.
+bool PrepareRoutedMouse(const MSG& m);
+// Forgets capture, leave tracking and press history of a window going away (lock held).
+void ForgetPointerWindow(HWND hwnd);
+// Windows moved, showed, hid or went away: a tracked window may have been left.
+void PointerLayoutChanged();  // lock not held
+// Before a window is hidden or destroyed: a focus inside it moves to its parent
+// (or nowhere for a top-level window). Lock not held.
+void MoveFocusOutOf(HWND hwnd);
+// Where keys, typed text and the wheel go (lock held): the foreground thread's
+// focus, else the foreground window itself (`sys`: as system keys).
+Window* KeyboardTarget(bool* sys);
+// A message to a window on its own thread: called at once there, queued for
+// its thread from anywhere else (no waiting). Lock not held.
+void NotifyWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Activation moved from `oldTop` to `newTop`: a thread losing it loses its focus.
+void ActivationMoved(HWND oldTop, HWND newTop);  // lock not held
+// Makes a top-level window the foreground with the given WM_ACTIVATE state.
+BOOL ActivateTop(HWND hwnd, UINT state);
+// A child or its parent chain up to the screen, as the router sees it.
+Window* InputTargetAt(POINT screen);  // lock held; null over nothing or a disabled window
+RECT ClientScreenRect(const Window* w);
+
+// ---- windows of other processes (xproc.cpp) -------------------------------------
+// This process's handle block (1..32767), reserved on first use.
+uint32_t HandleBlock();
+// A handle of another process's block (no local lookup answers for it).
+bool IsRemoteHandle(HWND hwnd);
+BOOL RemoteIsWindow(HWND hwnd);
+BOOL RemotePost(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// False when the window is gone, the message may not cross or time ran out
+// (ERROR_TIMEOUT). Handles sends to `self` meanwhile unless `block`.
+bool RemoteSend(const std::shared_ptr<ThreadQueue>& self, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                Deadline deadline, bool block, LRESULT* result);
 
 // ---- timers (timer.cpp) ------------------------------------------------------
 uint64_t ClockNow();

@@ -23,12 +23,6 @@ Region OffsetRegion(Region r, int dx, int dy) {
   return r;
 }
 
-RECT ClientScreenRect(const Window* w) {
-  POINT o = ClientOrigin(w);
-  SIZE s = ClientSize(w);
-  return RECT{o.x, o.y, o.x + s.cx, o.y + s.cy};
-}
-
 // What shows of `screenRect` (a part of w) on w's surface, in screen coordinates.
 Region VisibleScreenRegion(Window* w, const RECT& screenRect, bool clipChildren) {
   if (!IsVisible(w)) return {};
@@ -145,6 +139,12 @@ HDC DesktopDc() {
 }
 
 }  // namespace
+
+RECT ClientScreenRect(const Window* w) {
+  POINT o = ClientOrigin(w);
+  SIZE s = ClientSize(w);
+  return RECT{o.x, o.y, o.x + s.cx, o.y + s.cy};
+}
 
 RECT ScreenRectOf(const Window* w) {
   if (w == S().desktop) return display::Current().ScreenRect();

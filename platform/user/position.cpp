@@ -1,5 +1,6 @@
 // Geometry, z-order, showing, enabling and activation of windows.
 #include <algorithm>
+#include <cstring>
 #include <set>
 
 #include "platform/display/display.h"
@@ -65,19 +66,6 @@ bool Reorder(Window* w, HWND after) {
   return sib != before || w->exStyle != exBefore;
 }
 
-void NotifyWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  {
-    Lock lk(S().mu);
-    Window* w = Find(hwnd);
-    if (!w) return;
-    if (w->queue->tid != GetCurrentThreadId()) {
-      SendNotify(lk, w, msg, wParam, lParam);
-      return;
-    }
-  }
-  CallProc(hwnd, msg, wParam, lParam);
-}
-
 // Shows or hides after WM_SHOWWINDOW, repainting what changes.
 void SetShown(HWND hwnd, bool show) {
   Lock lk(S().mu);
@@ -140,7 +128,7 @@ BOOL Reposition(WINDOWPOS wp, bool announceSize) {
   }
   if (!(wp.flags & SWP_NOSENDCHANGING)) SendMessageA(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
 
-  bool moved, sized, activate = false;
+  bool moved, sized, activate = false, hidden;
   LPARAM movePos, newSize;
   UINT kind;
   {
@@ -155,6 +143,7 @@ BOOL Reposition(WINDOWPOS wp, bool announceSize) {
     if ((wp.flags & SWP_SHOWWINDOW)) w->style |= WS_VISIBLE;
     if ((wp.flags & SWP_HIDEWINDOW)) w->style &= ~WS_VISIBLE;
     bool nowVisible = (w->style & WS_VISIBLE) != 0;
+    hidden = wasVisible && !nowVisible;
     w->rect = RECT{wp.x, wp.y, wp.x + std::max(0, wp.cx), wp.y + std::max(0, wp.cy)};
     SIZE newClient = ClientSize(w);
     moved = oldRect.left != w->rect.left || oldRect.top != w->rect.top;
@@ -181,9 +170,11 @@ BOOL Reposition(WINDOWPOS wp, bool announceSize) {
     newSize = MAKELPARAM(static_cast<WORD>(newClient.cx), static_cast<WORD>(newClient.cy));
     kind = SizeKind(w);
   }
+  if (hidden) MoveFocusOutOf(hwnd);
   if (moved) SendMessageA(hwnd, WM_MOVE, 0, movePos);
   if (sized || announceSize) SendMessageA(hwnd, WM_SIZE, kind, newSize);
   if (activate) SetForegroundWindow(hwnd);
+  PointerLayoutChanged();
   return TRUE;
 }
 
@@ -258,6 +249,45 @@ void Restore(HWND hwnd) {
 }
 
 }  // namespace
+
+void NotifyWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  {
+    Lock lk(S().mu);
+    Window* w = Find(hwnd);
+    if (!w) return;
+    if (w->queue->tid != GetCurrentThreadId()) {
+      SendNotify(lk, w, msg, wParam, lParam);
+      return;
+    }
+  }
+  CallProc(hwnd, msg, wParam, lParam);
+}
+
+BOOL ActivateTop(HWND hwnd, UINT state) {
+  HWND old, now;
+  {
+    Lock lk(S().mu);
+    Window* w = Find(hwnd);
+    if (!w || w == S().desktop || w->destroying) return FALSE;
+    Window* top = TopOf(w);
+    now = top->hwnd;
+    bool raised = Reorder(top, HWND_TOP);
+    display::Current().PlaceWindow(now, ScreenRectOf(top), (top->style & WS_VISIBLE) != 0);
+    old = S().foreground;
+    if (old == now) {
+      lk.unlock();
+      if (raised) PointerLayoutChanged();
+      return TRUE;
+    }
+    S().foreground = now;
+  }
+  if (old) NotifyWindow(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(now));
+  ActivationMoved(old, now);
+  NotifyWindow(now, WM_ACTIVATE, state, reinterpret_cast<LPARAM>(old));
+  PointerLayoutChanged();
+  return TRUE;
+}
+
 }  // namespace platform::user
 
 using namespace platform::user;
@@ -431,6 +461,8 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     if (!wasVisible) return FALSE;
     SendMessageA(hwnd, WM_SHOWWINDOW, FALSE, 0);
     SetShown(hwnd, false);
+    MoveFocusOutOf(hwnd);
+    PointerLayoutChanged();
     return TRUE;
   }
   if (!wasVisible) {
@@ -451,6 +483,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   bool activate = cmd == SW_SHOWNORMAL || cmd == SW_SHOWMAXIMIZED || cmd == SW_SHOW || cmd == SW_RESTORE ||
                   cmd == SW_SHOWDEFAULT || cmd == SW_SHOWMINIMIZED;
   if (top && activate && IsWindow(hwnd)) SetForegroundWindow(hwnd);
+  PointerLayoutChanged();
   return wasVisible ? TRUE : FALSE;
 }
 
@@ -488,6 +521,8 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
     else
       w->style |= WS_DISABLED;
   }
+  // A window being disabled ends what it was doing with the mouse first (its capture).
+  if (changed && !enable) SendMessageA(hwnd, WM_CANCELMODE, 0, 0);
   if (changed) SendMessageA(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
   return wasDisabled ? TRUE : FALSE;
 }
@@ -498,24 +533,7 @@ BOOL IsWindowEnabled(HWND hwnd) {
   return w && !(w->style & WS_DISABLED) ? TRUE : FALSE;
 }
 
-BOOL SetForegroundWindow(HWND hwnd) {
-  HWND old, now;
-  {
-    Lock lk(S().mu);
-    Window* w = Find(hwnd);
-    if (!w || w == S().desktop || w->destroying) return FALSE;
-    Window* top = TopOf(w);
-    now = top->hwnd;
-    Reorder(top, HWND_TOP);
-    display::Current().PlaceWindow(now, ScreenRectOf(top), (top->style & WS_VISIBLE) != 0);
-    old = S().foreground;
-    if (old == now) return TRUE;
-    S().foreground = now;
-  }
-  if (old) NotifyWindow(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(now));
-  NotifyWindow(now, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
-  return TRUE;
-}
+BOOL SetForegroundWindow(HWND hwnd) { return ActivateTop(hwnd, WA_ACTIVE); }
 
 HWND GetForegroundWindow() {
   Lock lk(S().mu);
@@ -544,10 +562,44 @@ int GetSystemMetrics(int index) {
   }
 }
 
-BOOL SystemParametersInfoA(UINT action, UINT, PVOID value, UINT) {
+namespace {
+
+LOGFONTA SystemFont() {
+  LOGFONTA f{};
+  f.lfHeight = -12;
+  f.lfWeight = FW_NORMAL;
+  f.lfCharSet = GB2312_CHARSET;
+  std::strncpy(f.lfFaceName, "宋体", LF_FACESIZE - 1);
+  return f;
+}
+
+}  // namespace
+
+BOOL SystemParametersInfoA(UINT action, UINT param, PVOID value, UINT) {
   if (action == SPI_GETWORKAREA && value) {
     *static_cast<RECT*>(value) = display::Current().WorkArea();
     return TRUE;
   }
+  if (action == SPI_GETNONCLIENTMETRICS && value) {
+    auto* m = static_cast<NONCLIENTMETRICSA*>(value);
+    constexpr UINT kPadded = sizeof(NONCLIENTMETRICSA) + sizeof(int);
+    if ((m->cbSize != sizeof(NONCLIENTMETRICSA) && m->cbSize != kPadded) || param != m->cbSize) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    UINT size = m->cbSize;
+    std::memset(value, 0, size);  // a padded border width stays 0
+    m->cbSize = size;
+    m->iBorderWidth = 1;
+    m->iScrollWidth = m->iScrollHeight = 16;
+    m->iCaptionWidth = m->iCaptionHeight = 18;
+    m->iSmCaptionWidth = 12;
+    m->iSmCaptionHeight = 15;
+    m->iMenuWidth = 18;
+    m->iMenuHeight = GetSystemMetrics(SM_CYMENU);
+    m->lfCaptionFont = m->lfSmCaptionFont = m->lfMenuFont = m->lfStatusFont = m->lfMessageFont = SystemFont();
+    return TRUE;
+  }
+  SetLastError(ERROR_INVALID_PARAMETER);
   return FALSE;
 }

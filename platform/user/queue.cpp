@@ -19,7 +19,7 @@ using SteadyClock = std::chrono::steady_clock;
 // exhausting memory while a thread hangs.
 constexpr size_t kMaxPosted = size_t{1} << 20;
 
-KeyTranslator gTranslator = nullptr;
+KeyTranslator gTranslator = TranslateKeyMessage;
 
 void EndThread(const std::shared_ptr<ThreadQueue>& q);
 
@@ -60,7 +60,8 @@ void EndThread(const std::shared_ptr<ThreadQueue>& q) {
     rec->result = 0;
     if (rec->sender) WakeQueueThread(*rec->sender);
   }
-  q->sent.clear();
+  q->sent.clear();  // a remote sender is told the window is gone
+  q->focus = nullptr;
   q->posted.clear();
   q->input.clear();
   q->timers.clear();
@@ -79,23 +80,32 @@ bool MatchWindow(HWND filter, HWND h) {
   return f && w && IsDescendant(f, w);
 }
 
-bool TakeFrom(std::deque<MSG>& list, MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
+const MSG& MsgOf(const MSG& m) { return m; }
+const MSG& MsgOf(const InputMsg& m) { return m.msg; }
+bool Routed(const MSG&) { return false; }
+bool Routed(const InputMsg& m) { return m.routed; }
+
+template <class List>
+bool TakeFrom(List& list, MSG* out, HWND filter, UINT lo, UINT hi, bool remove, bool* routed) {
   for (auto it = list.begin(); it != list.end(); ++it) {
-    if (!InRange(it->message, lo, hi) || !MatchWindow(filter, it->hwnd)) continue;
-    *out = *it;
+    const MSG& m = MsgOf(*it);
+    if (!InRange(m.message, lo, hi) || !MatchWindow(filter, m.hwnd)) continue;
+    *out = m;
+    *routed = Routed(*it);
     if (remove) list.erase(it);
     return true;
   }
   return false;
 }
 
-POINT CursorPos() { return POINT{0, 0}; }
-
 // Finds the next message for the calling thread after handling pending sends.
-bool Retrieve(Lock& lk, ThreadQueue& q, MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
+// `routed`: a device mouse message that still needs its preparation.
+bool Retrieve(Lock& lk, ThreadQueue& q, MSG* out, HWND filter, UINT lo, UINT hi, bool remove, bool* routed) {
   q.news = false;
   HandleSends(lk, q);
-  bool found = TakeFrom(q.posted, out, filter, lo, hi, remove) || TakeFrom(q.input, out, filter, lo, hi, remove);
+  *routed = false;
+  bool found = TakeFrom(q.posted, out, filter, lo, hi, remove, routed) ||
+               TakeFrom(q.input, out, filter, lo, hi, remove, routed);
   if (!found && q.quit && InRange(WM_QUIT, lo, hi)) {
     *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.quitCode), 0, GetTickCount(), CursorPos()};
     if (remove) q.quit = false;
@@ -123,8 +133,28 @@ bool Retrieve(Lock& lk, ThreadQueue& q, MSG* out, HWND filter, UINT lo, UINT hi,
       found = true;
     }
   }
-  if (found && remove) q.lastMessageTime = out->time;
+  if (found && remove) {
+    q.lastMessageTime = out->time;
+    UINT m = out->message;
+    if (m == WM_KEYDOWN || m == WM_SYSKEYDOWN) q.keysSeen.set(out->wParam & 0xFF);
+    if (m == WM_KEYUP || m == WM_SYSKEYUP) q.keysSeen.reset(out->wParam & 0xFF);
+  }
+  if (!remove || out->message < WM_MOUSEFIRST || out->message > WM_MOUSELAST) *routed = false;
   return found;
+}
+
+// Retrieves as Retrieve does and prepares a routed mouse message, retrieving
+// again when its preparation ate it.
+bool RetrievePrepared(Lock& lk, ThreadQueue& q, MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
+  for (;;) {
+    bool routed = false;
+    if (!Retrieve(lk, q, out, filter, lo, hi, remove, &routed)) return false;
+    if (!routed) return true;
+    lk.unlock();
+    bool keep = PrepareRoutedMouse(*out);
+    lk.lock();
+    if (keep) return true;
+  }
 }
 
 // How long the thread may sleep before a timer falls due.
@@ -231,16 +261,22 @@ bool HandleSends(Lock& lk, ThreadQueue& q) {
     lk.unlock();
     LRESULT r = CallProc(rec->hwnd, rec->msg, rec->wParam, rec->lParam);
     lk.lock();
-    rec->result = r;
-    rec->done = true;
-    if (rec->sender) WakeQueueThread(*rec->sender);
+    Complete(*rec, r);
   }
   return any;
 }
 
+void Complete(SentMessage& rec, LRESULT result) {
+  rec.result = result;
+  rec.done = true;
+  if (rec.sender) WakeQueueThread(*rec.sender);
+  if (rec.remote) AnswerRemote(*rec.remote, result);
+}
+
 void PurgeWindow(ThreadQueue& q, HWND hwnd) {
-  auto drop = [&](std::deque<MSG>& list) {
-    list.erase(std::remove_if(list.begin(), list.end(), [&](const MSG& m) { return m.hwnd == hwnd; }), list.end());
+  auto drop = [&](auto& list) {
+    list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& m) { return MsgOf(m).hwnd == hwnd; }),
+               list.end());
   };
   drop(q.posted);
   drop(q.input);
@@ -252,7 +288,7 @@ void PurgeWindow(ThreadQueue& q, HWND hwnd) {
     (*it)->done = true;
     (*it)->result = 0;
     if ((*it)->sender) WakeQueueThread(*(*it)->sender);
-    it = q.sent.erase(it);
+    it = q.sent.erase(it);  // a remote sender is told the window is gone
   }
 }
 
@@ -274,8 +310,30 @@ bool IsInputMessage(UINT msg) {
 BOOL PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Lock lk(S().mu);
   Window* w = Find(hwnd);
-  if (!w || w->closed || !w->queue->alive) return FALSE;
-  w->queue->input.push_back(MSG{hwnd, msg, wParam, lParam, GetTickCount(), CursorPos()});
+  if (!w) return FALSE;
+  return QueueInput(lk, w, MSG{hwnd, msg, wParam, lParam, GetTickCount(), CursorPos()}, false) ? TRUE : FALSE;
+}
+
+bool QueueInput(Lock&, Window* w, const MSG& m, bool routed) {
+  if (w->closed || !w->queue->alive) return false;
+  auto& input = w->queue->input;
+  // Moves not yet retrieved collapse into the latest one, as on Windows, so a
+  // busy thread sees where the pointer is rather than every step it took.
+  if (m.message == WM_MOUSEMOVE && !input.empty() && input.back().msg.message == WM_MOUSEMOVE &&
+      input.back().msg.hwnd == m.hwnd && input.back().routed == routed)
+    input.back().msg = m;
+  else
+    input.push_back(InputMsg{m, routed});
+  Wake(*w->queue);
+  return true;
+}
+
+BOOL PostFromOutside(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  Lock lk(S().mu);
+  Window* w = Find(hwnd);
+  if (!w || w->closed || w == S().desktop || !w->queue || !w->queue->alive) return FALSE;
+  if (w->queue->posted.size() >= kMaxPosted) return FALSE;
+  w->queue->posted.push_back(MSG{hwnd, msg, wParam, lParam, GetTickCount(), CursorPos()});
   Wake(*w->queue);
   return TRUE;
 }
@@ -290,7 +348,13 @@ void SetKeyTranslator(KeyTranslator fn) {
 using namespace platform::user;
 
 BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COPYDATA) {
+    // Its data lives only as long as a send; a post could not keep it.
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
   if (!hwnd) return PostThreadMessageA(GetCurrentThreadId(), msg, wParam, lParam);
+  if (IsRemoteHandle(hwnd)) return RemotePost(hwnd, msg, wParam, lParam);
   Lock lk(S().mu);
   EnsureQueue(lk);
   Window* w = Find(hwnd);
@@ -337,6 +401,12 @@ void PostQuitMessage(int exitCode) {
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Lock lk(S().mu);
   auto self = EnsureQueue(lk);
+  if (IsRemoteHandle(hwnd)) {
+    lk.unlock();
+    LRESULT r = 0;
+    RemoteSend(self, hwnd, msg, wParam, lParam, std::nullopt, false, &r);
+    return r;
+  }
   Window* w = Find(hwnd);
   if (!w || w == S().desktop) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -356,6 +426,14 @@ LRESULT SendMessageTimeoutA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, U
   if (result) *result = 0;
   Lock lk(S().mu);
   auto self = EnsureQueue(lk);
+  if (IsRemoteHandle(hwnd)) {
+    lk.unlock();
+    LRESULT r = 0;
+    auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
+    if (!RemoteSend(self, hwnd, msg, wParam, lParam, deadline, (flags & SMTO_BLOCK) != 0, &r)) return 0;
+    if (result) *result = static_cast<DWORD_PTR>(r);
+    return 1;
+  }
   Window* w = Find(hwnd);
   if (!w || w == S().desktop) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -381,7 +459,7 @@ BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return -1;
   }
-  while (!Retrieve(lk, *q, msg, hwnd, filterMin, filterMax, true)) {
+  while (!RetrievePrepared(lk, *q, msg, hwnd, filterMin, filterMax, true)) {
     Deadline d = TimerDeadline(*q);
     lk.unlock();
     WaitQueue(0, nullptr, d, [&] {
@@ -397,7 +475,7 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
   if (!msg) return FALSE;
   Lock lk(S().mu);
   auto q = EnsureQueue(lk);
-  return Retrieve(lk, *q, msg, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0) ? TRUE : FALSE;
+  return RetrievePrepared(lk, *q, msg, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0) ? TRUE : FALSE;
 }
 
 BOOL TranslateMessage(const MSG* msg) {

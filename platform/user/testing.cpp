@@ -76,4 +76,25 @@ BOOL InjectInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return user::PostInput(hwnd, msg, wParam, lParam);
 }
 
+void Click(int x, int y, input::Button b) {
+  input::PressButton(b, x, y);
+  input::ReleaseButton(b, x, y);
+}
+
+void KeyRepeat(BYTE vk, int times) {
+  for (int i = 0; i < times; ++i) input::PressKey(vk);
+}
+
+void Type(std::string_view gbk) { input::TypeText(gbk); }
+
+HCURSOR ShownCursor() {
+  auto* h = display::Headless();
+  return h ? h->ShownCursor() : nullptr;
+}
+
+bool PointerCaptured() {
+  auto* h = display::Headless();
+  return h && h->PointerCaptured();
+}
+
 }  // namespace platform::testing

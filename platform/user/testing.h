@@ -1,10 +1,13 @@
 // What tests need from the window layer: running a thread's loop on the
-// manual clock, the virtual screen, and the pixels of top-level windows.
+// manual clock, the virtual screen, the pixels of top-level windows, device
+// input at screen points and the cursor on show.
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "platform/gdi/surface.h"
+#include "platform/user/input.h"
 #include "platform/user/user.h"
 
 namespace platform::testing {
@@ -29,7 +32,27 @@ std::shared_ptr<Surface> WindowSurface(HWND top);
 // One pixel (0x00RRGGBB) of a top-level window's surface, at surface coordinates.
 uint32_t PixelAt(HWND top, int x, int y);
 
-// Puts a mouse or key message into the window's thread's input queue.
+// Puts a mouse or key message straight into the window's thread's input
+// queue, bypassing the router (no WM_SETCURSOR, activation or double clicks).
 BOOL InjectInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Device input at screen points, routed as the display's would be
+// (platform/user/input.h). Double clicks come from the timing of presses on
+// the layer clock, so a manual clock decides them.
+inline void MouseMove(int x, int y) { input::MovePointer(x, y); }
+inline void MouseDown(int x, int y, input::Button b = input::Button::Left) { input::PressButton(b, x, y); }
+inline void MouseUp(int x, int y, input::Button b = input::Button::Left) { input::ReleaseButton(b, x, y); }
+void Click(int x, int y, input::Button b = input::Button::Left);  // press and release
+inline void Wheel(int delta, int x, int y) { input::TurnWheel(delta, x, y); }
+inline void KeyDown(BYTE vk) { input::PressKey(vk); }
+inline void KeyUp(BYTE vk) { input::ReleaseKey(vk); }
+// A held key's auto-repeat: `times` more WM_KEYDOWNs, no WM_KEYUP.
+void KeyRepeat(BYTE vk, int times);
+void Type(std::string_view gbk);  // one WM_CHAR per GBK byte
+
+// The cursor the display shows now (the wait cursor while it is raised; NULL: hidden).
+HCURSOR ShownCursor();
+// True while the display keeps reporting the pointer outside our windows (capture).
+bool PointerCaptured();
 
 }  // namespace platform::testing

@@ -1,8 +1,11 @@
-// Window classes, windows, message queues, sending, timers and painting: the
-// user-interface calls the client is written against, with their Windows
-// values. Only the 8-bit forms exist, as real functions.
+// Window classes, windows, message queues, sending, timers, painting, input,
+// focus and cursors: the user-interface calls the client is written against,
+// with their Windows values. Only the 8-bit forms exist, as real functions.
+// Window handles name their process: IsWindow, PostMessageA, SendMessageA and
+// SendMessageTimeoutA also reach windows of other processes (platform/user/xproc.h).
 #pragma once
 
+#include "platform/gdi/text.h"
 #include "platform/kernel/error.h"
 #include "platform/kernel/sync.h"
 #include "platform/types.h"
@@ -94,6 +97,7 @@ enum : UINT {
   WM_SYSCOLORCHANGE = 0x0015,
   WM_SHOWWINDOW = 0x0018,
   WM_ACTIVATEAPP = 0x001C,
+  WM_CANCELMODE = 0x001F,
   WM_SETCURSOR = 0x0020,
   WM_MOUSEACTIVATE = 0x0021,
   WM_WINDOWPOSCHANGING = 0x0046,
@@ -128,6 +132,7 @@ enum : UINT {
   WM_MBUTTONDBLCLK = 0x0209,
   WM_MOUSEWHEEL = 0x020A,
   WM_MOUSELAST = 0x020A,
+  WM_CAPTURECHANGED = 0x0215,
   WM_MOUSEHOVER = 0x02A1,
   WM_MOUSELEAVE = 0x02A3,
   WM_USER = 0x0400,
@@ -137,9 +142,8 @@ enum : UINT {
 // WM_SIZE kinds, WM_ACTIVATE states, WM_SETCURSOR hit test, WM_MOUSEACTIVATE answers.
 enum : UINT { SIZE_RESTORED = 0, SIZE_MINIMIZED = 1, SIZE_MAXIMIZED = 2 };
 enum : UINT { WA_INACTIVE = 0, WA_ACTIVE = 1, WA_CLICKACTIVE = 2 };
-enum : int { HTCLIENT = 1 };
+enum : int { HTERROR = -2, HTTRANSPARENT = -1, HTNOWHERE = 0, HTCLIENT = 1, HTBORDER = 18 };
 enum : int { MA_ACTIVATE = 1, MA_ACTIVATEANDEAT = 2, MA_NOACTIVATE = 3, MA_NOACTIVATEANDEAT = 4 };
-enum : BYTE { VK_APPS = 0x5D };
 
 // ---- styles --------------------------------------------------------------
 enum : DWORD {
@@ -281,7 +285,29 @@ enum : int {
   SM_CXSMICON = 49,
   SM_CYSMICON = 50,
 };
-enum : UINT { SPI_GETWORKAREA = 0x0030 };
+enum : UINT { SPI_GETNONCLIENTMETRICS = 0x0029, SPI_GETWORKAREA = 0x0030 };
+
+// The size these shells know (no padded border width); a 4-byte longer block is accepted too.
+struct NONCLIENTMETRICSA {
+  UINT cbSize;
+  int iBorderWidth;
+  int iScrollWidth;
+  int iScrollHeight;
+  int iCaptionWidth;
+  int iCaptionHeight;
+  LOGFONTA lfCaptionFont;
+  int iSmCaptionWidth;
+  int iSmCaptionHeight;
+  LOGFONTA lfSmCaptionFont;
+  int iMenuWidth;
+  int iMenuHeight;
+  LOGFONTA lfMenuFont;
+  LOGFONTA lfStatusFont;
+  LOGFONTA lfMessageFont;
+};
+static_assert(sizeof(NONCLIENTMETRICSA) == 340);
+static_assert(offsetof(NONCLIENTMETRICSA, lfMenuFont) == 160);
+typedef NONCLIENTMETRICSA NONCLIENTMETRICS;
 
 // ---- classes -------------------------------------------------------------
 ATOM RegisterClassA(const WNDCLASSA* wc);
@@ -346,6 +372,8 @@ HWND GetForegroundWindow();
 HWND GetActiveWindow();
 
 int GetSystemMetrics(int index);
+// SPI_GETWORKAREA (a RECT) and SPI_GETNONCLIENTMETRICS (`param` and cbSize: the
+// block's size; every font {-12, 400, GB2312, "宋体"}, menu height 19).
 BOOL SystemParametersInfoA(UINT action, UINT param, PVOID value, UINT winIni);
 
 // ---- queues and messages -------------------------------------------------
@@ -377,6 +405,149 @@ HDC GetDC(HWND hwnd);
 HDC GetWindowDC(HWND hwnd);
 int ReleaseDC(HWND hwnd, HDC dc);
 
-// ---- cursor (the class cursor of DefWindowProcA) ---------------------------
+// ---- mouse ----------------------------------------------------------------
+// Key flags of mouse messages (wParam), wheel packing.
+enum : WPARAM { MK_LBUTTON = 0x0001, MK_RBUTTON = 0x0002, MK_SHIFT = 0x0004, MK_CONTROL = 0x0008, MK_MBUTTON = 0x0010 };
+constexpr int WHEEL_DELTA = 120;
+inline SHORT GET_WHEEL_DELTA_WPARAM(WPARAM w) { return static_cast<SHORT>(HIWORD(w)); }
+inline WORD GET_KEYSTATE_WPARAM(WPARAM w) { return LOWORD(w); }
+
+struct TRACKMOUSEEVENT {
+  DWORD cbSize;
+  DWORD dwFlags;
+  HWND hwndTrack;
+  DWORD dwHoverTime;
+};
+typedef TRACKMOUSEEVENT* LPTRACKMOUSEEVENT;
+enum : DWORD { TME_HOVER = 0x00000001, TME_LEAVE = 0x00000002, TME_QUERY = 0x40000000, TME_CANCEL = 0x80000000 };
+constexpr DWORD HOVER_DEFAULT = 0xFFFFFFFF;
+
+// Only TME_LEAVE (with or without TME_CANCEL): one WM_MOUSELEAVE is posted when
+// the pointer leaves the window's client area or another window comes under it.
+BOOL TrackMouseEvent(LPTRACKMOUSEEVENT tme);
+HWND SetCapture(HWND hwnd);  // the previous capture window
+BOOL ReleaseCapture();
+HWND GetCapture();  // the capture window when it belongs to the calling thread
+BOOL GetCursorPos(LPPOINT pt);  // screen coordinates, also outside our windows
+BOOL SetCursorPos(int x, int y);
+
+// ---- keyboard and focus ----------------------------------------------------
+// Virtual-key codes (Windows values); letters and digits are their ASCII capitals.
+enum : BYTE {
+  VK_LBUTTON = 0x01,
+  VK_RBUTTON = 0x02,
+  VK_MBUTTON = 0x04,
+  VK_BACK = 0x08,
+  VK_TAB = 0x09,
+  VK_RETURN = 0x0D,
+  VK_SHIFT = 0x10,
+  VK_CONTROL = 0x11,
+  VK_MENU = 0x12,
+  VK_PAUSE = 0x13,
+  VK_CAPITAL = 0x14,
+  VK_ESCAPE = 0x1B,
+  VK_SPACE = 0x20,
+  VK_PRIOR = 0x21,
+  VK_NEXT = 0x22,
+  VK_END = 0x23,
+  VK_HOME = 0x24,
+  VK_LEFT = 0x25,
+  VK_UP = 0x26,
+  VK_RIGHT = 0x27,
+  VK_DOWN = 0x28,
+  VK_SNAPSHOT = 0x2C,
+  VK_INSERT = 0x2D,
+  VK_DELETE = 0x2E,
+  VK_LWIN = 0x5B,
+  VK_RWIN = 0x5C,
+  VK_APPS = 0x5D,
+  VK_NUMPAD0 = 0x60,
+  VK_NUMPAD1 = 0x61,
+  VK_NUMPAD2 = 0x62,
+  VK_NUMPAD3 = 0x63,
+  VK_NUMPAD4 = 0x64,
+  VK_NUMPAD5 = 0x65,
+  VK_NUMPAD6 = 0x66,
+  VK_NUMPAD7 = 0x67,
+  VK_NUMPAD8 = 0x68,
+  VK_NUMPAD9 = 0x69,
+  VK_MULTIPLY = 0x6A,
+  VK_ADD = 0x6B,
+  VK_SEPARATOR = 0x6C,
+  VK_SUBTRACT = 0x6D,
+  VK_DECIMAL = 0x6E,
+  VK_DIVIDE = 0x6F,
+  VK_F1 = 0x70,
+  VK_F2 = 0x71,
+  VK_F3 = 0x72,
+  VK_F4 = 0x73,
+  VK_F5 = 0x74,
+  VK_F6 = 0x75,
+  VK_F7 = 0x76,
+  VK_F8 = 0x77,
+  VK_F9 = 0x78,
+  VK_F10 = 0x79,
+  VK_F11 = 0x7A,
+  VK_F12 = 0x7B,
+  VK_NUMLOCK = 0x90,
+  VK_SCROLL = 0x91,
+  VK_LSHIFT = 0xA0,
+  VK_RSHIFT = 0xA1,
+  VK_LCONTROL = 0xA2,
+  VK_RCONTROL = 0xA3,
+  VK_LMENU = 0xA4,
+  VK_RMENU = 0xA5,
+  VK_OEM_1 = 0xBA,  // ;:
+  VK_OEM_PLUS = 0xBB,
+  VK_OEM_COMMA = 0xBC,
+  VK_OEM_MINUS = 0xBD,
+  VK_OEM_PERIOD = 0xBE,
+  VK_OEM_2 = 0xBF,  // /?
+  VK_OEM_3 = 0xC0,  // `~
+  VK_OEM_4 = 0xDB,  // [{
+  VK_OEM_5 = 0xDC,  // \|
+  VK_OEM_6 = 0xDD,  // ]}
+  VK_OEM_7 = 0xDE,  // '"
+  VK_PROCESSKEY = 0xE5,
+};
+
+// WM_KILLFOCUS to the old focus, then WM_SETFOCUS to the new one; a window of
+// another thread is refused. Returns the previous focus of the calling thread.
+HWND SetFocus(HWND hwnd);
+HWND GetFocus();
+
+// ---- cursors ---------------------------------------------------------------
+inline const LPCSTR IDC_ARROW = MAKEINTRESOURCEA(32512);
+inline const LPCSTR IDC_IBEAM = MAKEINTRESOURCEA(32513);
+inline const LPCSTR IDC_WAIT = MAKEINTRESOURCEA(32514);
+inline const LPCSTR IDC_CROSS = MAKEINTRESOURCEA(32515);
+inline const LPCSTR IDC_UPARROW = MAKEINTRESOURCEA(32516);
+inline const LPCSTR IDC_SIZENWSE = MAKEINTRESOURCEA(32642);
+inline const LPCSTR IDC_SIZENESW = MAKEINTRESOURCEA(32643);
+inline const LPCSTR IDC_SIZEWE = MAKEINTRESOURCEA(32644);
+inline const LPCSTR IDC_SIZENS = MAKEINTRESOURCEA(32645);
+inline const LPCSTR IDC_SIZEALL = MAKEINTRESOURCEA(32646);
+inline const LPCSTR IDC_NO = MAKEINTRESOURCEA(32648);
+inline const LPCSTR IDC_HAND = MAKEINTRESOURCEA(32649);
+inline const LPCSTR IDC_APPSTARTING = MAKEINTRESOURCEA(32650);
+
+// Module NULL: the shared system cursors above. A module: the cursors it holds
+// ("winhlp32.exe": 106, a hand), also shared.
+HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
+inline HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name) { return LoadCursorA(instance, name); }
+// The cursor shows until the next call; NULL hides it. While the wait cursor
+// is raised (platform/user/cursor.h) the wait cursor shows instead.
 HCURSOR SetCursor(HCURSOR cursor);
-HCURSOR GetCursor();
+HCURSOR GetCursor();  // what SetCursor set last
+// A cursor of its own with the same look; destroyed with DestroyCursor.
+HICON CopyIcon(HICON icon);
+BOOL DestroyCursor(HCURSOR cursor);  // shared cursors stay (TRUE, nothing done)
+
+// ---- data between processes ------------------------------------------------
+struct COPYDATASTRUCT {
+  ULONG_PTR dwData;
+  DWORD cbData;
+  PVOID lpData;
+};
+static_assert(sizeof(COPYDATASTRUCT) == 24);
+typedef COPYDATASTRUCT* PCOPYDATASTRUCT;

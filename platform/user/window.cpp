@@ -6,15 +6,15 @@
 #include <cstring>
 
 #include "platform/display/display.h"
+#include "platform/user/input.h"
 #include "platform/user/internal.h"
 
 namespace platform::user {
 
 namespace {
 
-// Handles name their process's block (a later step reserves one block per
-// process); index 0 is never used.
-constexpr uint32_t kHandleBlock = 1;
+// Handles name their process's block (xproc.cpp reserves one per process);
+// index 0 is never used.
 constexpr uint32_t kHandlesPerBlock = 65536;
 
 std::string Lower(std::string_view s) {
@@ -58,6 +58,8 @@ void Unlink(Window* w) {
   auto& mine = w->queue->windows;
   mine.erase(std::remove(mine.begin(), mine.end(), w), mine.end());
   if (s.foreground == w->hwnd) s.foreground = nullptr;
+  if (w->queue->focus == w->hwnd) w->queue->focus = nullptr;
+  ForgetPointerWindow(w->hwnd);
   if (w->cls) --w->cls->windows;
   FreeWindowHandle(w->hwnd);
 }
@@ -121,7 +123,7 @@ HWND AllocWindowHandle(const std::shared_ptr<Window>& w) {
   } else {
     return nullptr;
   }
-  return reinterpret_cast<HWND>(static_cast<uintptr_t>(kHandleBlock * kHandlesPerBlock + index));
+  return reinterpret_cast<HWND>(static_cast<uintptr_t>(HandleBlock() * kHandlesPerBlock + index));
 }
 
 void FreeWindowHandle(HWND hwnd) {
@@ -136,7 +138,7 @@ void FreeWindowHandle(HWND hwnd) {
 
 Window* Find(HWND hwnd) {
   uintptr_t v = reinterpret_cast<uintptr_t>(hwnd);
-  if (v / kHandlesPerBlock != kHandleBlock) return nullptr;
+  if (v / kHandlesPerBlock != HandleBlock()) return nullptr;
   uint32_t index = static_cast<uint32_t>(v % kHandlesPerBlock);
   State& s = S();
   if (index == 0 || index >= s.slots.size()) return nullptr;
@@ -254,6 +256,17 @@ BOOL UnregisterClassA(LPCSTR className, HINSTANCE) {
   }
   auto& v = S().classes;
   v.erase(std::remove(v.begin(), v.end(), c), v.end());
+  return TRUE;
+}
+
+BOOL platform::user::SetClassFocusOnClick(LPCSTR className, BOOL on) {
+  Lock lk(S().mu);
+  auto c = FindClass(className);
+  if (!c) {
+    SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+    return FALSE;
+  }
+  c->focusOnClick = on != FALSE;
   return TRUE;
 }
 
@@ -432,6 +445,7 @@ BOOL DestroyWindow(HWND hwnd) {
     if (S().foreground == hwnd || (S().foreground && IsDescendant(w, Find(S().foreground))))
       S().foreground = nullptr;
   }
+  MoveFocusOutOf(hwnd);
   for (HWND h : order) CallProc(h, WM_DESTROY, 0, 0);
   // Windows owned by this one or its children go too: on their own threads.
   {
@@ -454,10 +468,12 @@ BOOL DestroyWindow(HWND hwnd) {
   }
   for (HWND h : ownedHere) DestroyWindow(h);
   FinishDestroy(hwnd);
+  PointerLayoutChanged();
   return TRUE;
 }
 
 BOOL IsWindow(HWND hwnd) {
+  if (IsRemoteHandle(hwnd)) return RemoteIsWindow(hwnd);
   Lock lk(S().mu);
   if (!S().desktop) S().desktop = MakeDesktop();
   return Find(hwnd) ? TRUE : FALSE;

@@ -1,8 +1,34 @@
 #include "platform/display/headless/headless.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/gdi/gdi.h"
 
 namespace platform::display {
+
+HeadlessBackend::HeadlessBackend() {
+  int w = 0, h = 0;
+  if (const char* v = std::getenv("MJ_SCREEN")) {
+    char end = 0;
+    if (std::sscanf(v, "%dx%d%c", &w, &h, &end) == 2 && w > 0 && h > 0 && w <= 32767 && h <= 32767) {
+      screen_ = RECT{0, 0, w, h};
+      work_ = screen_;
+      platform::SetVirtualScreenSize(w, h);
+    } else {
+      std::fprintf(stderr, "display: MJ_SCREEN=%s is not WIDTHxHEIGHT, keeping 1024x768\n", v);
+    }
+  }
+  if (const char* v = std::getenv("MJ_WORKAREA")) {
+    RECT r{};
+    char end = 0;
+    if (std::sscanf(v, "%d,%d,%d,%d%c", &r.left, &r.top, &r.right, &r.bottom, &end) == 4 && r.left < r.right &&
+        r.top < r.bottom)
+      work_ = r;
+    else
+      std::fprintf(stderr, "display: MJ_WORKAREA=%s is not left,top,right,bottom, keeping the screen\n", v);
+  }
+}
 
 std::shared_ptr<Surface> HeadlessBackend::CreateSurface(HWND top, int width, int height) {
   auto s = std::make_shared<Surface>();
@@ -35,6 +61,16 @@ void HeadlessBackend::Present(HWND top, const RECT&) {
 void HeadlessBackend::SetCursor(HCURSOR cursor) {
   std::lock_guard<std::mutex> lock(mu_);
   cursor_ = cursor;
+}
+
+void HeadlessBackend::CapturePointer(bool on) {
+  std::lock_guard<std::mutex> lock(mu_);
+  captured_ = on;
+}
+
+bool HeadlessBackend::PointerCaptured() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return captured_;
 }
 
 RECT HeadlessBackend::ScreenRect() {

@@ -1,5 +1,8 @@
 // The headless display: surfaces in memory on a virtual screen whose size and
-// work area tests set. Nothing is shown; presents are only counted.
+// work area tests set. Nothing is shown; presents are only counted. The screen
+// starts at 1024 x 768 unless MJ_SCREEN ("800x600") says otherwise, and its work
+// area is the screen unless MJ_WORKAREA ("left,top,right,bottom") says otherwise,
+// so a program's size is fixed before any of its objects exist.
 #pragma once
 
 #include <map>
@@ -11,6 +14,7 @@ namespace platform::display {
 
 class HeadlessBackend : public Backend {
  public:
+  HeadlessBackend();
   const char* Name() const override { return "headless"; }
   std::shared_ptr<Surface> CreateSurface(HWND top, int width, int height) override;
   void DestroySurface(HWND top) override;
@@ -19,6 +23,8 @@ class HeadlessBackend : public Backend {
   void PumpInput() override {}
   void Wake() override {}
   void SetCursor(HCURSOR cursor) override;
+  void CapturePointer(bool on) override;
+  void WarpPointer(POINT) override {}  // the layer keeps the pointer's place itself
   RECT ScreenRect() override;
   RECT WorkArea() override;
 
@@ -28,6 +34,7 @@ class HeadlessBackend : public Backend {
   std::shared_ptr<Surface> SurfaceOf(HWND top);
   int PresentCount();
   HCURSOR ShownCursor();
+  bool PointerCaptured();
 
  private:
   std::mutex mu_;
@@ -36,6 +43,7 @@ class HeadlessBackend : public Backend {
   std::map<HWND, std::shared_ptr<Surface>> surfaces_;
   int presents_ = 0;
   HCURSOR cursor_{};
+  bool captured_ = false;
 };
 
 // The headless backend when it is the one in use, else null.
