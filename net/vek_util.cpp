@@ -1,6 +1,11 @@
 #include "net/vek_util.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
+
+#include "platform/kernel/gbk.h"
 
 UINT VekPowerOfTwo(int n) {
   UINT v = 1;
@@ -66,4 +71,27 @@ void VekBytesToHex(const void* bytes, size_t count, std::string& out) {
     out.push_back(kDigits[b[i] >> 4]);
     out.push_back(kDigits[b[i] & 15]);
   }
+}
+
+BOOL VekGetModuleDir(std::string& out) {
+  std::string exe(4096, '\0');
+  ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size());
+  if (n <= 0 || static_cast<size_t>(n) >= exe.size()) {
+    out = "\\";
+    return TRUE;
+  }
+  exe.resize(static_cast<size_t>(n));
+  std::string path = platform::Utf8ToGbk(exe);
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return VekSplitPath(path.c_str(), VEK_PATH_DRIVE | VEK_PATH_DIR, out);
+}
+
+BOOL VekGetModuleDir(char* out, size_t outSize) {
+  if (!out || outSize == 0) return FALSE;
+  out[0] = '\0';
+  std::string dir;
+  VekGetModuleDir(dir);
+  if (dir.size() >= outSize) return FALSE;
+  std::memcpy(out, dir.c_str(), dir.size() + 1);
+  return TRUE;
 }

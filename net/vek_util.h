@@ -29,5 +29,10 @@ BOOL VekSplitPath(const char* path, int parts, std::string& out);
 // Bounded form: FALSE and an empty output when the result does not fit.
 BOOL VekSplitPath(const char* path, int parts, char* out, size_t outSize);
 
+// The drive and folder of the executable, ending with a backslash.
+BOOL VekGetModuleDir(std::string& out);
+// Bounded form: FALSE and an empty output when the folder does not fit.
+BOOL VekGetModuleDir(char* out, size_t outSize);
+
 // Appends two lower-case hexadecimal digits per byte.
 void VekBytesToHex(const void* bytes, size_t count, std::string& out);
