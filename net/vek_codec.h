@@ -19,6 +19,8 @@ class CVekCompressor {
   virtual ~CVekCompressor() = default;
   // Needs VEK_CODEC_COMPRESS; bit 1 compresses, else bit 2 decompresses.
   BOOL Apply(const BYTE* src, DWORD len, BYTE** out, DWORD* outLen, int flags);
+  // The same, appending the output to a buffer.
+  BOOL Apply(const BYTE* src, DWORD len, CVekBuffer& out, int flags);
 };
 
 class CVekCipher {

@@ -45,9 +45,19 @@ BOOL VekSerializeMessage(const VekMessage* message, CVekBuffer& out) {
 BOOL VekEncodeMessage(const VekMessage* message, const BYTE* key, int keyBits, int cipherFlags, int compressFlags,
                       CVekBuffer& out) {
   out.Reset();
-  if (!VekSerializeMessage(message, out)) return FALSE;
   CVekPacketCodec codec(key, keyBits, cipherFlags, compressFlags);
-  return codec.Process(out, VEK_CODEC_ENCODE);
+  if (compressFlags != 0) return VekSerializeMessage(message, out) && codec.Process(out, VEK_CODEC_ENCODE);
+  // The compression layer when off is only its head in front of the message:
+  // written first, the message needs no move to make room for it.
+  if (!message || message->nBodyLength < 0 ||
+      static_cast<DWORD>(message->nBodyLength) > 0x7FFFFFFFu - VEK_MESSAGE_HEAD - VEK_LAYER_HEAD)
+    return FALSE;
+  const int32_t n = static_cast<int32_t>(VEK_MESSAGE_HEAD) + message->nBodyLength;
+  VekTransformHeader head{};
+  head.nInputLength = n;
+  ReserveFor(out, VEK_LAYER_HEAD + static_cast<DWORD>(n));
+  return AppendBytes(out, &head, sizeof head) && AppendInt(out, n) && VekSerializeMessage(message, out) &&
+         codec.CipherStep(out, VEK_CODEC_ENCODE);
 }
 
 BOOL VekChunkBuffer(const BYTE* data, DWORD n, CVekBuffer& pieces) {
@@ -114,6 +124,7 @@ BOOL VekBuildPackets(const CVekBuffer& pieces, int messageId, int firstSerial, B
   h.nReplyExpected = replyExpected ? 1 : 0;
   const BYTE* p = pieces.GetData();
   DWORD left = pieces.GetSize();
+  ReserveFor(out, left + 56 * (left / VEK_MAX_PIECE + 1));
   int index = 0;
   while (left >= 5) {
     const int32_t n = ReadInt(p);
@@ -181,11 +192,19 @@ BOOL VekDecodeMessage(const BYTE* joined, DWORD n, const BYTE* key, int keyBits,
   CVekBuffer data;
   if (!VekUnchunkBuffer(joined + sizeof(VekEnvelope), n - sizeof(VekEnvelope), data)) return FALSE;
   CVekPacketCodec codec(key, keyBits, cipherFlags, compressFlags);
-  if (!codec.Process(data, VEK_CODEC_DECODE)) return FALSE;
+  if (!codec.CipherStep(data, VEK_CODEC_DECODE)) return FALSE;
+  // A compression layer marked 0 holds the message right behind its head; it
+  // is read there instead of being moved down.
+  DWORD start = 0;
+  if (data.GetSize() >= VEK_LAYER_HEAD && ReadInt(data.GetData()) == 0)
+    start = VEK_LAYER_HEAD;
+  else if (!codec.CompressStep(data, VEK_CODEC_DECODE))
+    return FALSE;
   // The decoded run must hold the header, the body length and the whole body.
-  const DWORD size = data.GetSize();
+  const DWORD size = data.GetSize() - start;
+  const BYTE* run = data.GetData(start);
   if (size < VEK_MESSAGE_HEAD) return FALSE;
-  const int32_t bodyLength = ReadInt(data.GetData(sizeof(VekMessageHeader)));
+  const int32_t bodyLength = ReadInt(run + sizeof(VekMessageHeader));
   if (bodyLength < 0 || static_cast<DWORD>(bodyLength) > size - VEK_MESSAGE_HEAD) return FALSE;
 
   auto* env = new (std::nothrow) VekEnvelope;
@@ -198,10 +217,10 @@ BOOL VekDecodeMessage(const BYTE* joined, DWORD n, const BYTE* key, int keyBits,
     return FALSE;
   }
   std::memcpy(env, joined, sizeof *env);
-  std::memcpy(&msg->header, data.GetData(), sizeof msg->header);
+  std::memcpy(&msg->header, run, sizeof msg->header);
   msg->nBodyLength = bodyLength;
   msg->pBody = body;
-  if (bodyLength) std::memcpy(body, data.GetData(VEK_MESSAGE_HEAD), static_cast<size_t>(bodyLength));
+  if (bodyLength) std::memcpy(body, run + VEK_MESSAGE_HEAD, static_cast<size_t>(bodyLength));
   *envelope = env;
   *message = msg;
   return TRUE;

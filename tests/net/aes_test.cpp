@@ -143,3 +143,34 @@ TEST(Aes, DecryptWritesOnlyItsLength) {
 }
 
 }  // namespace
+
+namespace {
+
+// The codec decrypts over the layer head in front of the ciphertext: a
+// destination that overlaps the source from below gives the same bytes.
+TEST(Aes, DestinationBelowSource) {
+  for (AesEngine engine : Engines()) {
+    for (DWORD len : {16u, 33u, 160u, 4000u}) {
+      CAesCipher aes;
+      ASSERT_TRUE(aes.SelectEngine(engine));
+      unsigned char key[16] = {9, 8, 7};
+      ASSERT_TRUE(aes.SetKey(key, 128));
+      std::vector<unsigned char> src(len);
+      for (DWORD i = 0; i < len; ++i) src[i] = static_cast<unsigned char>(i * 13);
+      for (int dir = 0; dir < 2; ++dir) {
+        DWORD n = 0;
+        std::vector<unsigned char> want(len + 16);
+        dir ? aes.Decrypt(src.data(), len, want.data(), &n) : aes.Encrypt(src.data(), len, want.data(), &n);
+        want.resize(n);
+        std::vector<unsigned char> buf(20 + len);
+        std::copy(src.begin(), src.end(), buf.begin() + 20);
+        DWORD m = 0;
+        dir ? aes.Decrypt(buf.data() + 20, len, buf.data(), &m) : aes.Encrypt(buf.data() + 20, len, buf.data(), &m);
+        ASSERT_EQ(m, n);
+        EXPECT_EQ(ToHex(buf.data(), m), ToHex(want)) << Name(engine) << " len " << len << " dir " << dir;
+      }
+    }
+  }
+}
+
+}  // namespace
