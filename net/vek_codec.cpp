@@ -8,6 +8,7 @@
 #include <new>
 
 #include "net/aes.h"
+#include "net/vek_stream.h"
 
 namespace {
 
@@ -16,79 +17,80 @@ constexpr DWORD kDeflateBlock = 4096;
 constexpr DWORD kInflateSlice = 4096;
 constexpr DWORD kInflateBlock = 32768;
 
-// Appends n bytes, growing the buffer ahead so a long output is copied only
-// a few times while it grows.
-bool Put(CVekBuffer& out, const BYTE* p, DWORD n) {
-  if (n == 0) return true;
-  const DWORD need = out.GetSize() + n;
-  if (need > out.GetCapacity()) out.Reserve(std::max(need, std::min<DWORD>(out.GetCapacity() * 2, 0x40000000u)));
-  return out.Append(p, n) == n;
-}
-
-BOOL HandOver(const CVekBuffer& bytes, BYTE** out, DWORD* outLen) {
-  if (bytes.GetSize() == 0) return FALSE;
-  BYTE* block = new (std::nothrow) BYTE[bytes.GetSize()];
-  if (!block) return FALSE;
-  std::memcpy(block, bytes.GetData(), bytes.GetSize());
-  *out = block;
-  *outLen = bytes.GetSize();
-  return TRUE;
-}
-
-// The zlib loops of the layer, appending to out.
-bool Deflate(const BYTE* src, DWORD len, CVekBuffer& out) {
-  if (!src && len) return false;
+// The zlib loops of the layer, from a reader stream to a writer stream. A
+// deflate or inflate result other than Z_OK ends the slice without writing
+// that call's output, except the end of a finished stream, whose last output
+// is kept. FALSE when nothing came out or a write failed.
+bool Deflate(ISequentialStream* in, ISequentialStream* out) {
   z_stream zs{};
   if (deflateInit(&zs, Z_DEFAULT_COMPRESSION) != Z_OK) return false;
-  const DWORD start = out.GetSize();
-  out.Reserve(start + static_cast<DWORD>(std::min<uLong>(deflateBound(&zs, len) + 64, 0x40000000u)));
   bool ok = true;
+  uLong total = 0;
+  BYTE slice[kDeflateSlice];
   BYTE block[kDeflateBlock];
-  for (DWORD pos = 0; ok && pos < len;) {
-    const DWORD slice = std::min(kDeflateSlice, len - pos);
-    zs.next_in = const_cast<Bytef*>(src + pos);
-    zs.avail_in = slice;
-    pos += slice;
+  for (;;) {
+    ULONG got = 0;
+    if (FAILED(in->Read(slice, kDeflateSlice, &got)) || got == 0) break;
+    zs.next_in = slice;
+    zs.avail_in = got;
     do {
       zs.next_out = block;
       zs.avail_out = kDeflateBlock;
       if (deflate(&zs, Z_SYNC_FLUSH) != Z_OK) break;
-      ok = Put(out, block, kDeflateBlock - zs.avail_out);
+      const ULONG n = kDeflateBlock - zs.avail_out;
+      ULONG written = 0;
+      ok = SUCCEEDED(out->Write(block, n, &written)) && written == n;
+      total += n;
     } while (ok && zs.avail_out == 0);
+    if (!ok) break;
   }
   deflateEnd(&zs);
-  return ok && out.GetSize() > start;
+  return ok && total > 0;
 }
 
-bool Inflate(const BYTE* src, DWORD len, CVekBuffer& out) {
-  if (!src && len) return false;
+bool Inflate(ISequentialStream* in, ISequentialStream* out, DWORD limit) {
   z_stream zs{};
   if (inflateInit(&zs) != Z_OK) return false;
-  const DWORD start = out.GetSize();
-  out.Reserve(start + std::min<DWORD>(len < 0x10000000u ? len * 4 : len, VEK_MAX_MESSAGE_BYTES));
   bool ok = true, finished = false;
+  DWORD total = 0;
+  BYTE slice[kInflateSlice];
   BYTE block[kInflateBlock];
-  for (DWORD pos = 0; ok && !finished && pos < len;) {
-    const DWORD slice = std::min(kInflateSlice, len - pos);
-    zs.next_in = const_cast<Bytef*>(src + pos);
-    zs.avail_in = slice;
-    pos += slice;
+  while (ok && !finished) {
+    ULONG got = 0;
+    if (FAILED(in->Read(slice, kInflateSlice, &got)) || got == 0) break;
+    zs.next_in = slice;
+    zs.avail_in = got;
     do {
       zs.next_out = block;
       zs.avail_out = kInflateBlock;
       int r = inflate(&zs, Z_SYNC_FLUSH);
       if (r != Z_OK && r != Z_STREAM_END) {
-        ok = r == Z_BUF_ERROR;  // no progress possible: the slice is done
+        ok = r == Z_BUF_ERROR;  // no progress possible: the slice is done; anything else is a corrupt stream
         break;
       }
-      const DWORD got = kInflateBlock - zs.avail_out;
-      ok = out.GetSize() - start + got <= VEK_MAX_MESSAGE_BYTES && Put(out, block, got);
-      // The output of a finished stream's last call is kept; nothing after it is read.
-      finished = r == Z_STREAM_END;
+      const DWORD n = kInflateBlock - zs.avail_out;
+      if (n > limit - total) {
+        ok = false;
+        break;
+      }
+      ULONG written = 0;
+      ok = SUCCEEDED(out->Write(block, n, &written)) && written == n;
+      total += n;
+      finished = r == Z_STREAM_END;  // nothing after the end of the stream is read
     } while (ok && !finished && zs.avail_out == 0);
   }
   inflateEnd(&zs);
-  return ok && out.GetSize() > start;
+  return ok && total > 0;
+}
+
+BOOL HandOver(const CByteArray& bytes, BYTE** out, DWORD* outLen) {
+  if (bytes.GetSize() == 0) return FALSE;
+  BYTE* block = new (std::nothrow) BYTE[bytes.GetSize()];
+  if (!block) return FALSE;
+  std::memcpy(block, bytes.GetData(), static_cast<size_t>(bytes.GetSize()));
+  *out = block;
+  *outLen = static_cast<DWORD>(bytes.GetSize());
+  return TRUE;
 }
 
 // The layer's 20 bytes: header and stored length.
@@ -131,16 +133,22 @@ BOOL VekCompress(const BYTE* src, DWORD len, BYTE** out, DWORD* outLen) {
   if (!out || !outLen) return FALSE;
   *out = nullptr;
   *outLen = 0;
-  CVekBuffer result;
-  return Deflate(src, len, result) && HandOver(result, out, outLen);
+  if (!src && len) return FALSE;
+  CVekMemoryReader reader(src, len);
+  CByteArray array;
+  CVekByteArrayWriter writer(&array);
+  return Deflate(&reader, &writer) && HandOver(array, out, outLen);
 }
 
 BOOL VekUncompress(const BYTE* src, DWORD len, BYTE** out, DWORD* outLen) {
   if (!out || !outLen) return FALSE;
   *out = nullptr;
   *outLen = 0;
-  CVekBuffer result;
-  return Inflate(src, len, result) && HandOver(result, out, outLen);
+  if (!src && len) return FALSE;
+  CVekMemoryReader reader(src, len);
+  CByteArray array;
+  CVekByteArrayWriter writer(&array);
+  return Inflate(&reader, &writer, VEK_MAX_MESSAGE_BYTES) && HandOver(array, out, outLen);
 }
 
 BOOL CVekCompressor::Apply(const BYTE* src, DWORD len, BYTE** out, DWORD* outLen, int flags) {
@@ -151,9 +159,17 @@ BOOL CVekCompressor::Apply(const BYTE* src, DWORD len, BYTE** out, DWORD* outLen
 }
 
 BOOL CVekCompressor::Apply(const BYTE* src, DWORD len, CVekBuffer& out, int flags) {
-  if (!(flags & VEK_CODEC_COMPRESS)) return FALSE;
-  if (flags & VEK_CODEC_ENCODE) return Deflate(src, len, out);
-  if (flags & VEK_CODEC_DECODE) return Inflate(src, len, out);
+  if (!(flags & VEK_CODEC_COMPRESS) || (!src && len)) return FALSE;
+  CVekMemoryReader reader(src, len);
+  CVekBufferWriter writer(&out);
+  if (flags & VEK_CODEC_ENCODE) {
+    out.Reserve(out.GetSize() + std::min<DWORD>(len + len / 1000 + 64, 0x40000000u));  // deflate output seldom passes this
+    return Deflate(&reader, &writer);
+  }
+  if (flags & VEK_CODEC_DECODE) {
+    out.Reserve(out.GetSize() + std::min<DWORD>(len < 0x10000000u ? len * 4 : len, VEK_MAX_MESSAGE_BYTES));
+    return Inflate(&reader, &writer, VEK_MAX_MESSAGE_BYTES);
+  }
   return FALSE;
 }
 
@@ -207,7 +223,7 @@ BOOL CVekPacketCodec::CompressStep(CVekBuffer& data, int direction) {
     if (m_nCompressFlags == 0) return WritePlainLayer(data);
     // The output goes straight behind the layer head of a new buffer; a
     // compressor that yields nothing leaves the layer uncompressed.
-    CVekBuffer out;
+    CVekBuffer& out = Spare();
     if (!out.Extend(VEK_LAYER_HEAD) ||
         !m_compressor.Apply(data.GetData(), n, out, m_nCompressFlags | VEK_CODEC_ENCODE))
       return WritePlainLayer(data);
@@ -223,7 +239,7 @@ BOOL CVekPacketCodec::CompressStep(CVekBuffer& data, int direction) {
   if (head.header.nFlags == 0) return TRUE;
   if (head.nStored < 0 || static_cast<DWORD>(head.nStored) != data.GetSize()) return FALSE;
   // The buffer becomes the output, whatever the header's input length says.
-  CVekBuffer out;
+  CVekBuffer& out = Spare();
   if (!m_compressor.Apply(data.GetData(), data.GetSize(), out, head.header.nFlags | VEK_CODEC_DECODE)) return FALSE;
   data.Swap(out);
   return TRUE;
@@ -239,7 +255,7 @@ BOOL CVekPacketCodec::CipherStep(CVekBuffer& data, int direction) {
         m > 0x7FFFFFFFu - VEK_LAYER_HEAD)
       return FALSE;
     // The ciphertext goes straight behind the layer head of a new buffer.
-    CVekBuffer out;
+    CVekBuffer& out = Spare();
     out.Reserve(VEK_LAYER_HEAD + m);
     BYTE* head = out.Extend(VEK_LAYER_HEAD);
     BYTE* cipher = out.Extend(m);

@@ -44,10 +44,18 @@ class CVekPacketCodec {
   virtual BOOL CipherStep(CVekBuffer& data, int direction);
 
  private:
+  // A layer's result is built in the spare buffer and swapped with the data,
+  // so the next layer reuses the block the previous one let go.
+  CVekBuffer& Spare() {
+    m_spare.Reset();
+    return m_spare;
+  }
+
   const BYTE* m_pKey;
   int m_nKeyBits;
   int m_nCipherFlags;
   int m_nCompressFlags;
   CVekCompressor m_compressor;
   CVekCipher m_cipher;
+  CVekBuffer m_spare;
 };

@@ -271,8 +271,9 @@ BENCHMARK(BM_MessageDecodePart_Codec);
 void BM_CompressLayer_Ours(benchmark::State& st) {
   Bytes d = Record(static_cast<size_t>(st.range(0)));
   CVekPacketCodec codec(kKey, 128, 0, VEK_CODEC_COMPRESS);
+  CVekBuffer b;
   for (auto _ : st) {
-    CVekBuffer b;
+    b.Reset();
     b.Append(d.data(), static_cast<DWORD>(d.size()));
     codec.CompressStep(b, VEK_CODEC_ENCODE);
     codec.CompressStep(b, VEK_CODEC_DECODE);
