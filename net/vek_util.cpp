@@ -95,3 +95,23 @@ BOOL VekGetModuleDir(char* out, size_t outSize) {
   std::memcpy(out, dir.c_str(), dir.size() + 1);
   return TRUE;
 }
+
+BOOL VekSplitPath(const char* path, int parts, CString& out) {
+  std::string s;
+  BOOL ok = VekSplitPath(path, parts, s);
+  out = CString(s.data(), static_cast<int>(s.size()));
+  return ok;
+}
+
+BOOL VekGetModuleDir(CString& out) {
+  std::string s;
+  BOOL ok = VekGetModuleDir(s);
+  out = CString(s.data(), static_cast<int>(s.size()));
+  return ok;
+}
+
+void VekBytesToHex(const void* bytes, size_t count, CString& out) {
+  std::string s;
+  VekBytesToHex(bytes, count, s);
+  out += CString(s.data(), static_cast<int>(s.size()));
+}

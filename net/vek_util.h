@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/mfc/afx.h"
 #include "platform/types.h"
 
 // Path parts for VekSplitPath; any sum.
@@ -28,11 +29,14 @@ void VekStrCopy(char* dest, const char* src, DWORD length);
 BOOL VekSplitPath(const char* path, int parts, std::string& out);
 // Bounded form: FALSE and an empty output when the result does not fit.
 BOOL VekSplitPath(const char* path, int parts, char* out, size_t outSize);
+BOOL VekSplitPath(const char* path, int parts, CString& out);
 
 // The drive and folder of the executable, ending with a backslash.
 BOOL VekGetModuleDir(std::string& out);
 // Bounded form: FALSE and an empty output when the folder does not fit.
 BOOL VekGetModuleDir(char* out, size_t outSize);
+BOOL VekGetModuleDir(CString& out);
 
 // Appends two lower-case hexadecimal digits per byte.
 void VekBytesToHex(const void* bytes, size_t count, std::string& out);
+void VekBytesToHex(const void* bytes, size_t count, CString& out);

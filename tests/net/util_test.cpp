@@ -81,6 +81,10 @@ TEST(Util, BytesToHexAppends) {
   std::string s = "id:";
   VekBytesToHex(b, sizeof b, s);
   EXPECT_EQ(s, "id:000fa0ff");
+  CString c = "m";
+  VekBytesToHex(b, sizeof b, c);
+  VekBytesToHex(b, 1, c);
+  EXPECT_STREQ(static_cast<const char*>(c), "m000fa0ff00");
 }
 
 }  // namespace
