@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "net/vek_codec.h"
+#include "net/vek_log.h"
 #include "net/vek_wire.h"
 
 namespace {
@@ -12,6 +13,12 @@ const BYTE kKey[16] = {0x5e, 0x2c, 0x7a, 0x91, 0xd4, 0x0f, 0x38, 0xb6,
                        0xe1, 0xa9, 0x5c, 0x0d, 0x27, 0xf4, 0x83, 0x6b};
 
 }  // namespace
+
+// Join errors are logged; the log keeps to memory during fuzzing.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  VekLogInit(nullptr, VEK_LOG_CRLF);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   VekEnvelope* e = nullptr;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "net/vek_log.h"
 #include "net/vek_wire.h"
 
 namespace {
@@ -23,6 +24,12 @@ void Decode(const CVekBuffer& joined) {
 }
 
 }  // namespace
+
+// Join errors are logged; the log keeps to memory during fuzzing.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  VekLogInit(nullptr, VEK_LOG_CRLF);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CVekPacketReader reader;

@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "net/vek_wire.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/path_map.h"
 
@@ -117,6 +119,32 @@ TEST_F(LogFiles, SharedFileLinesNeverInterleave) {
     EXPECT_EQ(line.substr(line.size() - 301, 300), std::string(300, c)) << line;
   }
   EXPECT_EQ(lines, 300);
+}
+
+// A piece list that cannot be joined leaves its line in the log.
+TEST_F(LogFiles, JoinErrorsAreLogged) {
+  SYSTEMTIME base{2027, 4, 1, 5, 9, 30, 0, 0};
+  platform::clock::SetManual(0, base);
+  BYTE joined[24 + 4 + 8] = {};
+  int32_t len = 4001;
+  std::memcpy(joined + 24, &len, 4);
+  VekEnvelope* e = nullptr;
+  VekMessage* m = nullptr;
+  EXPECT_FALSE(VekDecodeMessage(joined, sizeof joined, nullptr, 0, 0, 0, &e, &m));
+  EXPECT_EQ(ReadAll(PathFor(2027, 4, 5)), "2027/04/05  09:30:00  packet length error! len = 4001\r\n");
+}
+
+// Each test runs in a process of its own, so this one sees the log untouched.
+TEST(Log, DefaultsBeforeInit) {
+  SYSTEMTIME base{2031, 7, 1, 9, 10, 11, 12, 0};
+  platform::clock::SetManual(0, base);
+  std::string path = VekLogFilePath("VEKLog", base);
+  std::remove(platform::MapPath(path).c_str());
+  VekLogPrintf("early %d", 1);
+  std::string got = ReadAll(path);
+  std::remove(platform::MapPath(path).c_str());
+  platform::clock::SetReal();
+  EXPECT_EQ(got, "2031/07/09  10:11:12  early 1\r\n");
 }
 
 TEST(Log, AppendFailsForMissingFolder) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "net/vek_log.h"
 #include "tests/net/hex.h"
 
 namespace {
@@ -315,6 +316,7 @@ TEST(Wire, JoinerCapsTheJoinedSize) {
 
 // Joined pieces and decoded runs that cannot hold what they claim are refused.
 TEST(Wire, MalformedJoinedMessagesAreRefused) {
+  VekLogInit(nullptr, VEK_LOG_CRLF);  // the join errors are logged: not to a file here
   auto joined = [](const Bytes& pieceList) {
     Bytes b(24, 0);
     b.insert(b.end(), pieceList.begin(), pieceList.end());
