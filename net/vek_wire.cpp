@@ -151,14 +151,16 @@ BOOL VekCheckPacket(const BYTE* packet, int32_t L, VekPacketHeader* header) {
   if ((h.nType != VEK_PACKET_MESSAGE && h.nType != VEK_PACKET_RESPONSE) || h.nMessageId <= 0 || h.nPieceIndex <= 0)
     return FALSE;
   if (h.nCrcFlag != 0) {
-    VekPacketHeader zeroed = h;
-    zeroed.nCrcFlag = 0;
-    zeroed.dwCrc = 0;
+    // The sum runs over the length field and the packet with the CRC flag
+    // and field as zeros; the rest after them is one run for the fast path.
+    static const BYTE kZeros[8] = {};
     CCrc32 crc;
     DWORD v = 0xFFFFFFFFu;
     crc.Update(&L, 4, v);
-    crc.Update(&zeroed, sizeof zeroed, v);
-    crc.Update(packet + VEK_PACKET_HEADER_SIZE, static_cast<size_t>(L) - VEK_PACKET_HEADER_SIZE, v);
+    crc.Update(packet, offsetof(VekPacketHeader, nCrcFlag), v);
+    crc.Update(kZeros, sizeof kZeros, v);
+    const size_t rest = offsetof(VekPacketHeader, nReserved1);
+    crc.Update(packet + rest, static_cast<size_t>(L) - rest, v);
     if (~v != h.dwCrc) return FALSE;
   }
   if (header) *header = h;
