@@ -163,7 +163,8 @@ BOOL CVekCompressor::Apply(const BYTE* src, DWORD len, CVekBuffer& out, int flag
   CVekMemoryReader reader(src, len);
   CVekBufferWriter writer(&out);
   if (flags & VEK_CODEC_ENCODE) {
-    out.Reserve(out.GetSize() + std::min<DWORD>(len + len / 1000 + 64, 0x40000000u));  // deflate output seldom passes this
+    // Deflate output seldom passes this.
+    out.Reserve(out.GetSize() + std::min<DWORD>(len + len / 1000 + 64, 0x40000000u));
     return Deflate(&reader, &writer);
   }
   if (flags & VEK_CODEC_DECODE) {
@@ -179,7 +180,8 @@ BOOL CVekCipher::Apply(const BYTE* key, int keyBits, const void* src, DWORD len,
   if (!(flags & (VEK_CODEC_ENCODE | VEK_CODEC_DECODE))) return FALSE;
   if (!dst) {  // a length query needs no key schedule: the length depends on len alone
     CAesCipher query;
-    return (flags & VEK_CODEC_ENCODE) ? query.Encrypt(src, len, nullptr, outLen) : query.Decrypt(src, len, nullptr, outLen);
+    return (flags & VEK_CODEC_ENCODE) ? query.Encrypt(src, len, nullptr, outLen)
+                                      : query.Decrypt(src, len, nullptr, outLen);
   }
   // Each thread keeps the schedule of the key it used last: a connection keys
   // every message with the same key.

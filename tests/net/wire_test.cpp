@@ -32,7 +32,8 @@ struct Received {
 
 // The whole sending path as the connection runs it: serialise, encode, cut,
 // frame with CRC.
-Bytes Send(int id, const Bytes& body, int cipher, int compress, int messageId = 1, int serial = 1, int* packets = nullptr) {
+Bytes Send(int id, const Bytes& body, int cipher, int compress, int messageId = 1, int serial = 1,
+           int* packets = nullptr) {
   VekMessage m{};
   m.header.nId = id;
   m.nBodyLength = static_cast<int32_t>(body.size());
@@ -353,7 +354,13 @@ TEST(Wire, MalformedJoinedMessagesAreRefused) {
       {"piece length above 4000", joined(piece(Bytes(4001, 0), 4001))},
       {"negative piece length", joined(piece({1, 2}, -2))},
       {"piece length beyond the list", joined(piece({1, 2}, 3))},
-      {"trailing bytes after the last piece", [&] { Bytes b = plain(okRun, 31, 51); b.push_back(0); b.push_back(0); return b; }()},
+      {"trailing bytes after the last piece",
+       [&] {
+         Bytes b = plain(okRun, 31, 51);
+         b.push_back(0);
+         b.push_back(0);
+         return b;
+       }()},
       {"no layer at all", joined(piece({}, 0))},
       {"truncated outer layer", joined(piece(Bytes(12, 0), 12))},
       {"truncated inner layer", joined(piece(Bytes(30, 0), 30))},
