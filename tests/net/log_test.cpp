@@ -13,6 +13,7 @@
 
 #include "net/vek_wire.h"
 #include "platform/kernel/clock.h"
+#include "platform/kernel/fakes.h"
 #include "platform/kernel/path_map.h"
 
 namespace {
@@ -145,6 +146,29 @@ TEST(Log, DefaultsBeforeInit) {
   std::remove(platform::MapPath(path).c_str());
   platform::clock::SetReal();
   EXPECT_EQ(got, "2031/07/09  10:11:12  early 1\r\n");
+}
+
+// The daily file lies in the executable's folder, named after the log name
+// and the date.
+TEST(Log, FileBesideTheExecutable) {
+  char tmpl[] = "/tmp/netlogXXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  platform::fakes::SetModulePath(std::string(tmpl) + "/mjclient");
+  VekLogInit("Game", 0x000A001D);
+  SYSTEMTIME base{2026, 12, 4, 10, 8, 0, 0, 0};
+  platform::clock::SetManual(0, base);
+  VekLogWrite("start");
+  std::string linuxPath = std::string(tmpl) + "/Game20261210.log";
+  std::ifstream f(linuxPath, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  EXPECT_EQ(ss.str(), "2026/12/10  08:00:00  start\r\n");
+  std::string win = VekLogFilePath("Game", base);
+  EXPECT_EQ(win.substr(win.size() - 18), "\\\\Game20261210.log");  // folder, a further separator, the name
+  std::remove(linuxPath.c_str());
+  ::rmdir(tmpl);
+  platform::fakes::SetModulePath("");
+  platform::clock::SetReal();
 }
 
 TEST(Log, AppendFailsForMissingFolder) {
