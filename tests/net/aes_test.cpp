@@ -4,6 +4,8 @@
 #include <openssl/evp.h>
 
 #include <random>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/net/hex.h"
@@ -171,6 +173,32 @@ TEST(Aes, DestinationBelowSource) {
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The first keys of a process are set on several threads at once (the UI
+// thread sends while a socket thread receives); the shared tables are whole
+// for every one of them.
+TEST(Aes, FirstUseOnManyThreads) {
+  const auto key = FromHex("000102030405060708090a0b0c0d0e0f");
+  const auto plain = FromHex("00112233445566778899aabbccddeeff");
+  std::vector<std::string> got(8);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < got.size(); ++i) {
+    threads.emplace_back([&, i] {
+      CAesCipher aes;
+      aes.SelectEngine(AesEngine::Table);
+      aes.SetKey(key.data(), 128);
+      unsigned char out[16];
+      aes.EncryptBlock(plain.data(), out);
+      got[i] = ToHex(out, 16);
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (auto& g : got) EXPECT_EQ(g, "69c4e0d86a7b0430d8cdb78070b4c55a");
 }
 
 }  // namespace
