@@ -103,11 +103,7 @@ bool DetectHardware() {
 
 }  // namespace
 
-CAesCipher::CAesCipher() {
-  std::memset(m_encKey, 0, sizeof m_encKey);
-  std::memset(m_decKey, 0, sizeof m_decKey);
-  m_bHardware = HardwareAvailable();
-}
+CAesCipher::CAesCipher() { m_bHardware = HardwareAvailable(); }
 
 bool CAesCipher::HardwareAvailable() {
   static const bool available = DetectHardware();
@@ -128,7 +124,8 @@ BOOL CAesCipher::SelectEngine(AesEngine engine) {
 
 BOOL CAesCipher::SetKey(const BYTE* key, int keyBits) {
   m_nKeyWords = 0;
-  if (!key || (keyBits != 128 && keyBits != 192 && keyBits != 256)) return FALSE;
+  m_bDecryptReady = false;
+  if (!IsUsableKey(key, keyBits)) return FALSE;
   const Tables& t = T();
   const int nk = keyBits / 32;
   const int nr = nk + 6;
@@ -142,19 +139,38 @@ BOOL CAesCipher::SetKey(const BYTE* key, int keyBits) {
       w = SubWord(t, w);
     m_encKey[i] = m_encKey[i - nk] ^ w;
   }
+  m_nKeyWords = nk;
+  m_nRounds = nr;
+  return TRUE;
+}
+
+void CAesCipher::PrepareDecryption() {
+  const Tables& t = T();
+  const int nr = m_nRounds;
   for (int r = 0; r <= nr; ++r) {
     for (int j = 0; j < 4; ++j) {
       uint32_t w = m_encKey[4 * (nr - r) + j];
       m_decKey[4 * r + j] = (r == 0 || r == nr) ? w : InvMixColumn(t, w);
     }
   }
-  m_nKeyWords = nk;
-  m_nRounds = nr;
-  return TRUE;
+  m_bDecryptReady = true;
 }
 
-void CAesCipher::EncryptBlock(const BYTE* in, BYTE* out) { EncryptBlocks(in, out, 1); }
-void CAesCipher::DecryptBlock(const BYTE* in, BYTE* out) { DecryptBlocks(in, out, 1); }
+void CAesCipher::EncryptBlock(const BYTE* in, BYTE* out) {
+  if (!m_nKeyWords) {
+    std::memset(out, 0, 16);
+    return;
+  }
+  EncryptBlocks(in, out, 1);
+}
+
+void CAesCipher::DecryptBlock(const BYTE* in, BYTE* out) {
+  if (!m_nKeyWords) {
+    std::memset(out, 0, 16);
+    return;
+  }
+  DecryptBlocks(in, out, 1);
+}
 
 void CAesCipher::EncryptBlocks(const BYTE* in, BYTE* out, size_t blocks) {
   if (m_bHardware) {
@@ -185,6 +201,7 @@ void CAesCipher::EncryptBlocks(const BYTE* in, BYTE* out, size_t blocks) {
 }
 
 void CAesCipher::DecryptBlocks(const BYTE* in, BYTE* out, size_t blocks) {
+  if (!m_bDecryptReady) PrepareDecryption();
   if (m_bHardware) {
     vek_aes::NiDecryptBlocks(m_decKey, m_nRounds, in, out, blocks);
     return;

@@ -19,7 +19,8 @@ class CAesCipher {
   virtual void DecryptBlock(const BYTE* in, BYTE* out);
 
   // ECB over the whole blocks; the 0-15 byte rest goes into a zeroed block, so
-  // the output is len - len % 16 + 16 bytes. A null destination only sets the length.
+  // the output is len - len % 16 + 16 bytes. A null destination only sets the
+  // length. For both directions dst may equal src or lie before it.
   BOOL Encrypt(const void* src, DWORD len, void* dst, DWORD* outLen);
   // The whole blocks plus one for a partial tail, that is len rounded up to 16.
   BOOL Decrypt(const void* src, DWORD len, void* dst, DWORD* outLen);
@@ -30,16 +31,21 @@ class CAesCipher {
   bool UsesHardware() const { return m_bHardware; }
   static bool HardwareAvailable();
 
+  static bool IsUsableKey(const BYTE* key, int keyBits) {
+    return key && (keyBits == 128 || keyBits == 192 || keyBits == 256);
+  }
   static DWORD EncryptedLength(DWORD len) { return len - len % 16 + 16; }
   static DWORD DecryptedLength(DWORD len) { return (len + 15) & ~15u; }
 
  private:
   void EncryptBlocks(const BYTE* in, BYTE* out, size_t blocks);
   void DecryptBlocks(const BYTE* in, BYTE* out, size_t blocks);
+  void PrepareDecryption();
 
   int m_nKeyWords = 0;  // 4, 6 or 8; 0 while unkeyed
   int m_nRounds = 0;
   bool m_bHardware = false;
+  bool m_bDecryptReady = false;  // the decryption schedule is made on first use
   // Round keys as column words (byte 0 lowest). The decryption schedule is the
   // equivalent inverse cipher's: reversed, inner rounds through InvMixColumns.
   alignas(16) uint32_t m_encKey[60];

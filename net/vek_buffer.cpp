@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 CVekBuffer::~CVekBuffer() { delete[] m_pData; }
 
@@ -70,4 +71,24 @@ DWORD CVekBuffer::Read(void* dst, DWORD n) {
   if (n == 0) return 0;
   std::memcpy(dst, m_pData, n);
   return Consume(n);
+}
+
+BYTE* CVekBuffer::Extend(DWORD n) {
+  const DWORD size = GetSize();
+  if (n > 0xFFFFFFFFu - size) return nullptr;
+  Reserve(size + n);
+  if (size + n > m_nCapacity) return nullptr;
+  BYTE* at = m_pEnd;
+  m_pEnd += n;
+  return at;
+}
+
+void CVekBuffer::Truncate(DWORD n) {
+  if (n < GetSize()) m_pEnd = m_pData + n;
+}
+
+void CVekBuffer::Swap(CVekBuffer& other) {
+  std::swap(m_pData, other.m_pData);
+  std::swap(m_pEnd, other.m_pEnd);
+  std::swap(m_nCapacity, other.m_nCapacity);
 }

@@ -29,6 +29,13 @@ class CVekBuffer {
   DWORD Consume(DWORD n);
   DWORD Read(void* dst, DWORD n);
 
+  // Helpers for writing in place: Extend grows the size by n bytes left for
+  // the caller to fill (null when they cannot be had); Truncate keeps the
+  // first n bytes; Swap exchanges the contents of two buffers.
+  BYTE* Extend(DWORD n);
+  void Truncate(DWORD n);
+  void Swap(CVekBuffer& other);
+
   // Grows the block to n rounded up to KiB when n exceeds the capacity; the new
   // capacity, or 0 when nothing grew.
   DWORD Reserve(DWORD n);

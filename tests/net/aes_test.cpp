@@ -4,6 +4,8 @@
 #include <openssl/evp.h>
 
 #include <random>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/net/hex.h"
@@ -140,6 +142,63 @@ TEST(Aes, DecryptWritesOnlyItsLength) {
   ASSERT_TRUE(aes.Decrypt(in, 32, out.data(), &n));
   EXPECT_EQ(n, 32u);
   EXPECT_EQ(out[32], 0xAA);
+}
+
+}  // namespace
+
+namespace {
+
+// The codec decrypts over the layer head in front of the ciphertext: a
+// destination that overlaps the source from below gives the same bytes.
+TEST(Aes, DestinationBelowSource) {
+  for (AesEngine engine : Engines()) {
+    for (DWORD len : {16u, 33u, 160u, 4000u}) {
+      CAesCipher aes;
+      ASSERT_TRUE(aes.SelectEngine(engine));
+      unsigned char key[16] = {9, 8, 7};
+      ASSERT_TRUE(aes.SetKey(key, 128));
+      std::vector<unsigned char> src(len);
+      for (DWORD i = 0; i < len; ++i) src[i] = static_cast<unsigned char>(i * 13);
+      for (int dir = 0; dir < 2; ++dir) {
+        DWORD n = 0;
+        std::vector<unsigned char> want(len + 16);
+        dir ? aes.Decrypt(src.data(), len, want.data(), &n) : aes.Encrypt(src.data(), len, want.data(), &n);
+        want.resize(n);
+        std::vector<unsigned char> buf(20 + len);
+        std::copy(src.begin(), src.end(), buf.begin() + 20);
+        DWORD m = 0;
+        dir ? aes.Decrypt(buf.data() + 20, len, buf.data(), &m) : aes.Encrypt(buf.data() + 20, len, buf.data(), &m);
+        ASSERT_EQ(m, n);
+        EXPECT_EQ(ToHex(buf.data(), m), ToHex(want)) << Name(engine) << " len " << len << " dir " << dir;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The first keys of a process are set on several threads at once (the UI
+// thread sends while a socket thread receives); the shared tables are whole
+// for every one of them.
+TEST(Aes, FirstUseOnManyThreads) {
+  const auto key = FromHex("000102030405060708090a0b0c0d0e0f");
+  const auto plain = FromHex("00112233445566778899aabbccddeeff");
+  std::vector<std::string> got(8);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < got.size(); ++i) {
+    threads.emplace_back([&, i] {
+      CAesCipher aes;
+      aes.SelectEngine(AesEngine::Table);
+      aes.SetKey(key.data(), 128);
+      unsigned char out[16];
+      aes.EncryptBlock(plain.data(), out);
+      got[i] = ToHex(out, 16);
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (auto& g : got) EXPECT_EQ(g, "69c4e0d86a7b0430d8cdb78070b4c55a");
 }
 
 }  // namespace
