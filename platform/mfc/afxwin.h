@@ -26,6 +26,7 @@ class CPen;
 class CBrush;
 class CBitmap;
 class CRgn;
+class CFont;
 class CDataExchange;
 struct CCreateContext;  // the document/view layer's creation context
 
@@ -326,6 +327,10 @@ class CWnd : public CCmdTarget {
   CDC* GetDC();
   CDC* GetWindowDC();
   int ReleaseDC(CDC* pDC);
+
+  // WM_SETFONT/WM_GETFONT: the window (a control) keeps the handle, not the wrapper.
+  void SetFont(CFont* pFont, BOOL bRedraw = TRUE);
+  CFont* GetFont() const;
 
   UINT_PTR SetTimer(UINT_PTR nIDEvent, UINT nElapse, TIMERPROC lpfnTimer = nullptr) {
     return ::SetTimer(m_hWnd, nIDEvent, nElapse, lpfnTimer);
@@ -649,6 +654,24 @@ class CRgn : public CGdiObject {
   operator HRGN() const { return static_cast<HRGN>(m_hObject); }
 };
 
+class CFont : public CGdiObject {
+  DECLARE_DYNAMIC(CFont)
+
+ public:
+  CFont() = default;
+  static CFont* FromHandle(HFONT hFont);
+  BOOL CreateFontIndirect(const LOGFONT* lpLogFont) { return Attach(::CreateFontIndirectA(lpLogFont)); }
+  BOOL CreateFont(int nHeight, int nWidth, int nEscapement, int nOrientation, int nWeight, BYTE bItalic,
+                  BYTE bUnderline, BYTE cStrikeOut, BYTE nCharSet, BYTE nOutPrecision, BYTE nClipPrecision,
+                  BYTE nQuality, BYTE nPitchAndFamily, LPCTSTR lpszFacename) {
+    return Attach(::CreateFontA(nHeight, nWidth, nEscapement, nOrientation, nWeight, bItalic, bUnderline, cStrikeOut,
+                                nCharSet, nOutPrecision, nClipPrecision, nQuality, nPitchAndFamily, lpszFacename));
+  }
+  // The LOGFONT the font was made from.
+  int GetLogFont(LOGFONT* pLogFont) const { return GetObject(sizeof(LOGFONT), pLogFont); }
+  operator HFONT() const { return static_cast<HFONT>(m_hObject); }
+};
+
 // A device context. SelectObject returns the wrapper of the object it
 // replaced: a temporary unless that object is attached to a wrapper.
 class CDC : public CObject {
@@ -676,6 +699,7 @@ class CDC : public CObject {
   CPen* SelectObject(CPen* pPen);
   CBrush* SelectObject(CBrush* pBrush);
   CBitmap* SelectObject(CBitmap* pBitmap);
+  CFont* SelectObject(CFont* pFont);
   CGdiObject* SelectObject(CGdiObject* pObject);
   int SelectObject(CRgn* pRgn);  // the clip region's kind
   HGDIOBJ SelectObject(HGDIOBJ hObject) { return ::SelectObject(m_hDC, hObject); }
@@ -724,6 +748,18 @@ class CDC : public CObject {
     return ::StretchBlt(m_hDC, x, y, nWidth, nHeight, pSrcDC ? pSrcDC->m_hDC : nullptr, xSrc, ySrc, nSrcWidth,
                         nSrcHeight, dwRop);
   }
+
+  BOOL TextOut(int x, int y, LPCTSTR lpszString, int nCount) { return ::TextOutA(m_hDC, x, y, lpszString, nCount); }
+  BOOL TextOut(int x, int y, const CString& str) { return TextOut(x, y, str, str.GetLength()); }
+  int DrawText(LPCTSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat) {
+    return ::DrawTextA(m_hDC, lpszString, nCount, lpRect, nFormat);
+  }
+  int DrawText(const CString& str, LPRECT lpRect, UINT nFormat) {
+    return DrawText(str, str.GetLength(), lpRect, nFormat);
+  }
+  CSize GetTextExtent(LPCTSTR lpszString, int nCount) const;
+  CSize GetTextExtent(const CString& str) const { return GetTextExtent(str, str.GetLength()); }
+  BOOL GetTextMetrics(LPTEXTMETRIC lpMetrics) const { return ::GetTextMetricsA(m_hDC, lpMetrics); }
 
   int GetClipBox(LPRECT lpRect) const { return ::GetClipBox(m_hDC, lpRect); }
   int SelectClipRgn(CRgn* pRgn) { return ::SelectClipRgn(m_hDC, pRgn ? static_cast<HRGN>(*pRgn) : nullptr); }

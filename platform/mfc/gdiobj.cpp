@@ -10,6 +10,7 @@ IMPLEMENT_DYNAMIC(CPen, CGdiObject)
 IMPLEMENT_DYNAMIC(CBrush, CGdiObject)
 IMPLEMENT_DYNAMIC(CBitmap, CGdiObject)
 IMPLEMENT_DYNAMIC(CRgn, CGdiObject)
+IMPLEMENT_DYNAMIC(CFont, CGdiObject)
 IMPLEMENT_DYNCREATE(CDC, CObject)
 IMPLEMENT_DYNAMIC(CPaintDC, CDC)
 IMPLEMENT_DYNAMIC(CClientDC, CDC)
@@ -24,6 +25,7 @@ CPen* CPen::FromHandle(HPEN hPen) { return GdiFromHandle<CPen>(hPen); }
 CBrush* CBrush::FromHandle(HBRUSH hBrush) { return GdiFromHandle<CBrush>(hBrush); }
 CBitmap* CBitmap::FromHandle(HBITMAP hBitmap) { return GdiFromHandle<CBitmap>(hBitmap); }
 CRgn* CRgn::FromHandle(HRGN hRgn) { return GdiFromHandle<CRgn>(hRgn); }
+CFont* CFont::FromHandle(HFONT hFont) { return GdiFromHandle<CFont>(hFont); }
 
 BOOL CGdiObject::Attach(HGDIOBJ hObject) {
   if (!hObject || m_hObject) return FALSE;
@@ -99,6 +101,10 @@ CBitmap* CDC::SelectObject(CBitmap* pBitmap) {
   return CBitmap::FromHandle(static_cast<HBITMAP>(::SelectObject(m_hDC, pBitmap ? pBitmap->m_hObject : nullptr)));
 }
 
+CFont* CDC::SelectObject(CFont* pFont) {
+  return CFont::FromHandle(static_cast<HFONT>(::SelectObject(m_hDC, pFont ? pFont->m_hObject : nullptr)));
+}
+
 CGdiObject* CDC::SelectObject(CGdiObject* pObject) {
   return CGdiObject::FromHandle(::SelectObject(m_hDC, pObject ? pObject->m_hObject : nullptr));
 }
@@ -144,6 +150,12 @@ CPoint CDC::MoveTo(int x, int y) {
   POINT old{0, 0};
   ::MoveToEx(m_hDC, x, y, &old);
   return old;
+}
+
+CSize CDC::GetTextExtent(LPCTSTR lpszString, int nCount) const {
+  SIZE size{0, 0};
+  ::GetTextExtentPoint32A(m_hDC, lpszString, nCount, &size);
+  return size;
 }
 
 void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF crColor) {

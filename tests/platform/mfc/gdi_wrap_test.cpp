@@ -109,6 +109,45 @@ TEST_F(GdiWrappers, WrappersDeleteWhatTheyMadeAndTemporariesNothing) {
   EXPECT_TRUE(DeleteObject(kept));
 }
 
+TEST_F(GdiWrappers, FontsAndText) {
+  CFont font;
+  ASSERT_TRUE(font.CreateFont(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, GB2312_CHARSET, OUT_STROKE_PRECIS, CLIP_STROKE_PRECIS,
+                              DRAFT_QUALITY, VARIABLE_PITCH, "宋体"));
+  LOGFONT lf{};
+  ASSERT_GT(font.GetLogFont(&lf), 0);
+  EXPECT_EQ(lf.lfHeight, -12);
+  EXPECT_EQ(lf.lfWeight, FW_BOLD);
+  EXPECT_STREQ(lf.lfFaceName, "宋体");
+
+  Canvas c(60, 20);
+  CFont* old = c.dc.SelectObject(&font);
+  ASSERT_NE(old, nullptr);
+  EXPECT_EQ(old->m_hObject, GetStockObject(SYSTEM_FONT)) << "a new DC holds the system font";
+  // Single-byte characters advance half the height, double-byte ones all of it.
+  EXPECT_EQ(c.dc.GetTextExtent("ab麻", 4), CSize(24, 12));
+  EXPECT_EQ(c.dc.GetTextExtent(CString("麻将")), CSize(24, 12));
+  CRect r(0, 0, 100, 0);
+  EXPECT_EQ(c.dc.DrawText(CString("ab"), &r, DT_CALCRECT | DT_SINGLELINE), 12);
+  EXPECT_EQ(r, CRect(0, 0, 12, 12));
+  TEXTMETRIC tm{};
+  ASSERT_TRUE(c.dc.GetTextMetrics(&tm));
+  EXPECT_EQ(tm.tmHeight, 12);
+
+  c.dc.FillSolidRect(CRect(0, 0, 60, 20), RGB(255, 255, 255));
+  c.dc.SetBkMode(TRANSPARENT);
+  c.dc.SetTextColor(RGB(0, 0, 0));
+  ASSERT_TRUE(c.dc.TextOut(0, 0, CString("麻")));
+  int ink = 0;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 60; ++x)
+      if (c.dc.GetPixel(x, y) == RGB(0, 0, 0)) {
+        ++ink;
+        EXPECT_TRUE(x < 12 && y < 12) << "ink outside the cell at " << x << "," << y;
+      }
+  EXPECT_GT(ink, 0);
+  EXPECT_EQ(c.dc.SelectObject(old), &font);
+}
+
 // Paints its client area through CPaintDC; its erase goes through a temporary CDC.
 class CPaintingWnd : public CWnd {
  public:

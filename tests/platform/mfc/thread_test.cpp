@@ -28,6 +28,7 @@ struct Report {
   int dropped = 0;
   CWinThread* seenThread = nullptr;
   CWnd* seenMainWnd = nullptr;
+  bool mainIsHidden = false;
   std::vector<LONG> idleCounts;
   size_t temporariesAfterIdle = 99;
   HANDLE gone = nullptr;  // set by the destructor
@@ -37,6 +38,7 @@ struct Report {
     destroyed = exitInstance = dropped = 0;
     seenThread = nullptr;
     seenMainWnd = nullptr;
+    mainIsHidden = false;
     idleCounts.clear();
     temporariesAfterIdle = 99;
     if (!gone) gone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -167,6 +169,8 @@ class CRelayThread : public CWinThread {
     m_pMainWnd = &m_hidden;
     std::lock_guard<std::mutex> lock(R().mu);
     R().seenMainWnd = AfxGetMainWnd();
+    R().seenThread = AfxGetThread();
+    R().mainIsHidden = R().seenMainWnd == &m_hidden && AfxGetThread()->GetMainWnd() == &m_hidden;
     return TRUE;
   }
 
@@ -250,7 +254,8 @@ TEST_F(Threads, AThreadRelaysPostedMessagesToAWindowOfTheUiThread) {
   ASSERT_TRUE(PostThreadMessageA(id, WM_COMM_QUIT, 0, 0));
   ASSERT_EQ(WaitForSingleObject(R().gone, 5000), WAIT_OBJECT_0);
   std::lock_guard<std::mutex> lock(R().mu);
-  EXPECT_NE(R().seenMainWnd, nullptr);
+  EXPECT_TRUE(R().mainIsHidden) << "AfxGetMainWnd on the thread gives its main window";
+  EXPECT_EQ(R().seenThread, t);
   EXPECT_EQ(R().destroyed, 1);
 }
 

@@ -102,6 +102,30 @@ TEST_F(Binding, AttachDetachAndSubclassRefuseWhatIsTaken) {
   DestroyWindow(b);
 }
 
+// A pane that binds its template's control the MFC way.
+class CExchangeWnd : public CWnd {
+ public:
+  CBindWnd control;
+  int exchanges = 0;
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override {
+    ++exchanges;
+    DDX_Control(pDX, 1008, control);
+  }
+};
+
+TEST_F(Binding, DataExchangeBindsAControlOnce) {
+  CExchangeWnd pane;
+  ASSERT_TRUE(pane.CreateEx(0, mfctest::OurClass(), "", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr));
+  HWND bar = mfctest::ForeignWindow(pane.m_hWnd, 1008);
+  EXPECT_TRUE(pane.UpdateData(FALSE));
+  EXPECT_EQ(pane.control.m_hWnd, bar);
+  EXPECT_TRUE(pane.UpdateData(TRUE));
+  EXPECT_EQ(pane.exchanges, 2);
+  EXPECT_EQ(Log(), std::vector<std::string>{"presubclass bound"}) << "bound once";
+}
+
 TEST_F(Binding, AWrapperGoingAwayTakesItsWindowAlong) {
   HWND h;
   {
