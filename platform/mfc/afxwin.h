@@ -749,9 +749,12 @@ class CDC : public CObject {
                         nSrcHeight, dwRop);
   }
 
-  BOOL TextOut(int x, int y, LPCTSTR lpszString, int nCount) { return ::TextOutA(m_hDC, x, y, lpszString, nCount); }
+  // Virtual, so a DC standing in for another (an off-screen copy) can redirect its text.
+  virtual BOOL TextOut(int x, int y, LPCTSTR lpszString, int nCount) {
+    return ::TextOutA(m_hDC, x, y, lpszString, nCount);
+  }
   BOOL TextOut(int x, int y, const CString& str) { return TextOut(x, y, str, str.GetLength()); }
-  int DrawText(LPCTSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat) {
+  virtual int DrawText(LPCTSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat) {
     return ::DrawTextA(m_hDC, lpszString, nCount, lpRect, nFormat);
   }
   int DrawText(const CString& str, LPRECT lpRect, UINT nFormat) {

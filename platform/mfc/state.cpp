@@ -1,4 +1,5 @@
 #include <map>
+#include <mutex>
 #include <typeindex>
 #include <utility>
 #include <vector>
@@ -16,10 +17,19 @@ struct TempMaps {
 };
 
 // The maps live on the heap behind a trivially destructible pointer: a
-// guard frees them when the thread ends, and a use after that (static
-// destruction on the main thread) simply starts a new set that is never freed.
+// guard frees them when the thread ends. A use after that (a window the
+// window layer destroys as its thread ends, static destruction on the main
+// thread) starts a new set that is kept, reachable, for the process.
 thread_local TempMaps* tTemps = nullptr;
 thread_local bool tTempsGuardGone = false;
+
+TempMaps* LateMaps() {
+  static std::mutex* mu = new std::mutex;
+  static auto* kept = new std::vector<TempMaps*>;
+  std::lock_guard<std::mutex> lock(*mu);
+  kept->push_back(new TempMaps);
+  return kept->back();
+}
 
 struct TempGuard {
   ~TempGuard() {
@@ -32,8 +42,10 @@ struct TempGuard {
 
 TempMaps& Temps() {
   if (!tTemps) {
-    tTemps = new TempMaps;
-    if (!tTempsGuardGone) {
+    if (tTempsGuardGone) {
+      tTemps = LateMaps();
+    } else {
+      tTemps = new TempMaps;
       thread_local TempGuard guard;
       (void)guard;
     }

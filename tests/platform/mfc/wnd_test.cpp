@@ -308,6 +308,38 @@ TEST_F(SelfDelete, PostNcDestroyRunsOnceOnEveryRoad) {
   }
 }
 
+// Asks for a temporary while it is being destroyed.
+class CLateWnd : public CHeapWnd {
+ public:
+  using CHeapWnd::CHeapWnd;
+
+ protected:
+  afx_msg void OnDestroy() {
+    if (CWnd::FromHandle(::GetDesktopWindow())) Note("late temporary");
+    CWnd::OnDestroy();
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CLateWnd, CHeapWnd)
+  ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+TEST_F(SelfDelete, AnEndingThreadsWindowsStillEndTheirWrappers) {
+  Counts counts;
+  HWND made = nullptr;
+  std::thread worker([&] {
+    auto* w = new CLateWnd(&counts);
+    ASSERT_TRUE(w->CreateEx(0, mfctest::OurClass(), "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    made = w->m_hWnd;
+    CWnd::FromHandle(::GetDesktopWindow());  // the thread's temporaries go before its windows do
+  });  // ends without destroying its window: the window layer does it
+  worker.join();
+  EXPECT_FALSE(IsWindow(made));
+  EXPECT_EQ(counts.postNcDestroy, 1);
+  EXPECT_EQ(counts.destructor, 1);
+  EXPECT_EQ(Log(), std::vector<std::string>{"late temporary"});
+}
+
 // ---- the pre-translation chain ---------------------------------------------------
 
 class CTranslatingWnd : public CWnd {
