@@ -692,6 +692,7 @@ class CDC : public CObject {
   BOOL DeleteDC();
   BOOL CreateCompatibleDC(CDC* pDC);  // null: compatible with the screen
 
+  BOOL IsPrinting() const { return FALSE; }  // there are no printer DCs
   int SaveDC() { return ::SaveDC(m_hDC); }
   BOOL RestoreDC(int nSavedDC) { return ::RestoreDC(m_hDC, nSavedDC); }
   int GetDeviceCaps(int nIndex) const { return ::GetDeviceCaps(m_hDC, nIndex); }
