@@ -188,15 +188,6 @@ typedef BITMAPINFO* LPBITMAPINFO;
 
 enum : DWORD { BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_JPEG = 4, BI_PNG = 5 };
 
-// ---- WM_COPYDATA's block -------------------------------------------------
-struct COPYDATASTRUCT {
-  ULONG_PTR dwData;
-  DWORD cbData;
-  PVOID lpData;
-};
-static_assert(sizeof(COPYDATASTRUCT) == 24);
-typedef COPYDATASTRUCT* PCOPYDATASTRUCT;
-
 // ---- identifiers -------------------------------------------------------------
 struct GUID {
   DWORD Data1;

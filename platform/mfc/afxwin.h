@@ -13,6 +13,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
 #include "platform/mfc/afx.h"
+#include "platform/user/cursor.h"
 #include "platform/user/notify.h"
 #include "platform/user/user.h"
 
@@ -165,12 +166,28 @@ class CCmdTarget : public CObject {
   // object's map handled it (or, with pHandlerInfo, would handle it).
   virtual BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo);
 
+  // The process-wide wait cursor: shown over every window while any caller holds it.
+  void BeginWaitCursor() { platform::BeginWaitCursor(); }
+  void EndWaitCursor() { platform::EndWaitCursor(); }
+  // The wait cursor shows whenever it is held, so there is nothing to bring back.
+  void RestoreWaitCursor() {}
+
   // The first entry of the map chain for the message, code and id, or null.
   static const AFX_MSGMAP_ENTRY* FindMessageEntry(const AFX_MSGMAP* pMap, UINT nMsg, UINT nCode, UINT nID);
 
  protected:
   static const AFX_MSGMAP* GetThisMessageMap();
   virtual const AFX_MSGMAP* GetMessageMap() const;
+};
+
+// Holds the wait cursor for its lifetime.
+class CWaitCursor {
+ public:
+  CWaitCursor() { platform::BeginWaitCursor(); }
+  ~CWaitCursor() { platform::EndWaitCursor(); }
+  CWaitCursor(const CWaitCursor&) = delete;
+  CWaitCursor& operator=(const CWaitCursor&) = delete;
+  void Restore() {}
 };
 
 // ===========================================================================
@@ -317,6 +334,11 @@ class CWnd : public CCmdTarget {
   BOOL EnableWindow(BOOL bEnable = TRUE) { return ::EnableWindow(m_hWnd, bEnable); }
   BOOL IsWindowEnabled() const { return ::IsWindowEnabled(m_hWnd); }
   BOOL SetForegroundWindow() { return ::SetForegroundWindow(m_hWnd); }
+  // Focus and capture; each gives the window that had it (a temporary when not attached).
+  CWnd* SetFocus() { return FromHandle(::SetFocus(m_hWnd)); }
+  static CWnd* GetFocus() { return FromHandle(::GetFocus()); }
+  CWnd* SetCapture() { return FromHandle(::SetCapture(m_hWnd)); }
+  static CWnd* GetCapture() { return FromHandle(::GetCapture()); }
 
   void Invalidate(BOOL bErase = TRUE) { ::InvalidateRect(m_hWnd, nullptr, bErase); }
   void InvalidateRect(LPCRECT lpRect, BOOL bErase = TRUE) { ::InvalidateRect(m_hWnd, lpRect, bErase); }
@@ -549,6 +571,8 @@ class CWinApp : public CWinThread {
   // unless that made a main window. FileNothing: TRUE. Others: FALSE.
   BOOL ProcessShellCommand(CCommandLineInfo& rCmdInfo);
   BOOL Enable3dControls() { return TRUE; }
+  // A shared system cursor (IDC_ARROW, IDC_HAND, ...).
+  HCURSOR LoadStandardCursor(LPCTSTR lpszCursorName) const { return ::LoadCursorA(nullptr, lpszCursorName); }
 
   HINSTANCE m_hInstance = nullptr;
   HINSTANCE m_hPrevInstance = nullptr;

@@ -29,6 +29,7 @@ LPCTSTR DefaultClass() {
     wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = AfxWndProc;
     wc.hInstance = AfxGetInstanceHandle();
+    wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
     wc.lpszClassName = "AfxWnd";
     WNDCLASSA existing;
     if (!::GetClassInfoA(wc.hInstance, wc.lpszClassName, &existing)) ::RegisterClassA(&wc);

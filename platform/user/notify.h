@@ -4,7 +4,7 @@
 // dispatches and the rest of the window layer does not name.
 #pragma once
 
-#include "platform/types.h"
+#include "platform/user/user.h"
 
 struct NMHDR {
   HWND hwndFrom;
@@ -14,7 +14,6 @@ struct NMHDR {
 typedef NMHDR* LPNMHDR;
 
 enum : UINT {
-  WM_CANCELMODE = 0x001F,
   WM_SETFONT = 0x0030,  // wParam HFONT, lParam redraw
   WM_GETFONT = 0x0031,
   WM_GETDLGCODE = 0x0087,

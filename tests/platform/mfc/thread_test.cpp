@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/user/messages.h"
 #include "tests/platform/mfc/mfc_test_util.h"
 
 using platform::mfc::testing::TemporaryWrapperCount;
@@ -14,9 +15,7 @@ namespace {
 
 constexpr UINT WM_TEST_VALUE = WM_APP + 1;
 constexpr UINT WM_TEST_STOP = WM_APP + 2;
-constexpr UINT WM_COMM_QUIT = 0x903C;
-constexpr UINT WM_COMM_SETWND = 0x903D;
-constexpr UINT WM_RELAY = 2025;
+constexpr UINT WM_RELAY = WM_VEK_MESSAGE;
 constexpr UINT WM_RELAYED = WM_APP + 7;
 
 // What the thread classes below report, guarded by one lock.
