@@ -203,12 +203,10 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
     if (!bound) PostNcDestroy();
     return FALSE;
   }
-  if (!bound && !SubclassWindow(hWnd)) {
-    ::DestroyWindow(hWnd);
-    PostNcDestroy();
-    return FALSE;
-  }
-  return TRUE;
+  if (m_hWnd == hWnd || SubclassWindow(hWnd)) return TRUE;
+  ::DestroyWindow(hWnd);  // no wrapper could take it
+  PostNcDestroy();
+  return FALSE;
 }
 
 // ---- destruction -----------------------------------------------------------
