@@ -9,16 +9,67 @@
 
 #include "platform/types.h"
 
-// Base of the MFC class tree: a virtual destructor and no copying.
+class CObject;
+
+// What a class of the tree knows about itself at run time: its name, its base
+// and, for classes made by name (panes, documents, frames), how to make one.
+// Instances are constant-initialised, so they work during static construction.
+struct CRuntimeClass {
+  LPCSTR m_lpszClassName;
+  int m_nObjectSize;
+  UINT m_wSchema;                            // 0xFFFF: not serialisable
+  CObject* (*m_pfnCreateObject)();           // null: not creatable by class
+  CRuntimeClass* (*m_pfnGetBaseClass)();  // null only for CObject
+
+  // A new object of the class, or null when the class is not creatable.
+  CObject* CreateObject() const;
+  BOOL IsDerivedFrom(const CRuntimeClass* pBaseClass) const;
+};
+
+// Base of the MFC class tree: a virtual destructor, run-time class
+// information and no copying.
 class CObject {
  public:
   virtual ~CObject() = default;
   CObject(const CObject&) = delete;
   CObject& operator=(const CObject&) = delete;
 
+  virtual CRuntimeClass* GetRuntimeClass() const;
+  BOOL IsKindOf(const CRuntimeClass* pClass) const;
+
+  static CRuntimeClass classCObject;
+  static CRuntimeClass* GetThisClass() { return &classCObject; }
+
  protected:
   CObject() = default;
 };
+
+// The run-time class of a class that declares one.
+#define RUNTIME_CLASS(class_name) (class_name::GetThisClass())
+
+// In the class body: run-time class information (IsKindOf).
+#define DECLARE_DYNAMIC(class_name)                                                               \
+ public:                                                                                          \
+  static CRuntimeClass class##class_name;                                                         \
+  static CRuntimeClass* GetThisClass() { return &class##class_name; }                             \
+  CRuntimeClass* GetRuntimeClass() const override;
+
+// As DECLARE_DYNAMIC, and the class can be made by RUNTIME_CLASS(...)->CreateObject().
+#define DECLARE_DYNCREATE(class_name) \
+  DECLARE_DYNAMIC(class_name)         \
+  static CObject* CreateObject();
+
+#define MJ_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, pfnNew)                                 \
+  CRuntimeClass class_name::class##class_name = {#class_name, static_cast<int>(sizeof(class_name)), 0xFFFF, \
+                                                 pfnNew, &base_class_name::GetThisClass};                \
+  CRuntimeClass* class_name::GetRuntimeClass() const { return class_name::GetThisClass(); }
+
+#define IMPLEMENT_DYNAMIC(class_name, base_class_name) \
+  MJ_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, nullptr)
+
+#define IMPLEMENT_DYNCREATE(class_name, base_class_name)       \
+  CObject* class_name::CreateObject() { return new class_name; } \
+  MJ_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, &class_name::CreateObject)
 
 // An opaque iterator of lists and maps.
 struct POSITION__ {};

@@ -1,0 +1,73 @@
+// State of the window part of the MFC layer that no object owns: the
+// process-wide maps from handles to attached wrappers, and per thread the
+// current message, the window being created and the temporary wrappers.
+// Internal to platform/mfc.
+#pragma once
+
+#include <mutex>
+#include <typeinfo>
+#include <unordered_map>
+
+#include "platform/mfc/afxwin.h"
+
+namespace platform::mfc {
+
+// Per thread and trivially destructible, so it stays usable while static
+// objects are destroyed at exit.
+struct ThreadCore {
+  CWinThread* thread;    // AfxGetThread
+  MSG current;           // the message AfxCallWndProc is running (Default, reflection)
+  CWnd* pendingCreate;   // bound to the next new window of one of our classes
+  bool endRequested;     // AfxEndThread was called
+  UINT endCode;
+  bool endDelete;
+};
+ThreadCore& Core();
+
+// Handles attached to wrappers, from any thread.
+template <class Handle, class Object>
+class PermanentMap {
+ public:
+  Object* Find(Handle h) {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto it = map_.find(h);
+    return it == map_.end() ? nullptr : it->second;
+  }
+  bool Add(Handle h, Object* p) {
+    std::lock_guard<std::mutex> lock(mu_);
+    return map_.emplace(h, p).second;
+  }
+  // Only while h still names p.
+  void Remove(Handle h, Object* p) {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto it = map_.find(h);
+    if (it != map_.end() && it->second == p) map_.erase(it);
+  }
+
+ private:
+  std::mutex mu_;
+  std::unordered_map<Handle, Object*> map_;
+};
+
+PermanentMap<HWND, CWnd>& PermanentWnds();
+PermanentMap<HDC, CDC>& PermanentDCs();
+PermanentMap<HGDIOBJ, CGdiObject>& PermanentGdiObjects();
+
+// Temporary wrappers of the calling thread, made on first request.
+CWnd* TempWnd(HWND hWnd);
+CDC* TempDC(HDC hDC);
+CGdiObject* TempGdiObject(HGDIOBJ h, const std::type_info& type, CGdiObject* (*make)());
+// Drops pWnd from the temporaries when it is the one for hWnd (its window is gone).
+void ForgetTempWnd(HWND hWnd, CWnd* pWnd);
+// Deletes the calling thread's temporaries (they wrap, never own, their handles).
+void FreeTemps();
+
+// The wrapper of a GDI handle as T: the attached one when it is a T, else a temporary T.
+template <class T>
+T* GdiFromHandle(HGDIOBJ h) {
+  if (!h) return nullptr;
+  if (T* p = dynamic_cast<T*>(PermanentGdiObjects().Find(h))) return p;
+  return static_cast<T*>(TempGdiObject(h, typeid(T), []() -> CGdiObject* { return new T; }));
+}
+
+}  // namespace platform::mfc
