@@ -189,18 +189,20 @@ bool CPictureBMP::Decode(CPicFile* stream) {
     }
 
     const long w = head.biWidth, h = head.biHeight;
+    // Bit-field masks follow the header unless the header itself held them.
+    auto readMasks = [&](DWORD* masks) {
+      if (hasHeaderMasks) {
+        memcpy(masks, headerMasks, 3 * sizeof(DWORD));
+      } else {
+        BYTE m[12] = {};
+        stream->Read(m, 12, 1);
+        for (int i = 0; i < 3; i++) masks[i] = mj_ntohl(Raw32(m + 4 * i));
+      }
+    };
     switch (bitCount) {
       case 32: {
         DWORD masks[3] = {0x00FF0000, 0x0000FF00, 0x000000FF};
-        if (compression == BI_BITFIELDS) {
-          if (hasHeaderMasks) {
-            memcpy(masks, headerMasks, sizeof(masks));
-          } else {
-            BYTE m[12] = {};
-            stream->Read(m, 12, 1);
-            for (int i = 0; i < 3; i++) masks[i] = mj_ntohl(Raw32(m + 4 * i));
-          }
-        }
+        if (compression == BI_BITFIELDS) readMasks(masks);
         if (offset) stream->Seek(start + offset, PICFILE_SEEK_SET);
         if (compression != BI_RGB && compression != BI_BITFIELDS) {
           error = "unknown compression";
@@ -252,15 +254,7 @@ bool CPictureBMP::Decode(CPicFile* stream) {
         break;
       case 16: {
         DWORD masks[3] = {0x7C00, 0x03E0, 0x001F};
-        if (compression == BI_BITFIELDS) {
-          if (hasHeaderMasks) {
-            memcpy(masks, headerMasks, sizeof(masks));
-          } else {
-            BYTE m[12] = {};
-            stream->Read(m, 12, 1);
-            for (int i = 0; i < 3; i++) masks[i] = mj_ntohl(Raw32(m + 4 * i));
-          }
-        }
+        if (compression == BI_BITFIELDS) readMasks(masks);
         if (offset) stream->Seek(start + offset, PICFILE_SEEK_SET);
         // 16-bit rows fit inside the 24-bit buffer; converted in place.
         stream->Read(GetBits(0), 1, static_cast<size_t>((w + 1) / 2) * 4 * h);

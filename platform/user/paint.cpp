@@ -322,7 +322,10 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
   return TRUE;
 }
 
-HDC GetDC(HWND hwnd) {
+namespace {
+
+// GetDC and GetWindowDC differ only in whether the frame belongs to the DC.
+HDC WindowDc(HWND hwnd, bool whole) {
   DrawTarget t;
   {
     Lock lk(S().mu);
@@ -336,29 +339,16 @@ HDC GetDC(HWND hwnd) {
       return DesktopDc();
     }
     if (!TopOf(w)->surface) return nullptr;
-    t = TargetFor(w, false, VisibleScreenRegion(w, ClientScreenRect(w), true));
+    t = TargetFor(w, whole, VisibleScreenRegion(w, whole ? ScreenRectOf(w) : ClientScreenRect(w), true));
   }
   return platform::CreateDcForTarget(t);
 }
 
-HDC GetWindowDC(HWND hwnd) {
-  DrawTarget t;
-  {
-    Lock lk(S().mu);
-    Window* w = hwnd ? Find(hwnd) : nullptr;
-    if (hwnd && !w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return nullptr;
-    }
-    if (!w || w == S().desktop) {
-      lk.unlock();
-      return DesktopDc();
-    }
-    if (!TopOf(w)->surface) return nullptr;
-    t = TargetFor(w, true, VisibleScreenRegion(w, ScreenRectOf(w), true));
-  }
-  return platform::CreateDcForTarget(t);
-}
+}  // namespace
+
+HDC GetDC(HWND hwnd) { return WindowDc(hwnd, false); }
+
+HDC GetWindowDC(HWND hwnd) { return WindowDc(hwnd, true); }
 
 int ReleaseDC(HWND hwnd, HDC dc) {
   if (!dc) return 0;
