@@ -188,9 +188,18 @@ void CVekSocket::Close() {
   }
   if (m_hQuitEvent) SetEvent(m_hQuitEvent);
   {
+    std::lock_guard<std::mutex> lock(m_callLock);
+    m_bCallsStopped = true;
+  }
+  m_callFree.notify_all();
+  {
     // The quit event ends every wait of a caller at once.
     std::unique_lock<std::mutex> lock(m_usersLock);
     m_usersDone.wait(lock, [this] { return m_nUsers == 0; });
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_callLock);
+    m_bCallsStopped = false;
   }
   if (HWND window = m_hWindow.load()) PostMessageA(window, WM_QUIT, 0, 0);
   if (m_hThread) {
@@ -539,11 +548,14 @@ BOOL CVekSocket::SendRequest(VekEnvelope* envelope, const VekMessage* request, V
   if (!envelope || !envelope->nReplyExpected) return SendMessagePieces(pieces, FALSE, crcFlag, &messageId);
 
   // One waited request at a time: the server answers the pending one only.
-  std::unique_lock<std::timed_mutex> call(m_callLock, std::defer_lock);
-  if (!call.try_lock_until(deadline) || WaitForSingleObject(m_hQuitEvent, 0) == WAIT_OBJECT_0) {
+  if (!AcquireCall(deadline)) {
     if (timedOut) *timedOut = 1;
     return FALSE;
   }
+  struct Turn {
+    CVekSocket* self;
+    ~Turn() { self->ReleaseCall(); }
+  } turn{this};
   ResetEvent(m_hResponseEvent);
   if (!SendMessagePieces(pieces, TRUE, crcFlag, &messageId)) return FALSE;
   if (!WaitForReply(messageId, MsUntil(deadline), reply)) {
@@ -551,6 +563,26 @@ BOOL CVekSocket::SendRequest(VekEnvelope* envelope, const VekMessage* request, V
     return FALSE;
   }
   return TRUE;
+}
+
+bool CVekSocket::AcquireCall(Clock::time_point deadline) {
+  std::unique_lock<std::mutex> lock(m_callLock);
+  auto free = [this] { return !m_bCallBusy || m_bCallsStopped; };
+  if (deadline == Clock::time_point::max())
+    m_callFree.wait(lock, free);
+  else if (!m_callFree.wait_until(lock, deadline, free))
+    return false;
+  if (m_bCallsStopped) return false;
+  m_bCallBusy = true;
+  return true;
+}
+
+void CVekSocket::ReleaseCall() {
+  {
+    std::lock_guard<std::mutex> lock(m_callLock);
+    m_bCallBusy = false;
+  }
+  m_callFree.notify_one();
 }
 
 BOOL CVekSocket::WaitForReply(int messageId, DWORD timeoutMs, VekMessage* reply) {

@@ -5,10 +5,13 @@
 // reply is asked for, blocks until it comes or the time-out passes.
 //
 // The window class must be registered (RegisterWindowClass) before Open or
-// Attach; the owner calls Close before the object goes.
+// Attach. The owner calls Close before the object goes; the destructor closes
+// what is still open, but a derived class that overrides a worker step must
+// Close in its own destructor.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
@@ -111,6 +114,9 @@ class CVekSocket {
   // Entry of a caller into the open connection; FALSE once Close has begun.
   BOOL EnterUse();
   void LeaveUse();
+  // The turn of a waited request; false at the deadline or when Close begins.
+  bool AcquireCall(std::chrono::steady_clock::time_point deadline);
+  void ReleaseCall();
   static unsigned ThreadEntry(void* self);
 
   std::atomic<SOCKET> m_socket{INVALID_SOCKET};
@@ -154,7 +160,10 @@ class CVekSocket {
   // Caller threads: one message on the wire at a time, one waited request at a
   // time; Close waits for the callers it woke before it frees what they use.
   std::mutex m_writeLock;
-  std::timed_mutex m_callLock;
+  std::mutex m_callLock;
+  std::condition_variable m_callFree;
+  bool m_bCallBusy = false;
+  bool m_bCallsStopped = false;  // Close is under way: queued callers give up
   std::mutex m_usersLock;
   std::condition_variable m_usersDone;
   int m_nUsers = 0;

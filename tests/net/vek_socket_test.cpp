@@ -695,7 +695,7 @@ TEST_F(VekSocketTest, WaitThreadReadyGivesUpAfterFiftyOneFailedPosts) {
 }
 
 TEST_F(VekSocketTest, DestroyingAnOpenConnectionStopsTheWorkerFirst) {
-  auto* s = new TestSocket;
+  auto* s = new CVekSocket(vekpeer::kKey, vekpeer::kKeyBits, vekpeer::kCipher, 0, 1);
   ASSERT_TRUE(s->Open("127.0.0.1", server_.Port(), 5, nullptr, owner_, 0, kGreeting, 21, 1000));
   ASSERT_TRUE(server_.Accept());
   std::atomic<bool> stop{false};
