@@ -1,0 +1,171 @@
+// One TCP connection to the game server. A worker thread owns a hidden "Vek
+// Socket Window" that receives the socket's WSAAsyncSelect notices, frames and
+// joins the packets and posts every server message to the owner (a window or a
+// thread) as WM_VEK_MESSAGE; the caller's thread sends requests and, when a
+// reply is asked for, blocks until it comes or the time-out passes.
+//
+// The window class must be registered (RegisterWindowClass) before Open or
+// Attach. The owner calls Close before the object goes; the destructor closes
+// what is still open, but a derived class that overrides a worker step must
+// Close in its own destructor.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+#include "net/vek_buffer.h"
+#include "net/vek_types.h"
+#include "net/vek_wire.h"
+#include "platform/kernel/sync.h"
+#include "platform/types.h"
+#include "platform/user/user.h"
+#include "platform/winsock/winsock.h"
+
+constexpr UINT WM_VEK_SOCKET_EVENT = 11025;  // the WSAAsyncSelect notice
+constexpr UINT WM_VEK_THREAD_READY = 11026;  // thread message: the worker is listening
+inline constexpr char VEK_SOCKET_WINDOW_CLASS[] = "Vek Socket Window";
+
+// The process-wide connection counter: 1 for the first connection.
+int VekNextConnectionId();
+
+class CVekSocket {
+ public:
+  CVekSocket(const BYTE* key, int keyBits, int cipherFlags, int compressFlags, int crcFlag);
+  virtual ~CVekSocket();
+  CVekSocket(const CVekSocket&) = delete;
+  CVekSocket& operator=(const CVekSocket&) = delete;
+
+  // Connects (at most connectSeconds), sends the greeting unless in handshake
+  // mode, starts the worker. In handshake mode nothing is sent and the server's
+  // first bytes (discarded) must arrive within handshakeMs; when they do not,
+  // FALSE is returned with the connection left open.
+  virtual BOOL Open(const char* host, int port, int connectSeconds, HWND ownerWindow, DWORD ownerThread,
+                    int handshakeMode, const void* greeting, int greetingLength, DWORD handshakeMs);
+  // Wakes and joins the worker, closes the socket and returns to the state of
+  // construction (ids and serials start at 1 again). Ends any wait of
+  // SendRequest at once.
+  virtual void Close();
+  // As Open for a socket that is already connected. The connection owns the
+  // handle from then on: Close closes it, so whoever gave it must forget it.
+  virtual BOOL Attach(SOCKET s, HWND ownerWindow, DWORD ownerThread, int handshakeMode, const void* greeting,
+                      int greetingLength, DWORD handshakeMs);
+  // Sends the request; with the envelope's reply flag waits up to timeoutMs for
+  // the reply to this very request and copies it into *reply (the caller frees
+  // its body). FALSE with *timedOut 0: not encoded or not written; FALSE with
+  // *timedOut 1: no reply in time, or Close during the wait. Flags 0 take the
+  // connection's own. Requests that wait are answered one at a time: a second
+  // one waits for the first within its own time-out.
+  virtual BOOL SendRequest(VekEnvelope* envelope, const VekMessage* request, VekMessage* reply, int* timedOut,
+                           DWORD timeoutMs, int cipherFlags, int compressFlags, int crcFlag);
+  virtual SOCKET GetSocket();
+  virtual int GetConnectionId();
+  virtual int SetConnectionId(int id);  // the previous id
+  virtual BOOL IsAlive();
+  virtual BOOL SetCodec(const BYTE* key, int keyBits, int cipherFlags, int compressFlags);
+
+  static BOOL RegisterWindowClass();
+  static BOOL UnregisterWindowClass();
+
+ protected:
+  virtual BOOL ConnectSocket(const char* host, int port, int seconds);
+  virtual BOOL BindSocket(const char* host, int port);
+  virtual HWND CreateNotifyWindow();
+  virtual BOOL WaitThreadReady(DWORD threadId);
+  virtual unsigned ThreadMain();
+  virtual BOOL CheckPacket(const BYTE* packet, int32_t L);
+  virtual BOOL OnPacket(const VekPacketView& packet);
+  virtual BOOL DeliverMessage(const BYTE* joined, DWORD n);
+  virtual BOOL CompleteResponse(const BYTE* joined, DWORD n);
+  virtual BOOL NotifyError();
+  virtual BOOL NotifyClosed();
+  virtual BOOL OnRead();
+  virtual BOOL OnWrite();
+  // *messageId receives the id the pieces went out with (0 when none did).
+  virtual BOOL SendMessagePieces(const CVekBuffer& pieces, BOOL replyExpected, int crcFlag, int* messageId);
+  virtual BOOL SendPacket(const BYTE* data, DWORD n, const VekPacketHeader& header, int crcFlag);
+  virtual BOOL SendRaw(const void* data, DWORD n);
+  virtual DWORD Receive(CVekPacketReader& reader);
+  virtual DWORD SendAll(CVekBuffer& buffer);
+  virtual void SetPendingRequest(int messageId);
+  virtual void GetPendingRequest(int* messageId, int* pieces);
+  virtual BOOL AppendPiece(CVekBuffer& buffer, const VekPacketView& packet);
+  virtual BOOL WaitResponse(DWORD ms);
+  virtual BOOL SignalHandshake();
+
+  // Statistics of the worker.
+  int BytesReceived() const { return m_nBytesReceived; }
+  int Reads() const { return m_nReads; }
+
+ private:
+  BOOL CreateEvents();
+  BOOL Launch(const void* greeting, int greetingLength, DWORD handshakeMs);
+  BOOL PostToOwner(VekEnvelope* envelope, VekMessage* message);
+  BOOL NotifyEvent(int eventId);
+  BOOL WaitForReply(int messageId, DWORD timeoutMs, VekMessage* reply);
+  void ResetState();
+  struct CodecSettings {
+    const BYTE* key;
+    int keyBits, cipherFlags, compressFlags, crcFlag;
+  };
+  CodecSettings Codec();
+  // Entry of a caller into the open connection; FALSE once Close has begun.
+  BOOL EnterUse();
+  void LeaveUse();
+  // The turn of a waited request; false at the deadline or when Close begins.
+  bool AcquireCall(std::chrono::steady_clock::time_point deadline);
+  void ReleaseCall();
+  static unsigned ThreadEntry(void* self);
+
+  std::atomic<SOCKET> m_socket{INVALID_SOCKET};
+  volatile LONG m_nConnectionId = 0;
+  std::mutex m_codecLock;  // SetCodec may run beside the worker
+  const BYTE* m_pKey;
+  int m_nKeyBits;
+  int m_nCipherFlags;
+  int m_nCompressFlags;
+  int m_nCrcFlag;
+  int m_nHandshakeMode = 0;
+  HWND m_hOwnerWindow = nullptr;
+  DWORD m_dwOwnerThread = 0;
+  HANDLE m_hThread = nullptr;
+  DWORD m_dwThreadId = 0;
+  HANDLE m_hQuitEvent = nullptr;
+  HANDLE m_hWriteEvent = nullptr;
+  HANDLE m_hResponseEvent = nullptr;
+  std::atomic<HWND> m_hWindow{nullptr};
+  HANDLE m_hReadyEvent = nullptr;
+
+  VekMessage m_pendingReply{};
+  int m_nReplyId = 0;  // message id of the request m_pendingReply answers
+  CRITICAL_SECTION m_replyLock;
+
+  CVekPacketReader m_reader;      // worker only
+  CVekMessageJoiner m_joiner;     // worker only
+  std::vector<BYTE> m_readChunk;  // worker only
+  BOOL m_bHandshakePending = FALSE;  // worker only once started
+
+  CRITICAL_SECTION m_requestLock;
+  CVekBuffer m_replyBuffer;
+  int m_nPendingRequest = 0;
+  int m_nReplyPieces = 0;
+
+  volatile LONG m_nMessageCounter = 0;
+  volatile LONG m_nPieceCounter = 0;
+  int m_nBytesReceived = 0;
+  int m_nReads = 0;
+
+  // Caller threads: one message on the wire at a time, one waited request at a
+  // time; Close waits for the callers it woke before it frees what they use.
+  std::mutex m_writeLock;
+  std::mutex m_callLock;
+  std::condition_variable m_callFree;
+  bool m_bCallBusy = false;
+  bool m_bCallsStopped = false;  // Close is under way: queued callers give up
+  std::mutex m_usersLock;
+  std::condition_variable m_usersDone;
+  int m_nUsers = 0;
+  bool m_bUsable = false;  // open and not closing
+};

@@ -1,0 +1,225 @@
+#include "vek_peer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "net/vek_buffer.h"
+#include "net/vek_wire.h"
+
+namespace vekpeer {
+
+const BYTE kKey[16] = {0x5e, 0x2c, 0x7a, 0x91, 0xd4, 0x0f, 0x38, 0xb6,
+                       0xe1, 0xa9, 0x5c, 0x0d, 0x27, 0xf4, 0x83, 0x6b};
+
+namespace {
+
+sockaddr_in Loopback(uint16_t port) {
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons(port);
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return sa;
+}
+
+int Bound(uint16_t* port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  int one = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in sa = Loopback(0);
+  socklen_t len = sizeof sa;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
+    close(fd);
+    return -1;
+  }
+  *port = ntohs(sa.sin_port);
+  return fd;
+}
+
+int ReadInt(const std::string& s, size_t at) {
+  int32_t v;
+  std::memcpy(&v, s.data() + at, 4);
+  return v;
+}
+
+}  // namespace
+
+std::vector<std::string> EncodePieces(int id, const std::string& body) {
+  VekMessage m{};
+  m.header.nId = id;
+  m.nBodyLength = static_cast<int32_t>(body.size());
+  m.pBody = body.empty() ? nullptr : reinterpret_cast<BYTE*>(const_cast<char*>(body.data()));
+  CVekBuffer encoded;
+  std::vector<std::string> out;
+  if (!VekEncodeMessage(&m, kKey, kKeyBits, kCipher, 0, encoded)) return out;
+  for (DWORD pos = 0; pos < encoded.GetSize(); pos += VEK_MAX_PIECE) {
+    const DWORD n = std::min<DWORD>(VEK_MAX_PIECE, encoded.GetSize() - pos);
+    out.emplace_back(reinterpret_cast<const char*>(encoded.GetData(pos)), n);
+  }
+  return out;
+}
+
+std::string Packet(int type, int messageId, int index, bool last, const std::string& data, bool crc, int serial,
+                   int replyExpected) {
+  VekPacketHeader h{};
+  h.nType = type;
+  h.nSerial = serial;
+  h.nMessageId = messageId;
+  h.nPieceIndex = index;
+  h.nLastPiece = last ? 1 : 0;
+  h.nReplyExpected = replyExpected;
+  CVekBuffer out;
+  VekBuildPacket(h, reinterpret_cast<const BYTE*>(data.data()), static_cast<DWORD>(data.size()), crc, out);
+  return std::string(reinterpret_cast<const char*>(out.GetData()), out.GetSize());
+}
+
+std::string Message(int type, int messageId, int id, const std::string& body, bool crc) {
+  const std::vector<std::string> pieces = EncodePieces(id, body);
+  std::string out;
+  for (size_t i = 0; i < pieces.size(); ++i)
+    out += Packet(type, messageId, static_cast<int>(i + 1), i + 1 == pieces.size(), pieces[i], crc,
+                  static_cast<int>(i + 1));
+  return out;
+}
+
+Server::Server() {
+  listener_ = Bound(&port_);
+  if (listener_ >= 0 && listen(listener_, 16) != 0) {
+    close(listener_);
+    listener_ = -1;
+  }
+}
+
+Server::~Server() {
+  CloseConnection();
+  Stop();
+}
+
+bool Server::Accept(int timeoutMs) {
+  pollfd p{listener_, POLLIN, 0};
+  if (listener_ < 0 || poll(&p, 1, timeoutMs) != 1) return false;
+  conn_ = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+  if (conn_ >= 0) {
+    int one = 1;
+    setsockopt(conn_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  }
+  return conn_ >= 0;
+}
+
+std::string Server::Read(size_t n, int timeoutMs) {
+  std::string out;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  char buf[8192];
+  while (out.size() < n) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    pollfd p{conn_, POLLIN, 0};
+    if (left <= 0 || poll(&p, 1, static_cast<int>(left)) != 1) break;
+    const ssize_t got = recv(conn_, buf, std::min(sizeof buf, n - out.size()), 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    out.append(buf, static_cast<size_t>(got));
+  }
+  return out;
+}
+
+bool Server::Quiet(int ms) {
+  pollfd p{conn_, POLLIN, 0};
+  return poll(&p, 1, ms) == 0;
+}
+
+bool Server::ReadPacket(VekPacketHeader* header, std::string* data, int timeoutMs) {
+  const std::string length = Read(4, timeoutMs);
+  if (length.size() != 4) return false;
+  const int L = ReadInt(length, 0);
+  if (L < VEK_PACKET_MIN_L || L > VEK_PACKET_MAX_L) return false;
+  const std::string rest = Read(static_cast<size_t>(L), timeoutMs);
+  if (rest.size() != static_cast<size_t>(L)) return false;
+  if (!VekCheckPacket(reinterpret_cast<const BYTE*>(rest.data()), L, header)) return false;
+  data->assign(rest, 56, std::string::npos);
+  return true;
+}
+
+bool Server::ReadMessage(Received* out, int timeoutMs) {
+  *out = Received{};
+  CVekBuffer joined;
+  for (;;) {
+    VekPacketHeader h;
+    std::string data;
+    if (!ReadPacket(&h, &data, timeoutMs)) return false;
+    out->headers.push_back(h);
+    if (!VekAppendPiece(joined, h, reinterpret_cast<const BYTE*>(data.data()), static_cast<DWORD>(data.size()), 0,
+                        0))
+      return false;
+    if (h.nLastPiece) break;
+  }
+  VekEnvelope* envelope = nullptr;
+  VekMessage* message = nullptr;
+  if (!VekDecodeMessage(joined.GetData(), joined.GetSize(), kKey, kKeyBits, kCipher, 0, &envelope, &message))
+    return false;
+  out->messageId = out->headers.front().nMessageId;
+  out->id = message->header.nId;
+  out->body.assign(reinterpret_cast<const char*>(message->pBody), static_cast<size_t>(message->nBodyLength));
+  VekFreeMessageBody(message);
+  delete message;
+  delete envelope;
+  return true;
+}
+
+bool Server::Send(const std::string& bytes) {
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = send(conn_, p, left, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+void Server::CloseConnection() {
+  CloseFd(conn_);
+  conn_ = -1;
+}
+
+void Server::ResetConnection() {
+  if (conn_ < 0) return;
+  linger l{1, 0};
+  setsockopt(conn_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+  CloseConnection();
+}
+
+void Server::Stop() {
+  CloseFd(listener_);
+  listener_ = -1;
+}
+
+int RefusingPort(uint16_t* port) { return Bound(port); }
+
+int FullListener(uint16_t* port, int* filler) {
+  // A backlog of 0 holds one finished connection; later requests go unanswered.
+  const int fd = Bound(port);
+  if (fd < 0 || listen(fd, 0) != 0) return -1;
+  *filler = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in sa = Loopback(*port);
+  if (connect(*filler, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) return -1;
+  return fd;
+}
+
+void CloseFd(int fd) {
+  if (fd >= 0) close(fd);
+}
+
+}  // namespace vekpeer
