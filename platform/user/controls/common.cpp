@@ -153,6 +153,8 @@ void AddStandardClasses(State& s) {
       {WC_BUTTONA, ButtonWndProc, CS_DBLCLKS | CS_PARENTDC, IDC_ARROW, true},
       {WC_STATICA, StaticWndProc, CS_DBLCLKS | CS_PARENTDC, IDC_ARROW, false},
       {WC_EDITA, EditWndProc, CS_DBLCLKS | CS_PARENTDC, IDC_IBEAM, true},
+      {WC_COMBOBOXA, ComboWndProc, CS_DBLCLKS | CS_PARENTDC, IDC_ARROW, true},
+      {kComboListClass, ComboListWndProc, CS_SAVEBITS, IDC_ARROW, false},
   };
   for (const Def& d : defs) {
     auto c = std::make_shared<WindowClass>();

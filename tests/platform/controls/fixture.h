@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "platform/gdi/gdi.h"
 #include "platform/user/controls.h"
 #include "platform/user/input.h"
 #include "platform/user/testing.h"
