@@ -155,6 +155,8 @@ void AddStandardClasses(State& s) {
       {WC_EDITA, EditWndProc, CS_DBLCLKS | CS_PARENTDC, IDC_IBEAM, true},
       {WC_COMBOBOXA, ComboWndProc, CS_DBLCLKS | CS_PARENTDC, IDC_ARROW, true},
       {kComboListClass, ComboListWndProc, CS_SAVEBITS, IDC_ARROW, false},
+      {WC_LISTVIEWA, ListViewWndProc, CS_DBLCLKS, IDC_ARROW, true},
+      {WC_HEADERA, HeaderWndProc, CS_DBLCLKS, IDC_ARROW, false},
   };
   for (const Def& d : defs) {
     auto c = std::make_shared<WindowClass>();

@@ -18,7 +18,8 @@ namespace ctl {
 
 namespace t = platform::testing;
 
-// One thing the parent heard: WM_COMMAND (id, code), WM_NOTIFY (id, code) or WM_DRAWITEM (id, state).
+// One thing the parent heard: WM_COMMAND (id, code), WM_NOTIFY (id, code), WM_DRAWITEM (id,
+// state) or WM_CONTEXTMENU (0, point).
 struct Heard {
   UINT msg;
   int id;
@@ -53,6 +54,7 @@ inline LRESULT CALLBACK ParentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
       Log().push_back({m, static_cast<int>(d->CtlID), d->itemState});
       return TRUE;
     }
+    case WM_CONTEXTMENU: Log().push_back({m, 0, static_cast<UINT>(l)}); return 0;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORBTN:
