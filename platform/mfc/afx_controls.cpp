@@ -74,9 +74,13 @@ CHeaderCtrl* CListCtrl::GetHeaderCtrl() const {
   HWND h = reinterpret_cast<HWND>(SendMessage(LVM_GETHEADER));
   if (!h) return nullptr;
   if (auto* mine = dynamic_cast<CHeaderCtrl*>(FromHandlePermanent(h))) return mine;
-  // A temporary wrapper of the header's class: the handle map only knows CWnd.
-  return static_cast<CHeaderCtrl*>(FromHandle(h));
+  // Temporaries of the handle map are plain CWnds; the list keeps a view of
+  // its header's class that is in no map, so it never owns the window.
+  m_headerView.m_hWnd = h;
+  return &m_headerView;
 }
+
+CListCtrl::~CListCtrl() { m_headerView.m_hWnd = nullptr; }
 
 int CListCtrl::InsertColumn(int nCol, LPCTSTR lpszColumnHeading, int nFormat, int nWidth, int nSubItem) {
   LVCOLUMN c{};

@@ -143,6 +143,7 @@ class CListCtrl : public CWnd {
 
  public:
   CListCtrl() = default;
+  ~CListCtrl() override;
   BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
 
   DWORD SetExtendedStyle(DWORD dwNewStyle) {
@@ -225,6 +226,9 @@ class CListCtrl : public CWnd {
   }
   int GetTopIndex() const { return static_cast<int>(SendMessage(LVM_GETTOPINDEX)); }
   int GetCountPerPage() const { return static_cast<int>(SendMessage(LVM_GETCOUNTPERPAGE)); }
+
+ private:
+  mutable CHeaderCtrl m_headerView;
 };
 
 class CToolTipCtrl : public CWnd {

@@ -157,6 +157,7 @@ void AddStandardClasses(State& s) {
       {kComboListClass, ComboListWndProc, CS_SAVEBITS, IDC_ARROW, false},
       {WC_LISTVIEWA, ListViewWndProc, CS_DBLCLKS, IDC_ARROW, true},
       {WC_HEADERA, HeaderWndProc, CS_DBLCLKS, IDC_ARROW, false},
+      {TOOLTIPS_CLASSA, TooltipWndProc, CS_SAVEBITS, IDC_ARROW, false},
   };
   for (const Def& d : defs) {
     auto c = std::make_shared<WindowClass>();
