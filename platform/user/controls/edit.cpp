@@ -269,7 +269,8 @@ struct Edit : ControlState {
       case WM_GETTEXT: {
         char* buf = reinterpret_cast<char*>(l);
         if (!buf || w == 0) return 0;
-        size_t n = std::min(text.size(), static_cast<size_t>(w) - 1);
+        // A short buffer never ends in half a character.
+        size_t n = FloorBoundary(text, std::min(text.size(), static_cast<size_t>(w) - 1));
         std::copy_n(text.data(), n, buf);
         buf[n] = '\0';
         return static_cast<LRESULT>(n);

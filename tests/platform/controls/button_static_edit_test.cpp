@@ -323,3 +323,21 @@ TEST_F(Edit, AClickPutsTheCaretBetweenCharacters) {
 }
 
 }  // namespace
+
+namespace {
+
+using Edit2 = ctl::Fixture;
+
+// The chat input reads at most 61 bytes of its line: a character is never cut in half.
+TEST_F(Edit2, AShortBufferNeverEndsInHalfACharacter) {
+  std::string line;
+  for (int i = 0; i < 31; ++i) line += "中";
+  HWND e = Make(WC_EDITA, line.c_str(), 0, 10, 10, 200, 22, 27);
+  char buf[62];
+  EXPECT_EQ(GetWindowTextA(e, buf, sizeof buf), 60);
+  EXPECT_EQ(std::string(buf), line.substr(0, 60));
+  SetWindowTextA(e, ("a" + line).c_str());
+  EXPECT_EQ(GetWindowTextA(e, buf, sizeof buf), 61);
+}
+
+}  // namespace
