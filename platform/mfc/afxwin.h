@@ -833,3 +833,6 @@ class CWindowDC : public CDC {
  protected:
   HWND m_hWnd = nullptr;
 };
+
+// The standard controls' wrappers (CButton ... CToolTipCtrl).
+#include "platform/mfc/afx_controls.h"

@@ -26,6 +26,13 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
   } else if (message == WM_NOTIFY) {
     auto* hdr = reinterpret_cast<NMHDR*>(lParam);
     if (!hdr || !OnNotify(wParam, lParam, &result)) return FALSE;
+  } else if (message == WM_DRAWITEM && !FindMessageEntry(GetMessageMap(), WM_DRAWITEM, 0, 0)) {
+    // An owner-drawn control draws itself through its wrapper (CButton::DrawItem).
+    auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+    if (!dis || dis->CtlType == ODT_MENU) return FALSE;
+    CWnd* control = FromHandlePermanent(dis->hwndItem);
+    if (!control || !control->OnChildNotify(message, wParam, lParam, &result)) return FALSE;
+    result = TRUE;
   } else {
     const UINT key = IsCtlColor(message) ? WM_CTLCOLOR : message;
     const AFX_MSGMAP_ENTRY* e = FindMessageEntry(GetMessageMap(), key, 0, 0);

@@ -165,6 +165,8 @@ struct State {
 };
 
 State& S();  // built on first use, never torn down
+// Registers the standard controls' classes into a new state (controls/common.cpp).
+void AddStandardClasses(State& s);
 
 // ---- threads and queues (queue.cpp) ----------------------------------------
 using Deadline = std::optional<std::chrono::steady_clock::time_point>;

@@ -104,7 +104,11 @@ void FinishDestroy(HWND hwnd) {
 }  // namespace
 
 State& S() {
-  static State* s = new State();
+  static State* s = [] {
+    auto* st = new State();
+    AddStandardClasses(*st);
+    return st;
+  }();
   return *s;
 }
 

@@ -1,0 +1,386 @@
+// Report-mode list views: rows and columns, hit tests, clicks and keys, the
+// custom-draw conversation with the parent, and the header's resizing.
+#include "platform/gdi/gdi.h"
+#include "tests/platform/controls/fixture.h"
+
+namespace {
+
+using ctl::Heard;
+using ctl::Log;
+namespace t = platform::testing;
+
+// Image lists stand in as handles: 16 × 16 pictures, the first `kImages` exist, drawn blue.
+constexpr int kImages = 2;
+platform::controls::ImageHooks FakeImages() {
+  platform::controls::ImageHooks hk;
+  hk.imageSize = [](HIMAGELIST list, SIZE* s) {
+    if (!list) return false;
+    *s = SIZE{16, 16};
+    return true;
+  };
+  hk.drawImage = [](HIMAGELIST, int index, HDC dc, int x, int y) {
+    if (index < 0 || index >= kImages) return false;
+    RECT r{x, y, x + 16, y + 16};
+    HBRUSH b = CreateSolidBrush(RGB(0, 0, 255));
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+    return true;
+  };
+  return hk;
+}
+HIMAGELIST FakeList() { return reinterpret_cast<HIMAGELIST>(static_cast<intptr_t>(0x5150)); }
+
+struct List : ctl::Fixture {
+  HWND lv{};
+  void SetUp() override {
+    ctl::Fixture::SetUp();
+    platform::controls::SetImageHooks(FakeImages());
+  }
+  void TearDown() override {
+    ctl::Fixture::TearDown();
+    platform::controls::SetImageHooks({});
+  }
+  // Six columns as the player list has them, rows "p0".."pN" with item data 100 + row.
+  void MakeList(int rowCount, DWORD exStyle = LVS_EX_FULLROWSELECT, int height = 200) {
+    lv = Make(WC_LISTVIEWA, "", LVS_REPORT | LVS_SHOWSELALWAYS, 10, 10, 360, height, 1);
+    ASSERT_TRUE(lv);
+    SendMessageA(lv, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, exStyle);
+    const char* titles[] = {" 用户名", "昵称", "银子", "级别", "积分", "旁观对象"};
+    const int widths[] = {100, 50, 80, 50, 60, 100};
+    for (int c = 0; c < 6; ++c) {
+      LVCOLUMNA col{};
+      col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
+      col.pszText = const_cast<char*>(titles[c]);
+      col.cx = widths[c];
+      ASSERT_EQ(SendMessageA(lv, LVM_INSERTCOLUMNA, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&col)), c);
+    }
+    SendMessageA(lv, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(FakeList()));
+    for (int i = 0; i < rowCount; ++i) AddRow(i);
+    Settle();
+  }
+  void AddRow(int i) {
+    std::string name = "p" + std::to_string(i);
+    LVITEMA it{};
+    it.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
+    it.iItem = i;
+    it.pszText = name.data();
+    it.iImage = i;
+    it.lParam = 100 + i;
+    ASSERT_EQ(SendMessageA(lv, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&it)), i);
+    SetText(i, 1, ("nick" + std::to_string(i)).c_str());
+  }
+  void SetText(int row, int sub, const char* text) {
+    LVITEMA it{};
+    it.iSubItem = sub;
+    it.pszText = const_cast<char*>(text);
+    SendMessageA(lv, LVM_SETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&it));
+  }
+  std::string Text(int row, int sub) {
+    char buf[64];
+    LVITEMA it{};
+    it.iSubItem = sub;
+    it.pszText = buf;
+    it.cchTextMax = sizeof buf;
+    SendMessageA(lv, LVM_GETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&it));
+    return buf;
+  }
+  int Focused() { return static_cast<int>(SendMessageA(lv, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED)); }
+  int Selected(int after = -1) {
+    return static_cast<int>(SendMessageA(lv, LVM_GETNEXTITEM, static_cast<WPARAM>(after), LVNI_SELECTED));
+  }
+  RECT ItemRect(int i, int code) {
+    RECT r{};
+    r.left = code;
+    SendMessageA(lv, LVM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+    return r;
+  }
+  // A point of the list's client area in the parent's client coordinates.
+  POINT InParent(int x, int y) { return POINT{10 + x, 10 + y}; }
+  void ClickList(int x, int y) { Click(10 + x, 10 + y); }
+  std::vector<UINT> NotifyCodes() {
+    std::vector<UINT> out;
+    for (const Heard& h : Log())
+      if (h.msg == WM_NOTIFY || h.msg == WM_CONTEXTMENU) out.push_back(h.msg == WM_CONTEXTMENU ? WM_CONTEXTMENU : h.code);
+    return out;
+  }
+};
+
+TEST_F(List, RowsColumnsAndItemData) {
+  MakeList(3);
+  EXPECT_EQ(SendMessageA(lv, LVM_GETITEMCOUNT, 0, 0), 3);
+  EXPECT_EQ(Text(1, 0), "p1");
+  EXPECT_EQ(Text(1, 1), "nick1");
+  EXPECT_EQ(Text(1, 4), "") << "a sub-item never set is empty";
+  EXPECT_EQ(SendMessageA(lv, LVM_GETCOLUMNWIDTH, 2, 0), 80);
+
+  LVFINDINFOA find{};
+  find.flags = LVFI_PARAM;
+  find.lParam = 102;
+  EXPECT_EQ(SendMessageA(lv, LVM_FINDITEMA, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find)), 2);
+  find.lParam = 7;
+  EXPECT_EQ(SendMessageA(lv, LVM_FINDITEMA, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find)), -1);
+
+  // A row inserted before others moves them down; deleting one closes the gap.
+  LVITEMA it{};
+  it.mask = LVIF_TEXT | LVIF_PARAM;
+  it.iItem = 0;
+  it.pszText = const_cast<char*>("first");
+  it.lParam = 99;
+  EXPECT_EQ(SendMessageA(lv, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&it)), 0);
+  EXPECT_EQ(Text(1, 0), "p0");
+  EXPECT_TRUE(SendMessageA(lv, LVM_DELETEITEM, 1, 0));
+  EXPECT_EQ(Text(1, 0), "p1");
+  EXPECT_FALSE(SendMessageA(lv, LVM_DELETEITEM, 9, 0));
+  LVITEMA get{};
+  get.mask = LVIF_PARAM | LVIF_IMAGE;
+  get.iItem = 1;
+  ASSERT_TRUE(SendMessageA(lv, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&get)));
+  EXPECT_EQ(get.lParam, 101);
+  EXPECT_EQ(get.iImage, 1);
+
+  // Deleting every column and inserting again starts from sub-item 0.
+  for (int c = 5; c >= 0; --c) EXPECT_TRUE(SendMessageA(lv, LVM_DELETECOLUMN, static_cast<WPARAM>(c), 0));
+  HWND header = reinterpret_cast<HWND>(SendMessageA(lv, LVM_GETHEADER, 0, 0));
+  EXPECT_EQ(SendMessageA(header, HDM_GETITEMCOUNT, 0, 0), 0);
+  EXPECT_TRUE(SendMessageA(lv, LVM_DELETEALLITEMS, 0, 0));
+  EXPECT_EQ(SendMessageA(lv, LVM_GETITEMCOUNT, 0, 0), 0);
+}
+
+TEST_F(List, FocusAndSelectionStates) {
+  MakeList(4, LVS_EX_FULLROWSELECT);
+  LVITEMA st{};
+  st.state = LVIS_SELECTED | LVIS_FOCUSED;
+  st.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+  SendMessageA(lv, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&st));
+  SendMessageA(lv, LVM_SETITEMSTATE, 3, reinterpret_cast<LPARAM>(&st));
+  EXPECT_EQ(Focused(), 3) << "one focused row";
+  EXPECT_EQ(Selected(), 1);
+  EXPECT_EQ(Selected(1), 3) << "several selected rows";
+  EXPECT_EQ(SendMessageA(lv, LVM_GETSELECTEDCOUNT, 0, 0), 2);
+  EXPECT_EQ(SendMessageA(lv, LVM_GETITEMSTATE, 3, LVIS_FOCUSED), LVIS_FOCUSED);
+  int changed = static_cast<int>(std::count_if(Log().begin(), Log().end(),
+                                               [](const Heard& h) { return h.code == LVN_ITEMCHANGED; }));
+  EXPECT_EQ(changed, 3) << "row 1 gets both, row 1 loses the focus, row 3 gets both";
+  // Clearing the selection of every row (the player list's ClearSelection).
+  st.state = 0;
+  st.stateMask = LVIS_SELECTED;
+  SendMessageA(lv, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&st));
+  EXPECT_EQ(Selected(), -1);
+  EXPECT_EQ(Focused(), 3);
+}
+
+TEST_F(List, HitTests) {
+  MakeList(3, 0);
+  RECT row0 = ItemRect(0, LVIR_BOUNDS), icon0 = ItemRect(0, LVIR_ICON), label0 = ItemRect(0, LVIR_LABEL);
+  int rowH = row0.bottom - row0.top;
+  EXPECT_EQ(icon0.right - icon0.left, 16);
+  EXPECT_EQ(label0.left, icon0.right + 2);
+  EXPECT_EQ(row0.right, 440) << "all six columns";
+  POINT pos{};
+  SendMessageA(lv, LVM_GETITEMPOSITION, 1, reinterpret_cast<LPARAM>(&pos));
+  EXPECT_EQ(pos.y, row0.top + rowH);
+
+  struct Case {
+    const char* what;
+    int x, y;
+    int item;
+    UINT flags;
+  };
+  const Case cases[] = {
+      {"header", 20, row0.top - 2, -1, LVHT_NOWHERE},
+      {"icon", icon0.left + 3, row0.top + 3, 0, LVHT_ONITEMICON},
+      {"label", label0.left + 5, row0.top + rowH + 3, 1, LVHT_ONITEMLABEL},
+      {"sub-item without full-row select", 150, row0.top + 3, -1, LVHT_NOWHERE},
+      {"below the last row", 20, row0.top + 3 * rowH + 2, -1, LVHT_NOWHERE},
+      {"above the list", 20, -5, -1, LVHT_ABOVE},
+      {"left of the list", -3, row0.top + 3, -1, LVHT_TOLEFT},
+  };
+  for (const Case& c : cases) {
+    LVHITTESTINFO info{};
+    info.pt = POINT{c.x, c.y};
+    EXPECT_EQ(SendMessageA(lv, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&info)), c.item) << c.what;
+    EXPECT_EQ(info.flags, c.flags) << c.what;
+  }
+  SendMessageA(lv, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+  LVHITTESTINFO info{};
+  info.pt = POINT{150, row0.top + 3};
+  EXPECT_EQ(SendMessageA(lv, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&info)), 0) << "full-row select: any column";
+  info.pt = POINT{200, row0.top + rowH + 3};
+  EXPECT_EQ(SendMessageA(lv, LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&info)), 1);
+  EXPECT_EQ(info.iSubItem, 2);
+}
+
+TEST_F(List, ClicksFocusTheRowBeforeTheParentHears) {
+  MakeList(3);
+  RECT row1 = ItemRect(1, LVIR_BOUNDS);
+  static int focusAtNotify;
+  static HWND list;
+  list = lv;
+  focusAtNotify = -2;
+  ctl::NotifyAnswer() = [](NMHDR* hdr) -> LRESULT {
+    if (hdr->code == NM_CLICK || hdr->code == NM_DBLCLK)
+      focusAtNotify = static_cast<int>(SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+    return 0;
+  };
+  ClickList(30, row1.top + 3);
+  EXPECT_EQ(GetFocus(), lv);
+  EXPECT_EQ(focusAtNotify, 1);
+  EXPECT_EQ(Selected(), 1);
+  auto codes = NotifyCodes();
+  ASSERT_FALSE(codes.empty());
+  EXPECT_EQ(codes.back(), NM_CLICK);
+
+  Log().clear();
+  ClickList(30, row1.top + 3);  // the second press is a double click
+  EXPECT_EQ(NotifyCodes(), std::vector<UINT>{NM_DBLCLK}) << "no NM_CLICK from the double click's release";
+  Log().clear();
+
+  // A right click on another row selects it, then the parent gets NM_RCLICK and the context menu.
+  t::RunFor(600);
+  RECT row2 = ItemRect(2, LVIR_BOUNDS);
+  t::Click(X(10 + 30), Y(10 + row2.top + 3), platform::input::Button::Right);
+  t::RunUntilIdle();
+  EXPECT_EQ(Selected(), 2);
+  auto after = NotifyCodes();
+  ASSERT_GE(after.size(), 2u);
+  EXPECT_EQ(after[after.size() - 2], NM_RCLICK);
+  EXPECT_EQ(after.back(), UINT{WM_CONTEXTMENU});
+
+  // A click below the rows clears the selection.
+  Log().clear();
+  t::RunFor(600);
+  ClickList(30, 180);
+  EXPECT_EQ(Selected(), -1);
+}
+
+TEST_F(List, KeysMoveTheFocusAndScrollIntoView) {
+  MakeList(30, LVS_EX_FULLROWSELECT, 120);
+  int per = static_cast<int>(SendMessageA(lv, LVM_GETCOUNTPERPAGE, 0, 0));
+  ASSERT_GT(per, 2);
+  ASSERT_LT(per, 30);
+  SetFocus(lv);
+  Settle();
+  Press(VK_DOWN);
+  EXPECT_EQ(Focused(), 0);
+  Press(VK_END);
+  EXPECT_EQ(Focused(), 29);
+  EXPECT_EQ(Selected(), 29);
+  EXPECT_EQ(SendMessageA(lv, LVM_GETTOPINDEX, 0, 0), 30 - per);
+  Press(VK_HOME);
+  EXPECT_EQ(SendMessageA(lv, LVM_GETTOPINDEX, 0, 0), 0);
+  EXPECT_TRUE(SendMessageA(lv, LVM_ENSUREVISIBLE, 20, FALSE));
+  EXPECT_EQ(SendMessageA(lv, LVM_GETTOPINDEX, 0, 0), 20 - per + 1);
+  EXPECT_TRUE(SendMessageA(lv, LVM_ENSUREVISIBLE, 3, FALSE));
+  EXPECT_EQ(SendMessageA(lv, LVM_GETTOPINDEX, 0, 0), 3);
+  EXPECT_FALSE(SendMessageA(lv, LVM_ENSUREVISIBLE, 30, FALSE));
+  // Hit tests follow the scrolled rows.
+  RECT top = ItemRect(3, LVIR_BOUNDS);
+  LVHITTESTINFO info{};
+  info.pt = POINT{30, top.top + 2};
+  EXPECT_EQ(SendMessageA(lv, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&info)), 3);
+}
+
+// What the custom-draw conversation looked like: stage, row, sub-item.
+struct Stage {
+  DWORD stage;
+  int row, sub;
+  bool operator==(const Stage&) const = default;
+};
+std::vector<Stage>& Stages() {
+  static std::vector<Stage> s;
+  return s;
+}
+HFONT& Bold() {
+  static HFONT f = nullptr;
+  return f;
+}
+
+TEST_F(List, CustomDrawAsksPerRowThenPerSubItemAndTakesTheNewFont) {
+  Bold() = CreateFontA(-12, 0, 0, 0, 700, 0, 0, 0, 134, 0, 0, 0, 0, "宋体");
+  HFONT normal = CreateFontA(-12, 0, 0, 0, 400, 0, 0, 0, 134, 0, 0, 0, 0, "宋体");
+  MakeList(0);
+  SendMessageA(lv, WM_SETFONT, reinterpret_cast<WPARAM>(normal), FALSE);
+  for (int c = 5; c >= 2; --c) SendMessageA(lv, LVM_DELETECOLUMN, static_cast<WPARAM>(c), 0);
+  // Two rows with the same texts; the parent draws row data 101 bold.
+  for (int i = 0; i < 2; ++i) {
+    LVITEMA it{};
+    it.mask = LVIF_TEXT | LVIF_PARAM;
+    it.iItem = i;
+    it.pszText = const_cast<char*>("中文字");
+    it.lParam = 100 + i;
+    SendMessageA(lv, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&it));
+    SetText(i, 1, "汉字");
+  }
+  Stages().clear();
+  ctl::NotifyAnswer() = [](NMHDR* hdr) -> LRESULT {
+    if (hdr->code != NM_CUSTOMDRAW) return 0;
+    auto* cd = reinterpret_cast<NMLVCUSTOMDRAW*>(hdr);
+    DWORD stage = cd->nmcd.dwDrawStage;
+    Stages().push_back({stage, stage == CDDS_PREPAINT ? -1 : static_cast<int>(cd->nmcd.dwItemSpec),
+                        (stage & CDDS_SUBITEM) ? cd->iSubItem : -1});
+    if (stage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+    if (stage == CDDS_ITEMPREPAINT) return CDRF_NOTIFYSUBITEMDRAW;
+    if (stage == (CDDS_ITEMPREPAINT | CDDS_SUBITEM)) {
+      if (cd->nmcd.lItemlParam == 101) SelectObject(cd->nmcd.hdc, Bold());
+      return CDRF_NEWFONT;
+    }
+    return CDRF_DODEFAULT;
+  };
+  InvalidateRect(lv, nullptr, TRUE);
+  t::RunUntilIdle();
+  const DWORD item = CDDS_ITEMPREPAINT, sub = CDDS_ITEMPREPAINT | CDDS_SUBITEM;
+  EXPECT_EQ(Stages(), (std::vector<Stage>{{CDDS_PREPAINT, -1, -1},
+                                          {item, 0, -1},
+                                          {sub, 0, 0},
+                                          {sub, 0, 1},
+                                          {item, 1, -1},
+                                          {sub, 1, 0},
+                                          {sub, 1, 1}}));
+  // The bold row inks more pixels than the normal one with the same texts.
+  auto ink = [&](int row) {
+    RECT r = ItemRect(row, LVIR_BOUNDS);
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = 0; x < 150; ++x)
+        if ((Pixel(10 + x, 10 + y) & 0xFFFFFF) == 0) ++n;
+    return n;
+  };
+  EXPECT_GT(ink(1), ink(0) + 10);
+  ctl::NotifyAnswer() = nullptr;
+  DestroyWindow(top);
+  DeleteObject(Bold());
+  DeleteObject(normal);
+}
+
+TEST_F(List, TheHeaderResizesAColumnUnlessTheParentRefuses) {
+  MakeList(1);
+  HWND header = reinterpret_cast<HWND>(SendMessageA(lv, LVM_GETHEADER, 0, 0));
+  RECT hr;
+  GetWindowRect(header, &hr);
+  int y = (hr.top + hr.bottom) / 2;
+  int divider = hr.left + 100;  // the first column's right edge
+  auto drag = [&](int dx) {
+    t::MouseMove(divider, y);
+    t::MouseDown(divider, y);
+    t::MouseMove(divider + dx / 2, y);
+    t::MouseMove(divider + dx, y);
+    t::MouseUp(divider + dx, y);
+    t::RunUntilIdle();
+  };
+  ctl::NotifyAnswer() = [](NMHDR* hdr) -> LRESULT { return hdr->code == HDN_BEGINTRACK ? TRUE : 0; };
+  drag(30);
+  EXPECT_EQ(SendMessageA(lv, LVM_GETCOLUMNWIDTH, 0, 0), 100) << "a locked column keeps its width";
+  EXPECT_EQ(std::count(Log().begin(), Log().end(), Heard{WM_NOTIFY, 0, HDN_ITEMCHANGED}), 0);
+
+  ctl::NotifyAnswer() = nullptr;
+  t::RunFor(600);
+  Log().clear();
+  drag(30);
+  EXPECT_EQ(SendMessageA(lv, LVM_GETCOLUMNWIDTH, 0, 0), 130);
+  EXPECT_EQ(std::count(Log().begin(), Log().end(), Heard{WM_NOTIFY, 0, HDN_BEGINTRACK}), 1);
+  EXPECT_EQ(std::count(Log().begin(), Log().end(), Heard{WM_NOTIFY, 0, HDN_ENDTRACK}), 1);
+  RECT label = ItemRect(0, LVIR_LABEL);
+  EXPECT_EQ(label.right, 130) << "rows follow the header";
+}
+
+}  // namespace
