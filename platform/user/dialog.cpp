@@ -214,9 +214,11 @@ HWND CreateDialogFromTemplate(const DialogTemplate& t, HWND parent, DLGPROC proc
   HWND first = FirstTabItem(dlg);
   LRESULT focus = SendMessageA(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);
   if (!IsWindow(dlg)) return nullptr;  // the dialog ended itself
-  if (focus && first)
+  // TRUE: the first tab stop takes the focus; FALSE: the procedure chose one itself.
+  HWND chosen = focus ? first : GetFocus();
+  if (chosen && IsChild(dlg, chosen))
     WithState(dlg, [&](DialogState* s) {
-      if (s && !s->lastFocus) s->lastFocus = first;
+      if (s && !s->lastFocus) s->lastFocus = chosen;
       return 0;
     });
   if (t.style & WS_VISIBLE) ShowWindow(dlg, SW_SHOWNORMAL);
