@@ -355,14 +355,8 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DL
   if (!t) return -1;
   HWND owner = parent == GetDesktopWindow() ? nullptr : parent;
   while (owner && (GetWindowLongPtrA(owner, GWL_STYLE) & WS_CHILD)) owner = GetParent(owner);
-  if (owner) EnableWindow(owner, FALSE);  // before WM_INITDIALOG, as the dialog sees it
   HWND dlg = CreateDialogFromTemplate(*t, owner, proc, param);
-  if (!dlg) {
-    if (owner) EnableWindow(owner, TRUE);
-    return -1;
-  }
-  if (owner) EnableWindow(owner, TRUE);  // the loop disables it again and restores it
-  return RunModalDialog(dlg, owner);
+  return dlg ? RunModalDialog(dlg, owner) : -1;
 }
 
 BOOL EndDialog(HWND dialog, INT_PTR result) {

@@ -267,6 +267,18 @@ TEST_F(Dialogs, EnterAndEscapeAnswerWithButtons) {
     Key(s.key, dlg);
     EXPECT_EQ(gCommands.Take(), (std::vector<int>{s.command}));
   }
+  // A combo box's edit line is the combo's: Enter and Tab act for it.
+  HWND combo = CreateWindowExA(0, "ComboBox", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 5, 5, 80, 20, dlg,
+                               reinterpret_cast<HMENU>(static_cast<uintptr_t>(77)), nullptr, nullptr);
+  HWND line = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE, 0, 0, 60, 20, combo, nullptr, nullptr, nullptr);
+  SetWindowPos(combo, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);  // first in the tab order
+  SetFocus(line);
+  Key(VK_RETURN, dlg);
+  EXPECT_EQ(gCommands.Take(), (std::vector<int>{IDOK}));
+  SetFocus(line);
+  Key(VK_TAB, dlg);
+  EXPECT_EQ(GetDlgCtrlID(GetFocus()), 1088);
+  DestroyWindow(combo);
   // Another default button; a disabled default answers nothing.
   SendMessageA(dlg, DM_SETDEFID, IDCANCEL, 0);
   EXPECT_EQ(SendMessageA(dlg, DM_GETDEFID, 0, 0), MAKELONG(IDCANCEL, DC_HASDEFID));
@@ -351,6 +363,32 @@ TEST_F(Dialogs, ItemTextsIntsAndChecks) {
   EXPECT_EQ(IsDlgButtonChecked(settings, 1088), BST_UNCHECKED);
   EXPECT_FALSE(CheckDlgButton(settings, 4242, BST_CHECKED));
   DestroyWindow(settings);
+}
+
+HBRUSH gWhite = nullptr;
+
+INT_PTR CALLBACK PaintsWhite(HWND, UINT m, WPARAM, LPARAM) {
+  if (m == WM_INITDIALOG) return TRUE;
+  if (m == WM_CTLCOLORDLG) return reinterpret_cast<INT_PTR>(gWhite);  // answered directly, not through DWLP_MSGRESULT
+  return FALSE;
+}
+
+TEST_F(Dialogs, BackgroundIsTheFaceColourUnlessTheDialogSaysOtherwise) {
+  gWhite = CreateSolidBrush(RGB(0xFF, 0xFF, 0xFF));
+  struct Case {
+    DLGPROC proc;
+    uint32_t pixel;  // 0x00RRGGBB
+  } cases[] = {{nullptr, 0xECE9D8}, {PaintsWhite, 0xFFFFFF}};
+  for (const Case& c : cases) {
+    HWND dlg = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(145), nullptr, c.proc, 0);
+    ASSERT_NE(dlg, nullptr);
+    ShowWindow(dlg, SW_SHOWNORMAL);
+    UpdateWindow(dlg);
+    platform::testing::RunUntilIdle();
+    EXPECT_EQ(platform::testing::PixelAt(dlg, 2, 140) & 0xFFFFFF, c.pixel);
+    DestroyWindow(dlg);
+  }
+  DeleteObject(gWhite);
 }
 
 // ---- message boxes ---------------------------------------------------------
