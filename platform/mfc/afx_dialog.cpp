@@ -23,22 +23,27 @@ int CWnd::GetDlgItemText(int nID, CString& rString) const {
 
 BOOL CWnd::CreateDlg(LPCTSTR lpszTemplateName, CWnd* pParentWnd) {
   const platform::DialogTemplate* t = platform::FindDialogTemplate(AfxGetResourceHandle(), lpszTemplateName);
-  if (!t) {
-    PostNcDestroy();
-    return FALSE;
-  }
-  return CreateDlgIndirect(t, pParentWnd);
+  return t ? CreateDlgIndirect(t, pParentWnd) : FALSE;
 }
 
 BOOL CWnd::CreateDlgIndirect(const platform::DialogTemplate* lpDialogTemplate, CWnd* pParentWnd) {
   if (m_hWnd || !lpDialogTemplate) return FALSE;
   // The new window is this object's from its very first message.
-  auto bind = [](HWND hWnd, void* self) { static_cast<CWnd*>(self)->SubclassWindow(hWnd); };
+  struct Binding {
+    CWnd* self;
+    bool bound;
+  } binding{this, false};
+  auto bind = [](HWND hWnd, void* context) {
+    auto* b = static_cast<Binding*>(context);
+    b->bound = b->self->SubclassWindow(hWnd) != FALSE;
+  };
   HWND parent = pParentWnd ? pParentWnd->m_hWnd : nullptr;
-  HWND hWnd = platform::CreateDialogFromTemplate(*lpDialogTemplate, parent, nullptr, 0, bind, this);
-  // A window that was made and went again (a control missing, OnInitDialog
-  // destroying it) has run PostNcDestroy already.
-  return hWnd && m_hWnd == hWnd;
+  HWND hWnd = platform::CreateDialogFromTemplate(*lpDialogTemplate, parent, nullptr, 0, bind, &binding);
+  if (hWnd && binding.bound) return TRUE;
+  // A window that was bound and went again (a control missing, OnInitDialog
+  // destroying it) has run PostNcDestroy already; otherwise it runs now.
+  if (!binding.bound) PostNcDestroy();
+  return FALSE;
 }
 
 BOOL CWnd::PreTranslateInput(LPMSG lpMsg) {

@@ -389,6 +389,8 @@ class CWnd : public CCmdTarget {
   BOOL IsDialogMessage(LPMSG lpMsg) { return ::IsDialogMessageA(m_hWnd, lpMsg); }
   // This window made from a dialog template (form views, dialogs): bound to
   // this object from its first message, the template's controls created.
+  // A missing template gives FALSE; a failed creation may already have
+  // deleted a heap object (PostNcDestroy), as with CreateEx.
   BOOL CreateDlg(LPCTSTR lpszTemplateName, CWnd* pParentWnd);
   BOOL CreateDlgIndirect(const platform::DialogTemplate* lpDialogTemplate, CWnd* pParentWnd);
 

@@ -27,6 +27,7 @@ struct DialogState {
   INT_PTR result = 0;
   int defId = IDOK;
   HWND lastFocus = nullptr;  // the control that had the focus when the dialog went inactive
+  HFONT font = nullptr;      // WM_SETFONT, for WM_GETFONT
 };
 
 struct Dialogs {
@@ -315,6 +316,14 @@ LRESULT CALLBACK DefDlgProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         FocusControl(hwnd);
       }
       return 0;
+    case WM_SETFONT:
+      WithState(hwnd, [&](DialogState* s) {
+        if (s) s->font = reinterpret_cast<HFONT>(wParam);
+        return 0;
+      });
+      return 0;
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(WithState(hwnd, [](DialogState* s) { return s ? s->font : nullptr; }));
     case DM_GETDEFID: {
       int id = WithState(hwnd, [](DialogState* s) { return s ? s->defId : 0; });
       return id ? static_cast<LRESULT>(MAKELONG(static_cast<WORD>(id), DC_HASDEFID)) : 0;

@@ -174,6 +174,17 @@ TEST_F(CDialogs, ModelessDialogs) {
   EXPECT_EQ(s, CString("1200两"));
   owner.DestroyWindow();
   EXPECT_TRUE(deleted);
+
+  // A missing template deletes nothing; a dialog whose window cannot be made
+  // ends through PostNcDestroy, as any failed creation does.
+  deleted = false;
+  auto* orphan = new SelfDeleting(&deleted);
+  EXPECT_FALSE(orphan->Create(999, nullptr));
+  EXPECT_FALSE(deleted);
+  const platform::DialogItemTemplate broken[] = {{"NoSuchControlClass", 3, "", WS_VISIBLE, 0, 0, 0, 10, 10}};
+  const platform::DialogTemplate t{0, WS_POPUP, 0, 0, 0, 40, 40, "", nullptr, 0, broken};
+  EXPECT_FALSE(orphan->CreateIndirect(&t, nullptr));
+  EXPECT_TRUE(deleted);
 }
 
 // A pane made from a child template, as form views are.
@@ -189,6 +200,7 @@ TEST_F(CDialogs, ChildTemplatesMakeBoundPanes) {
   ASSERT_TRUE(chat.Make(147, &frame));
   EXPECT_EQ(chat.GetParent(), &frame);
   EXPECT_TRUE(chat.GetStyle() & WS_CHILD);
+  EXPECT_EQ(chat.GetFont()->m_hObject, platform::DialogFont());  // the template's font
   CWnd* display = chat.GetDlgItem(1005);
   ASSERT_NE(display, nullptr);
   CRect r;
