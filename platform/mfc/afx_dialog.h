@@ -16,6 +16,7 @@ class CDialog : public CWnd {
 
   // Modeless: the dialog shows when its template says WS_VISIBLE. A NULL or
   // desktop parent makes a top-level dialog without owner.
+  using CWnd::Create;
   virtual BOOL Create(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
   virtual BOOL Create(LPCTSTR lpszTemplateName, CWnd* pParentWnd = nullptr);
   virtual BOOL CreateIndirect(const platform::DialogTemplate* lpDialogTemplate, CWnd* pParentWnd = nullptr);

@@ -186,5 +186,5 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   HWND box = CreateDialogFromTemplate(t, top, BoxProc, static_cast<LPARAM>(type));
   if (!box) return 0;
   INT_PTR r = RunModalDialog(box, top);
-  return r > 0 ? static_cast<int>(r) : (r == -1 ? 0 : static_cast<int>(r));
+  return r == -1 ? 0 : static_cast<int>(r);
 }
