@@ -14,6 +14,8 @@
 #include "platform/kernel/kernel.h"
 #include "platform/mfc/afx.h"
 #include "platform/user/cursor.h"
+#include "platform/user/dialog.h"
+#include "platform/user/msgbox.h"
 #include "platform/user/notify.h"
 #include "platform/user/user.h"
 
@@ -365,6 +367,38 @@ class CWnd : public CCmdTarget {
   BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const {
     return ::PostMessageA(m_hWnd, message, wParam, lParam);
   }
+
+  // ---- dialog items and the dialog manager (platform/mfc/afx_dialog.cpp) ----
+  void SetDlgItemText(int nID, LPCTSTR lpszString) { ::SetDlgItemTextA(m_hWnd, nID, lpszString); }
+  int GetDlgItemText(int nID, LPTSTR lpStr, int nMaxCount) const {
+    return static_cast<int>(::GetDlgItemTextA(m_hWnd, nID, lpStr, nMaxCount));
+  }
+  int GetDlgItemText(int nID, CString& rString) const;
+  void SetDlgItemInt(int nID, UINT nValue, BOOL bSigned = TRUE) { ::SetDlgItemInt(m_hWnd, nID, nValue, bSigned); }
+  UINT GetDlgItemInt(int nID, BOOL* lpTrans = nullptr, BOOL bSigned = TRUE) const {
+    return ::GetDlgItemInt(m_hWnd, nID, lpTrans, bSigned);
+  }
+  void CheckDlgButton(int nIDButton, UINT nCheck) { ::CheckDlgButton(m_hWnd, nIDButton, nCheck); }
+  UINT IsDlgButtonChecked(int nIDButton) const { return ::IsDlgButtonChecked(m_hWnd, nIDButton); }
+  LRESULT SendDlgItemMessage(int nID, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const {
+    return ::SendDlgItemMessageA(m_hWnd, nID, message, wParam, lParam);
+  }
+  CWnd* GetNextDlgTabItem(CWnd* pWndCtl, BOOL bPrevious = FALSE) const {
+    return FromHandle(::GetNextDlgTabItem(m_hWnd, pWndCtl ? pWndCtl->m_hWnd : nullptr, bPrevious));
+  }
+  BOOL IsDialogMessage(LPMSG lpMsg) { return ::IsDialogMessageA(m_hWnd, lpMsg); }
+  // This window made from a dialog template (form views, dialogs): bound to
+  // this object from its first message, the template's controls created.
+  // A missing template gives FALSE; a failed creation may already have
+  // deleted a heap object (PostNcDestroy), as with CreateEx.
+  BOOL CreateDlg(LPCTSTR lpszTemplateName, CWnd* pParentWnd);
+  BOOL CreateDlgIndirect(const platform::DialogTemplate* lpDialogTemplate, CWnd* pParentWnd);
+
+ protected:
+  // Keyboard and mouse messages go to the dialog manager (IsDialogMessage).
+  BOOL PreTranslateInput(LPMSG lpMsg);
+
+ public:
 
  protected:
   // The default handlers: each answers through Default() unless noted.
@@ -836,3 +870,6 @@ class CWindowDC : public CDC {
 
 // The standard controls' wrappers (CButton ... CToolTipCtrl).
 #include "platform/mfc/afx_controls.h"
+
+// Dialogs and message boxes of the MFC layer.
+#include "platform/mfc/afx_dialog.h"

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/resource.h"
 #include "platform/mfc/afx_state.h"
 
 using platform::mfc::Core;
@@ -147,6 +148,7 @@ BOOL AfxWinInit(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPTSTR lpCmdLine, 
   Core().thread = app;
   MSG msg;
   ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the main thread's queue
+  platform::UseBuiltInResourcesForSound();
   return TRUE;
 }
 

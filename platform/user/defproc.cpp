@@ -56,6 +56,17 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_NCCREATE: return TRUE;
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    case WM_SYSCOMMAND: {
+      if ((wParam & 0xFFF0) != 0xF060) return 0;  // SC_CLOSE
+      bool grayed;
+      {
+        Lock lk(S().mu);
+        Window* w = Find(hwnd);
+        grayed = !w || w->closeGrayed;
+      }
+      if (!grayed) SendMessageA(hwnd, WM_CLOSE, 0, 0);
+      return 0;
+    }
     case WM_SETTEXT: {
       Lock lk(S().mu);
       Window* w = Find(hwnd);

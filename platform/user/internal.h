@@ -70,6 +70,7 @@ struct Window {
   Region update;        // client coordinates, always within the visible part
   bool erase = false;
   bool frameDirty = false;                 // the 1-pixel frame needs drawing
+  bool closeGrayed = false;                // the system menu's Close is grayed (SC_CLOSE ignored)
   std::shared_ptr<platform::Surface> surface;  // top-level windows only
 };
 

@@ -1,0 +1,13 @@
+// Pictures and texts from the program's built-in resources (platform/kernel/resource.h).
+#pragma once
+
+#include "platform/kernel/resource.h"
+#include "platform/user/user.h"
+
+// A bitmap resource of the program as a new bitmap (a DIB section the caller
+// deletes); NULL with ERROR_RESOURCE_NAME_NOT_FOUND when there is none.
+HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name);
+inline HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name) { return LoadBitmapA(instance, name); }
+// Copies string `id` (cut to size - 1 bytes, never splitting a GBK character);
+// returns its length, 0 for an empty or missing string.
+int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int size);
