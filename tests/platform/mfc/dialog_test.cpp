@@ -291,9 +291,22 @@ TEST_F(Dialogs, EnterAndEscapeAnswerWithButtons) {
   DestroyWindow(dlg);
 }
 
+// Stands for a multi-line edit, which the client never creates.
+LRESULT CALLBACK WantsEveryKeyProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_GETDLGCODE) return DLGC_WANTALLKEYS;
+  return DefWindowProcA(h, m, w, l);
+}
+
 TEST_F(Dialogs, ControlsThatWantEveryKeyKeepEnter) {
+  static const bool registered = [] {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = WantsEveryKeyProc;
+    wc.lpszClassName = "WantsEveryKey";
+    return RegisterClassA(&wc) != 0;
+  }();
+  ASSERT_TRUE(registered);
   const platform::DialogItemTemplate items[] = {
-      {"Edit", 10, "", WS_VISIBLE | WS_TABSTOP | 0x0004 /* multi-line */, 0, 5, 5, 80, 40},
+      {"WantsEveryKey", 10, "", WS_VISIBLE | WS_TABSTOP, 0, 5, 5, 80, 40},
       {"Button", IDOK, "确定", WS_VISIBLE | WS_TABSTOP | 0x0001, 0, 5, 50, 40, 14},
   };
   platform::DialogTemplate t{0, WS_POPUP | WS_VISIBLE | DS_SETFONT, 0, 0, 0, 100, 70, "", "宋体", 9, items};
