@@ -7,6 +7,7 @@
 #include <functional>
 #include <span>
 
+#include "platform/user/controls.h"
 #include "platform/user/notify.h"
 #include "platform/user/user.h"
 
@@ -34,28 +35,9 @@ constexpr DWORD DS_CONTROL = 0x0400;
 constexpr DWORD DS_CENTER = 0x0800;
 constexpr DWORD DS_CENTERMOUSE = 0x1000;
 
-// What a control answers to WM_GETDLGCODE.
-enum : UINT {
-  DLGC_WANTARROWS = 0x0001,
-  DLGC_WANTTAB = 0x0002,
-  DLGC_WANTALLKEYS = 0x0004,
-  DLGC_WANTMESSAGE = 0x0004,
-  DLGC_HASSETSEL = 0x0008,
-  DLGC_DEFPUSHBUTTON = 0x0010,
-  DLGC_UNDEFPUSHBUTTON = 0x0020,
-  DLGC_RADIOBUTTON = 0x0040,
-  DLGC_WANTCHARS = 0x0080,
-  DLGC_STATIC = 0x0100,
-  DLGC_BUTTON = 0x2000,
-};
-
 // Dialog answers (also the message boxes').
 enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
 constexpr int IDC_STATIC = -1;
-
-// The check messages of buttons, which the dialog item calls send.
-enum : UINT { BM_GETCHECK = 0x00F0, BM_SETCHECK = 0x00F1 };
-enum : UINT { BST_UNCHECKED = 0, BST_CHECKED = 1, BST_INDETERMINATE = 2 };
 
 // Window extra of dialogs: the answer of a handled message, the dialog procedure.
 enum : int { DWLP_MSGRESULT = 0, DWLP_DLGPROC = 8, DWLP_USER = 16 };

@@ -204,7 +204,7 @@ dlgtest::Commands gCommands;
 INT_PTR CALLBACK RecordsCommands(HWND, UINT m, WPARAM w, LPARAM) {
   if (m == WM_INITDIALOG) return TRUE;
   if (m != WM_COMMAND) return FALSE;
-  gCommands.Add(LOWORD(w));
+  if (HIWORD(w) == BN_CLICKED) gCommands.Add(LOWORD(w));  // not the controls' other notices
   return TRUE;
 }
 
@@ -291,9 +291,18 @@ TEST_F(Dialogs, EnterAndEscapeAnswerWithButtons) {
   DestroyWindow(dlg);
 }
 
+LRESULT CALLBACK WantsAllKeys(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_GETDLGCODE) return DLGC_WANTALLKEYS;
+  return DefWindowProcA(h, m, w, l);
+}
+
 TEST_F(Dialogs, ControlsThatWantEveryKeyKeepEnter) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = WantsAllKeys;
+  wc.lpszClassName = "DialogTestWantsAllKeys";
+  RegisterClassA(&wc);
   const platform::DialogItemTemplate items[] = {
-      {"Edit", 10, "", WS_VISIBLE | WS_TABSTOP | 0x0004 /* multi-line */, 0, 5, 5, 80, 40},
+      {"DialogTestWantsAllKeys", 10, "", WS_VISIBLE | WS_TABSTOP, 0, 5, 5, 80, 40},
       {"Button", IDOK, "确定", WS_VISIBLE | WS_TABSTOP | 0x0001, 0, 5, 50, 40, 14},
   };
   platform::DialogTemplate t{0, WS_POPUP | WS_VISIBLE | DS_SETFONT, 0, 0, 0, 100, 70, "", "宋体", 9, items};
