@@ -204,7 +204,7 @@ dlgtest::Commands gCommands;
 INT_PTR CALLBACK RecordsCommands(HWND, UINT m, WPARAM w, LPARAM) {
   if (m == WM_INITDIALOG) return TRUE;
   if (m != WM_COMMAND) return FALSE;
-  gCommands.Add(LOWORD(w));
+  if (HIWORD(w) == BN_CLICKED) gCommands.Add(LOWORD(w));  // not the controls' other notices
   return TRUE;
 }
 
