@@ -11,6 +11,7 @@ class CButton : public CWnd {
 
  public:
   CButton() = default;
+  using CWnd::Create;
   BOOL Create(LPCTSTR lpszCaption, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
 
   int GetCheck() const { return static_cast<int>(SendMessage(BM_GETCHECK)); }
@@ -30,6 +31,7 @@ class CStatic : public CWnd {
 
  public:
   CStatic() = default;
+  using CWnd::Create;
   BOOL Create(LPCTSTR lpszText, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID = 0xFFFF);
 
   // Each returns the picture shown before; the caller keeps owning both.
@@ -47,6 +49,7 @@ class CEdit : public CWnd {
 
  public:
   CEdit() = default;
+  using CWnd::Create;
   BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
 
   void SetLimitText(UINT nMax) { SendMessage(EM_LIMITTEXT, nMax); }
@@ -76,6 +79,7 @@ class CComboBox : public CWnd {
 
  public:
   CComboBox() = default;
+  using CWnd::Create;
   // The height is the combo's with its list dropped down.
   BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
 
@@ -143,6 +147,7 @@ class CListCtrl : public CWnd {
 
  public:
   CListCtrl() = default;
+  using CWnd::Create;
   ~CListCtrl() override;
   BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
 
@@ -236,6 +241,7 @@ class CToolTipCtrl : public CWnd {
 
  public:
   CToolTipCtrl() = default;
+  using CWnd::Create;
   // A tooltip window owned by the parent's top-level window, topmost and never activated.
   BOOL Create(CWnd* pParentWnd, DWORD dwStyle = 0);
 

@@ -66,7 +66,11 @@ struct ListView : ControlState {
     }
     return lh;
   }
-  int RowHeight(HWND h) { return std::max(FontHeight(h) + 2, static_cast<int>(ImageSize().cy) + 1); }
+  int rowHeight = 0;  // 0: to be measured (the font or the image list changed)
+  int RowHeight(HWND h) {
+    if (rowHeight <= 0) rowHeight = std::max(FontHeight(h) + 2, static_cast<int>(ImageSize().cy) + 1);
+    return rowHeight;
+  }
   int PerPage(HWND h) {
     RECT c;
     GetClientRect(h, &c);
@@ -401,6 +405,7 @@ struct ListView : ControlState {
       case WM_ERASEBKGND: return 1;
       case WM_SETFONT:
         font = reinterpret_cast<HFONT>(w);
+        rowHeight = 0;
         if (header) SendMessageA(header, WM_SETFONT, w, l);
         Layout(h);
         if (l) Repaint(h);
@@ -757,6 +762,7 @@ struct ListView : ControlState {
         HIMAGELIST old = *slot;
         if (m == LVM_SETIMAGELIST) {
           *slot = reinterpret_cast<HIMAGELIST>(l);
+          rowHeight = 0;
           Repaint(h);
         }
         return reinterpret_cast<LRESULT>(old);

@@ -150,6 +150,20 @@ TEST_F(Static, NotifyStyleSendsClicks) {
   EXPECT_NE(GetFocus(), link) << "statics never take the focus";
 }
 
+TEST_F(Static, TheHollowBrushKeepsWhatLiesBelow) {
+  HWND plain = Make(WC_STATICA, "文字", SS_LEFT, 10, 10, 80, 20, 14);
+  t::RunUntilIdle();
+  EXPECT_EQ(Pixel(70, 25) & 0xFFFFFF, 0xECE9D8u) << "by default the dialog face";
+  DestroyWindow(plain);
+  t::RunUntilIdle();  // the parent repaints its white where the static was
+  ctl::CtlColorBrush() = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+  Make(WC_STATICA, "文字", SS_LEFT, 10, 10, 80, 20, 15);
+  t::RunUntilIdle();
+  EXPECT_EQ(Pixel(70, 25) & 0xFFFFFF, 0xFFFFFFu) << "the parent's pixels stay";
+  EXPECT_TRUE(AnyPixel(RECT{10, 10, 40, 30}, 0x000000)) << "the text is drawn";
+  ctl::CtlColorBrush() = nullptr;
+}
+
 TEST_F(Static, ImagesShowAtTheirNaturalSize) {
   HWND pic = Make(WC_STATICA, "", SS_BITMAP, 20, 20, 100, 100, 13);
   HDC screen = GetDC(nullptr);
