@@ -352,6 +352,8 @@ DWORD CVekSocket::Receive(CVekPacketReader& reader) {
     if (got <= 0) break;
     if (reader.Append(m_readChunk.data(), static_cast<DWORD>(got)) != static_cast<DWORD>(got)) break;
     total += static_cast<DWORD>(got);
+    // All that was there is read: bytes that come later bring a notice of their own.
+    if (static_cast<u_long>(got) == available) break;
   }
   return total;
 }
@@ -622,6 +624,8 @@ BOOL CVekSocket::SendMessagePieces(const CVekBuffer& pieces, BOOL replyExpected,
   if (replyExpected) SetPendingRequest(header.nMessageId);
   const BYTE* p = pieces.GetData();
   DWORD left = pieces.GetSize();
+  CVekBuffer out;
+  out.Reserve(left + (left / VEK_MAX_PIECE + 1) * 56);
   int index = 0;
   while (left >= 5) {
     const int32_t n = ReadInt(p);
@@ -631,19 +635,16 @@ BOOL CVekSocket::SendMessagePieces(const CVekBuffer& pieces, BOOL replyExpected,
     header.nSerial = InterlockedIncrement(&m_nPieceCounter);
     header.nPieceIndex = ++index;
     header.nLastPiece = left - static_cast<DWORD>(n) < 5 ? 1 : 0;
-    if (!SendPacket(p, static_cast<DWORD>(n), header, crcFlag)) return FALSE;
+    if (!SendPacket(p, static_cast<DWORD>(n), header, crcFlag, out)) return FALSE;
     p += n;
     left -= static_cast<DWORD>(n);
   }
-  return TRUE;
+  const DWORD size = out.GetSize();
+  return size == 0 || SendAll(out) == size;
 }
 
-BOOL CVekSocket::SendPacket(const BYTE* data, DWORD n, const VekPacketHeader& header, int crcFlag) {
-  const SOCKET s = m_socket;
-  if (s == INVALID_SOCKET || s == 0 || !VekIsSocketAlive(s)) return FALSE;
-  CVekBuffer packet;
-  if (!VekBuildPacket(header, data, n, crcFlag == 1 || Codec().crcFlag, packet)) return FALSE;
-  return SendAll(packet) == 60 + n;
+BOOL CVekSocket::SendPacket(const BYTE* data, DWORD n, const VekPacketHeader& header, int crcFlag, CVekBuffer& out) {
+  return VekBuildPacket(header, data, n, crcFlag == 1 || Codec().crcFlag, out);
 }
 
 BOOL CVekSocket::SendRaw(const void* data, DWORD n) {

@@ -85,7 +85,9 @@ class CVekSocket {
   virtual BOOL OnWrite();
   // *messageId receives the id the pieces went out with (0 when none did).
   virtual BOOL SendMessagePieces(const CVekBuffer& pieces, BOOL replyExpected, int crcFlag, int* messageId);
-  virtual BOOL SendPacket(const BYTE* data, DWORD n, const VekPacketHeader& header, int crcFlag);
+  // Appends one packet to `out`; the pieces of a message leave in one write,
+  // so the last ones never wait for the first ones' acknowledgement.
+  virtual BOOL SendPacket(const BYTE* data, DWORD n, const VekPacketHeader& header, int crcFlag, CVekBuffer& out);
   virtual BOOL SendRaw(const void* data, DWORD n);
   virtual DWORD Receive(CVekPacketReader& reader);
   virtual DWORD SendAll(CVekBuffer& buffer);
