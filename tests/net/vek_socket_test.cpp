@@ -662,6 +662,17 @@ TEST_F(VekSocketTest, ConnectsThatFail) {
   vekpeer::CloseFd(refuser);
 }
 
+TEST_F(VekSocketTest, AWorkerThatCannotListenFailsTheOpenAtOnce) {
+  ASSERT_TRUE(CVekSocket::UnregisterWindowClass());  // no hidden window can be made
+  const auto start = Clock::now();
+  const BOOL opened = sock_.Open("127.0.0.1", server_.Port(), 5, nullptr, owner_, 0, kGreeting, 21, 1000);
+  const long long ms = MsSince(start);
+  ASSERT_TRUE(CVekSocket::RegisterWindowClass());
+  EXPECT_FALSE(opened);
+  EXPECT_LT(ms, 2000);
+  EXPECT_EQ(sock_.GetSocket(), INVALID_SOCKET);
+}
+
 TEST_F(VekSocketTest, AttachTakesAConnectedSocket) {
   const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   sockaddr_in addr{};
