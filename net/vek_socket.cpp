@@ -415,7 +415,7 @@ BOOL CVekSocket::OnPacket(const VekPacketView& packet) {
   if (pending == 0) return FALSE;
   if (h.nMessageId < pending) return TRUE;  // a late reply to an earlier request
   if (h.nMessageId > pending || h.nPieceIndex > pieces + 1) {
-    SetPendingRequest(0);
+    CancelPendingRequest(pending);
     return FALSE;
   }
   if (h.nPieceIndex <= pieces) return TRUE;  // a duplicate
@@ -439,7 +439,7 @@ BOOL CVekSocket::OnPacket(const VekPacketView& packet) {
   }
   LeaveCriticalSection(&m_requestLock);
   if (!appended) {
-    SetPendingRequest(0);  // the reply outgrew the bound
+    CancelPendingRequest(pending);  // the reply outgrew the bound
     return FALSE;
   }
   if (last) CompleteResponse(joined.GetData(), joined.GetSize());
@@ -468,13 +468,7 @@ BOOL CVekSocket::CompleteResponse(const BYTE* joined, DWORD n) {
   VekMessage* message = nullptr;
   if (!VekDecodeMessage(joined, n, c.key, c.keyBits, c.cipherFlags, c.compressFlags, &envelope, &message)) {
     // Nothing can complete this request any more; its sender times out.
-    EnterCriticalSection(&m_requestLock);
-    if (m_nPendingRequest == replyTo) {
-      m_replyBuffer.Reset();
-      m_nPendingRequest = 0;
-      m_nReplyPieces = 0;
-    }
-    LeaveCriticalSection(&m_requestLock);
+    CancelPendingRequest(replyTo);
     return FALSE;
   }
   delete envelope;
@@ -484,13 +478,7 @@ BOOL CVekSocket::CompleteResponse(const BYTE* joined, DWORD n) {
   m_nReplyId = replyTo;
   LeaveCriticalSection(&m_replyLock);
   delete message;
-  EnterCriticalSection(&m_requestLock);
-  if (m_nPendingRequest == replyTo) {
-    m_replyBuffer.Reset();
-    m_nPendingRequest = 0;
-    m_nReplyPieces = 0;
-  }
-  LeaveCriticalSection(&m_requestLock);
+  CancelPendingRequest(replyTo);
   SetEvent(m_hResponseEvent);
   return TRUE;
 }
@@ -681,6 +669,18 @@ void CVekSocket::SetPendingRequest(int messageId) {
   m_replyBuffer.Reset();
   m_nPendingRequest = messageId;
   m_nReplyPieces = 0;
+  LeaveCriticalSection(&m_requestLock);
+}
+
+// Clears the pending request only while it is still `messageId`, so a newer
+// request recorded meanwhile by a caller is left alone.
+void CVekSocket::CancelPendingRequest(int messageId) {
+  EnterCriticalSection(&m_requestLock);
+  if (m_nPendingRequest == messageId) {
+    m_replyBuffer.Reset();
+    m_nPendingRequest = 0;
+    m_nReplyPieces = 0;
+  }
   LeaveCriticalSection(&m_requestLock);
 }
 

@@ -107,6 +107,7 @@ class CVekSocket {
   BOOL PostToOwner(VekEnvelope* envelope, VekMessage* message);
   BOOL NotifyEvent(int eventId);
   BOOL WaitForReply(int messageId, DWORD timeoutMs, VekMessage* reply);
+  void CancelPendingRequest(int messageId);
   void ResetState();
   struct CodecSettings {
     const BYTE* key;
