@@ -108,6 +108,7 @@ class CVekSocket {
   BOOL NotifyEvent(int eventId);
   BOOL WaitForReply(int messageId, DWORD timeoutMs, VekMessage* reply);
   void CancelPendingRequest(int messageId);
+  void SignalResponse();
   void ResetState();
   struct CodecSettings {
     const BYTE* key;
@@ -137,13 +138,18 @@ class CVekSocket {
   DWORD m_dwThreadId = 0;
   HANDLE m_hQuitEvent = nullptr;
   HANDLE m_hWriteEvent = nullptr;
-  HANDLE m_hResponseEvent = nullptr;
   std::atomic<HWND> m_hWindow{nullptr};
   HANDLE m_hReadyEvent = nullptr;
 
+  // The reply handed from the worker to the waiting caller. A lock and a
+  // condition of the object's own stand for the response event, so the hand-
+  // over does not queue behind the layer's other waits.
+  std::mutex m_replyLock;
+  std::condition_variable m_replyCond;
   VekMessage m_pendingReply{};
-  int m_nReplyId = 0;  // message id of the request m_pendingReply answers
-  CRITICAL_SECTION m_replyLock;
+  int m_nReplyId = 0;        // message id of the request m_pendingReply answers
+  bool m_bResponse = false;  // the response event: a reply (or the handshake) came
+  bool m_bReplyQuit = false; // Close is under way: every wait for a reply ends
 
   CVekPacketReader m_reader;      // worker only
   CVekMessageJoiner m_joiner;     // worker only
