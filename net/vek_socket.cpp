@@ -699,11 +699,12 @@ void CVekSocket::GetPendingRequest(int* messageId, int* pieces) {
 BOOL CVekSocket::WaitResponse(DWORD ms) {
   const auto deadline = DeadlineAfter(ms);
   std::unique_lock<std::mutex> lock(m_replyLock);
-  auto signalled = [this] { return m_bResponse; };
+  auto signalled = [this] { return m_bResponse || m_bReplyQuit; };
   if (deadline == Clock::time_point::max())
     m_replyCond.wait(lock, signalled);
   else if (!m_replyCond.wait_until(lock, deadline, signalled))
     return FALSE;
+  if (!m_bResponse) return FALSE;
   m_bResponse = false;
   return TRUE;
 }
