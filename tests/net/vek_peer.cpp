@@ -162,6 +162,7 @@ bool Server::ReadMessage(Received* out, int timeoutMs) {
     std::string data;
     if (!ReadPacket(&h, &data, timeoutMs)) return false;
     out->headers.push_back(h);
+    if (out->headers.size() == 1) out->firstPiece = data;
     if (!VekAppendPiece(joined, h, reinterpret_cast<const BYTE*>(data.data()), static_cast<DWORD>(data.size()), 0,
                         0))
       return false;
