@@ -61,7 +61,6 @@ int VekNextConnectionId() { return InterlockedIncrement(&g_nConnectionCounter); 
 CVekSocket::CVekSocket(const BYTE* key, int keyBits, int cipherFlags, int compressFlags, int crcFlag)
     : m_pKey(key), m_nKeyBits(keyBits), m_nCipherFlags(cipherFlags), m_nCompressFlags(compressFlags),
       m_nCrcFlag(crcFlag) {
-  InitializeCriticalSection(&m_replyLock);
   InitializeCriticalSection(&m_requestLock);
 }
 
@@ -69,7 +68,6 @@ CVekSocket::~CVekSocket() {
   // An owner that forgot Close must not leave the worker on freed members.
   CVekSocket::Close();
   DeleteCriticalSection(&m_requestLock);
-  DeleteCriticalSection(&m_replyLock);
 }
 
 BOOL CVekSocket::RegisterWindowClass() {
@@ -121,11 +119,10 @@ BOOL CVekSocket::Attach(SOCKET s, HWND ownerWindow, DWORD ownerThread, int hands
 BOOL CVekSocket::CreateEvents() {
   m_hQuitEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   m_hWriteEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  m_hResponseEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   // Attach waits for the worker as Open does, so a worker that cannot listen
   // fails the call instead of leaving a deaf connection.
   m_hReadyEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  if (m_hQuitEvent && m_hWriteEvent && m_hResponseEvent && m_hReadyEvent) return TRUE;
+  if (m_hQuitEvent && m_hWriteEvent && m_hReadyEvent) return TRUE;
   Close();
   return FALSE;
 }
@@ -188,6 +185,11 @@ void CVekSocket::Close() {
   }
   if (m_hQuitEvent) SetEvent(m_hQuitEvent);
   {
+    std::lock_guard<std::mutex> lock(m_replyLock);
+    m_bReplyQuit = true;
+  }
+  m_replyCond.notify_all();
+  {
     std::lock_guard<std::mutex> lock(m_callLock);
     m_bCallsStopped = true;
   }
@@ -213,7 +215,7 @@ void CVekSocket::Close() {
   const SOCKET s = m_socket.exchange(INVALID_SOCKET);
   if (s != INVALID_SOCKET) closesocket(s);
   SetConnectionId(0);
-  for (HANDLE* h : {&m_hQuitEvent, &m_hWriteEvent, &m_hResponseEvent, &m_hReadyEvent}) {
+  for (HANDLE* h : {&m_hQuitEvent, &m_hWriteEvent, &m_hReadyEvent}) {
     if (*h) CloseHandle(*h);
     *h = nullptr;
   }
@@ -221,11 +223,14 @@ void CVekSocket::Close() {
 }
 
 void CVekSocket::ResetState() {
-  EnterCriticalSection(&m_replyLock);
-  VekFreeMessageBody(&m_pendingReply);
-  m_pendingReply = VekMessage{};
-  m_nReplyId = 0;
-  LeaveCriticalSection(&m_replyLock);
+  {
+    std::lock_guard<std::mutex> lock(m_replyLock);
+    VekFreeMessageBody(&m_pendingReply);
+    m_pendingReply = VekMessage{};
+    m_nReplyId = 0;
+    m_bResponse = false;
+    m_bReplyQuit = false;
+  }
   m_reader.Reset();
   m_joiner.Reset();
   SetPendingRequest(0);
@@ -352,6 +357,8 @@ DWORD CVekSocket::Receive(CVekPacketReader& reader) {
     if (got <= 0) break;
     if (reader.Append(m_readChunk.data(), static_cast<DWORD>(got)) != static_cast<DWORD>(got)) break;
     total += static_cast<DWORD>(got);
+    // All that was there is read: bytes that come later bring a notice of their own.
+    if (static_cast<u_long>(got) == available) break;
   }
   return total;
 }
@@ -413,7 +420,7 @@ BOOL CVekSocket::OnPacket(const VekPacketView& packet) {
   if (pending == 0) return FALSE;
   if (h.nMessageId < pending) return TRUE;  // a late reply to an earlier request
   if (h.nMessageId > pending || h.nPieceIndex > pieces + 1) {
-    SetPendingRequest(0);
+    CancelPendingRequest(pending);
     return FALSE;
   }
   if (h.nPieceIndex <= pieces) return TRUE;  // a duplicate
@@ -437,7 +444,7 @@ BOOL CVekSocket::OnPacket(const VekPacketView& packet) {
   }
   LeaveCriticalSection(&m_requestLock);
   if (!appended) {
-    SetPendingRequest(0);  // the reply outgrew the bound
+    CancelPendingRequest(pending);  // the reply outgrew the bound
     return FALSE;
   }
   if (last) CompleteResponse(joined.GetData(), joined.GetSize());
@@ -466,30 +473,19 @@ BOOL CVekSocket::CompleteResponse(const BYTE* joined, DWORD n) {
   VekMessage* message = nullptr;
   if (!VekDecodeMessage(joined, n, c.key, c.keyBits, c.cipherFlags, c.compressFlags, &envelope, &message)) {
     // Nothing can complete this request any more; its sender times out.
-    EnterCriticalSection(&m_requestLock);
-    if (m_nPendingRequest == replyTo) {
-      m_replyBuffer.Reset();
-      m_nPendingRequest = 0;
-      m_nReplyPieces = 0;
-    }
-    LeaveCriticalSection(&m_requestLock);
+    CancelPendingRequest(replyTo);
     return FALSE;
   }
   delete envelope;
-  EnterCriticalSection(&m_replyLock);
-  VekFreeMessageBody(&m_pendingReply);
-  m_pendingReply = *message;  // the body changes hands
-  m_nReplyId = replyTo;
-  LeaveCriticalSection(&m_replyLock);
-  delete message;
-  EnterCriticalSection(&m_requestLock);
-  if (m_nPendingRequest == replyTo) {
-    m_replyBuffer.Reset();
-    m_nPendingRequest = 0;
-    m_nReplyPieces = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_replyLock);
+    VekFreeMessageBody(&m_pendingReply);
+    m_pendingReply = *message;  // the body changes hands
+    m_nReplyId = replyTo;
   }
-  LeaveCriticalSection(&m_requestLock);
-  SetEvent(m_hResponseEvent);
+  delete message;
+  CancelPendingRequest(replyTo);
+  SignalResponse();
   return TRUE;
 }
 
@@ -556,7 +552,10 @@ BOOL CVekSocket::SendRequest(VekEnvelope* envelope, const VekMessage* request, V
     CVekSocket* self;
     ~Turn() { self->ReleaseCall(); }
   } turn{this};
-  ResetEvent(m_hResponseEvent);
+  {
+    std::lock_guard<std::mutex> lock(m_replyLock);
+    m_bResponse = false;
+  }
   if (!SendMessagePieces(pieces, TRUE, crcFlag, &messageId)) return FALSE;
   if (!WaitForReply(messageId, MsUntil(deadline), reply)) {
     if (timedOut) *timedOut = 1;
@@ -587,24 +586,20 @@ void CVekSocket::ReleaseCall() {
 
 BOOL CVekSocket::WaitForReply(int messageId, DWORD timeoutMs, VekMessage* reply) {
   const auto deadline = DeadlineAfter(timeoutMs);
-  const HANDLE events[2] = {m_hQuitEvent, m_hResponseEvent};
-  for (;;) {
-    if (WaitForMultipleObjects(2, events, FALSE, MsUntil(deadline)) != WAIT_OBJECT_0 + 1) return FALSE;
-    // Reset before looking: a reply stored after the look sets the event again.
-    ResetEvent(m_hResponseEvent);
-    EnterCriticalSection(&m_replyLock);
-    // Only the reply to this request; a late one to an earlier request stays
-    // where it is until replaced.
-    const bool ours = m_nReplyId == messageId;
-    BOOL copied = TRUE;
-    if (ours) {
-      if (reply) copied = VekCopyMessage(reply, &m_pendingReply);
-      VekFreeMessageBody(&m_pendingReply);
-      m_nReplyId = 0;
-    }
-    LeaveCriticalSection(&m_replyLock);
-    if (ours) return copied;
-  }
+  std::unique_lock<std::mutex> lock(m_replyLock);
+  // Only the reply to this request; a late one to an earlier request stays
+  // where it is until replaced.
+  auto done = [&] { return m_bReplyQuit || m_nReplyId == messageId; };
+  if (deadline == Clock::time_point::max())
+    m_replyCond.wait(lock, done);
+  else if (!m_replyCond.wait_until(lock, deadline, done))
+    return FALSE;
+  if (m_nReplyId != messageId) return FALSE;  // Close
+  m_bResponse = false;
+  const BOOL copied = reply ? VekCopyMessage(reply, &m_pendingReply) : TRUE;
+  VekFreeMessageBody(&m_pendingReply);
+  m_nReplyId = 0;
+  return copied;
 }
 
 BOOL CVekSocket::SendMessagePieces(const CVekBuffer& pieces, BOOL replyExpected, int crcFlag, int* messageId) {
@@ -622,6 +617,8 @@ BOOL CVekSocket::SendMessagePieces(const CVekBuffer& pieces, BOOL replyExpected,
   if (replyExpected) SetPendingRequest(header.nMessageId);
   const BYTE* p = pieces.GetData();
   DWORD left = pieces.GetSize();
+  CVekBuffer out;
+  out.Reserve(left + (left / VEK_MAX_PIECE + 1) * 56);
   int index = 0;
   while (left >= 5) {
     const int32_t n = ReadInt(p);
@@ -631,19 +628,16 @@ BOOL CVekSocket::SendMessagePieces(const CVekBuffer& pieces, BOOL replyExpected,
     header.nSerial = InterlockedIncrement(&m_nPieceCounter);
     header.nPieceIndex = ++index;
     header.nLastPiece = left - static_cast<DWORD>(n) < 5 ? 1 : 0;
-    if (!SendPacket(p, static_cast<DWORD>(n), header, crcFlag)) return FALSE;
+    if (!SendPacket(p, static_cast<DWORD>(n), header, crcFlag, out)) return FALSE;
     p += n;
     left -= static_cast<DWORD>(n);
   }
-  return TRUE;
+  const DWORD size = out.GetSize();
+  return size == 0 || SendAll(out) == size;
 }
 
-BOOL CVekSocket::SendPacket(const BYTE* data, DWORD n, const VekPacketHeader& header, int crcFlag) {
-  const SOCKET s = m_socket;
-  if (s == INVALID_SOCKET || s == 0 || !VekIsSocketAlive(s)) return FALSE;
-  CVekBuffer packet;
-  if (!VekBuildPacket(header, data, n, crcFlag == 1 || Codec().crcFlag, packet)) return FALSE;
-  return SendAll(packet) == 60 + n;
+BOOL CVekSocket::SendPacket(const BYTE* data, DWORD n, const VekPacketHeader& header, int crcFlag, CVekBuffer& out) {
+  return VekBuildPacket(header, data, n, crcFlag == 1 || Codec().crcFlag, out);
 }
 
 BOOL CVekSocket::SendRaw(const void* data, DWORD n) {
@@ -683,6 +677,18 @@ void CVekSocket::SetPendingRequest(int messageId) {
   LeaveCriticalSection(&m_requestLock);
 }
 
+// Clears the pending request only while it is still `messageId`, so a newer
+// request recorded meanwhile by a caller is left alone.
+void CVekSocket::CancelPendingRequest(int messageId) {
+  EnterCriticalSection(&m_requestLock);
+  if (m_nPendingRequest == messageId) {
+    m_replyBuffer.Reset();
+    m_nPendingRequest = 0;
+    m_nReplyPieces = 0;
+  }
+  LeaveCriticalSection(&m_requestLock);
+}
+
 void CVekSocket::GetPendingRequest(int* messageId, int* pieces) {
   EnterCriticalSection(&m_requestLock);
   if (messageId) *messageId = m_nPendingRequest;
@@ -691,14 +697,29 @@ void CVekSocket::GetPendingRequest(int* messageId, int* pieces) {
 }
 
 BOOL CVekSocket::WaitResponse(DWORD ms) {
-  if (WaitForSingleObject(m_hResponseEvent, ms) != WAIT_OBJECT_0) return FALSE;
-  ResetEvent(m_hResponseEvent);
+  const auto deadline = DeadlineAfter(ms);
+  std::unique_lock<std::mutex> lock(m_replyLock);
+  auto signalled = [this] { return m_bResponse || m_bReplyQuit; };
+  if (deadline == Clock::time_point::max())
+    m_replyCond.wait(lock, signalled);
+  else if (!m_replyCond.wait_until(lock, deadline, signalled))
+    return FALSE;
+  if (!m_bResponse) return FALSE;
+  m_bResponse = false;
   return TRUE;
+}
+
+void CVekSocket::SignalResponse() {
+  {
+    std::lock_guard<std::mutex> lock(m_replyLock);
+    m_bResponse = true;
+  }
+  m_replyCond.notify_all();
 }
 
 BOOL CVekSocket::SignalHandshake() {
   if (!m_nHandshakeMode) return FALSE;
-  SetEvent(m_hResponseEvent);
+  SignalResponse();
   return TRUE;
 }
 

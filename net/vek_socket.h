@@ -85,7 +85,9 @@ class CVekSocket {
   virtual BOOL OnWrite();
   // *messageId receives the id the pieces went out with (0 when none did).
   virtual BOOL SendMessagePieces(const CVekBuffer& pieces, BOOL replyExpected, int crcFlag, int* messageId);
-  virtual BOOL SendPacket(const BYTE* data, DWORD n, const VekPacketHeader& header, int crcFlag);
+  // Appends one packet to `out`; the pieces of a message leave in one write,
+  // so the last ones never wait for the first ones' acknowledgement.
+  virtual BOOL SendPacket(const BYTE* data, DWORD n, const VekPacketHeader& header, int crcFlag, CVekBuffer& out);
   virtual BOOL SendRaw(const void* data, DWORD n);
   virtual DWORD Receive(CVekPacketReader& reader);
   virtual DWORD SendAll(CVekBuffer& buffer);
@@ -105,6 +107,8 @@ class CVekSocket {
   BOOL PostToOwner(VekEnvelope* envelope, VekMessage* message);
   BOOL NotifyEvent(int eventId);
   BOOL WaitForReply(int messageId, DWORD timeoutMs, VekMessage* reply);
+  void CancelPendingRequest(int messageId);
+  void SignalResponse();
   void ResetState();
   struct CodecSettings {
     const BYTE* key;
@@ -134,13 +138,18 @@ class CVekSocket {
   DWORD m_dwThreadId = 0;
   HANDLE m_hQuitEvent = nullptr;
   HANDLE m_hWriteEvent = nullptr;
-  HANDLE m_hResponseEvent = nullptr;
   std::atomic<HWND> m_hWindow{nullptr};
   HANDLE m_hReadyEvent = nullptr;
 
+  // The reply handed from the worker to the waiting caller. A lock and a
+  // condition of the object's own stand for the response event, so the hand-
+  // over does not queue behind the layer's other waits.
+  std::mutex m_replyLock;
+  std::condition_variable m_replyCond;
   VekMessage m_pendingReply{};
-  int m_nReplyId = 0;  // message id of the request m_pendingReply answers
-  CRITICAL_SECTION m_replyLock;
+  int m_nReplyId = 0;        // message id of the request m_pendingReply answers
+  bool m_bResponse = false;  // the response event: a reply (or the handshake) came
+  bool m_bReplyQuit = false; // Close is under way: every wait for a reply ends
 
   CVekPacketReader m_reader;      // worker only
   CVekMessageJoiner m_joiner;     // worker only

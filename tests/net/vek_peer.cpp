@@ -123,9 +123,13 @@ std::string Server::Read(size_t n, int timeoutMs) {
   while (out.size() < n) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    pollfd p{conn_, POLLIN, 0};
-    if (left <= 0 || poll(&p, 1, static_cast<int>(left)) != 1) break;
-    const ssize_t got = recv(conn_, buf, std::min(sizeof buf, n - out.size()), 0);
+    // What is there already is taken without a poll.
+    ssize_t got = recv(conn_, buf, std::min(sizeof buf, n - out.size()), MSG_DONTWAIT);
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{conn_, POLLIN, 0};
+      if (left <= 0 || poll(&p, 1, static_cast<int>(left)) != 1) break;
+      got = recv(conn_, buf, std::min(sizeof buf, n - out.size()), 0);
+    }
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     out.append(buf, static_cast<size_t>(got));
@@ -158,6 +162,7 @@ bool Server::ReadMessage(Received* out, int timeoutMs) {
     std::string data;
     if (!ReadPacket(&h, &data, timeoutMs)) return false;
     out->headers.push_back(h);
+    if (out->headers.size() == 1) out->firstPiece = data;
     if (!VekAppendPiece(joined, h, reinterpret_cast<const BYTE*>(data.data()), static_cast<DWORD>(data.size()), 0,
                         0))
       return false;

@@ -23,6 +23,7 @@ struct Received {
   int messageId = 0;
   int id = 0;  // the VekMessageHeader id
   std::string body;
+  std::string firstPiece;  // the data of the first packet, still encoded
 };
 
 // The encoded form of message `id` with `body` (cipher on, compression off),

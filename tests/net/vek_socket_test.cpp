@@ -662,6 +662,62 @@ TEST_F(VekSocketTest, ConnectsThatFail) {
   vekpeer::CloseFd(refuser);
 }
 
+TEST_F(VekSocketTest, CodecSettingsOfTheConnectionAndOfOneRequest) {
+  Connect();
+  auto layerFlags = [](const vekpeer::Received& r) {
+    int32_t flags = -1;
+    if (r.firstPiece.size() >= 4) std::memcpy(&flags, r.firstPiece.data(), 4);
+    return flags;
+  };
+  struct Case {
+    const char* name;
+    int connectionCipher;
+    int callCipher;
+    int expected;  // the flags of the outer (cipher) layer on the wire
+  };
+  const Case cases[] = {
+      {"the connection's cipher", VEK_CODEC_ENCRYPT, 0, VEK_CODEC_ENCRYPT},
+      {"a connection in the clear", 0, 0, 0},
+      {"the call's own flags win", 0, VEK_CODEC_ENCRYPT, VEK_CODEC_ENCRYPT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(sock_.SetCodec(vekpeer::kKey, vekpeer::kKeyBits, c.connectionCipher, 0));
+    VekEnvelope envelope{static_cast<int32_t>(sock_.GetSocket()), 0, 0, 0, {0, 0}};
+    VekMessage request{};
+    request.header.nId = 5;
+    int timedOut = -1;
+    EXPECT_TRUE(sock_.SendRequest(&envelope, &request, nullptr, &timedOut, 1000, c.callCipher, 0, 1));
+    vekpeer::Received r;
+    ASSERT_TRUE(server_.ReadMessage(&r));
+    EXPECT_EQ(layerFlags(r), c.expected);
+    EXPECT_EQ(r.id, 5);
+  }
+  // Received messages are read by their own layer headers: a clear reply
+  // reaches a connection that encrypts.
+  sock_.SetCodec(vekpeer::kKey, vekpeer::kKeyBits, VEK_CODEC_ENCRYPT, 0);
+  VekMessage clear{};
+  clear.header.nId = 900;
+  CVekBuffer encoded;
+  ASSERT_TRUE(VekEncodeMessage(&clear, nullptr, 0, 0, 0, encoded));
+  ASSERT_TRUE(server_.Send(Packet(VEK_PACKET_MESSAGE, 1, 1, true,
+                                  std::string(reinterpret_cast<const char*>(encoded.GetData()), encoded.GetSize()))));
+  Delivered d;
+  ASSERT_TRUE(NextDelivered(&d));
+  EXPECT_EQ(d.id, 900);
+}
+
+TEST_F(VekSocketTest, AWorkerThatCannotListenFailsTheOpenAtOnce) {
+  ASSERT_TRUE(CVekSocket::UnregisterWindowClass());  // no hidden window can be made
+  const auto start = Clock::now();
+  const BOOL opened = sock_.Open("127.0.0.1", server_.Port(), 5, nullptr, owner_, 0, kGreeting, 21, 1000);
+  const long long ms = MsSince(start);
+  ASSERT_TRUE(CVekSocket::RegisterWindowClass());
+  EXPECT_FALSE(opened);
+  EXPECT_LT(ms, 2000);
+  EXPECT_EQ(sock_.GetSocket(), INVALID_SOCKET);
+}
+
 TEST_F(VekSocketTest, AttachTakesAConnectedSocket) {
   const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   sockaddr_in addr{};
