@@ -297,7 +297,8 @@ void CProxySocket::OnConnect(int nErrorCode) {
 
 void CProxySocket::OnClose(int nErrorCode) {
   if (m_nProxyOp != PROXYOP_NONE) {
-    Fail(PROXYERROR_REQUESTFAILED);
+    // As a failed read of the reply this step waits for.
+    Fail(m_nProxyType == PROXYTYPE_SOCKS5 && m_nStep == 2 ? PROXYERROR_AUTHFAILED : PROXYERROR_REQUESTFAILED);
     return;
   }
   CAsyncSocket::OnClose(nErrorCode);
