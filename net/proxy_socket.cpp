@@ -133,7 +133,7 @@ BOOL CProxySocket::Connect(const SOCKADDR* lpSockAddr, int nSockAddrLen) {
     SetLastError(WSAEFAULT);
     return FALSE;
   }
-  const BOOL ok = CAsyncSocket::Connect(m_strProxyHost, static_cast<UINT>(m_nProxyPort));
+  const BOOL ok = ConnectToProxy();
   if (!ok && GetLastError() != WSAEWOULDBLOCK) {
     m_nProxyError = PROXYERROR_NOCONN;
     return FALSE;
@@ -161,7 +161,7 @@ BOOL CProxySocket::Connect(LPCTSTR lpszHostAddress, UINT nHostPort) {
       return FALSE;
     }
     // The proxy resolves the name.
-    if (!CAsyncSocket::Connect(m_strProxyHost, static_cast<UINT>(m_nProxyPort)) &&
+    if (!ConnectToProxy() &&
         GetLastError() != WSAEWOULDBLOCK) {
       m_nProxyError = PROXYERROR_NOCONN;
       return FALSE;
@@ -195,7 +195,7 @@ BOOL CProxySocket::Accept(CAsyncSocket& rConnectedSocket, SOCKADDR* lpSockAddr, 
 
 BOOL CProxySocket::ListenViaProxy(ULONG ulAddress) {
   m_nProxyError = PROXYERROR_NOERROR;
-  if (!CAsyncSocket::Connect(m_strProxyHost, static_cast<UINT>(m_nProxyPort)) &&
+  if (!ConnectToProxy() &&
       GetLastError() != WSAEWOULDBLOCK) {
     m_nProxyError = PROXYERROR_NOCONN;
     return FALSE;
@@ -212,8 +212,16 @@ BOOL CProxySocket::Listen() {
   return CAsyncSocket::Listen(5);
 }
 
+BOOL CProxySocket::ConnectToProxy() {
+  return CAsyncSocket::Connect(m_strProxyHost, static_cast<UINT>(m_nProxyPort));
+}
+
+int CProxySocket::ReceiveFromProxy(void* lpBuf, int nBufLen) { return CAsyncSocket::Receive(lpBuf, nBufLen); }
+
+int CProxySocket::SendToProxy(const void* lpBuf, int nBufLen) { return CAsyncSocket::Send(lpBuf, nBufLen); }
+
 BOOL CProxySocket::SendRequest(const std::vector<BYTE>& request) {
-  const int n = CAsyncSocket::Send(request.data(), static_cast<int>(request.size()));
+  const int n = SendToProxy(request.data(), static_cast<int>(request.size()));
   if (n != static_cast<int>(request.size())) {
     Fail(PROXYERROR_REQUESTFAILED);
     return FALSE;
@@ -307,7 +315,7 @@ void CProxySocket::OnClose(int nErrorCode) {
 BOOL CProxySocket::FillReply(int want, int error) {
   if (static_cast<int>(m_reply.size()) < want) m_reply.resize(static_cast<size_t>(want));
   while (m_nReplyBytes < want) {
-    const int n = CAsyncSocket::Receive(m_reply.data() + m_nReplyBytes, want - m_nReplyBytes);
+    const int n = ReceiveFromProxy(m_reply.data() + m_nReplyBytes, want - m_nReplyBytes);
     if (n == SOCKET_ERROR) {
       if (GetLastError() != WSAEWOULDBLOCK) Fail(error);
       return FALSE;
@@ -489,7 +497,7 @@ void CProxySocket::OnReceiveSocks5() {
 void CProxySocket::OnReceiveHttp() {
   for (;;) {
     char c;
-    const int n = CAsyncSocket::Receive(&c, 1);
+    const int n = ReceiveFromProxy(&c, 1);
     if (n == SOCKET_ERROR) {
       if (GetLastError() != WSAEWOULDBLOCK) Fail(PROXYERROR_REQUESTFAILED);
       return;

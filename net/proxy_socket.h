@@ -82,6 +82,13 @@ class CProxySocket : public CAsyncSocket {
   // A proxy that hangs up in the middle of a negotiation fails it.
   void OnClose(int nErrorCode) override;
 
+ protected:
+  // The transport to the proxy; another one (a test's script) may stand in.
+  // ConnectToProxy answers like CAsyncSocket::Connect.
+  virtual BOOL ConnectToProxy();
+  virtual int ReceiveFromProxy(void* lpBuf, int nBufLen);
+  virtual int SendToProxy(const void* lpBuf, int nBufLen);
+
  private:
   void OnReceiveSocks4();
   void OnReceiveSocks5();

@@ -39,6 +39,20 @@ bool Accepts(uint16_t port) {
   return true;
 }
 
+// The path of a program on PATH or in the system folders; empty when absent.
+std::string FindProgram(const std::string& name) {
+  if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0 ? name : "";
+  const char* path = std::getenv("PATH");
+  std::string dirs = std::string(path ? path : "") + ":/usr/sbin:/sbin:/usr/bin:/bin:/usr/local/sbin:/usr/local/bin";
+  std::istringstream in(dirs);
+  for (std::string dir; std::getline(in, dir, ':');) {
+    if (dir.empty()) continue;
+    std::string full = dir + "/" + name;
+    if (access(full.c_str(), X_OK) == 0) return full;
+  }
+  return "";
+}
+
 }  // namespace
 
 uint16_t FreePort() {
@@ -143,8 +157,21 @@ ServerProcess::~ServerProcess() { Stop(); }
 
 bool ServerProcess::Start(const std::vector<std::string>& argv, const std::string& configName,
                           const std::string& config) {
-  if (access(argv[0].c_str(), X_OK) != 0) {
-    error_ = argv[0] + " is not installed";
+  // The free port may be taken by a parallel test before the server binds it.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (StartOnce(argv, configName, config)) return true;
+    if (error_.find("not installed") != std::string::npos) return false;
+    Stop();
+  }
+  return false;
+}
+
+bool ServerProcess::StartOnce(const std::vector<std::string>& argvIn, const std::string& configName,
+                              const std::string& config) {
+  std::vector<std::string> argv = argvIn;
+  argv[0] = FindProgram(argv[0]);
+  if (argv[0].empty()) {
+    error_ = argvIn[0] + " is not installed";
     return false;
   }
   const char* tmp = std::getenv("TMPDIR");

@@ -76,6 +76,8 @@ class ServerProcess {
   std::string Log() const;
 
  private:
+  bool StartOnce(const std::vector<std::string>& argv, const std::string& configName, const std::string& config);
+
   pid_t pid_ = -1;
   uint16_t port_ = 0;
   std::string dir_;
