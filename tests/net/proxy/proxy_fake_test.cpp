@@ -240,6 +240,20 @@ TEST(ProxySocket, SendAndReceiveWaitForTheTunnel) {
   EXPECT_TRUE(EchoesBack(sock, "now"));
 }
 
+// Data from the proxy before anything was asked breaks the protocol.
+TEST(ProxySocket, ProxySpeakingFirstFails) {
+  FakeProxy proxy(std::vector<Step>{Step{0, {B({5, 0})}, false}});
+  Recorder sock;
+  sock.quitOnFailure = false;
+  sock.SetProxy(PROXYTYPE_SOCKS5, "127.0.0.1", proxy.port());
+  ASSERT_TRUE(sock.Create());
+  sock.Connect("127.0.0.1", kPort);
+  sock.OnReceive(0);  // before the connection is reported, so before the request
+  EXPECT_EQ(sock.failedOp, PROXYOP_CONNECT);
+  EXPECT_EQ(sock.GetProxyError(), PROXYERROR_REQUESTFAILED);
+  EXPECT_EQ(sock.m_hSocket, INVALID_SOCKET);
+}
+
 TEST(ProxyConnect, Socks4UnresolvableNameFailsAtOnce) {
   Recorder sock;
   const auto start = Clock::now();
