@@ -8,6 +8,8 @@
 #include <string>
 
 #include "client.h"
+#include "net/vek_socket.h"
+#include "platform/kernel/thread.h"
 #include "servers.h"
 #include "tests/platform/winsock/peer.h"
 
@@ -15,6 +17,7 @@ using namespace proxytest;
 
 namespace {
 
+const char kGreeting[] = "Jkatd! Cufdbkcupikp.";  // 21 bytes with its NUL
 const std::string kLongUser(40, 'u');
 const std::string kLongPass(40, 'p');
 
@@ -114,6 +117,36 @@ TEST_F(RealProxies, HandedOverTunnelOutlivesTheProxySocket) {
     sock.Close();
   }
   EXPECT_TRUE(EchoesBack(owner, "still open"));
+}
+
+// The game connection's road: the tunnel's handle goes to the connection
+// socket, which sends its greeting through it; the proxy socket ends without
+// touching the handle.
+TEST_F(RealProxies, ConnectionSocketTakesOverTheTunnel) {
+  ASSERT_TRUE(danteOk_) << dante_->error();
+  uint16_t port = 0;
+  const int listener = peer::Listen(&port);
+  ASSERT_TRUE(CVekSocket::RegisterWindowClass());
+  const BYTE key[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  CVekSocket conn(key, 128, 0, 0, 1);
+  int far = -1;
+  {
+    Recorder proxy;
+    ASSERT_TRUE(proxy.ConnectWithTimeout("127.0.0.1", port, PROXYTYPE_SOCKS5, "127.0.0.1", dante_->port(), "", "", 10));
+    far = peer::Accept(listener);
+    ASSERT_GE(far, 0);
+    const SOCKET s = proxy.Detach();
+    ASSERT_TRUE(conn.Attach(s, nullptr, GetCurrentThreadId(), 0, kGreeting, 21, 1000));
+    EXPECT_EQ(conn.GetSocket(), s);
+  }
+  const std::string greeting = peer::Read(far, 25);
+  ASSERT_EQ(greeting.size(), 25u);
+  EXPECT_EQ(greeting.substr(4), std::string(kGreeting, 21));
+  EXPECT_TRUE(conn.IsAlive());
+  conn.Close();
+  peer::Close(far);
+  peer::Close(listener);
+  CVekSocket::UnregisterWindowClass();
 }
 
 TEST_F(RealProxies, DanteBindsAndHandsOverTheAcceptedPeer) {
