@@ -1,0 +1,266 @@
+#include "servers.h"
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "tests/platform/winsock/peer.h"
+
+extern char** environ;
+
+namespace proxytest {
+namespace {
+
+std::string ReplaceAll(std::string s, const std::string& from, const std::string& to) {
+  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+    s.replace(at, from.size(), to);
+  return s;
+}
+
+bool Accepts(uint16_t port) {
+  int fd = peer::Connect(port);
+  if (fd < 0) return false;
+  peer::Close(fd);
+  return true;
+}
+
+// The path of a program on PATH or in the system folders; empty when absent.
+std::string FindProgram(const std::string& name) {
+  if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0 ? name : "";
+  const char* path = std::getenv("PATH");
+  std::string dirs = std::string(path ? path : "") + ":/usr/sbin:/sbin:/usr/bin:/bin:/usr/local/sbin:/usr/local/bin";
+  std::istringstream in(dirs);
+  for (std::string dir; std::getline(in, dir, ':');) {
+    if (dir.empty()) continue;
+    std::string full = dir + "/" + name;
+    if (access(full.c_str(), X_OK) == 0) return full;
+  }
+  return "";
+}
+
+}  // namespace
+
+uint16_t FreePort() {
+  uint16_t port = 0;
+  int fd = peer::BindRefusing(&port);
+  peer::Close(fd);
+  return port;
+}
+
+std::string CurrentUserName() {
+  passwd* pw = getpwuid(geteuid());
+  return pw ? pw->pw_name : "root";
+}
+
+// ---- echo ------------------------------------------------------------------------
+
+EchoServer::EchoServer() {
+  listener_ = peer::Listen(&port_);
+  thread_ = std::thread([this] {
+    std::vector<std::thread> sessions;
+    while (!stop_) {
+      int fd = peer::Accept(listener_, 100);
+      if (fd < 0) continue;
+      sessions.emplace_back([this, fd] {
+        char buf[4096];
+        while (!stop_) {
+          pollfd p{fd, POLLIN, 0};
+          if (poll(&p, 1, 100) != 1) continue;
+          ssize_t n = recv(fd, buf, sizeof buf, 0);
+          if (n <= 0 || !peer::SendAll(fd, buf, static_cast<size_t>(n))) break;
+        }
+        peer::Close(fd);
+      });
+    }
+    for (auto& t : sessions) t.join();
+  });
+}
+
+EchoServer::~EchoServer() {
+  stop_ = true;
+  thread_.join();
+  peer::Close(listener_);
+}
+
+// ---- fake proxy ------------------------------------------------------------------------
+
+FakeProxy::FakeProxy(std::vector<Step> script) : script_(std::move(script)) {
+  listener_ = peer::Listen(&port_);
+  thread_ = std::thread([this] { Run(); });
+}
+
+FakeProxy::~FakeProxy() {
+  stop_ = true;
+  thread_.join();
+  peer::Close(listener_);
+}
+
+void FakeProxy::Run() {
+  int fd = -1;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (fd < 0 && !stop_ && std::chrono::steady_clock::now() < give_up) fd = peer::Accept(listener_, 100);
+  if (fd < 0) {
+    scriptDone_ = true;
+    return;
+  }
+  bool open = true;
+  for (const Step& step : script_) {
+    if (step.expect) {
+      std::string got = peer::Read(fd, step.expect, 3000);
+      received_ += got;
+      if (got.size() < step.expect) break;
+    }
+    for (size_t i = 0; i < step.chunks.size(); ++i) {
+      if (i) std::this_thread::sleep_for(std::chrono::milliseconds(60));
+      peer::SendText(fd, step.chunks[i]);
+    }
+    if (step.close) {
+      peer::Close(fd);
+      open = false;
+      break;
+    }
+  }
+  scriptDone_ = true;
+  char buf[4096];
+  while (open && !stop_) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 50) != 1) continue;
+    ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n <= 0 || !peer::SendAll(fd, buf, static_cast<size_t>(n))) break;
+  }
+  if (open) peer::Close(fd);
+}
+
+std::string FakeProxy::Received() {
+  while (!scriptDone_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return received_;
+}
+
+// ---- server processes ---------------------------------------------------------------
+
+ServerProcess::~ServerProcess() { Stop(); }
+
+bool ServerProcess::Start(const std::vector<std::string>& argv, const std::string& configName,
+                          const std::string& config) {
+  // The free port may be taken by a parallel test before the server binds it.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (StartOnce(argv, configName, config)) return true;
+    if (error_.find("not installed") != std::string::npos) return false;
+    Stop();
+  }
+  return false;
+}
+
+bool ServerProcess::StartOnce(const std::vector<std::string>& argvIn, const std::string& configName,
+                              const std::string& config) {
+  std::vector<std::string> argv = argvIn;
+  argv[0] = FindProgram(argv[0]);
+  if (argv[0].empty()) {
+    error_ = argvIn[0] + " is not installed";
+    return false;
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/mj-proxy-XXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  if (!mkdtemp(buf.data())) {
+    error_ = "no temporary folder";
+    return false;
+  }
+  dir_ = buf.data();
+  port_ = FreePort();
+  const std::string port = std::to_string(port_);
+  if (!configName.empty()) {
+    std::ofstream(dir_ + "/" + configName) << ReplaceAll(ReplaceAll(config, "{dir}", dir_), "{port}", port);
+  }
+  std::vector<std::string> args;
+  for (const auto& a : argv) args.push_back(ReplaceAll(ReplaceAll(a, "{dir}", dir_), "{port}", port));
+  std::vector<char*> cargs;
+  for (auto& a : args) cargs.push_back(a.data());
+  cargs.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  const std::string out = dir_ + "/output.log";
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  const int rc = posix_spawn(&pid_, cargs[0], &actions, nullptr, cargs.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    pid_ = -1;
+    error_ = "cannot start " + args[0];
+    return false;
+  }
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < end) {
+    if (Accepts(port_)) return true;
+    int status;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      error_ = args[0] + " ended at start:\n" + Log();
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  error_ = args[0] + " never listened:\n" + Log();
+  Stop();
+  return false;
+}
+
+void ServerProcess::Stop() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    int status;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (waitpid(pid_, &status, WNOHANG) != pid_) {
+      if (std::chrono::steady_clock::now() > end) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    pid_ = -1;
+  }
+  if (!dir_.empty()) {
+    if (DIR* d = opendir(dir_.c_str())) {
+      while (dirent* e = readdir(d)) {
+        if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) unlink((dir_ + "/" + e->d_name).c_str());
+      }
+      closedir(d);
+    }
+    rmdir(dir_.c_str());
+    dir_.clear();
+  }
+}
+
+std::string ServerProcess::Log() const {
+  std::ostringstream all;
+  if (DIR* d = opendir(dir_.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".log") == 0)
+        all << "--- " << name << "\n" << std::ifstream(dir_ + "/" + name).rdbuf();
+    }
+    closedir(d);
+  }
+  return all.str();
+}
+
+}  // namespace proxytest
