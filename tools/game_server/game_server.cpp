@@ -6,6 +6,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -208,6 +209,9 @@ bool GameServer::AcceptClient(int timeoutMs) {
     if (fd < 0) continue;
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    // A client that stops reading must not hold the script (or Stop) for ever.
+    const timeval sendLimit = {5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
     m_client = fd;
     // Each connection starts its counters afresh, as the client's do.
     m_messageCounter = 0;
