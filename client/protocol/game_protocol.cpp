@@ -158,6 +158,16 @@ const char* GameMessageName(int id) {
   return m ? m->name : nullptr;
 }
 
+void SetChatText(GameChatRequest& request, const char* text) {
+  std::memset(request.szText, 0, sizeof request.szText);
+  if (text) std::memcpy(request.szText, text, strnlen(text, kChatTextMax));
+}
+
+void SetMachineIdText(char (&field)[kMachineIdBytes], const char* text) {
+  std::memset(field, 0, sizeof field);
+  if (text) std::memcpy(field, text, strnlen(text, kMachineIdBytes - 1));
+}
+
 int DiscardRequestBytes(int tileCount) {
   return kDiscardFixedBytes + 4 * std::clamp(tileCount, 0, kDiscardMaxTiles);
 }

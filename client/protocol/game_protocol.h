@@ -188,6 +188,11 @@ struct GameChatRequest {
 static_assert(sizeof(GameChatRequest) == 128);
 static_assert(offsetof(GameChatRequest, szMachineId) == 16);
 static_assert(offsetof(GameChatRequest, szText) == 48);
+// The chat text cut to its first 61 bytes (a GBK character may be split, as
+// the server expects) and its NUL; the rest of the field zero.
+void SetChatText(GameChatRequest& request, const char* text);
+// The machine id text, at most 31 bytes and a NUL, into a 32-byte field.
+void SetMachineIdText(char (&field)[kMachineIdBytes], const char* text);
 
 struct EnterGameRequest {
   int32_t nUserId;       // player record int 0

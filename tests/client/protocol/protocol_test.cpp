@@ -127,6 +127,29 @@ TEST(ProtocolBodies, DiscardLengthFollowsItsCountWithinTheBody) {
   EXPECT_EQ(DiscardRequestBytes(nullptr, 360), 0);
 }
 
+TEST(ProtocolBodies, ChatAndMachineIdTextsStayInsideTheirFields) {
+  GameChatRequest chat;
+  std::memset(&chat, 0x55, sizeof chat);
+  const std::string longLine(70, 'a');
+  SetChatText(chat, longLine.c_str());
+  EXPECT_EQ(std::string(chat.szText), std::string(61, 'a'));
+  for (size_t i = 61; i < sizeof chat.szText; ++i) EXPECT_EQ(chat.szText[i], 0) << i;
+  // A GBK character across the cut loses its second byte, as the server reads it.
+  const std::string wide = std::string(60, 'b') + "中";
+  SetChatText(chat, wide.c_str());
+  EXPECT_EQ(std::strlen(chat.szText), 61u);
+  EXPECT_EQ(chat.szText[60], wide[60]);
+  SetChatText(chat, "hi");
+  EXPECT_STREQ(chat.szText, "hi");
+  EXPECT_EQ(chat.szText[2], 0);
+
+  std::memset(chat.szMachineId, 0x55, sizeof chat.szMachineId);
+  SetMachineIdText(chat.szMachineId, std::string(40, 'm').c_str());
+  EXPECT_EQ(std::strlen(chat.szMachineId), 31u);
+  SetMachineIdText(chat.szMachineId, nullptr);
+  EXPECT_EQ(chat.szMachineId[0], 0);
+}
+
 TEST(ProtocolBodies, CountedNotificationsStayInsideTheirBody) {
   std::vector<BYTE> scores(20 + 52 * 2, 0);
   int32_t n = 2;
