@@ -54,6 +54,7 @@ int32_t IntAt(const std::vector<uint8_t>& body, size_t index) {
 
 const char* NameOf(int id) {
   const char* name = GameMessageName(id);
+  if (!name) name = ResultCodeName(id);
   return name ? name : "?";
 }
 
