@@ -419,7 +419,7 @@ bool GameServer::SendMessage(int id, int packetType, int messageId, const std::v
     CloseClient();
     Line("close");
   }
-  return true;
+  return written;
 }
 
 void GameServer::Run() {
