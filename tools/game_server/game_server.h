@@ -4,6 +4,14 @@
 // Every received message, refusal and sent message is one log line, kept for
 // tests and printed by the program. Usable as a library or as the program
 // game_server.
+//
+// Log lines, for assertions:
+//   listen 127.0.0.1:<port> | accept | greeting ok | closed by peer | close
+//   recv id=<id> <name> msg=<message id> reply=<0|1> len=<n> body=<hex>
+//   sent reply|notify <id> <name> msg=<message id> len=<n> pieces=<k> bytes=<written>
+//   reject greeting ... | reject packet ... | reject message ... | reject body ...
+//   drop piece msg=<id> index=<k>
+//   step <line>: <text> | script line <n>: <why> | script done | script failed
 #pragma once
 
 #include <condition_variable>
