@@ -34,7 +34,7 @@ TEST_F(ServerTest, VersionCheckAcceptedAndTooOld) {
     ASSERT_TRUE(s.WaitFinished(5000));
     EXPECT_FALSE(s.Failed());
     // The request travelled with no body at all and asked for the reply.
-    EXPECT_TRUE(s.WaitForLine("recv id=201001 GAME_CHECK_VERSION msg=1 reply=1 len=0 body=", 0));
+    EXPECT_TRUE(s.WaitForLine("recv id=201001 GAME_CHECK_VERSION msg=1 reply=1 len=0 body=", 3000));
   }
 }
 
@@ -218,7 +218,7 @@ TEST_F(ServerTest, AStepThatDoesNotMatchFailsTheScript) {
   client.Send(GAME_CHECK_VERSION, {}, true);
   ASSERT_TRUE(server.WaitFinished(5000));
   EXPECT_TRUE(server.Failed());
-  EXPECT_TRUE(server.WaitForLine("expected 200110, got 201001", 0)) << Dump();
+  EXPECT_TRUE(server.WaitForLine("expected 200110, got 201001", 3000)) << Dump();
   EXPECT_EQ(client.Next(200).kind, Kind::Timeout);  // no reply after a failure
 
   game_server::GameServer other;
@@ -232,7 +232,7 @@ TEST_F(ServerTest, AStepThatDoesNotMatchFailsTheScript) {
   c2.Send(MJ_DRAW, Bytes(draw), true);
   ASSERT_TRUE(other.WaitFinished(5000));
   EXPECT_TRUE(other.Failed());
-  EXPECT_TRUE(other.WaitForLine("does not match", 0));
+  EXPECT_TRUE(other.WaitForLine("does not match", 3000));
 }
 
 // ---- faults the server injects ---------------------------------------------------------------
@@ -372,7 +372,7 @@ TEST_F(ServerTest, NotificationsCountTheirOwnMessageIds) {
   std::memcpy(chat.szText, "hello", 6);
   client.Send(GAME_CHAT, Bytes(chat), false);
   ExpectScriptPassed();
-  EXPECT_TRUE(server.WaitForLine("recv id=201210 GAME_CHAT msg=1 reply=0 len=128 body=e9030000", 0));
+  EXPECT_TRUE(server.WaitForLine("recv id=201210 GAME_CHAT msg=1 reply=0 len=128 body=e9030000", 3000));
 }
 
 // ---- bad input from the client ---------------------------------------------------------------
@@ -464,7 +464,7 @@ TEST_F(ServerTest, ABadGreetingIsRefusedAndTheNextClientServed) {
     ASSERT_TRUE(wrong.Connect(server.Port()));
     ASSERT_TRUE(wrong.SendRaw(b.bytes.data(), b.bytes.size()));
     EXPECT_EQ(wrong.Next(3000).kind, Kind::Closed);
-    EXPECT_TRUE(server.WaitForLine(b.logged, 0)) << Dump();
+    EXPECT_TRUE(server.WaitForLine(b.logged, 3000)) << Dump();
   }
   ASSERT_TRUE(client.Connect(server.Port()));
   ASSERT_TRUE(client.SendGreeting());

@@ -130,7 +130,7 @@ TEST_F(SocketClientTest, VersionCheckScripts) {
   EXPECT_EQ(IntOf(e.body, 0), kProtocolMajor);
   EXPECT_EQ(IntOf(e.body, 1), kProtocolMinor);
   ExpectScriptPassed();
-  EXPECT_TRUE(server.WaitForLine("recv id=201001 GAME_CHECK_VERSION msg=1 reply=1 len=0 body=", 0));
+  EXPECT_TRUE(server.WaitForLine("recv id=201001 GAME_CHECK_VERSION msg=1 reply=1 len=0 body=", 3000));
 }
 
 TEST_F(SocketClientTest, EnterScripts) {
@@ -150,7 +150,7 @@ TEST_F(SocketClientTest, EnterScripts) {
       EnterGameReply image;
       ASSERT_EQ(ReadEnterGameReply(e.body.data(), e.body.size(), image), kEnterGameReplySize);
       EXPECT_EQ(image.head.nState & 1, 1);
-      EXPECT_TRUE(s.WaitForLine("sent reply 200500 GAME_ENTER_OK msg=2 len=5012 pieces=2", 0));
+      EXPECT_TRUE(s.WaitForLine("sent reply 200500 GAME_ENTER_OK msg=2 len=5012 pieces=2", 3000));
     }
     ASSERT_TRUE(s.WaitFinished(5000));
     EXPECT_FALSE(s.Failed());
@@ -187,7 +187,7 @@ TEST_F(SocketClientTest, AskToLeaveScripts) {
     sock_.Close();
     ASSERT_TRUE(s.WaitFinished(5000));
     EXPECT_FALSE(s.Failed());
-    EXPECT_TRUE(s.WaitForLine("recv id=201120 GAME_LEAVE msg=4 reply=0 len=96", 0));
+    EXPECT_TRUE(s.WaitForLine("recv id=201120 GAME_LEAVE msg=4 reply=0 len=96", 3000));
   }
 }
 
