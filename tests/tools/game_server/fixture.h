@@ -1,0 +1,94 @@
+// The server under test and a bare client connected to it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "client/protocol/game_protocol.h"
+#include "tests/tools/game_server/wire_client.h"
+#include "tools/game_server/game_server.h"
+
+namespace game_server_test {
+
+inline std::string ReadScript(const std::string& name) {
+  std::ifstream in(std::string(GAME_SERVER_SCRIPTS) + "/" + name, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The identity the scripts expect: user 1001 at chair 0 of table 3 in room 7.
+constexpr int kUser = 1001;
+constexpr int kRoom = 7;
+constexpr int kTable = 3;
+constexpr int kChair = 0;
+
+inline GameRequestHeader Header() { return {kUser, kRoom, kTable, kChair}; }
+
+inline std::vector<uint8_t> EnterBody() {
+  EnterGameRequest r{};
+  r.nUserId = kUser;
+  r.nGameId = 12;
+  r.nRoomId = kRoom;
+  r.nTableNo = kTable;
+  r.nChairNo = kChair;
+  std::memcpy(r.szMachineId, "00-1A-2B-3C-4D-5E", 18);
+  return Bytes(r);
+}
+
+inline std::vector<uint8_t> HeaderBody(int v4 = 0) {
+  GameHeaderRequest r{};
+  r.head = Header();
+  r.nValue[0] = v4;
+  return Bytes(r);
+}
+
+inline std::vector<uint8_t> LeaveBody() {
+  LeaveGameRequest r{};
+  r.nUserId = kUser;
+  r.nRoomId = kRoom;
+  r.nTableNo = kTable;
+  r.nChairNo = kChair;
+  r.nOwnTableNo = kTable;
+  r.nOwnChairNo = kChair;
+  r.nOwnUserId = kUser;
+  return Bytes(r);
+}
+
+class ServerTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    client.Close();
+    server.Stop();
+  }
+
+  // Loads the script, starts the server and connects with the greeting.
+  void Begin(const std::string& script) {
+    std::string error;
+    ASSERT_TRUE(server.Load(script, &error)) << error;
+    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(client.Connect(server.Port()));
+    ASSERT_TRUE(client.SendGreeting());
+    ASSERT_TRUE(server.WaitForLine("greeting ok", 5000));
+  }
+
+  std::string Dump() const {
+    std::string all;
+    for (const std::string& l : server.Log()) all += l.substr(0, 200) + "\n";
+    return all;
+  }
+
+  void ExpectScriptPassed() {
+    ASSERT_TRUE(server.WaitFinished(5000)) << Dump();
+    EXPECT_FALSE(server.Failed()) << Dump();
+  }
+
+  game_server::GameServer server;
+  WireClient client;
+};
+
+}  // namespace game_server_test
