@@ -16,10 +16,11 @@ endif()
 set(MJ_WARN_FLAGS -Wall -Wextra -Werror)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # gcc 12 reports std::string copies and std::vector inserts inlined at -O2/-O3
-  # as overlapping or overflowing (known false positives of -Wrestrict and
-  # -Wstringop-overflow); they would fail the optimised builds. The sanitizer
-  # build checks the same copies at run time.
-  list(APPEND MJ_WARN_FLAGS -Wno-restrict -Wno-stringop-overflow)
+  # as overlapping, overflowing, overreading or out of bounds (known false
+  # positives of -Wrestrict, -Wstringop-overflow, -Wstringop-overread and
+  # -Warray-bounds); they would fail the optimised builds. The sanitizer build
+  # checks the same copies at run time.
+  list(APPEND MJ_WARN_FLAGS -Wno-restrict -Wno-stringop-overflow -Wno-stringop-overread -Wno-array-bounds)
 endif()
 
 set(MJ_SAN_COMPILE "")
