@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "platform/user/controls.h"
 #include "platform/user/menu_testing.h"
 #include "tests/platform/user/input_fixture.h"
 
