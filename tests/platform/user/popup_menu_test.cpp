@@ -249,6 +249,28 @@ TEST_F(Popup, AlignmentFlagsAndTheScreenEdgesPlaceThePopup) {
   DestroyMenu(m);
 }
 
+// An owner's absurd answer cannot make a popup larger than the screen or wrap its size negative.
+TEST_F(Popup, HugeMeasuredSizesStayOnTheScreen) {
+  HMENU m = CreatePopupMenu();
+  AppendMenuA(m, MF_OWNERDRAW, 1, nullptr);
+  rec::SetHook([&](HWND h, UINT msg, WPARAM, LPARAM l) -> std::optional<LRESULT> {
+    if (h != owner || msg != WM_MEASUREITEM) return std::nullopt;
+    reinterpret_cast<MEASUREITEMSTRUCT*>(l)->itemWidth = 0xFFFFFFFFu;
+    reinterpret_cast<MEASUREITEMSTRUCT*>(l)->itemHeight = 0x80000000u;
+    return TRUE;
+  });
+  RECT shown{};
+  Track(m, TPM_RETURNCMD, 100, 100, [&](HWND popup) {
+    GetWindowRect(popup, &shown);
+    Press(VK_ESCAPE);
+  });
+  EXPECT_EQ(shown.left, 0);
+  EXPECT_EQ(shown.top, 0);
+  EXPECT_EQ(shown.right - shown.left, 4096 + 6);
+  EXPECT_EQ(shown.bottom - shown.top, 4096 + 6);
+  DestroyMenu(m);
+}
+
 TEST_F(Popup, SubMenusOpenOnHoverAndKeysAndCloseOneLevelAtATime) {
   HMENU m = SampleMenu();
   HMENU sub = CreatePopupMenu();
