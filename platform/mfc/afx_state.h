@@ -52,10 +52,12 @@ class PermanentMap {
 PermanentMap<HWND, CWnd>& PermanentWnds();
 PermanentMap<HDC, CDC>& PermanentDCs();
 PermanentMap<HGDIOBJ, CGdiObject>& PermanentGdiObjects();
+PermanentMap<HMENU, CMenu>& PermanentMenus();
 
 // Temporary wrappers of the calling thread, made on first request.
 CWnd* TempWnd(HWND hWnd);
 CDC* TempDC(HDC hDC);
+CMenu* TempMenu(HMENU hMenu);
 CGdiObject* TempGdiObject(HGDIOBJ h, const std::type_info& type, CGdiObject* (*make)());
 // Drops pWnd from the temporaries when it is the one for hWnd (its window is gone).
 void ForgetTempWnd(HWND hWnd, CWnd* pWnd);

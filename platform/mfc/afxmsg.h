@@ -111,3 +111,9 @@
 #define ON_WM_CTLCOLOR_REFLECT()                                                                    \
   MJ_ON_WM(WM_REFLECT_BASE + WM_CTLCOLOR, AfxSig_ctlcolor_reflect, HBRUSH (CWnd::*)(CDC*, UINT), \
            &ThisClass::CtlColor)
+
+// Owner-drawn items of menus and controls.
+#define ON_WM_DRAWITEM() \
+  MJ_ON_WM(WM_DRAWITEM, AfxSig_drawitem, void (CWnd::*)(int, LPDRAWITEMSTRUCT), &ThisClass::OnDrawItem)
+#define ON_WM_MEASUREITEM() \
+  MJ_ON_WM(WM_MEASUREITEM, AfxSig_measureitem, void (CWnd::*)(int, LPMEASUREITEMSTRUCT), &ThisClass::OnMeasureItem)

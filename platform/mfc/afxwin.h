@@ -31,6 +31,7 @@ class CBitmap;
 class CRgn;
 class CFont;
 class CDataExchange;
+class CMenu;
 struct CCreateContext;  // the document/view layer's creation context
 
 // Marks message handlers in class declarations; expands to nothing.
@@ -101,6 +102,8 @@ enum AfxSig : UINT_PTR {
   AfxSig_notify,         // void (NMHDR*, LRESULT*)
   AfxSig_notify_ex,      // BOOL (NMHDR*, LRESULT*): FALSE lets the parent handle it too
   AfxSig_ctlcolor_reflect,  // HBRUSH (CDC*, UINT): NULL lets the parent colour the control
+  AfxSig_drawitem,          // void (int, LPDRAWITEMSTRUCT)
+  AfxSig_measureitem,       // void (int, LPMEASUREITEMSTRUCT)
 };
 
 struct AFX_MSGMAP_ENTRY {
@@ -361,6 +364,12 @@ class CWnd : public CCmdTarget {
   }
   BOOL KillTimer(UINT_PTR nIDEvent) { return ::KillTimer(m_hWnd, nIDEvent); }
 
+  // Menus (platform/mfc/afx_menu.h): wrappers are temporaries unless attached.
+  CMenu* GetMenu() const;
+  BOOL SetMenu(CMenu* pMenu);
+  CMenu* GetSystemMenu(BOOL bRevert) const;
+  void DrawMenuBar();
+
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const {
     return ::SendMessageA(m_hWnd, message, wParam, lParam);
   }
@@ -442,6 +451,9 @@ class CWnd : public CCmdTarget {
   afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
   afx_msg BOOL OnCopyData(CWnd* pWnd, COPYDATASTRUCT* pCopyDataStruct);
   afx_msg void OnContextMenu(CWnd* pWnd, CPoint pos);
+  // Menu items go to the attached CMenu's DrawItem/MeasureItem, control items to the control.
+  afx_msg void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct);
+  afx_msg void OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT lpMeasureItemStruct);
 
   explicit CWnd(HWND hWnd) : m_hWnd(hWnd) {}
 
@@ -873,3 +885,6 @@ class CWindowDC : public CDC {
 
 // Dialogs and message boxes of the MFC layer.
 #include "platform/mfc/afx_dialog.h"
+
+// Menus and popup menus.
+#include "platform/mfc/afx_menu.h"

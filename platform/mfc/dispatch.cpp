@@ -8,6 +8,8 @@ using platform::mfc::Core;
 BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
   ON_WM_NCDESTROY()
   ON_WM_CTLCOLOR()
+  ON_WM_DRAWITEM()
+  ON_WM_MEASUREITEM()
 END_MESSAGE_MAP()
 
 namespace {
@@ -26,13 +28,6 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
   } else if (message == WM_NOTIFY) {
     auto* hdr = reinterpret_cast<NMHDR*>(lParam);
     if (!hdr || !OnNotify(wParam, lParam, &result)) return FALSE;
-  } else if (message == WM_DRAWITEM && !FindMessageEntry(GetMessageMap(), WM_DRAWITEM, 0, 0)) {
-    // An owner-drawn control draws itself through its wrapper (CButton::DrawItem).
-    auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
-    if (!dis || dis->CtlType == ODT_MENU) return FALSE;
-    CWnd* control = FromHandlePermanent(dis->hwndItem);
-    if (!control || !control->OnChildNotify(message, wParam, lParam, &result)) return FALSE;
-    result = TRUE;
   } else {
     const UINT key = IsCtlColor(message) ? WM_CTLCOLOR : message;
     const AFX_MSGMAP_ENTRY* e = FindMessageEntry(GetMessageMap(), key, 0, 0);
@@ -111,6 +106,14 @@ LRESULT CWnd::DispatchWindowMessage(const AFX_MSGMAP_ENTRY* e, UINT message, WPA
       return 0;
     case AfxSig_lwl:
       return (this->*AfxFromPmsg<LRESULT (CWnd::*)(WPARAM, LPARAM)>(pfn))(wParam, lParam);
+    case AfxSig_drawitem:
+      (this->*AfxFromPmsg<void (CWnd::*)(int, LPDRAWITEMSTRUCT)>(pfn))(static_cast<int>(wParam),
+                                                                   reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
+      return TRUE;
+    case AfxSig_measureitem:
+      (this->*AfxFromPmsg<void (CWnd::*)(int, LPMEASUREITEMSTRUCT)>(pfn))(static_cast<int>(wParam),
+                                                                      reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam));
+      return TRUE;
     default:
       // A command, notification or thread-message shape under a window message: not ours to call.
       return Default();

@@ -14,6 +14,7 @@ struct TempMaps {
   std::unordered_map<HWND, CWnd*> wnds;
   std::unordered_map<HDC, CDC*> dcs;
   std::map<std::pair<HGDIOBJ, std::type_index>, CGdiObject*> gdi;
+  std::unordered_map<HMENU, CMenu*> menus;
 };
 
 // The maps live on the heap behind a trivially destructible pointer: a
@@ -85,6 +86,21 @@ CWnd* TempWnd(HWND hWnd) {
   return p;
 }
 
+PermanentMap<HMENU, CMenu>& PermanentMenus() {
+  static auto* map = new PermanentMap<HMENU, CMenu>();
+  return *map;
+}
+
+CMenu* TempMenu(HMENU hMenu) {
+  auto& menus = Temps().menus;
+  auto it = menus.find(hMenu);
+  if (it != menus.end()) return it->second;
+  CMenu* p = new CMenu;
+  p->m_hMenu = hMenu;
+  menus.emplace(hMenu, p);
+  return p;
+}
+
 CDC* TempDC(HDC hDC) {
   auto& dcs = Temps().dcs;
   auto it = dcs.find(hDC);
@@ -129,6 +145,10 @@ void FreeTemps() {
     p->m_hObject = nullptr;
     delete p;
   }
+  for (auto& [h, p] : old.menus) {
+    p->m_hMenu = nullptr;
+    delete p;
+  }
 }
 
 }  // namespace platform::mfc
@@ -137,7 +157,7 @@ namespace platform::mfc::testing {
 
 size_t TemporaryWrapperCount() {
   if (!tTemps) return 0;
-  return tTemps->wnds.size() + tTemps->dcs.size() + tTemps->gdi.size();
+  return tTemps->wnds.size() + tTemps->dcs.size() + tTemps->gdi.size() + tTemps->menus.size();
 }
 
 }  // namespace platform::mfc::testing

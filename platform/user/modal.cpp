@@ -40,6 +40,7 @@ ModalEnd RunModalLoop(const ModalLoop& loop) {
       break;
     }
     if (r < 0) continue;
+    if (loop.input && user::IsInputMessage(msg.message) && loop.input(msg)) continue;
     if (user::IsInputMessage(msg.message) && !BelongsToModal(loop.modal, msg.hwnd)) continue;
     if (loop.preTranslate && loop.preTranslate(msg)) continue;
     TranslateMessage(&msg);

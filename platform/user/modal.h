@@ -20,6 +20,9 @@ struct ModalLoop {
   HWND owner = nullptr;                          // disabled while the loop runs
   std::function<bool()> done;                    // asked after every message
   std::function<bool(MSG&)> preTranslate;        // true: handled, not dispatched
+  // Sees every input message first, for any window (a popup menu takes all
+  // input while it shows); true: consumed.
+  std::function<bool(MSG&)> input;
 };
 
 ModalEnd RunModalLoop(const ModalLoop& loop);

@@ -551,3 +551,5 @@ struct COPYDATASTRUCT {
 };
 static_assert(sizeof(COPYDATASTRUCT) == 24);
 typedef COPYDATASTRUCT* PCOPYDATASTRUCT;
+
+#include "platform/user/menu.h"

@@ -99,6 +99,7 @@ void FinishDestroy(HWND hwnd) {
     Unlink(w);
   }
   if (top) display::Current().DestroySurface(hwnd);
+  ReleaseWindowMenus(hwnd);
 }
 
 }  // namespace
