@@ -596,6 +596,7 @@ std::optional<UINT> Track(Tracker& t, HMENU menu, UINT flags, int x, int y) {
   } else if (!t.done) {
     platform::ModalLoop loop;
     loop.modal = popup;
+    loop.owner = t.owner;
     loop.done = [&t] {
       Refresh(t);
       return t.done;

@@ -148,6 +148,7 @@ TEST_F(Popup, OwnerDrawnItemsAreMeasuredOnceAndDrawnThroughTheOwner) {
   };
   std::vector<Seen> seen;
   bool menuKnown = true;
+  BOOL ownerEnabledWhileShown = TRUE;
   rec::SetHook([&](HWND h, UINT msg, WPARAM, LPARAM l) -> std::optional<LRESULT> {
     if (h != owner) return std::nullopt;
     if (msg == WM_MEASUREITEM) {
@@ -160,6 +161,7 @@ TEST_F(Popup, OwnerDrawnItemsAreMeasuredOnceAndDrawnThroughTheOwner) {
     }
     if (msg == WM_TIMER) {
       KillTimer(owner, 1);
+      ownerEnabledWhileShown = IsWindowEnabled(owner);
       Press(VK_ESCAPE);
       return 0;
     }
@@ -182,6 +184,8 @@ TEST_F(Popup, OwnerDrawnItemsAreMeasuredOnceAndDrawnThroughTheOwner) {
                   }),
             0);
   ASSERT_EQ(firstShow.size(), 6u);
+  EXPECT_FALSE(ownerEnabledWhileShown);  // disabled as by every modal loop, enabled again after
+  EXPECT_TRUE(IsWindowEnabled(owner));
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(firstShow[i].msg, static_cast<UINT>(WM_MEASUREITEM));
     EXPECT_EQ(firstShow[i].data, reinterpret_cast<ULONG_PTR>(&records[i]));
