@@ -215,6 +215,10 @@ TEST(DisplaySdl, AWindowShowsItsSurface) {
   RECT screen = platform::display::Current().ScreenRect();
   EXPECT_EQ(screen.right, 800);  // MJ_SCREEN still sets the screen
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);
+  {
+    std::lock_guard<std::mutex> lock(g_mu);
+    g_paint = RGB(255, 0, 0);
+  }
   WindowThread t(100, 50, 40, 30);
   ASSERT_NE(t.hwnd(), nullptr);
   EXPECT_NE(Backend().WindowIdOf(t.hwnd()), 0u);
