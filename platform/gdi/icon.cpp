@@ -344,8 +344,7 @@ BOOL DestroyIcon(HICON icon) {
 }
 
 BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH flickerFree, UINT flags) {
-  (void)step;
-  (void)flickerFree;
+  (void)step;  // no animated cursors
   std::shared_ptr<const Picture> p = IconPicture(icon);
   if (!p) {
     SetLastError(ERROR_INVALID_CURSOR_HANDLE);
@@ -354,6 +353,11 @@ BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT step, HBR
   if (cx == 0) cx = (flags & DI_DEFAULTSIZE) ? 32 : p->width;
   if (cy == 0) cy = (flags & DI_DEFAULTSIZE) ? 32 : p->height;
   if ((flags & DI_NORMAL) == 0) flags |= DI_NORMAL;
+  if (flickerFree) {
+    // Drawn as if off-screen over the brush: the brush shows through the transparent pixels.
+    RECT r{x, y, x + cx, y + cy};
+    FillRect(dc, &r, flickerFree);
+  }
   return DrawPicture(dc, *p, x, y, cx, cy, flags, false) ? TRUE : FALSE;
 }
 

@@ -17,6 +17,7 @@ namespace platform::gdi {
 namespace {
 
 constexpr size_t kMaxFile = 64u << 20;
+constexpr png_uint_32 kMaxIconSide = 1024;
 
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t U32(const uint8_t* p) {
@@ -197,8 +198,9 @@ bool ParsePng(const uint8_t* data, size_t size, Picture* out) {
   img.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&img, data, size)) return false;
   img.format = PNG_FORMAT_BGRA;
-  if (!MakePicture(static_cast<int>(img.width), static_cast<int>(img.height), out) || img.width > 32767 ||
-      img.height > 32767) {
+  // Icons are small: a huge size from a few bytes is refused before anything is allocated.
+  if (img.width > kMaxIconSide || img.height > kMaxIconSide ||
+      !MakePicture(static_cast<int>(img.width), static_cast<int>(img.height), out)) {
     png_image_free(&img);
     return false;
   }
@@ -224,7 +226,7 @@ bool ParseIcoImage(const uint8_t* p, size_t n, Picture* out) {
   size_t used = 0;
   if (!ParseDibHeader(p, n, n, &d, &used) || d.topDown || d.height < 2) return false;
   int h = d.height / 2;  // the stored height covers the colour rows and the mask rows
-  if (!MakePicture(d.width, h, out)) return false;
+  if (Stride(d.width, d.bpp) * static_cast<size_t>(h) > n - used || !MakePicture(d.width, h, out)) return false;
   std::vector<uint8_t> alpha;
   if (!DecodeRows(d, p + used, n - used, h, out, d.bpp == 32 ? &alpha : nullptr)) return false;
   size_t colorBytes = Stride(d.width, d.bpp) * static_cast<size_t>(h);
@@ -261,6 +263,8 @@ bool ParseBmp(const uint8_t* data, size_t size, Picture* out) {
   size_t used = 0;
   if (offBits < 14 || !ParseDibHeader(data + 14, size - 14, offBits - 14, &d, &used)) return false;
   if (offBits < 14 + used || offBits >= size) return false;
+  // The pixels must be there before memory is taken for them.
+  if (Stride(d.width, d.bpp) * static_cast<size_t>(d.height) > size - offBits) return false;
   if (!MakePicture(d.width, d.height, out)) return false;
   return DecodeRows(d, data + offBits, size - offBits, d.height, out, nullptr);
 }

@@ -139,7 +139,6 @@ SdlBackend* SdlBackend::Start() {
 void SdlBackend::Run(std::promise<bool>* started) {
   SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");       // no implicit capture
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");  // a click on an inactive window is a click
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "display: SDL video: %s\n", SDL_GetError());
@@ -173,7 +172,27 @@ void SdlBackend::Run(std::promise<bool>* started) {
       while (SDL_PollEvent(&e)) HandleEvent(e);
     }
     RunQueued();
+    FollowOutside();
   }
+}
+
+// Outside our windows SDL reports no motion, yet the layer must see the
+// pointer go (leave tracking, the hover poll of GetCursorPos): while no
+// window of ours holds the pointer, its place on the desktop is followed.
+void SdlBackend::FollowOutside() {
+  if (pointerWindow_ || captured_ || wins_.empty()) return;
+  int gx = 0, gy = 0;
+  SDL_GetGlobalMouseState(&gx, &gy);
+  POINT o;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    o = origin_;
+  }
+  POINT p{gx - o.x, gy - o.y};
+  if (followed_ && p.x == pointer_.x && p.y == pointer_.y) return;
+  followed_ = true;
+  pointer_ = p;
+  input::MovePointer(p.x, p.y);
 }
 
 void SdlBackend::Post(std::function<void()> fn) {
@@ -296,8 +315,9 @@ void SdlBackend::HandleEvent(const SDL_Event& e) {
         PostMessageA(top, WM_CLOSE, 0, 0);
       } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         PresentNow(top, RECT{0, 0, 32767, 32767});
-      } else if (e.window.event == SDL_WINDOWEVENT_LEAVE && !captured_) {
-        pointerWindow_ = nullptr;
+      } else if (e.window.event == SDL_WINDOWEVENT_LEAVE) {
+        if (pointerWindow_ == top) pointerWindow_ = nullptr;
+        FollowOutside();
       }
       return;
     }
@@ -306,6 +326,7 @@ void SdlBackend::HandleEvent(const SDL_Event& e) {
       HWND top = WindowOfId(e.motion.windowID);
       if (!top) return;
       pointerWindow_ = top;
+      followed_ = false;
       pointer_ = ToScreen(top, e.motion.x, e.motion.y);
       input::MovePointer(pointer_.x, pointer_.y);
       return;

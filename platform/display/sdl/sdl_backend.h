@@ -72,6 +72,7 @@ class SdlBackend : public Backend {
   void EnsureWindow(HWND top, Win& w);
   HWND WindowOfId(Uint32 id);
   POINT ToScreen(HWND top, int x, int y);
+  void FollowOutside();
 
   std::mutex mu_;
   std::deque<std::function<void()>> queue_;
@@ -90,7 +91,8 @@ class SdlBackend : public Backend {
   CursorShape shape_ = CursorShape::Arrow;
   bool captured_ = false;
   POINT pointer_{0, 0};
-  HWND pointerWindow_ = nullptr;
+  HWND pointerWindow_ = nullptr;  // the window SDL last reported the pointer in
+  bool followed_ = false;          // pointer_ came from the desktop-wide position
 };
 
 // The SDL backend when it is the one in use, else null.

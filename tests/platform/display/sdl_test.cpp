@@ -49,7 +49,7 @@ COLORREF g_paint = RGB(255, 0, 0);
 
 bool Recorded(UINT msg) {
   return msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP || msg == WM_RBUTTONDOWN || msg == WM_KEYDOWN ||
-         msg == WM_KEYUP || msg == WM_CHAR || msg == WM_CLOSE || msg == WM_MOUSEMOVE || msg == WM_MOUSEWHEEL;
+         msg == WM_KEYUP || msg == WM_CHAR || msg == WM_CLOSE || msg == WM_MOUSEMOVE || msg == WM_MOUSEWHEEL || msg == WM_MOUSELEAVE;
 }
 
 LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -87,6 +87,11 @@ LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       InvalidateRect(hwnd, nullptr, FALSE);
       return 0;
+    case WM_MOUSEMOVE: {
+      TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, hwnd, 0};
+      TrackMouseEvent(&t);
+      return 0;
+    }
     case WM_CLOSE: return 0;  // recorded; the test ends the window itself
     case WM_USER + 1: ShowWindow(hwnd, SW_HIDE); return 0;
     case WM_USER + 2: DestroyWindow(hwnd); return 0;
@@ -285,7 +290,7 @@ TEST(DisplaySdl, InputReachesTheOwningThreadWhileAnotherBlocks) {
   DestroyWindow(ui);
 }
 
-TEST(DisplaySdl, KeysTextWheelAndClose) {
+TEST(DisplaySdl, KeysTextWheelLeaveAndClose) {
   {
     std::lock_guard<std::mutex> lock(g_mu);
     g_seen.clear();
@@ -352,6 +357,15 @@ TEST(DisplaySdl, KeysTextWheelAndClose) {
       }
     }
   }
+
+  // The pointer leaves for the desktop: SDL says no more than that, and the
+  // layer still learns that it left.
+  SDL_Event leave{};
+  leave.type = SDL_WINDOWEVENT;
+  leave.window.windowID = id;
+  leave.window.event = SDL_WINDOWEVENT_LEAVE;
+  Push(leave);
+  ASSERT_TRUE(WaitSeen([&](const std::vector<Seen>& v) { return Has(v, t.hwnd(), WM_MOUSELEAVE); }));
 
   SDL_Event close{};
   close.type = SDL_WINDOWEVENT;

@@ -65,6 +65,14 @@ TEST(GdiIcon, DrawsThroughItsMask) {
             "RR..BB\n"
             "xxRRRR\n"
             "xxRRRR\n");
+  // A flicker-free brush fills the icon's box first.
+  HBRUSH blue = CreateSolidBrush(kBlue);
+  m.Fill(kBg);
+  EXPECT_TRUE(DrawIconEx(m.dc, 1, 1, icon, 0, 0, 0, blue, DI_NORMAL));
+  EXPECT_EQ(m.At(2, 1), kBlue);
+  EXPECT_EQ(m.At(1, 1), kRed);
+  EXPECT_EQ(m.At(0, 0), kBg);
+  DeleteObject(blue);
   EXPECT_TRUE(DestroyIcon(icon));
 }
 

@@ -218,6 +218,8 @@ TEST_F(ImageFiles, BadBitmapsAreRefused) {
   Bytes truncated(good.begin(), good.end() - 4);
   Bytes hugeWidth = good;
   hugeWidth[18] = 0xFF, hugeWidth[19] = 0xFF, hugeWidth[20] = 0xFF, hugeWidth[21] = 0x7F;
+  Bytes bigButShort = good;  // 8000 x 8000 claimed by a few bytes
+  bigButShort[18] = 0x40, bigButShort[19] = 0x1F, bigButShort[22] = 0x40, bigButShort[23] = 0x1F;
   Bytes zeroHeight = good;
   std::memset(&zeroHeight[22], 0, 4);
   Bytes offsetPastEnd = good;
@@ -235,6 +237,7 @@ TEST_F(ImageFiles, BadBitmapsAreRefused) {
     Bytes bytes;
   } cases[] = {
       {"RLE", rle},          {"truncated pixels", truncated}, {"absurd width", hugeWidth},
+      {"large picture, few pixels", bigButShort},
       {"zero height", zeroHeight}, {"pixel offset past the end", offsetPastEnd},
       {"header past the end", headerPastEnd}, {"palette over 256", bigPalette}, {"7 bits", badDepth},
       {"no signature", notBmp}, {"empty", {}},
