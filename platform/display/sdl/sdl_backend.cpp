@@ -7,6 +7,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/gbk.h"
 #include "platform/user/input.h"
+#include "platform/user/internal.h"
 #include "platform/user/user.h"
 
 namespace platform::display {
@@ -275,7 +276,13 @@ void SdlBackend::EnsureWindow(HWND top, Win& w) {
     std::lock_guard<std::mutex> lock(mu_);
     o = origin_;
   }
-  w.sdl = SDL_CreateWindow("", o.x + w.placed.left, o.y + w.placed.top, width, height, flags);
+  std::string title;
+  {
+    // Read here, not asked with WM_GETTEXT: the owning thread may be blocked.
+    user::Lock lk(user::S().mu);
+    if (user::Window* uw = user::Find(top)) title = uw->text;
+  }
+  w.sdl = SDL_CreateWindow(GbkToUtf8(title).c_str(), o.x + w.placed.left, o.y + w.placed.top, width, height, flags);
   if (!w.sdl) std::fprintf(stderr, "display: SDL window: %s\n", SDL_GetError());
 }
 
@@ -304,6 +311,7 @@ void SdlBackend::PresentNow(HWND top, RECT r) {
   if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
   SDL_Rect sr{r.left, r.top, r.right - r.left, r.bottom - r.top};
   SDL_UpdateWindowSurfaceRects(w.sdl, &sr, 1);
+  w.lastUpload = r;
 }
 
 void SdlBackend::HandleEvent(const SDL_Event& e) {
@@ -523,6 +531,24 @@ bool SdlBackend::ReadShown(HWND top, int* width, int* height, std::vector<uint32
     for (uint32_t& p : *pixels) p &= 0x00FFFFFF;
   });
   return ok;
+}
+
+RECT SdlBackend::LastUpload(HWND top) {
+  RECT r{0, 0, 0, 0};
+  Call([&] {
+    auto it = wins_.find(top);
+    if (it != wins_.end()) r = it->second.lastUpload;
+  });
+  return r;
+}
+
+std::string SdlBackend::TitleOf(HWND top) {
+  std::string t;
+  Call([&] {
+    auto it = wins_.find(top);
+    if (it != wins_.end() && it->second.sdl) t = SDL_GetWindowTitle(it->second.sdl);
+  });
+  return t;
 }
 
 bool SdlBackend::ShownCursorShape(CursorShape* shape) {

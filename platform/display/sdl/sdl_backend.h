@@ -15,6 +15,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -49,6 +50,10 @@ class SdlBackend : public Backend {
   bool WindowVisible(HWND top);
   // What the SDL window shows now, as 0x00RRGGBB, rows top-down.
   bool ReadShown(HWND top, int* width, int* height, std::vector<uint32_t>* pixels);
+  // The surface area last copied to the SDL window.
+  RECT LastUpload(HWND top);
+  // The SDL window's title (UTF-8): the window text at its first show.
+  std::string TitleOf(HWND top);
   // The system cursor shown (false while hidden).
   bool ShownCursorShape(CursorShape* shape);
   bool MouseCaptured();
@@ -60,6 +65,7 @@ class SdlBackend : public Backend {
     SDL_Window* sdl = nullptr;
     RECT placed{0, 0, 0, 0};  // screen rectangle as the layer sees it
     bool visible = false;
+    RECT lastUpload{0, 0, 0, 0};  // surface area last copied to the screen
   };
 
   void Run(std::promise<bool>* started);

@@ -117,7 +117,7 @@ class WindowThread {
     std::promise<std::pair<HWND, DWORD>> made;
     auto f = made.get_future();
     thread_ = std::thread([&made, x, y, w, h] {
-      HWND hwnd = CreateWindowExA(0, ClassName(), "t", WS_POPUP, x, y, w, h, nullptr, nullptr, nullptr, nullptr);
+      HWND hwnd = CreateWindowExA(0, ClassName(), "t标题", WS_POPUP, x, y, w, h, nullptr, nullptr, nullptr, nullptr);
       ShowWindow(hwnd, SW_SHOW);
       SetFocus(hwnd);
       UpdateWindow(hwnd);
@@ -242,6 +242,12 @@ TEST(DisplaySdl, AWindowShowsItsSurface) {
   std::vector<uint32_t> shown;
   ASSERT_TRUE(Backend().ReadShown(t.hwnd(), &w, &h, &shown));
   EXPECT_EQ(shown[static_cast<size_t>(20) * w + 30], 0x010203u);
+  RECT up = Backend().LastUpload(t.hwnd());
+  EXPECT_EQ(up.left, 30);
+  EXPECT_EQ(up.top, 20);
+  EXPECT_EQ(up.right, 31);
+  EXPECT_EQ(up.bottom, 21);
+  EXPECT_EQ(Backend().TitleOf(t.hwnd()), "t\xE6\xA0\x87\xE9\xA2\x98");  // the GBK text in UTF-8
 
   // Hidden, the SDL window goes away from the screen.
   PostMessageA(t.hwnd(), WM_USER + 1, 0, 0);
