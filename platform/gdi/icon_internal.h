@@ -1,5 +1,5 @@
 // Pictures behind icons and image lists, shared by the files that load,
-// keep and draw them. Not for the Parts.
+// keep and draw them; the program itself uses icon.h.
 #pragma once
 
 #include <cstdint>

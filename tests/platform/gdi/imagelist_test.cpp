@@ -53,7 +53,7 @@ TEST(GdiImageList, UsableBeforeMain) {
 }
 
 TEST(GdiImageList, MaskColourBecomesTransparent) {
-  // Two 3 x 2 pictures in one strip; each mask colour the Parts use.
+  // Two 3 x 2 pictures in one strip; each mask colour the program uses (teal faces, white emoticons, the menu face).
   for (COLORREF key : {kTeal, kWhite, GetSysColor(COLOR_3DFACE)}) {
     SCOPED_TRACE(key);
     HIMAGELIST list = ImageList_Create(3, 2, ILC_COLORDDB | ILC_MASK, 1, 1);
