@@ -263,7 +263,12 @@ bool IsIconPicture(HICON icon) { return gdi::IconPicture(icon) != nullptr; }
 using namespace platform::gdi;
 
 HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
-  if (!instance && IS_INTRESOURCE(name)) {
+  if (instance) {
+    Picture p;
+    if (!LoadIconResource(instance, name, 32, 32, &p)) return nullptr;  // the finder said why
+    return NewIcon(ScalePicture(p, 32, 32));
+  }
+  if (IS_INTRESOURCE(name)) {
     uintptr_t id = reinterpret_cast<uintptr_t>(name);
     for (int i = 0; i < kSystemCount; ++i)
       if (kSystemIds[i] == id) return reinterpret_cast<HICON>(kSystemBase + static_cast<uintptr_t>(i));

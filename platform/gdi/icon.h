@@ -76,18 +76,19 @@ constexpr COLORREF CLR_NONE = 0xFFFFFFFFu;
 constexpr COLORREF CLR_DEFAULT = 0xFF000000u;
 
 // `instance` NULL: the system icons above (shared; DestroyIcon leaves them).
-// A module: its icon resources, of which this build has none yet.
+// The program's module: its icon group resources at 32 x 32, a new icon each
+// call (DestroyIcon ends it).
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);
 inline HICON LoadIcon(HINSTANCE instance, LPCSTR name) { return LoadIconA(instance, name); }
 // With LR_LOADFROMFILE: a BMP (1-32 bits, bit fields; RLE refused) as a 32-bit
-// bitmap at its stored size (or cx x cy when both are given), or an ICO as an
-// icon. NULL when the file is missing or not a well-formed picture of the kind asked.
+// bitmap at its stored size (or cx x cy when given), or an ICO as an icon. NULL
+// when the file is missing or not a well-formed picture of the kind asked.
+// Without it: the module's bitmap or icon group (an icon at its natural size
+// unless cx x cy or LR_DEFAULTSIZE asks), or with no module a system icon.
 HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UINT flags);
 inline HANDLE LoadImage(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UINT flags) {
   return LoadImageA(instance, name, type, cx, cy, flags);
 }
-HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name);
-inline HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name) { return LoadBitmapA(instance, name); }
 
 // The bitmaps are copied: the caller keeps and deletes its own.
 HICON CreateIconIndirect(PICONINFO info);

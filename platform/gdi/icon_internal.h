@@ -54,6 +54,10 @@ bool DrawPicture(HDC dc, const Picture& p, int x, int y, int cx, int cy, UINT di
 bool ReadBmpFile(const char* path, Picture* out);
 bool ReadIcoFile(const char* path, int wantW, int wantH, Picture* out);
 bool ParseBmp(const uint8_t* data, size_t size, Picture* out);
+// One image of an icon file or RT_ICON resource: a DIB (height doubled, AND mask) or a PNG.
+bool ParseIconImage(const uint8_t* data, size_t size, Picture* out);
+// The image of icon group `name` of the module nearest want x want (0: 32).
+bool LoadIconResource(HINSTANCE instance, LPCSTR name, int wantW, int wantH, Picture* out);
 bool ParseIco(const uint8_t* data, size_t size, int wantW, int wantH, Picture* out);
 
 }  // namespace platform::gdi

@@ -12,6 +12,8 @@
 #include "platform/gdi/icon_internal.h"
 #include "platform/kernel/error.h"
 #include "platform/kernel/path_map.h"
+#include "platform/kernel/resource.h"
+#include "platform/user/resources.h"
 
 namespace platform::gdi {
 namespace {
@@ -219,7 +221,9 @@ bool ParsePng(const uint8_t* data, size_t size, Picture* out) {
   return true;
 }
 
-bool ParseIcoImage(const uint8_t* p, size_t n, Picture* out) {
+}  // namespace
+
+bool ParseIconImage(const uint8_t* p, size_t n, Picture* out) {
   static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (n >= 8 && std::memcmp(p, kPng, 8) == 0) return ParsePng(p, n, out);
   Dib d;
@@ -254,6 +258,14 @@ bool ParseIcoImage(const uint8_t* p, size_t n, Picture* out) {
   return true;
 }
 
+namespace {
+
+// How far an image of w x h and bpp bits is from the size asked: nearest
+// first, the deepest colour on a tie.
+long long Distance(int w, int h, int bpp, int wantW, int wantH) {
+  return (static_cast<long long>(std::abs(w - wantW)) + std::abs(h - wantH)) * 64 - bpp;
+}
+
 }  // namespace
 
 bool ParseBmp(const uint8_t* data, size_t size, Picture* out) {
@@ -283,7 +295,7 @@ bool ParseIco(const uint8_t* data, size_t size, int wantW, int wantH, Picture* o
     int w = e[0] ? e[0] : 256, h = e[1] ? e[1] : 256, bpp = U16(e + 6);
     uint32_t bytes = U32(e + 8), off = U32(e + 12);
     if (off >= size || bytes > size - off || bytes == 0) continue;
-    long long score = (static_cast<long long>(std::abs(w - wantW)) + std::abs(h - wantH)) * 64 - bpp;
+    long long score = Distance(w, h, bpp, wantW, wantH);
     if (best == count || score < bestScore) {
       best = i;
       bestScore = score;
@@ -291,7 +303,35 @@ bool ParseIco(const uint8_t* data, size_t size, int wantW, int wantH, Picture* o
   }
   if (best == count) return false;
   const uint8_t* e = data + 6 + best * 16;
-  return ParseIcoImage(data + U32(e + 12), U32(e + 8), out);
+  return ParseIconImage(data + U32(e + 12), U32(e + 8), out);
+}
+
+bool LoadIconResource(HINSTANCE instance, LPCSTR name, int wantW, int wantH, Picture* out) {
+  HRSRC group = FindResourceA(instance, name, RT_GROUP_ICON);
+  if (!group) return false;
+  const auto* p = static_cast<const uint8_t*>(LockResource(LoadResource(instance, group)));
+  const size_t n = SizeofResource(instance, group);
+  if (!p || n < 6 || U16(p) != 0 || U16(p + 2) != 1) return false;
+  const size_t count = U16(p + 4);
+  if (count == 0 || 6 + count * 14 > n) return false;
+  if (wantW <= 0) wantW = 32;
+  if (wantH <= 0) wantH = wantW;
+  // The group's entries name RT_ICON images by id; the nearest one that loads is taken.
+  size_t best = count;
+  long long bestScore = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* e = p + 6 + i * 14;
+    long long score = Distance(e[0] ? e[0] : 256, e[1] ? e[1] : 256, U16(e + 6), wantW, wantH);
+    if (best == count || score < bestScore) {
+      best = i;
+      bestScore = score;
+    }
+  }
+  const uint8_t* e = p + 6 + best * 14;
+  HRSRC image = FindResourceA(instance, MAKEINTRESOURCEA(U16(e + 12)), RT_ICON);
+  if (!image) return false;
+  const auto* bytes = static_cast<const uint8_t*>(LockResource(LoadResource(instance, image)));
+  return bytes && ParseIconImage(bytes, SizeofResource(instance, image), out);
 }
 
 bool ReadBmpFile(const char* path, Picture* out) {
@@ -309,18 +349,41 @@ bool ReadIcoFile(const char* path, int wantW, int wantH, Picture* out) {
 using namespace platform::gdi;
 
 HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UINT flags) {
-  if (!(flags & LR_LOADFROMFILE)) {
-    // No module of this build holds bitmaps or icons; the system icons are there.
-    if (type == IMAGE_ICON && !instance) {
-      HICON shared = LoadIconA(nullptr, name);
-      if (shared && cx == 0 && cy == 0) return shared;
-      std::shared_ptr<const Picture> p = shared ? IconPicture(shared) : nullptr;
-      if (p) return NewIcon(ScalePicture(*p, cx ? cx : p->width, cy ? cy : p->height));
-    }
-    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+  if (cx < 0 || cy < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  if (!name || IS_INTRESOURCE(name) || cx < 0 || cy < 0) {
+  if (!(flags & LR_LOADFROMFILE)) {
+    const int w = cx ? cx : (flags & LR_DEFAULTSIZE) ? 32 : 0, h = cy ? cy : (flags & LR_DEFAULTSIZE) ? 32 : 0;
+    if (type == IMAGE_ICON && !instance) {
+      // No module: the system's own icons.
+      HICON shared = LoadIconA(nullptr, name);
+      if (shared && w == 0 && h == 0) return shared;
+      std::shared_ptr<const Picture> p = shared ? IconPicture(shared) : nullptr;
+      return p ? NewIcon(ScalePicture(*p, w ? w : p->width, h ? h : p->height)) : nullptr;
+    }
+    if (type == IMAGE_ICON) {
+      Picture p;
+      if (!LoadIconResource(instance, name, w, h, &p)) return nullptr;  // the finder said why
+      return NewIcon(ScalePicture(p, w ? w : p.width, h ? h : p.height));
+    }
+    if (type == IMAGE_BITMAP) {
+      HBITMAP bm = LoadBitmapA(instance, name);
+      if (!bm || (cx == 0 && cy == 0)) return bm;
+      int bw = 0, bh = 0;
+      std::vector<uint32_t> px;
+      if (!ReadBitmapPixels(bm, &bw, &bh, &px)) return bm;
+      DeleteObject(bm);
+      Picture p;
+      if (!MakePicture(bw, bh, &p)) return nullptr;
+      p.color = std::move(px);
+      p = ScalePicture(p, cx ? cx : bw, cy ? cy : bh);
+      return p.Valid() ? NewColorBitmap(p.width, p.height, p.color) : nullptr;
+    }
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (!name || IS_INTRESOURCE(name)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
@@ -348,7 +411,3 @@ HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UI
   return nullptr;
 }
 
-HBITMAP LoadBitmapA(HINSTANCE, LPCSTR) {
-  SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);  // no module of this build holds bitmaps
-  return nullptr;
-}

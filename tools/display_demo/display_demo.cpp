@@ -12,6 +12,7 @@
 
 #include "platform/display/sdl/sdl_backend.h"
 #include "platform/gdi/gdi.h"
+#include "platform/kernel/module.h"
 #include "platform/user/user.h"
 
 namespace {
@@ -75,6 +76,12 @@ void Paint(HWND hwnd) {
   }
   for (int i = 0; i < ImageList_GetImageCount(g.faces); ++i)
     ImageList_Draw(g.faces, i, dc, 250 + i * 20, 168, ILD_TRANSPARENT);
+  // The program's own icons from its built-in resources.
+  for (int i = 0; i < 3; ++i) {
+    HICON own = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(i == 0 ? 128 : i == 1 ? 151 : 152));
+    DrawIcon(dc, 240 + i * 36, 200, own);
+    DestroyIcon(own);
+  }
 
   // A red mark at every click.
   HBRUSH red = CreateSolidBrush(RGB(0xD0, 0x10, 0x10));

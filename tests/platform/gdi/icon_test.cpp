@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/kernel/module.h"
 #include "platform/user/user.h"
 #include "tests/platform/gdi/gdi_test_util.h"
 
@@ -204,6 +205,66 @@ TEST(GdiIcon, SystemIconsAreSharedPictures) {
     for (size_t j = i + 1; j < looks.size(); ++j) EXPECT_NE(looks[i], looks[j]) << i << " and " << j;
   EXPECT_EQ(LoadIconA(nullptr, MAKEINTRESOURCEA(1)), nullptr);
   EXPECT_EQ(LoadIconA(nullptr, "name"), nullptr);
+}
+
+int IconSize(HICON icon) {
+  ICONINFO ii{};
+  if (!GetIconInfo(icon, &ii)) return 0;
+  DeleteObject(ii.hbmColor);
+  DeleteObject(ii.hbmMask);
+  return static_cast<int>(ii.xHotspot) * 2;
+}
+
+// How many pixels of the icon drawn over two backgrounds differ between them
+// (the transparent ones) and how many do not.
+std::pair<int, int> ClearAndSolid(HICON icon, int size) {
+  MemDc a(size, size, kBg), b(size, size, kRed);
+  DrawIcon(a.dc, 0, 0, icon);
+  DrawIcon(b.dc, 0, 0, icon);
+  int clear = 0, solid = 0;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) (a.At(x, y) == b.At(x, y) ? solid : clear)++;
+  return {clear, solid};
+}
+
+// The program's own icon groups: a 32 x 32 and a 16 x 16 image each.
+TEST(GdiIcon, ProgramIconsFromTheBuiltInResources) {
+  HMODULE program = GetModuleHandleA(nullptr);
+  for (int id : {128, 151, 152}) {
+    SCOPED_TRACE(id);
+    HICON big = LoadIconA(program, MAKEINTRESOURCEA(id));
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(IconSize(big), 32);
+    auto [clear, solid] = ClearAndSolid(big, 32);
+    EXPECT_GT(solid, 0);
+    EXPECT_GT(clear, 0) << "the AND mask is read";
+    HICON natural = static_cast<HICON>(LoadImageA(program, MAKEINTRESOURCEA(id), IMAGE_ICON, 0, 0, 0));
+    EXPECT_EQ(IconSize(natural), 32);
+    HICON small = static_cast<HICON>(LoadImageA(program, MAKEINTRESOURCEA(id), IMAGE_ICON, 16, 16, 0));
+    EXPECT_EQ(IconSize(small), 16);
+    HICON twenty = static_cast<HICON>(LoadImageA(program, MAKEINTRESOURCEA(id), IMAGE_ICON, 20, 20, 0));
+    EXPECT_EQ(IconSize(twenty), 20);
+    // Each load is an icon of its own: destroying one leaves the next load whole.
+    EXPECT_TRUE(DestroyIcon(big));
+    HICON again = LoadIconA(program, MAKEINTRESOURCEA(id));
+    EXPECT_EQ(ClearAndSolid(again, 32), std::make_pair(clear, solid));
+    for (HICON h : {natural, small, twenty, again}) DestroyIcon(h);
+  }
+  EXPECT_EQ(LoadIconA(program, MAKEINTRESOURCEA(999)), nullptr);
+  EXPECT_EQ(LoadImageA(program, MAKEINTRESOURCEA(999), IMAGE_ICON, 0, 0, 0), nullptr);
+  // The default portrait, as a bitmap and scaled.
+  HBITMAP portrait = static_cast<HBITMAP>(LoadImageA(program, MAKEINTRESOURCEA(162), IMAGE_BITMAP, 0, 0, 0));
+  ASSERT_NE(portrait, nullptr);
+  BITMAP bm{};
+  GetObjectA(portrait, sizeof bm, &bm);
+  HBITMAP half =
+      static_cast<HBITMAP>(LoadImageA(program, MAKEINTRESOURCEA(162), IMAGE_BITMAP, bm.bmWidth / 2, 10, 0));
+  BITMAP hb{};
+  ASSERT_EQ(GetObjectA(half, sizeof hb, &hb), static_cast<int>(sizeof hb));
+  EXPECT_EQ(hb.bmWidth, bm.bmWidth / 2);
+  EXPECT_EQ(hb.bmHeight, 10);
+  DeleteObject(portrait);
+  DeleteObject(half);
 }
 
 // The cursor half of CopyIcon keeps working beside icons.
