@@ -145,6 +145,7 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("display backend: %s\n", platform::display::Current().Name());
+  std::fflush(stdout);  // a reader of a pipe learns at once that the display is up
 
   g.big = CreateFontA(-24, 0, 0, 0, 700, 0, 0, 0, 134, 0, 0, 0, 0, "宋体");
   g.small = CreateFontA(-14, 0, 0, 0, 400, 0, 0, 0, 134, 0, 0, 0, 0, "宋体");

@@ -141,6 +141,8 @@ void SdlBackend::Run(std::promise<bool>* started) {
   SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");       // no implicit capture
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");  // a click on an inactive window is a click
   SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C and SIGTERM keep ending the program
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "display: SDL video: %s\n", SDL_GetError());
     started->set_value(false);

@@ -3,7 +3,11 @@
 // (also while another thread blocks), window close becomes WM_CLOSE, and
 // cursors follow the layer.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -397,6 +401,55 @@ TEST(DisplaySdl, CursorsFollowTheLayer) {
   SetCursor(LoadCursorA(nullptr, IDC_ARROW));
   ASSERT_TRUE(Backend().ShownCursorShape(&shape));
   EXPECT_EQ(shape, platform::CursorShape::Arrow);
+}
+
+// A program showing SDL windows still ends on Ctrl+C: SDL takes no signals.
+TEST(DisplaySdl, AnInterruptStillEndsTheProgram) {
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  posix_spawn_file_actions_addclose(&fa, out[0]);
+  char* argv[] = {const_cast<char*>(DISPLAY_DEMO_PATH), const_cast<char*>("--seconds"), const_cast<char*>("30"),
+                  nullptr};
+  char* envp[] = {const_cast<char*>("MJ_DISPLAY=sdl"), const_cast<char*>("SDL_VIDEODRIVER=dummy"), nullptr};
+  // The child starts with SIGINT at its default, whatever this process inherited.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t def, none;
+  sigemptyset(&def);
+  sigaddset(&def, SIGINT);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attr, &def);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, DISPLAY_DEMO_PATH, &fa, &attr, argv, envp), 0);
+  posix_spawn_file_actions_destroy(&fa);
+  posix_spawnattr_destroy(&attr);
+  close(out[1]);
+  // Wait for the window to be up: the demo names its backend first.
+  std::string said;
+  char c;
+  while (said.find('\n') == std::string::npos && read(out[0], &c, 1) == 1) said += c;
+  close(out[0]);
+  EXPECT_EQ(said, "display backend: sdl\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_EQ(kill(pid, SIGINT), 0);
+  int status = 0;
+  pid_t done = 0;
+  for (int i = 0; i < 250 && done == 0; ++i) {
+    done = waitpid(pid, &status, WNOHANG);
+    if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (done == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    FAIL() << "the program went on after SIGINT";
+  }
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGINT);
 }
 
 TEST(DisplaySdl, VirtualKeys) {
