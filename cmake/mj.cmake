@@ -62,8 +62,9 @@ function(mj_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  # Headless unless a test asks for SDL itself, also when a display is present.
   gtest_discover_tests(${name} TEST_PREFIX "${T_SUITE}." DISCOVERY_MODE PRE_TEST
-                       PROPERTIES TIMEOUT ${T_TIMEOUT})
+                       PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT MJ_DISPLAY=headless)
 endfunction()
 
 # mj_bench(name SOURCES ... LIBS ...): a Google Benchmark binary (never a test).

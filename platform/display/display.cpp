@@ -1,12 +1,34 @@
 #include "platform/display/display.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "platform/display/headless/headless.h"
+#include "platform/display/sdl/sdl_backend.h"
 
 namespace platform::display {
 
+BackendKind ChooseBackend(const char* forced, const char* x11Display, const char* waylandDisplay) {
+  if (forced && std::strcmp(forced, "sdl") == 0) return BackendKind::Sdl;
+  if (forced && std::strcmp(forced, "headless") == 0) return BackendKind::Headless;
+  bool present = (x11Display && *x11Display) || (waylandDisplay && *waylandDisplay);
+  return present ? BackendKind::Sdl : BackendKind::Headless;
+}
+
 Backend& Current() {
   // Never torn down: windows may still be destroyed after main returns.
-  static Backend* backend = new HeadlessBackend();
+  static Backend* backend = [] {
+    const char* forced = std::getenv("MJ_DISPLAY");
+    if (forced && *forced && std::strcmp(forced, "sdl") != 0 && std::strcmp(forced, "headless") != 0)
+      std::fprintf(stderr, "display: MJ_DISPLAY=%s is neither sdl nor headless; choosing by the environment\n",
+                   forced);
+    if (ChooseBackend(forced, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY")) == BackendKind::Sdl) {
+      if (Backend* b = SdlBackend::Start()) return b;
+      std::fprintf(stderr, "display: SDL could not start; running headless\n");
+    }
+    return static_cast<Backend*>(new HeadlessBackend());
+  }();
   return *backend;
 }
 

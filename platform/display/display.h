@@ -37,8 +37,14 @@ class Backend {
   virtual RECT WorkArea() = 0;
 };
 
-// The backend in use: MJ_DISPLAY=headless forces the headless one, which is
-// also the only one built so far.
+enum class BackendKind { Headless, Sdl };
+
+// MJ_DISPLAY=sdl or headless forces a backend; otherwise SDL when an X11 or
+// Wayland display is named, headless when not.
+BackendKind ChooseBackend(const char* forced, const char* x11Display, const char* waylandDisplay);
+
+// The backend in use, chosen on first use; SDL falls back to headless when it
+// cannot start.
 Backend& Current();
 
 }  // namespace platform::display

@@ -517,5 +517,6 @@ void UseBoxGlyphs(bool on) {
 
 // fontconfig 2.14 loses a few blocks while parsing its configuration files,
 // once per process; without this every program that draws text would fail
-// the leak check of the sanitizer builds.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// the leak check of the sanitizer builds. SDL's X11 video keeps a D-Bus
+// connection whose buffer libdbus never frees, likewise once per process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }

@@ -209,3 +209,5 @@ void SetVirtualScreenSize(int width, int height);
 SIZE GetVirtualScreenSize();
 
 }  // namespace platform
+
+#include "platform/gdi/icon.h"

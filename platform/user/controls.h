@@ -6,6 +6,7 @@
 // Messages, styles, notifications and records keep their Windows values.
 #pragma once
 
+#include "platform/gdi/icon.h"
 #include "platform/user/notify.h"
 #include "platform/user/user.h"
 
@@ -256,8 +257,7 @@ struct NMLVCUSTOMDRAW {
   int iSubItem;
 };
 typedef NMLVCUSTOMDRAW* LPNMLVCUSTOMDRAW;
-constexpr COLORREF CLR_NONE = 0xFFFFFFFFu;
-constexpr COLORREF CLR_DEFAULT = 0xFF000000u;
+// CLR_NONE and CLR_DEFAULT come with the image lists (platform/gdi/icon.h).
 
 // ---- list views -------------------------------------------------------------------
 enum : DWORD {

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "platform/display/display.h"
+#include "platform/gdi/icon.h"
 #include "platform/kernel/error.h"
 #include "platform/kernel/module.h"
 #include "platform/user/user.h"
@@ -150,6 +151,7 @@ HCURSOR GetCursor() {
 }
 
 HICON CopyIcon(HICON icon) {
+  if (platform::IsIconPicture(icon)) return platform::CopyIconPicture(icon);
   Cursors& c = C();
   std::lock_guard<std::mutex> lock(c.mu);
   CursorShape shape;

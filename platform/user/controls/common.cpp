@@ -6,9 +6,11 @@
 
 namespace platform::controls {
 
+ImageHooks DefaultImageHooks();  // image_hooks.cpp
+
 namespace {
 ImageHooks& Hooks() {
-  static ImageHooks h;
+  static ImageHooks h = DefaultImageHooks();
   return h;
 }
 }  // namespace

@@ -1,0 +1,177 @@
+// Opens a real window through the display layer: GBK text, shapes, icons
+// plain and disabled, an image list, and a mark at every click.
+//   display_demo [--seconds N] [--auto-click]
+// MJ_DISPLAY=sdl|headless chooses the backend (SDL when a display is named).
+// --auto-click sends three clicks through SDL's own event queue, so a
+// screenshot shows input taken the real way; --seconds ends the demo.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/display/sdl/sdl_backend.h"
+#include "platform/gdi/gdi.h"
+#include "platform/kernel/module.h"
+#include "platform/user/user.h"
+
+namespace {
+
+struct Demo {
+  std::vector<POINT> clicks;
+  HIMAGELIST faces = nullptr;
+  HFONT big = nullptr, small = nullptr;
+};
+Demo g;
+
+void Text(HDC dc, int x, int y, const char* gbk) { TextOutA(dc, x, y, gbk, static_cast<int>(std::strlen(gbk))); }
+
+void Paint(HWND hwnd) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  HBRUSH face = CreateSolidBrush(RGB(0xF4, 0xEE, 0xDC));
+  FillRect(dc, &client, face);
+  DeleteObject(face);
+
+  // Title and lines of text.
+  SetBkMode(dc, TRANSPARENT);
+  HGDIOBJ oldFont = SelectObject(dc, g.big);
+  SetTextColor(dc, RGB(0x90, 0x10, 0x10));
+  Text(dc, 20, 14, "四人麻将 显示演示");
+  SelectObject(dc, g.small);
+  SetTextColor(dc, RGB(0, 0, 0));
+  Text(dc, 20, 52, "宋体文字：东南西北 中发白 一万 九筒 三条");
+  char line[128];
+  std::snprintf(line, sizeof line, "点击窗口任意处留下标记，已点击 %d 次。", static_cast<int>(g.clicks.size()));
+  Text(dc, 20, 74, line);
+  RECT box{20, 96, 300, 140};
+  DrawTextA(dc, "DrawText 自动换行：这一段文字会在矩形的边界处断开成两行。", -1, &box, DT_LEFT | DT_WORDBREAK);
+
+  // Shapes.
+  HBRUSH green = CreateSolidBrush(RGB(0x20, 0x80, 0x40));
+  HPEN pen = CreatePen(PS_SOLID, 2, RGB(0x10, 0x30, 0x80));
+  HGDIOBJ oldBrush = SelectObject(dc, green);
+  HGDIOBJ oldPen = SelectObject(dc, pen);
+  Rectangle(dc, 330, 20, 420, 80);
+  Ellipse(dc, 340, 90, 440, 150);
+  MoveToEx(dc, 320, 160, nullptr);
+  LineTo(dc, 460, 160);
+  SelectObject(dc, oldBrush);
+  SelectObject(dc, oldPen);
+  DeleteObject(green);
+  DeleteObject(pen);
+  RECT edge{20, 150, 300, 152};
+  DrawEdge(dc, &edge, EDGE_ETCHED, BF_TOP);
+
+  // Icons: the system's four, then the same disabled, then the image list's.
+  Text(dc, 20, 160, "图标：");
+  const LPCSTR ids[] = {IDI_ASTERISK, IDI_HAND, IDI_EXCLAMATION, IDI_QUESTION};
+  for (int i = 0; i < 4; ++i) {
+    HICON icon = LoadIconA(nullptr, ids[i]);
+    DrawIconEx(dc, 70 + i * 40, 160, icon, 0, 0, 0, nullptr, DI_NORMAL);
+    DrawStateA(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(icon), 0, 70 + i * 40, 200, 0, 0,
+               DST_ICON | DSS_DISABLED);
+  }
+  for (int i = 0; i < ImageList_GetImageCount(g.faces); ++i)
+    ImageList_Draw(g.faces, i, dc, 250 + i * 20, 168, ILD_TRANSPARENT);
+  // The program's own icons from its built-in resources.
+  for (int i = 0; i < 3; ++i) {
+    HICON own = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(i == 0 ? 128 : i == 1 ? 151 : 152));
+    DrawIcon(dc, 240 + i * 36, 200, own);
+    DestroyIcon(own);
+  }
+
+  // A red mark at every click.
+  HBRUSH red = CreateSolidBrush(RGB(0xD0, 0x10, 0x10));
+  oldBrush = SelectObject(dc, red);
+  oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
+  for (POINT p : g.clicks) Ellipse(dc, p.x - 6, p.y - 6, p.x + 7, p.y + 7);
+  SelectObject(dc, oldBrush);
+  SelectObject(dc, oldPen);
+  DeleteObject(red);
+  SelectObject(dc, oldFont);
+  EndPaint(hwnd, &ps);
+}
+
+LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_PAINT: Paint(hwnd); return 0;
+    case WM_LBUTTONDOWN:
+      g.clicks.push_back(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return 0;
+    case WM_SETCURSOR: SetCursor(LoadCursorA(nullptr, IDC_ARROW)); return TRUE;
+    case WM_TIMER: DestroyWindow(hwnd); return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+// Three clicks through SDL's queue, as a person would make them.
+void AutoClick(HWND hwnd) {
+  platform::display::SdlBackend* sdl = platform::display::Sdl();
+  if (!sdl) {
+    std::fprintf(stderr, "display_demo: --auto-click needs the SDL display\n");
+    return;
+  }
+  Uint32 id = sdl->WindowIdOf(hwnd);
+  const int at[3][2] = {{360, 230}, {400, 250}, {440, 230}};
+  for (const auto& p : at)
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+      SDL_Event e{};
+      e.type = type;
+      e.button.windowID = id;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+      e.button.x = p[0];
+      e.button.y = p[1];
+      SDL_PushEvent(&e);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int seconds = 0;
+  bool autoClick = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) seconds = std::atoi(argv[++i]);
+    else if (std::strcmp(argv[i], "--auto-click") == 0) autoClick = true;
+    else {
+      std::fprintf(stderr, "usage: display_demo [--seconds N] [--auto-click]\n");
+      return 2;
+    }
+  }
+  std::printf("display backend: %s\n", platform::display::Current().Name());
+  std::fflush(stdout);  // a reader of a pipe learns at once that the display is up
+
+  g.big = CreateFontA(-24, 0, 0, 0, 700, 0, 0, 0, 134, 0, 0, 0, 0, "宋体");
+  g.small = CreateFontA(-14, 0, 0, 0, 400, 0, 0, 0, 134, 0, 0, 0, 0, "宋体");
+  g.faces = ImageList_Create(16, 16, ILC_COLORDDB | ILC_MASK, 4, 1);
+  for (LPCSTR id : {IDI_ASTERISK, IDI_HAND, IDI_QUESTION}) ImageList_AddIcon(g.faces, LoadIconA(nullptr, id));
+
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = Proc;
+  wc.lpszClassName = "DisplayDemo";
+  RegisterClassA(&wc);
+  HWND hwnd = CreateWindowExA(0, "DisplayDemo", "显示演示", WS_OVERLAPPEDWINDOW, 40, 40, 480, 260, nullptr, nullptr,
+                              nullptr, nullptr);
+  if (!hwnd) {
+    std::fprintf(stderr, "display_demo: no window\n");
+    return 1;
+  }
+  ShowWindow(hwnd, SW_SHOW);
+  UpdateWindow(hwnd);
+  if (seconds > 0) SetTimer(hwnd, 1, static_cast<UINT>(seconds) * 1000, nullptr);
+  if (autoClick) AutoClick(hwnd);
+
+  MSG m;
+  while (GetMessageA(&m, nullptr, 0, 0) > 0) {
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+  std::printf("%d clicks\n", static_cast<int>(g.clicks.size()));
+  return 0;
+}
