@@ -166,6 +166,21 @@ class GameFrame : public CFrameWnd {
 };
 IMPLEMENT_DYNCREATE(GameFrame, CFrameWnd)
 
+// A frame whose client area cannot be made after its first pane was.
+class BrokenFrame : public CFrameWnd {
+  DECLARE_DYNCREATE(BrokenFrame)
+
+ public:
+  GameSplitter main;
+
+ protected:
+  BOOL OnCreateClient(LPCREATESTRUCT, CCreateContext* ctx) override {
+    return main.CreateStatic(this, 1, 2) && main.CreateView(0, 0, RUNTIME_CLASS(Pane), CSize(100, 0), ctx) &&
+           main.CreateView(0, 1, RUNTIME_CLASS(FailingPane), CSize(0, 0), ctx);
+  }
+};
+IMPLEMENT_DYNCREATE(BrokenFrame, CFrameWnd)
+
 // A frame that keeps the document in its title, with the template's own view.
 class TitledFrame : public CFrameWnd {
   DECLARE_DYNCREATE(TitledFrame)
@@ -498,6 +513,18 @@ TEST_F(FrameTest, ClosingTheFrameClosesTheDocument) {
   frame = StartFrame<GameFrame>();
   ASSERT_NE(frame, nullptr);
   frame->DestroyWindow();
+  EXPECT_EQ(g_livePanes, 0);
+  EXPECT_EQ(g_liveDocs, 0);
+}
+
+// A frame whose client area fails is not made: FileNew fails and frame,
+// panes and document are all gone.
+TEST_F(FrameTest, FrameThatCannotBeMadeLeavesNothing) {
+  theFrameTestApp.AddDocTemplate(
+      new CSingleDocTemplate(128, RUNTIME_CLASS(GameDoc), RUNTIME_CLASS(BrokenFrame), RUNTIME_CLASS(EmptyView)));
+  CCommandLineInfo cmd;
+  EXPECT_FALSE(theFrameTestApp.ProcessShellCommand(cmd));
+  EXPECT_EQ(theFrameTestApp.m_pMainWnd, nullptr);
   EXPECT_EQ(g_livePanes, 0);
   EXPECT_EQ(g_liveDocs, 0);
 }
