@@ -268,14 +268,18 @@ void CFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle) {
 void CFrameWnd::SetActiveView(CView* pViewNew, BOOL bNotify) {
   CView* old = m_pViewActive;
   if (pViewNew == old) {
-    if (pViewNew && ::GetFocus() != pViewNew->m_hWnd) pViewNew->SetFocus();
+    HWND focus = ::GetFocus();
+    if (pViewNew && focus != pViewNew->m_hWnd && !::IsChild(pViewNew->m_hWnd, focus)) pViewNew->SetFocus();
     return;
   }
   m_pViewActive = pViewNew;
   if (old && bNotify) old->OnActivateView(FALSE, pViewNew, old);
   if (pViewNew) {
     if (bNotify) pViewNew->OnActivateView(TRUE, pViewNew, old);
-    if (::IsWindow(pViewNew->m_hWnd) && ::GetFocus() != pViewNew->m_hWnd) pViewNew->SetFocus();
+    // A control inside the view keeps the focus it has.
+    HWND focus = ::GetFocus();
+    if (::IsWindow(pViewNew->m_hWnd) && focus != pViewNew->m_hWnd && !::IsChild(pViewNew->m_hWnd, focus))
+      pViewNew->SetFocus();
   }
 }
 

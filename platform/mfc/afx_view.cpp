@@ -133,6 +133,19 @@ void CView::OnDestroy() {
   CWnd::OnDestroy();
 }
 
+LRESULT CView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN ||
+      message == WM_LBUTTONDBLCLK) {
+    if (CFrameWnd* frame = GetParentFrame()) {
+      if (frame->GetActiveView() != this)
+        frame->SetActiveView(this);
+      else
+        OnActivateView(TRUE, this, this);  // focuses the view unless the focus is inside it
+    }
+  }
+  return CWnd::WindowProc(message, wParam, lParam);
+}
+
 void CView::OnSetFocus(CWnd* pOldWnd) {
   CWnd::OnSetFocus(pOldWnd);
   // A view that gets the focus (a click) becomes its frame's active view.

@@ -9,7 +9,7 @@
 
 // A child window that shows a document. Views live on the heap and delete
 // themselves when their window is gone, leaving their document; a click
-// focuses a view, which makes it its frame's active view.
+// on a view makes it its frame's active view and focuses it.
 class CView : public CWnd {
   DECLARE_DYNAMIC(CView)
 
@@ -31,6 +31,10 @@ class CView : public CWnd {
 
   // A border asked for becomes the client edge.
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+  // A press on the view makes it its frame's active view, focused, before
+  // the press is handled: the layer sends WM_MOUSEACTIVATE only to activate
+  // a top-level window, and form views (dialogs) take no focus by clicking.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   // The view's map, then its document's.
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
