@@ -1,7 +1,8 @@
 // Frame windows and their control bars: the top-level window that a document
 // template makes, lays out its bars and its client pane, and routes commands
 // to the active view. Views, documents and templates are in afx_view.h,
-// static splitters in afx_splitter.h; both are included at the end.
+// static splitters in afx_splitter.h, form views and dialog bars in
+// afx_formview.h; all are included at the end.
 #pragma once
 
 #include "platform/mfc/afxwin.h"
@@ -173,3 +174,4 @@ CFrameWnd* AfxGetParentFrame(const CWnd* pWnd);
 
 #include "platform/mfc/afx_splitter.h"
 #include "platform/mfc/afx_view.h"
+#include "platform/mfc/afx_formview.h"
