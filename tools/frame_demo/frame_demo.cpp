@@ -1,7 +1,7 @@
 // Opens the client's main frame layout in a window: a single-document
 // template whose frame splits into the table pane and a column of four
 // panes (operate bar, advert, player list, chat), sized from the screen as
-// the client sizes them. Arguments: [--seconds N] closes the frame after N
+// the client sizes them, with its zero-size dialog bar. Arguments: [--seconds N] closes the frame after N
 // seconds; [--bmp file] writes what the screen shows once the panes are
 // drawn (useful on the headless display).
 #include <cstdio>
@@ -84,10 +84,51 @@ END_MESSAGE_MAP()
   };                                                  \
   IMPLEMENT_DYNCREATE(name, DemoPane)
 DEMO_PANE(TablePane, RGB(0, 96, 48), "牌桌")
-DEMO_PANE(OperatePane, RGB(96, 64, 32), "操作")
 DEMO_PANE(AdvertPane, RGB(32, 64, 128), "广告")
 DEMO_PANE(PlayerPane, RGB(64, 32, 96), "玩家列表")
 DEMO_PANE(ChatPane, RGB(96, 32, 32), "聊天")
+
+// The operate bar: the buttons of template 139 in a form view, laid out in a row.
+class OperatePane : public CFormView {
+  DECLARE_DYNCREATE(OperatePane)
+
+ public:
+  OperatePane() : CFormView(139) {}
+
+ protected:
+  afx_msg BOOL OnEraseBkgnd(CDC* pDC) {
+    CRect r;
+    GetClientRect(&r);
+    pDC->FillSolidRect(&r, RGB(96, 64, 32));
+    return TRUE;
+  }
+  afx_msg void OnWindowPosChanging(WINDOWPOS* wp) {
+    CFormView::OnWindowPosChanging(wp);
+    wp->x -= 1;
+    wp->y -= 1;
+    wp->cx += 2;
+    wp->cy += 2;
+  }
+  afx_msg void OnSize(UINT nType, int cx, int cy) {
+    CFormView::OnSize(nType, cx, cy);
+    const int w = cx / 4;
+    for (int i = 0; i < 4; ++i)
+      if (CWnd* b = GetDlgItem(1001 + i)) b->MoveWindow(i * w + 2, 4, w - 4, cy - 8);
+  }
+  afx_msg void OnButton(UINT id) {
+    CString text;
+    text.Format("按钮 %u", id);
+    GetParentFrame()->SetWindowText(text);
+  }
+  DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(OperatePane, CFormView)
+BEGIN_MESSAGE_MAP(OperatePane, CFormView)
+  ON_WM_ERASEBKGND()
+  ON_WM_WINDOWPOSCHANGING()
+  ON_WM_SIZE()
+  ON_COMMAND_RANGE(1001, 1004, OnButton)
+END_MESSAGE_MAP()
 
 class DemoDoc : public CDocument {
   DECLARE_DYNCREATE(DemoDoc)
@@ -144,6 +185,7 @@ class DemoFrame : public CFrameWnd {
   DECLARE_DYNCREATE(DemoFrame)
 
  protected:
+  CDialogBar m_bar;
   DemoSplitter m_main, m_right;
 
   BOOL PreCreateWindow(CREATESTRUCT& cs) override {
@@ -170,6 +212,7 @@ class DemoFrame : public CFrameWnd {
   }
   afx_msg int OnCreate(LPCREATESTRUCT lpcs) {
     if (CFrameWnd::OnCreate(lpcs) == -1) return -1;
+    if (!m_bar.Create(this, 141, CBRS_TOP | CBRS_TOOLTIPS | CBRS_FLYBY, 141)) return -1;
     SetWindowPos(&wndTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     if (g_closeAfterSeconds > 0) SetTimer(kCloseTimer, static_cast<UINT>(g_closeAfterSeconds) * 1000, nullptr);
     if (!g_bmpPath.IsEmpty()) SetTimer(kSnapshotTimer, 200, nullptr);
