@@ -42,6 +42,7 @@ class CDialogBar : public CControlBar {
  public:
   CDialogBar() = default;
 
+  using CControlBar::Create;
   // The bar as visible child nID of pParentWnd; nStyle holds the CBRS_
   // styles. FALSE when the template is unknown or cannot be made.
   virtual BOOL Create(CWnd* pParentWnd, UINT nIDTemplate, UINT nStyle, UINT nID);

@@ -107,6 +107,7 @@ class CFrameWnd : public CWnd {
   // Place of a frame that does not say where it goes (the system's choice).
   static const CRect rectDefault;
 
+  using CWnd::Create;
   // A top-level frame (no WS_CHILD) of that style; the creation context
   // reaches OnCreateClient. lpszMenuName is not used: frames show no menu bar.
   BOOL Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle = WS_OVERLAPPEDWINDOW,
