@@ -134,7 +134,11 @@ void CView::OnDestroy() {
 }
 
 LRESULT CView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN ||
+  if (message == WM_DESTROY) {
+    // Also when a derived handler never reaches OnDestroy: the frame must not keep a view that goes.
+    if (CFrameWnd* frame = GetParentFrame())
+      if (frame->GetActiveView() == this) frame->SetActiveView(nullptr, FALSE);
+  } else if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN ||
       message == WM_LBUTTONDBLCLK) {
     if (CFrameWnd* frame = GetParentFrame()) {
       if (frame->GetActiveView() != this)

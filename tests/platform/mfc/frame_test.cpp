@@ -166,6 +166,19 @@ class GameFrame : public CFrameWnd {
 };
 IMPLEMENT_DYNCREATE(GameFrame, CFrameWnd)
 
+// A pane whose own WM_DESTROY handler skips the view's.
+class AbruptPane : public Pane {
+  DECLARE_DYNCREATE(AbruptPane)
+
+ protected:
+  afx_msg void OnDestroy() {}
+  DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(AbruptPane, Pane)
+BEGIN_MESSAGE_MAP(AbruptPane, Pane)
+  ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
 // A frame whose client area cannot be made after its first pane was.
 class BrokenFrame : public CFrameWnd {
   DECLARE_DYNCREATE(BrokenFrame)
@@ -541,6 +554,27 @@ TEST_F(FrameTest, FailedPaneLeavesTheCellForTheFallback) {
   EXPECT_FALSE(frame->right.CreateView(3, 0, RUNTIME_CLASS(Pane), CSize(0, 0), nullptr));  // taken
   EXPECT_FALSE(frame->right.CreateView(4, 0, RUNTIME_CLASS(Pane), CSize(0, 0), nullptr));  // outside
   EXPECT_EQ(g_livePanes, 5);
+}
+
+// A view that goes is never left as the frame's active view, whatever its
+// own WM_DESTROY handler does.
+TEST_F(FrameTest, DestroyedViewIsNoLongerActive) {
+  GameFrame* frame = StartFrame<GameFrame>();
+  ASSERT_NE(frame, nullptr);
+  CView* table = frame->GetActiveView();
+  ASSERT_NE(table, nullptr);
+  table->DestroyWindow();
+  EXPECT_EQ(frame->GetActiveView(), nullptr);
+
+  frame->right.GetPane(3, 0)->DestroyWindow();
+  ASSERT_TRUE(frame->right.CreateView(3, 0, RUNTIME_CLASS(AbruptPane), CSize(0, 0), nullptr));
+  auto* abrupt = static_cast<CView*>(frame->right.GetPane(3, 0));
+  frame->SetActiveView(abrupt);
+  EXPECT_EQ(CWnd::GetFocus(), abrupt);
+  abrupt->DestroyWindow();
+  EXPECT_EQ(frame->GetActiveView(), nullptr);
+  frame->SetFocus();  // nothing to hand the focus to: the frame keeps it
+  EXPECT_EQ(CWnd::GetFocus(), frame);
 }
 
 // A click activates the view under it and gives it the focus.
