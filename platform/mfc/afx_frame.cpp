@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/mfc/afx_frame.h"
+#include "platform/user/resources.h"
 
 IMPLEMENT_DYNAMIC(CControlBar, CWnd)
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
@@ -74,6 +75,20 @@ void SendToDescendants(HWND parent, UINT message, WPARAM wParam, LPARAM lParam) 
 
 }  // namespace
 
+CString AfxExtractDocString(UINT nIDResource, int index) {
+  char text[512];
+  const int n = ::LoadStringA(AfxGetResourceHandle(), nIDResource, text, sizeof text);
+  CString full(text, n > 0 ? n : 0);
+  int start = 0;
+  for (int i = 0; i < index; ++i) {
+    start = full.Find('\n', start);
+    if (start < 0) return CString();
+    ++start;
+  }
+  const int end = full.Find('\n', start);
+  return end < 0 ? full.Mid(start) : full.Mid(start, end - start);
+}
+
 CFrameWnd* AfxGetParentFrame(const CWnd* pWnd) {
   if (!pWnd) return nullptr;
   for (HWND h = ::GetParent(pWnd->m_hWnd); h; h = ::GetParent(h)) {
@@ -122,9 +137,10 @@ BOOL CFrameWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwSt
 
 BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext) {
   m_nIDHelp = nIDResource;
-  // No string table: the application's name stands for the resource's title.
+  // The title is the first part of the resource's string; without one, the application's name.
+  CString title = AfxExtractDocString(nIDResource, 0);
   CWinApp* app = AfxGetApp();
-  CString title(app && app->m_pszAppName ? app->m_pszAppName : "");
+  if (title.IsEmpty() && app && app->m_pszAppName) title = app->m_pszAppName;
   return Create(nullptr, title, dwDefaultStyle, rectDefault, pParentWnd, nullptr, 0, pContext);
 }
 

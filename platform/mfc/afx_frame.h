@@ -113,7 +113,8 @@ class CFrameWnd : public CWnd {
   BOOL Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle = WS_OVERLAPPEDWINDOW,
               const RECT& rect = rectDefault, CWnd* pParentWnd = nullptr, LPCTSTR lpszMenuName = nullptr,
               DWORD dwExStyle = 0, CCreateContext* pContext = nullptr);
-  // The frame a template makes: hidden, titled with the application's name.
+  // The frame a template makes: hidden, titled with the first part of string
+  // nIDResource, or the application's name when that is empty.
   // On failure the frame object is gone.
   virtual BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
                          CWnd* pParentWnd = nullptr, CCreateContext* pContext = nullptr);
@@ -169,6 +170,10 @@ class CFrameWnd : public CWnd {
 
   DECLARE_MESSAGE_MAP()
 };
+
+// Part `index` of string resource nIDResource, whose parts are separated by
+// line feeds ("title\ndocument name\n..."); empty when missing.
+CString AfxExtractDocString(UINT nIDResource, int index);
 
 // The frame a window sits in: the nearest ancestor that is a CFrameWnd, or null.
 CFrameWnd* AfxGetParentFrame(const CWnd* pWnd);

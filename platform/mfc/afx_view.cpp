@@ -327,7 +327,9 @@ void CDocTemplate::InitialUpdateFrame(CFrameWnd* pFrame, CDocument* pDoc, BOOL b
 }
 
 void CDocTemplate::SetDefaultTitle(CDocument* pDocument) {
-  if (pDocument) pDocument->SetTitle("Untitled");
+  if (!pDocument) return;
+  CString name = AfxExtractDocString(m_nIDResource, 1);
+  pDocument->SetTitle(name.IsEmpty() ? CString("Untitled") : name);
 }
 
 CSingleDocTemplate::CSingleDocTemplate(UINT nIDResource, CRuntimeClass* pDocClass, CRuntimeClass* pFrameClass,

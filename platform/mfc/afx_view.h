@@ -142,8 +142,8 @@ class CDocument : public CCmdTarget {
 };
 
 // Makes documents with their frame and views from three run-time classes.
-// String resource nIDResource is not read (there is no string table): new
-// documents are titled "Untitled".
+// New documents are titled with the second part of string nIDResource, or
+// "Untitled" when it has none (the client's string 128 is empty).
 class CDocTemplate : public CCmdTarget {
   DECLARE_DYNAMIC(CDocTemplate)
 
