@@ -141,7 +141,12 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentW
   CString title = AfxExtractDocString(nIDResource, 0);
   CWinApp* app = AfxGetApp();
   if (title.IsEmpty() && app && app->m_pszAppName) title = app->m_pszAppName;
-  return Create(nullptr, title, dwDefaultStyle, rectDefault, pParentWnd, nullptr, 0, pContext);
+  if (!Create(nullptr, title, dwDefaultStyle, rectDefault, pParentWnd, nullptr, 0, pContext)) return FALSE;
+  if (HMENU menu = ::LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCEA(nIDResource))) {
+    m_hMenuDefault = menu;
+    ::SetMenu(m_hWnd, menu);
+  }
+  return TRUE;
 }
 
 int CFrameWnd::OnCreate(LPCREATESTRUCT lpCreateStruct) {
@@ -170,8 +175,6 @@ CWnd* CFrameWnd::CreateView(CCreateContext* pContext, UINT nID) {
   if (!view->Create(nullptr, nullptr, AFX_WS_DEFAULT_VIEW, CRect(0, 0, 0, 0), this, nID, pContext)) return nullptr;
   return view;
 }
-
-BOOL CFrameWnd::SetMenu(CMenu* pMenu) { return pMenu == nullptr; }
 
 void CFrameWnd::PostNcDestroy() { delete this; }
 
@@ -336,5 +339,8 @@ void CFrameWnd::OnClose() {
 
 void CFrameWnd::OnDestroy() {
   m_pViewActive = nullptr;  // the views go with the frame
+  // The window destroys the menu it holds; one taken off (SetMenu(NULL)) is the frame's to destroy.
+  if (m_hMenuDefault && ::GetMenu(m_hWnd) != m_hMenuDefault) ::DestroyMenu(m_hMenuDefault);
+  m_hMenuDefault = nullptr;
   CWnd::OnDestroy();
 }

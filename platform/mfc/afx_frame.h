@@ -114,7 +114,8 @@ class CFrameWnd : public CWnd {
               const RECT& rect = rectDefault, CWnd* pParentWnd = nullptr, LPCTSTR lpszMenuName = nullptr,
               DWORD dwExStyle = 0, CCreateContext* pContext = nullptr);
   // The frame a template makes: hidden, titled with the first part of string
-  // nIDResource, or the application's name when that is empty.
+  // nIDResource, or the application's name when that is empty, with menu
+  // nIDResource as its menu bar when the program has one.
   // On failure the frame object is gone.
   virtual BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
                          CWnd* pParentWnd = nullptr, CCreateContext* pContext = nullptr);
@@ -137,9 +138,6 @@ class CFrameWnd : public CWnd {
   virtual CDocument* GetActiveDocument();
   // A view of the context's class as child nID; null when it cannot be made.
   CWnd* CreateView(CCreateContext* pContext, UINT nID = AFX_IDW_PANE_FIRST);
-
-  // Frames have no menu bar: NULL is accepted (the frame shows none), a menu is refused.
-  BOOL SetMenu(CMenu* pMenu);
 
   const CString& GetTitle() const { return m_strTitle; }
   void SetTitle(LPCTSTR lpszTitle) { m_strTitle = lpszTitle; }
@@ -166,6 +164,8 @@ class CFrameWnd : public CWnd {
 
   CView* m_pViewActive = nullptr;
   UINT m_nIDHelp = 0;
+  // The menu LoadFrame gave the frame; destroyed with the frame also after SetMenu(NULL) took it off.
+  HMENU m_hMenuDefault = nullptr;
   BOOL m_bInRecalcLayout = FALSE;
 
   DECLARE_MESSAGE_MAP()

@@ -150,6 +150,11 @@ class GameFrame : public CFrameWnd {
     cs.style &= ~static_cast<LONG>(FWS_ADDTOTITLE);
     return TRUE;
   }
+  // No menu bar, although the template's menu was loaded.
+  void ActivateFrame(int nCmdShow) override {
+    SetMenu(nullptr);
+    CFrameWnd::ActivateFrame(nCmdShow);
+  }
   BOOL OnCreateClient(LPCREATESTRUCT, CCreateContext* ctx) override {
     if (!main.CreateStatic(this, 1, 2, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST)) return FALSE;
     if (!main.CreateView(0, 0, RUNTIME_CLASS(Pane), CSize(g_sizes.table, 0), ctx)) return FALSE;
@@ -478,6 +483,7 @@ TEST_F(FrameTest, FileNewBuildsTheDocumentFrameAndViews) {
   Pane* table = frame->Cell(frame->main, 0, 0);
   EXPECT_EQ(frame->GetActiveView(), table);
   EXPECT_EQ(CWnd::GetFocus(), table);
+  EXPECT_EQ(frame->GetMenu(), nullptr);  // taken off before the frame showed
   // The frame's style lost FWS_ADDTOTITLE: the title stays the one it was made with.
   CString title;
   frame->GetWindowText(title);
@@ -500,6 +506,9 @@ TEST_F(FrameTest, TitleFollowsTheDocumentWithAddToTitle) {
   ASSERT_NE(frame, nullptr);
   EXPECT_TRUE(frame->GetStyle() & FWS_ADDTOTITLE);
   ASSERT_NE(dynamic_cast<EmptyView*>(frame->GetActiveView()), nullptr);  // the template's view
+  CMenu* menu = frame->GetMenu();  // the template's menu
+  ASSERT_NE(menu, nullptr);
+  EXPECT_GT(menu->GetMenuItemCount(), 0u);
   CString title;
   frame->GetWindowText(title);
   EXPECT_STREQ(title, "Untitled - mjtest");
