@@ -33,6 +33,7 @@ class CFont;
 class CDataExchange;
 class CMenu;
 struct CCreateContext;  // the document/view layer's creation context
+class CDocTemplate;
 
 // Marks message handlers in class declarations; expands to nothing.
 #define afx_msg
@@ -617,6 +618,8 @@ class CWinApp : public CWinThread {
   // unless that made a main window. FileNothing: TRUE. Others: FALSE.
   BOOL ProcessShellCommand(CCommandLineInfo& rCmdInfo);
   BOOL Enable3dControls() { return TRUE; }
+  // Keeps the template (deleted at exit); FileNew opens a document of the first one added.
+  void AddDocTemplate(CDocTemplate* pTemplate);
   // A shared system cursor (IDC_ARROW, IDC_HAND, ...).
   HCURSOR LoadStandardCursor(LPCTSTR lpszCursorName) const { return ::LoadCursorA(nullptr, lpszCursorName); }
 
@@ -900,3 +903,5 @@ class CWindowDC : public CDC {
 
 // Image lists.
 #include "platform/mfc/afx_imagelist.h"
+// Frames, control bars, views, documents, templates and splitters.
+#include "platform/mfc/afx_frame.h"

@@ -1,0 +1,271 @@
+// Opens the client's main frame layout in a window: a single-document
+// template whose frame splits into the table pane and a column of four
+// panes (operate bar, advert, player list, chat), sized from the screen as
+// the client sizes them, with its zero-size dialog bar. Arguments: [--seconds N] closes the frame after N
+// seconds; [--bmp file] writes what the screen shows once the panes are
+// drawn (useful on the headless display).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/mfc/afxwin.h"
+
+namespace {
+
+int g_closeAfterSeconds = 0;
+CString g_bmpPath;
+
+constexpr UINT_PTR kCloseTimer = 1;
+constexpr UINT_PTR kSnapshotTimer = 2;
+
+// Thin flat bars and 1-pixel borders, as the client's splitters have.
+class DemoSplitter : public CSplitterWnd {
+ public:
+  DemoSplitter() {
+    m_cxSplitter = m_cySplitter = 5;
+    m_cxSplitterGap = m_cySplitterGap = 5;
+    m_cxBorderShare = m_cyBorderShare = 0;
+    m_cxBorder = m_cyBorder = 1;
+  }
+  void OnDrawSplitter(CDC* pDC, ESplitType nType, const CRect& rect) override {
+    if (pDC && nType == splitBorder) return;  // the panes cover their borders
+    CSplitterWnd::OnDrawSplitter(pDC, nType, rect);
+    if (pDC && nType == splitBar) pDC->FillSolidRect(&rect, ::GetSysColor(COLOR_BTNSHADOW));
+  }
+};
+
+// A pane in one colour with its name in the middle; it reaches 1 pixel
+// beyond its cell on every side, as the client's panes do.
+class DemoPane : public CView {
+ public:
+  DemoPane(COLORREF colour, const char* name) : m_colour(colour), m_name(name) {}
+  void OnDraw(CDC* pDC) override {
+    CRect r;
+    GetClientRect(&r);
+    pDC->FillSolidRect(&r, m_colour);
+    pDC->SetBkMode(TRANSPARENT);
+    pDC->SetTextColor(RGB(255, 255, 255));
+    CString text;
+    text.Format("%s  %d x %d", m_name, r.Width(), r.Height());
+    pDC->DrawText(text, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  }
+
+ protected:
+  afx_msg BOOL OnEraseBkgnd(CDC*) { return TRUE; }
+  afx_msg void OnWindowPosChanging(WINDOWPOS* wp) {
+    CView::OnWindowPosChanging(wp);
+    wp->x -= 1;
+    wp->y -= 1;
+    wp->cx += 2;
+    wp->cy += 2;
+  }
+  afx_msg void OnSize(UINT nType, int cx, int cy) {
+    CView::OnSize(nType, cx, cy);
+    Invalidate(FALSE);
+  }
+
+ private:
+  COLORREF m_colour;
+  const char* m_name;
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(DemoPane, CView)
+  ON_WM_ERASEBKGND()
+  ON_WM_WINDOWPOSCHANGING()
+  ON_WM_SIZE()
+END_MESSAGE_MAP()
+
+#define DEMO_PANE(name, colour, label)                \
+  class name : public DemoPane {                      \
+    DECLARE_DYNCREATE(name)                           \
+   public:                                            \
+    name() : DemoPane(colour, label) {}               \
+  };                                                  \
+  IMPLEMENT_DYNCREATE(name, DemoPane)
+DEMO_PANE(TablePane, RGB(0, 96, 48), "牌桌")
+DEMO_PANE(AdvertPane, RGB(32, 64, 128), "广告")
+DEMO_PANE(PlayerPane, RGB(64, 32, 96), "玩家列表")
+DEMO_PANE(ChatPane, RGB(96, 32, 32), "聊天")
+
+// The operate bar: the buttons of template 139 in a form view, laid out in a row.
+class OperatePane : public CFormView {
+  DECLARE_DYNCREATE(OperatePane)
+
+ public:
+  OperatePane() : CFormView(139) {}
+
+ protected:
+  afx_msg BOOL OnEraseBkgnd(CDC* pDC) {
+    CRect r;
+    GetClientRect(&r);
+    pDC->FillSolidRect(&r, RGB(96, 64, 32));
+    return TRUE;
+  }
+  afx_msg void OnWindowPosChanging(WINDOWPOS* wp) {
+    CFormView::OnWindowPosChanging(wp);
+    wp->x -= 1;
+    wp->y -= 1;
+    wp->cx += 2;
+    wp->cy += 2;
+  }
+  afx_msg void OnSize(UINT nType, int cx, int cy) {
+    CFormView::OnSize(nType, cx, cy);
+    const int w = cx / 4;
+    for (int i = 0; i < 4; ++i)
+      if (CWnd* b = GetDlgItem(1001 + i)) b->MoveWindow(i * w + 2, 4, w - 4, cy - 8);
+  }
+  afx_msg void OnButton(UINT id) {
+    CString text;
+    text.Format("按钮 %u", id);
+    GetParentFrame()->SetWindowText(text);
+  }
+  DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(OperatePane, CFormView)
+BEGIN_MESSAGE_MAP(OperatePane, CFormView)
+  ON_WM_ERASEBKGND()
+  ON_WM_WINDOWPOSCHANGING()
+  ON_WM_SIZE()
+  ON_COMMAND_RANGE(1001, 1004, OnButton)
+END_MESSAGE_MAP()
+
+class DemoDoc : public CDocument {
+  DECLARE_DYNCREATE(DemoDoc)
+};
+IMPLEMENT_DYNCREATE(DemoDoc, CDocument)
+
+class DemoView : public CView {
+  DECLARE_DYNCREATE(DemoView)
+
+ public:
+  void OnDraw(CDC*) override {}
+};
+IMPLEMENT_DYNCREATE(DemoView, CView)
+
+// Writes the screen as a 24-bit BMP.
+bool WriteScreenBmp(const char* path) {
+  const int w = ::GetSystemMetrics(SM_CXSCREEN), h = ::GetSystemMetrics(SM_CYSCREEN);
+  HDC screen = ::GetDC(nullptr);
+  HDC mem = ::CreateCompatibleDC(screen);
+  HBITMAP bmp = ::CreateCompatibleBitmap(screen, w, h);
+  HGDIOBJ old = ::SelectObject(mem, bmp);
+  ::BitBlt(mem, 0, 0, w, h, screen, 0, 0, SRCCOPY);
+  ::SelectObject(mem, old);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  const int stride = (w * 3 + 3) & ~3;
+  std::vector<BYTE> pixels(static_cast<size_t>(stride) * static_cast<size_t>(h));
+  const int lines = ::GetDIBits(mem, bmp, 0, static_cast<UINT>(h), pixels.data(), &info, DIB_RGB_COLORS);
+  ::DeleteObject(bmp);
+  ::DeleteDC(mem);
+  ::ReleaseDC(nullptr, screen);
+  if (lines != h) return false;
+  BYTE head[54] = {'B', 'M'};
+  auto put32 = [&head](int at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) head[at + i] = static_cast<BYTE>(v >> (8 * i));
+  };
+  put32(2, static_cast<uint32_t>(54 + pixels.size()));
+  put32(10, 54);
+  std::memcpy(head + 14, &info.bmiHeader, sizeof(BITMAPINFOHEADER));
+  CFile f;
+  if (!f.Open(path, CFile::modeCreate | CFile::modeWrite)) return false;
+  bool ok = f.Write(head, sizeof head) && f.Write(pixels.data(), static_cast<UINT>(pixels.size()));
+  f.Close();
+  return ok;
+}
+
+// The client's frame: topmost while it is made, a 1 x 2 splitter holding a 4 x 1 one.
+class DemoFrame : public CFrameWnd {
+  DECLARE_DYNCREATE(DemoFrame)
+
+ protected:
+  CDialogBar m_bar;
+  DemoSplitter m_main, m_right;
+
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override {
+    if (!CFrameWnd::PreCreateWindow(cs)) return FALSE;
+    cs.style &= ~static_cast<LONG>(FWS_ADDTOTITLE);
+    return TRUE;
+  }
+  void ActivateFrame(int nCmdShow) override {
+    SetMenu(nullptr);
+    CFrameWnd::ActivateFrame(nCmdShow);
+  }
+  BOOL OnCreateClient(LPCREATESTRUCT, CCreateContext* ctx) override {
+    const int cx = ::GetSystemMetrics(SM_CXSCREEN), cy = ::GetSystemMetrics(SM_CYSCREEN);
+    const bool small = cx <= 800;
+    const int table = cx * 14 / 18 - (small ? 10 : 0);
+    const int players = small ? 4 * 16 + 56 : 4 * 32 + 72;
+    if (!m_main.CreateStatic(this, 1, 2)) return FALSE;
+    if (!m_main.CreateView(0, 0, RUNTIME_CLASS(TablePane), CSize(table, 0), ctx)) return FALSE;
+    if (!m_right.CreateStatic(&m_main, 4, 1, WS_CHILD | WS_VISIBLE, m_main.IdFromRowCol(0, 1))) return FALSE;
+    return m_right.CreateView(0, 0, RUNTIME_CLASS(OperatePane), CSize(0, 36), ctx) &&
+           m_right.CreateView(1, 0, RUNTIME_CLASS(AdvertPane), CSize(0, cy / 6), ctx) &&
+           m_right.CreateView(2, 0, RUNTIME_CLASS(PlayerPane), CSize(0, players), ctx) &&
+           m_right.CreateView(3, 0, RUNTIME_CLASS(ChatPane), CSize(0, 0), ctx);
+  }
+  afx_msg int OnCreate(LPCREATESTRUCT lpcs) {
+    if (CFrameWnd::OnCreate(lpcs) == -1) return -1;
+    if (!m_bar.Create(this, 141, CBRS_TOP | CBRS_TOOLTIPS | CBRS_FLYBY, 141)) return -1;
+    SetWindowPos(&wndTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    if (g_closeAfterSeconds > 0) SetTimer(kCloseTimer, static_cast<UINT>(g_closeAfterSeconds) * 1000, nullptr);
+    if (!g_bmpPath.IsEmpty()) SetTimer(kSnapshotTimer, 200, nullptr);
+    return 0;
+  }
+  afx_msg void OnTimer(UINT_PTR id) {
+    KillTimer(id);
+    if (id == kCloseTimer) PostMessage(WM_CLOSE);
+    if (id == kSnapshotTimer) {
+      if (WriteScreenBmp(g_bmpPath))
+        std::printf("frame_demo: screen written to %s\n", g_bmpPath.GetString());
+      else
+        std::fprintf(stderr, "frame_demo: cannot write %s\n", g_bmpPath.GetString());
+    }
+  }
+  DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(DemoFrame, CFrameWnd)
+BEGIN_MESSAGE_MAP(DemoFrame, CFrameWnd)
+  ON_WM_CREATE()
+  ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+class DemoApp : public CWinApp {
+ public:
+  DemoApp() : CWinApp("frame_demo") {}
+  BOOL InitInstance() override {
+    for (const char* p = m_lpCmdLine ? m_lpCmdLine : ""; *p;) {
+      while (*p == ' ') ++p;
+      if (std::strncmp(p, "--seconds ", 10) == 0) {
+        g_closeAfterSeconds = std::atoi(p + 10);
+        p += 10;
+      } else if (std::strncmp(p, "--bmp ", 6) == 0) {
+        p += 6;
+        const char* end = std::strchr(p, ' ');
+        g_bmpPath = end ? CString(p, static_cast<int>(end - p)) : CString(p);
+      }
+      while (*p && *p != ' ') ++p;
+    }
+    AddDocTemplate(new CSingleDocTemplate(128, RUNTIME_CLASS(DemoDoc), RUNTIME_CLASS(DemoFrame),
+                                          RUNTIME_CLASS(DemoView)));
+    CCommandLineInfo cmd;
+    cmd.m_nShellCommand = CCommandLineInfo::FileNew;
+    m_nCmdShow = SW_SHOWMAXIMIZED;
+    if (!ProcessShellCommand(cmd)) return FALSE;
+    m_pMainWnd->SetWindowPos(&CWnd::wndNoTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    m_pMainWnd->UpdateWindow();
+    m_pMainWnd->SetForegroundWindow();
+    m_pMainWnd->SetWindowText("麻将");
+    return TRUE;
+  }
+};
+
+DemoApp theApp;
+
+}  // namespace
