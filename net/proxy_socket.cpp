@@ -356,25 +356,27 @@ void CProxySocket::OnReceiveSocks4() {
     return;
   }
   if (m_nStep == 1) {
-    ULONG address = GetAddress(&m_reply[4]);
-    const u_short port = GetPort(&m_reply[2]);
-    if (address == 0) {
-      // The proxy listens on the address we reached it at.
-      sockaddr_in peer{};
-      int len = sizeof peer;
-      if (getpeername(m_hSocket, reinterpret_cast<sockaddr*>(&peer), &len) == SOCKET_ERROR) {
-        Fail(PROXYERROR_REQUESTFAILED);
-        return;
-      }
-      address = peer.sin_addr.s_addr;
-    }
-    m_nStep = 2;
-    ClearBuffers();
-    OnListenFinished(address, port);
+    ListenAnswered(GetAddress(&m_reply[4]), GetPort(&m_reply[2]), 2);
     return;
   }
   Finished();
   OnAccept(0);
+}
+
+// The proxy's bind answer; a zero address means the one we reached the proxy at.
+void CProxySocket::ListenAnswered(ULONG address, u_short port, int nextStep) {
+  if (address == 0) {
+    sockaddr_in peer{};
+    int len = sizeof peer;
+    if (getpeername(m_hSocket, reinterpret_cast<sockaddr*>(&peer), &len) == SOCKET_ERROR) {
+      Fail(PROXYERROR_REQUESTFAILED);
+      return;
+    }
+    address = peer.sin_addr.s_addr;
+  }
+  m_nStep = nextStep;
+  ClearBuffers();
+  OnListenFinished(address, port);
 }
 
 int CProxySocket::Socks5ReplyLength(const std::vector<BYTE>& head) {
@@ -471,23 +473,9 @@ void CProxySocket::OnReceiveSocks5() {
     return;
   }
   if (m_nStep == 3) {
-    ULONG address = 0;
-    u_short port = GetPort(&m_reply[static_cast<size_t>(m_nReplyLength) - 2]);
-    if (m_reply[3] == 1) {
-      address = GetAddress(&m_reply[4]);
-    } else {
-      // No IPv4 address in the reply: the proxy's own, as we reached it.
-      sockaddr_in peer{};
-      int len = sizeof peer;
-      if (getpeername(m_hSocket, reinterpret_cast<sockaddr*>(&peer), &len) == SOCKET_ERROR) {
-        Fail(PROXYERROR_REQUESTFAILED);
-        return;
-      }
-      address = peer.sin_addr.s_addr;
-    }
-    m_nStep = 4;
-    ClearBuffers();
-    OnListenFinished(address, port);
+    // A reply without an IPv4 address counts as the zero address.
+    const ULONG address = m_reply[3] == 1 ? GetAddress(&m_reply[4]) : 0;
+    ListenAnswered(address, GetPort(&m_reply[static_cast<size_t>(m_nReplyLength) - 2]), 4);
     return;
   }
   Finished();

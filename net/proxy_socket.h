@@ -102,6 +102,7 @@ class CProxySocket : public CAsyncSocket {
   // Sets the error, closes, and tells the subclass which operation failed.
   void Fail(int nError);
   void ClearBuffers();
+  void ListenAnswered(ULONG address, u_short port, int nextStep);
   void Finished();
   // SOCKS5 replies (address type 1, 3 or 4): the whole length once 5 bytes
   // are in, -1 for another type.

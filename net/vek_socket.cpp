@@ -564,13 +564,25 @@ BOOL CVekSocket::SendRequest(VekEnvelope* envelope, const VekMessage* request, V
   return TRUE;
 }
 
+namespace {
+
+// A deadline of time_point::max() waits for ever; wait_until would overflow on it.
+template <class Pred>
+bool WaitUntil(std::condition_variable& cond, std::unique_lock<std::mutex>& lock,
+               std::chrono::steady_clock::time_point deadline, Pred pred) {
+  if (deadline == std::chrono::steady_clock::time_point::max()) {
+    cond.wait(lock, pred);
+    return true;
+  }
+  return cond.wait_until(lock, deadline, pred);
+}
+
+}  // namespace
+
 bool CVekSocket::AcquireCall(Clock::time_point deadline) {
   std::unique_lock<std::mutex> lock(m_callLock);
   auto free = [this] { return !m_bCallBusy || m_bCallsStopped; };
-  if (deadline == Clock::time_point::max())
-    m_callFree.wait(lock, free);
-  else if (!m_callFree.wait_until(lock, deadline, free))
-    return false;
+  if (!WaitUntil(m_callFree, lock, deadline, free)) return false;
   if (m_bCallsStopped) return false;
   m_bCallBusy = true;
   return true;
@@ -700,10 +712,7 @@ BOOL CVekSocket::WaitResponse(DWORD ms) {
   const auto deadline = DeadlineAfter(ms);
   std::unique_lock<std::mutex> lock(m_replyLock);
   auto signalled = [this] { return m_bResponse || m_bReplyQuit; };
-  if (deadline == Clock::time_point::max())
-    m_replyCond.wait(lock, signalled);
-  else if (!m_replyCond.wait_until(lock, deadline, signalled))
-    return FALSE;
+  if (!WaitUntil(m_replyCond, lock, deadline, signalled)) return FALSE;
   if (!m_bResponse) return FALSE;
   m_bResponse = false;
   return TRUE;
