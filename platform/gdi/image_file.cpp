@@ -266,6 +266,31 @@ long long Distance(int w, int h, int bpp, int wantW, int wantH) {
   return (static_cast<long long>(std::abs(w - wantW)) + std::abs(h - wantH)) * 64 - bpp;
 }
 
+// The entry of an icon directory (a file's 16-byte entries or a resource
+// group's 14-byte ones) nearest the size asked, the deepest colour on a tie;
+// entries `usable` turns down are passed over. Null when there is none.
+template <class Usable>
+const uint8_t* NearestIconEntry(const uint8_t* dir, size_t size, size_t entrySize, int wantW, int wantH,
+                                Usable usable) {
+  if (size < 6 || U16(dir) != 0 || U16(dir + 2) != 1) return nullptr;
+  const size_t count = U16(dir + 4);
+  if (count == 0 || 6 + count * entrySize > size) return nullptr;
+  if (wantW <= 0) wantW = 32;
+  if (wantH <= 0) wantH = wantW;
+  const uint8_t* best = nullptr;
+  long long bestScore = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* e = dir + 6 + i * entrySize;
+    if (!usable(e)) continue;
+    const long long score = Distance(e[0] ? e[0] : 256, e[1] ? e[1] : 256, U16(e + 6), wantW, wantH);
+    if (!best || score < bestScore) {
+      best = e;
+      bestScore = score;
+    }
+  }
+  return best;
+}
+
 }  // namespace
 
 bool ParseBmp(const uint8_t* data, size_t size, Picture* out) {
@@ -282,27 +307,12 @@ bool ParseBmp(const uint8_t* data, size_t size, Picture* out) {
 }
 
 bool ParseIco(const uint8_t* data, size_t size, int wantW, int wantH, Picture* out) {
-  if (size < 6 || U16(data) != 0 || U16(data + 2) != 1) return false;
-  size_t count = U16(data + 4);
-  if (count == 0 || 6 + count * 16 > size) return false;
-  if (wantW <= 0) wantW = 32;
-  if (wantH <= 0) wantH = wantW;
-  // The entry nearest the size asked, the deepest colour on a tie.
-  size_t best = count;
-  long long bestScore = 0;
-  for (size_t i = 0; i < count; ++i) {
-    const uint8_t* e = data + 6 + i * 16;
-    int w = e[0] ? e[0] : 256, h = e[1] ? e[1] : 256, bpp = U16(e + 6);
-    uint32_t bytes = U32(e + 8), off = U32(e + 12);
-    if (off >= size || bytes > size - off || bytes == 0) continue;
-    long long score = Distance(w, h, bpp, wantW, wantH);
-    if (best == count || score < bestScore) {
-      best = i;
-      bestScore = score;
-    }
-  }
-  if (best == count) return false;
-  const uint8_t* e = data + 6 + best * 16;
+  // Only entries whose image lies inside the file.
+  const uint8_t* e = NearestIconEntry(data, size, 16, wantW, wantH, [size](const uint8_t* entry) {
+    const uint32_t bytes = U32(entry + 8), off = U32(entry + 12);
+    return off < size && bytes <= size - off && bytes != 0;
+  });
+  if (!e) return false;
   return ParseIconImage(data + U32(e + 12), U32(e + 8), out);
 }
 
@@ -311,23 +321,10 @@ bool LoadIconResource(HINSTANCE instance, LPCSTR name, int wantW, int wantH, Pic
   if (!group) return false;
   const auto* p = static_cast<const uint8_t*>(LockResource(LoadResource(instance, group)));
   const size_t n = SizeofResource(instance, group);
-  if (!p || n < 6 || U16(p) != 0 || U16(p + 2) != 1) return false;
-  const size_t count = U16(p + 4);
-  if (count == 0 || 6 + count * 14 > n) return false;
-  if (wantW <= 0) wantW = 32;
-  if (wantH <= 0) wantH = wantW;
-  // The group's entries name RT_ICON images by id; the nearest one that loads is taken.
-  size_t best = count;
-  long long bestScore = 0;
-  for (size_t i = 0; i < count; ++i) {
-    const uint8_t* e = p + 6 + i * 14;
-    long long score = Distance(e[0] ? e[0] : 256, e[1] ? e[1] : 256, U16(e + 6), wantW, wantH);
-    if (best == count || score < bestScore) {
-      best = i;
-      bestScore = score;
-    }
-  }
-  const uint8_t* e = p + 6 + best * 14;
+  if (!p) return false;
+  // The group's entries name RT_ICON images by id; the nearest one is taken.
+  const uint8_t* e = NearestIconEntry(p, n, 14, wantW, wantH, [](const uint8_t*) { return true; });
+  if (!e) return false;
   HRSRC image = FindResourceA(instance, MAKEINTRESOURCEA(U16(e + 12)), RT_ICON);
   if (!image) return false;
   const auto* bytes = static_cast<const uint8_t*>(LockResource(LoadResource(instance, image)));

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/icon.h"
@@ -39,6 +40,15 @@ std::shared_ptr<ImageList> Find(HIMAGELIST h) {
   std::lock_guard<std::mutex> lock(l.mu);
   auto it = l.all.find(reinterpret_cast<uintptr_t>(h));
   return it == l.all.end() ? nullptr : it->second;
+}
+
+// Runs f on the list under the table's lock; `none` when h names no list.
+template <class R, class F>
+R WithList(HIMAGELIST h, R none, F f) {
+  std::shared_ptr<ImageList> list = Find(h);
+  if (!list) return none;
+  std::lock_guard<std::mutex> lock(L().mu);
+  return f(*list);
 }
 
 // Appends the pictures, under the table's lock; returns the first index.
@@ -137,25 +147,19 @@ int ImageList_ReplaceIcon(HIMAGELIST h, int index, HICON icon) {
 }
 
 BOOL ImageList_Remove(HIMAGELIST h, int index) {
-  std::shared_ptr<ImageList> list = Find(h);
-  if (!list) return FALSE;
-  Lists& l = L();
-  std::lock_guard<std::mutex> lock(l.mu);
-  if (index == -1) {
-    list->images.clear();
+  return WithList(h, FALSE, [index](ImageList& list) {
+    if (index == -1) {
+      list.images.clear();
+      return TRUE;
+    }
+    if (index < 0 || index >= static_cast<int>(list.images.size())) return FALSE;
+    list.images.erase(list.images.begin() + index);
     return TRUE;
-  }
-  if (index < 0 || index >= static_cast<int>(list->images.size())) return FALSE;
-  list->images.erase(list->images.begin() + index);
-  return TRUE;
+  });
 }
 
 int ImageList_GetImageCount(HIMAGELIST h) {
-  std::shared_ptr<ImageList> list = Find(h);
-  if (!list) return 0;
-  Lists& l = L();
-  std::lock_guard<std::mutex> lock(l.mu);
-  return static_cast<int>(list->images.size());
+  return WithList(h, 0, [](ImageList& list) { return static_cast<int>(list.images.size()); });
 }
 
 BOOL ImageList_GetIconSize(HIMAGELIST h, int* cx, int* cy) {
@@ -167,21 +171,11 @@ BOOL ImageList_GetIconSize(HIMAGELIST h, int* cx, int* cy) {
 }
 
 COLORREF ImageList_SetBkColor(HIMAGELIST h, COLORREF color) {
-  std::shared_ptr<ImageList> list = Find(h);
-  if (!list) return CLR_NONE;
-  Lists& l = L();
-  std::lock_guard<std::mutex> lock(l.mu);
-  COLORREF old = list->bk;
-  list->bk = color;
-  return old;
+  return WithList(h, CLR_NONE, [color](ImageList& list) { return std::exchange(list.bk, color); });
 }
 
 COLORREF ImageList_GetBkColor(HIMAGELIST h) {
-  std::shared_ptr<ImageList> list = Find(h);
-  if (!list) return CLR_NONE;
-  Lists& l = L();
-  std::lock_guard<std::mutex> lock(l.mu);
-  return list->bk;
+  return WithList(h, CLR_NONE, [](ImageList& list) { return list.bk; });
 }
 
 BOOL ImageList_Draw(HIMAGELIST h, int index, HDC dc, int x, int y, UINT style) {

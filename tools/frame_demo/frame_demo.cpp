@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/mfc/afxwin.h"
+#include "tools/frame_demo/client_layout.h"
 
 namespace {
 
@@ -19,15 +20,9 @@ CString g_bmpPath;
 constexpr UINT_PTR kCloseTimer = 1;
 constexpr UINT_PTR kSnapshotTimer = 2;
 
-// Thin flat bars and 1-pixel borders, as the client's splitters have.
-class DemoSplitter : public CSplitterWnd {
+// The client's splitter, its bars painted in the shadow colour.
+class DemoSplitter : public client_layout::LayoutSplitter {
  public:
-  DemoSplitter() {
-    m_cxSplitter = m_cySplitter = 5;
-    m_cxSplitterGap = m_cySplitterGap = 5;
-    m_cxBorderShare = m_cyBorderShare = 0;
-    m_cxBorder = m_cyBorder = 1;
-  }
   void OnDrawSplitter(CDC* pDC, ESplitType nType, const CRect& rect) override {
     if (pDC && nType == splitBorder) return;  // the panes cover their borders
     CSplitterWnd::OnDrawSplitter(pDC, nType, rect);
@@ -55,10 +50,7 @@ class DemoPane : public CView {
   afx_msg BOOL OnEraseBkgnd(CDC*) { return TRUE; }
   afx_msg void OnWindowPosChanging(WINDOWPOS* wp) {
     CView::OnWindowPosChanging(wp);
-    wp->x -= 1;
-    wp->y -= 1;
-    wp->cx += 2;
-    wp->cy += 2;
+    client_layout::ReachBeyondCell(wp);
   }
   afx_msg void OnSize(UINT nType, int cx, int cy) {
     CView::OnSize(nType, cx, cy);
@@ -104,10 +96,7 @@ class OperatePane : public CFormView {
   }
   afx_msg void OnWindowPosChanging(WINDOWPOS* wp) {
     CFormView::OnWindowPosChanging(wp);
-    wp->x -= 1;
-    wp->y -= 1;
-    wp->cx += 2;
-    wp->cy += 2;
+    client_layout::ReachBeyondCell(wp);
   }
   afx_msg void OnSize(UINT nType, int cx, int cy) {
     CFormView::OnSize(nType, cx, cy);
@@ -181,37 +170,26 @@ bool WriteScreenBmp(const char* path) {
 }
 
 // The client's frame: topmost while it is made, a 1 x 2 splitter holding a 4 x 1 one.
-class DemoFrame : public CFrameWnd {
+class DemoFrame : public client_layout::LayoutFrame {
   DECLARE_DYNCREATE(DemoFrame)
 
  protected:
   CDialogBar m_bar;
   DemoSplitter m_main, m_right;
 
-  BOOL PreCreateWindow(CREATESTRUCT& cs) override {
-    if (!CFrameWnd::PreCreateWindow(cs)) return FALSE;
-    cs.style &= ~static_cast<LONG>(FWS_ADDTOTITLE);
-    return TRUE;
-  }
-  void ActivateFrame(int nCmdShow) override {
-    SetMenu(nullptr);
-    CFrameWnd::ActivateFrame(nCmdShow);
-  }
   BOOL OnCreateClient(LPCREATESTRUCT, CCreateContext* ctx) override {
     const int cx = ::GetSystemMetrics(SM_CXSCREEN), cy = ::GetSystemMetrics(SM_CYSCREEN);
     const bool small = cx <= 800;
     const int table = cx * 14 / 18 - (small ? 10 : 0);
     const int players = small ? 4 * 16 + 56 : 4 * 32 + 72;
-    if (!m_main.CreateStatic(this, 1, 2)) return FALSE;
-    if (!m_main.CreateView(0, 0, RUNTIME_CLASS(TablePane), CSize(table, 0), ctx)) return FALSE;
-    if (!m_right.CreateStatic(&m_main, 4, 1, WS_CHILD | WS_VISIBLE, m_main.IdFromRowCol(0, 1))) return FALSE;
-    return m_right.CreateView(0, 0, RUNTIME_CLASS(OperatePane), CSize(0, 36), ctx) &&
-           m_right.CreateView(1, 0, RUNTIME_CLASS(AdvertPane), CSize(0, cy / 6), ctx) &&
-           m_right.CreateView(2, 0, RUNTIME_CLASS(PlayerPane), CSize(0, players), ctx) &&
-           m_right.CreateView(3, 0, RUNTIME_CLASS(ChatPane), CSize(0, 0), ctx);
+    const client_layout::Panes panes{RUNTIME_CLASS(TablePane),  RUNTIME_CLASS(OperatePane),
+                                     RUNTIME_CLASS(AdvertPane), RUNTIME_CLASS(PlayerPane),
+                                     RUNTIME_CLASS(ChatPane),   nullptr,
+                                     {table, 36, cy / 6, players}};
+    return CreatePanes(m_main, m_right, panes, ctx);
   }
   afx_msg int OnCreate(LPCREATESTRUCT lpcs) {
-    if (CFrameWnd::OnCreate(lpcs) == -1) return -1;
+    if (LayoutFrame::OnCreate(lpcs) == -1) return -1;
     if (!m_bar.Create(this, 141, CBRS_TOP | CBRS_TOOLTIPS | CBRS_FLYBY, 141)) return -1;
     SetWindowPos(&wndTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     if (g_closeAfterSeconds > 0) SetTimer(kCloseTimer, static_cast<UINT>(g_closeAfterSeconds) * 1000, nullptr);
@@ -230,8 +208,8 @@ class DemoFrame : public CFrameWnd {
   }
   DECLARE_MESSAGE_MAP()
 };
-IMPLEMENT_DYNCREATE(DemoFrame, CFrameWnd)
-BEGIN_MESSAGE_MAP(DemoFrame, CFrameWnd)
+IMPLEMENT_DYNCREATE(DemoFrame, client_layout::LayoutFrame)
+BEGIN_MESSAGE_MAP(DemoFrame, client_layout::LayoutFrame)
   ON_WM_CREATE()
   ON_WM_TIMER()
 END_MESSAGE_MAP()

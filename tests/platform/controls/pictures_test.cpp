@@ -1,6 +1,7 @@
 // The pictures of statics and list views come from real icons and image lists.
 #include "platform/gdi/gdi.h"
 #include "tests/platform/controls/fixture.h"
+#include "tests/platform/gdi/icon_testing.h"
 
 namespace {
 
@@ -13,14 +14,8 @@ HICON RedIcon() {
   std::vector<uint32_t> color(48, 0xFF0000);
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 2; ++x) color[y * 8 + x] = 0;
-  HBITMAP c = CreateBitmap(8, 6, 1, 32, color.data());
   const uint8_t mask[12] = {0xC0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  HBITMAP m = CreateBitmap(8, 6, 1, 1, mask);
-  ICONINFO ii{TRUE, 0, 0, m, c};
-  HICON icon = CreateIconIndirect(&ii);
-  DeleteObject(c);
-  DeleteObject(m);
-  return icon;
+  return gditest::IconFromBits(8, 6, color.data(), mask);
 }
 
 TEST_F(Pictures, AStaticShowsAnIconWithItsMask) {

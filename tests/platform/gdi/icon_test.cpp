@@ -7,6 +7,7 @@
 #include "platform/kernel/module.h"
 #include "platform/user/user.h"
 #include "tests/platform/gdi/gdi_test_util.h"
+#include "tests/platform/gdi/icon_testing.h"
 
 namespace {
 
@@ -23,17 +24,8 @@ constexpr COLORREF kInverted = RGB(255, 127, 255);  // kBg XOR white
 // white colour (inverts the screen), red, red.
 HICON MakeIcon() {
   const uint32_t color[6] = {0xFF0000, 0x000000, 0x0000FF, 0xFFFFFF, 0xFF0000, 0xFF0000};
-  HBITMAP c = CreateBitmap(3, 2, 1, 32, nullptr);
-  SetBitmapBits(c, sizeof color, color);
-  // Mask rows padded to 16 bits: 1 = transparent.
   const uint8_t mask[4] = {0x40, 0, 0x80, 0};
-  HBITMAP m = CreateBitmap(3, 2, 1, 1, mask);
-  ICONINFO ii{TRUE, 0, 0, m, c};
-  HICON icon = CreateIconIndirect(&ii);
-  // The icon keeps copies: the caller's bitmaps may go at once.
-  DeleteObject(c);
-  DeleteObject(m);
-  return icon;
+  return gditest::IconFromBits(3, 2, color, mask);
 }
 
 const std::map<COLORREF, char> kLegend = {{kBg, '.'}, {kRed, 'R'}, {kBlue, 'B'}, {kWhite, 'W'}, {0, '#'},

@@ -9,6 +9,7 @@
 #include "platform/mfc/afxwin.h"
 #include "platform/mfc/frame_testing.h"
 #include "tests/platform/mfc/mfc_test_util.h"
+#include "tools/frame_demo/client_layout.h"
 
 CWinApp theFrameTestApp("mjtest");
 
@@ -19,14 +20,8 @@ namespace {
 // ---- the client's shapes -------------------------------------------------------
 
 // The layout values the client's splitters use; records what it is asked to draw.
-class GameSplitter : public CSplitterWnd {
+class GameSplitter : public client_layout::LayoutSplitter {
  public:
-  GameSplitter() {
-    m_cxSplitter = m_cySplitter = 5;
-    m_cxSplitterGap = m_cySplitterGap = 5;
-    m_cxBorderShare = m_cyBorderShare = 0;
-    m_cxBorder = m_cyBorder = 1;
-  }
   struct Drawn {
     ESplitType type;
     CRect rect;
@@ -77,10 +72,7 @@ class Pane : public CView {
  protected:
   afx_msg void OnWindowPosChanging(WINDOWPOS* wp) {
     CView::OnWindowPosChanging(wp);
-    wp->x -= 1;
-    wp->y -= 1;
-    wp->cx += 2;
-    wp->cy += 2;
+    client_layout::ReachBeyondCell(wp);
   }
   afx_msg void OnSize(UINT nType, int cx, int cy) {
     CView::OnSize(nType, cx, cy);
@@ -130,14 +122,13 @@ class EmptyView : public CView {
 };
 IMPLEMENT_DYNCREATE(EmptyView, CView)
 
-struct Sizes {
-  int table, operate, advert, players;
-};
+using Sizes = client_layout::PaneSizes;
 Sizes g_sizes{796, 36, 128, 200};
 bool g_chatFails = false;
 
 // The client's frame: a 1 x 2 splitter whose right column is a 4 x 1 splitter.
-class GameFrame : public CFrameWnd {
+// The chat pane falls back to a plain one when it cannot be made.
+class GameFrame : public client_layout::LayoutFrame {
   DECLARE_DYNCREATE(GameFrame)
 
  public:
@@ -145,31 +136,13 @@ class GameFrame : public CFrameWnd {
   Pane* Cell(CSplitterWnd& s, int row, int col) { return static_cast<Pane*>(s.GetPane(row, col)); }
 
  protected:
-  BOOL PreCreateWindow(CREATESTRUCT& cs) override {
-    if (!CFrameWnd::PreCreateWindow(cs)) return FALSE;
-    cs.style &= ~static_cast<LONG>(FWS_ADDTOTITLE);
-    return TRUE;
-  }
-  // No menu bar, although the template's menu was loaded.
-  void ActivateFrame(int nCmdShow) override {
-    SetMenu(nullptr);
-    CFrameWnd::ActivateFrame(nCmdShow);
-  }
   BOOL OnCreateClient(LPCREATESTRUCT, CCreateContext* ctx) override {
-    if (!main.CreateStatic(this, 1, 2, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST)) return FALSE;
-    if (!main.CreateView(0, 0, RUNTIME_CLASS(Pane), CSize(g_sizes.table, 0), ctx)) return FALSE;
-    if (!right.CreateStatic(&main, 4, 1, WS_CHILD | WS_VISIBLE, main.IdFromRowCol(0, 1))) return FALSE;
-    if (!right.CreateView(0, 0, RUNTIME_CLASS(Pane), CSize(0, g_sizes.operate), ctx)) return FALSE;
-    if (!right.CreateView(1, 0, RUNTIME_CLASS(Pane), CSize(0, g_sizes.advert), ctx)) return FALSE;
-    if (!right.CreateView(2, 0, RUNTIME_CLASS(Pane), CSize(0, g_sizes.players), ctx)) return FALSE;
-    CRuntimeClass* chat = g_chatFails ? RUNTIME_CLASS(FailingPane) : RUNTIME_CLASS(Pane);
-    if (!right.CreateView(3, 0, chat, CSize(0, 0), ctx) &&
-        !right.CreateView(3, 0, RUNTIME_CLASS(Pane), CSize(0, 0), ctx))
-      return FALSE;
-    return TRUE;
+    CRuntimeClass* pane = RUNTIME_CLASS(Pane);
+    CRuntimeClass* chat = g_chatFails ? RUNTIME_CLASS(FailingPane) : pane;
+    return CreatePanes(main, right, {pane, pane, pane, pane, chat, pane, g_sizes}, ctx);
   }
 };
-IMPLEMENT_DYNCREATE(GameFrame, CFrameWnd)
+IMPLEMENT_DYNCREATE(GameFrame, client_layout::LayoutFrame)
 
 // A pane whose own WM_DESTROY handler skips the view's.
 class AbruptPane : public Pane {
