@@ -83,6 +83,18 @@ inline std::vector<uint8_t> DiscardBody(int tile) {
   return body;
 }
 
+// The peng hand_chair0.txt waits for: chair 3's 98 with our 80 and 89.
+inline std::vector<uint8_t> PengBody() {
+  MJClaimRequest r{};
+  r.head = Header();
+  r.nChair = 3;
+  r.nTile = 98;
+  r.nTiles[0] = 80;
+  r.nTiles[1] = 89;
+  r.nTiles[2] = -1;
+  return Bytes(r);
+}
+
 // Loads `script` into `s` and starts it.
 inline ::testing::AssertionResult Started(game_server::GameServer& s, const std::string& script) {
   std::string error;

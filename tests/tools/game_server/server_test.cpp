@@ -148,15 +148,8 @@ TEST_F(ServerTest, OneHandSeenFromChairZero) {
   EXPECT_EQ(IntOf(notes[5].body, 21), 98);
   EXPECT_EQ(IntOf(notes[5].body, 6) & CLAIM_WORD_PENG, CLAIM_WORD_PENG);
 
-  MJClaimRequest peng{};
-  peng.head = Header();
-  peng.nChair = 3;
-  peng.nTile = 98;
-  peng.nTiles[0] = 80;
-  peng.nTiles[1] = 89;
-  peng.nTiles[2] = -1;
-  ASSERT_TRUE(client.Send(MJ_PENG_CALL, Bytes(peng), false));
-  r = client.Request(MJ_PENG, Bytes(peng));
+  ASSERT_TRUE(client.Send(MJ_PENG_CALL, PengBody(), false));
+  r = client.Request(MJ_PENG, PengBody());
   ASSERT_EQ(r.id, MJ_RESULT_OK);
   EXPECT_EQ(r.body.size(), 64u);
   ASSERT_EQ(discard(7).id, MJ_RESULT_OK);

@@ -154,15 +154,8 @@ TEST_F(SocketClientTest, OneHandSeenFromChairZero) {
   const Delivered offer = Expect(MJ_TILE_DISCARDED);
   EXPECT_EQ(IntOf(offer.body, 21), 98);
 
-  MJClaimRequest peng{};
-  peng.head = Header();
-  peng.nChair = 3;
-  peng.nTile = 98;
-  peng.nTiles[0] = 80;
-  peng.nTiles[1] = 89;
-  peng.nTiles[2] = -1;
-  ASSERT_TRUE(Send(MJ_PENG_CALL, Bytes(peng), false).ok);
-  ASSERT_EQ(Send(MJ_PENG, Bytes(peng), true).id, MJ_RESULT_OK);
+  ASSERT_TRUE(Send(MJ_PENG_CALL, PengBody(), false).ok);
+  ASSERT_EQ(Send(MJ_PENG, PengBody(), true).id, MJ_RESULT_OK);
   ASSERT_EQ(discard(7).id, MJ_RESULT_OK);
   const int order[] = {MJ_TILE_DISCARDED, MJ_TILE_DRAWN,  MJ_TILE_DISCARDED, MJ_TILE_DRAWN,
                        MJ_TILE_DISCARDED, MJ_PENG_CALLED, MJ_PENG_MADE,      MJ_TILE_DISCARDED};
