@@ -15,6 +15,7 @@
 #include "net/crc32.h"
 #include "net/vek_codec.h"
 #include "net/vek_wire.h"
+#include "ratios.h"
 
 namespace {
 
@@ -310,41 +311,16 @@ void BM_CompressLayer_Zlib(benchmark::State& st) {
 }
 BENCHMARK(BM_CompressLayer_Zlib)->Arg(5012)->Arg(65536);
 
-// Keeps every run's time per iteration so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> ns;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (!r.error_occurred && (r.iterations || r.run_type == Run::RT_Aggregate))
-        ns[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Without arguments each figure is the median of interleaved repetitions,
-  // which keeps the ratios steady on a busy machine.
-  std::vector<char*> args(argv, argv + argc);
-  static char reps[] = "--benchmark_repetitions=5";
-  static char interleave[] = "--benchmark_enable_random_interleaving=true";
-  static char aggregates[] = "--benchmark_report_aggregates_only=true";
-  if (argc == 1) args.insert(args.end(), {reps, interleave, aggregates});
-  int n = static_cast<int>(args.size());
-  args.push_back(nullptr);
-  benchmark::Initialize(&n, args.data());
-  RatioReporter reporter;
+  benchratio::Initialize(argc, argv);
+  benchratio::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   // With --benchmark_repetitions the medians are compared.
   struct Times {
-    std::map<std::string, double>& ns;
-    double operator[](const std::string& name) const {
-      auto it = ns.find(name + "_median");
-      if (it == ns.end()) it = ns.find(name);
-      return it == ns.end() ? 0 : it->second;
-    }
+    const std::map<std::string, double>& ns;
+    double operator[](const std::string& name) const { return benchratio::Median(ns, name); }
   } t{reporter.ns};
   auto ratio = [&](const char* what, double a, double b, const char* target) {
     if (a > 0 && b > 0) std::printf("%-58s %6.2fx  (target %s)\n", what, a / b, target);

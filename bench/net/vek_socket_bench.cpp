@@ -12,6 +12,7 @@
 
 #include "net/vek_socket.h"
 #include "platform/kernel/thread.h"
+#include "ratios.h"
 #include "raw_echo.h"
 #include "tests/net/vek_peer.h"
 
@@ -136,49 +137,22 @@ void BM_Notifications(benchmark::State& st) {
 }
 BENCHMARK(BM_Notifications)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> ns;
-  std::map<std::string, double> rate;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.error_occurred || !(r.iterations || r.run_type == Run::RT_Aggregate)) continue;
-      ns[r.benchmark_name()] = r.GetAdjustedRealTime();
-      auto it = r.counters.find("per_second");
-      if (it != r.counters.end()) rate[r.benchmark_name()] = it->second.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Without arguments each figure is the median of interleaved repetitions.
-  std::vector<char*> args(argv, argv + argc);
-  static char reps[] = "--benchmark_repetitions=5";
-  static char interleave[] = "--benchmark_enable_random_interleaving=true";
-  static char aggregates[] = "--benchmark_report_aggregates_only=true";
-  if (argc == 1) args.insert(args.end(), {reps, interleave, aggregates});
-  int n = static_cast<int>(args.size());
-  args.push_back(nullptr);
-  benchmark::Initialize(&n, args.data());
-  RatioReporter reporter;
+  benchratio::Initialize(argc, argv);
+  benchratio::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto median = [](std::map<std::string, double>& m, const std::string& name) {
-    auto it = m.find(name + "_median");
-    if (it == m.end()) it = m.find(name);
-    return it == m.end() ? 0.0 : it->second;
-  };
+  using benchratio::Median;
   std::printf("\nRatios (ours / peer, lower is better):\n");
   for (const char* size : {"256", "5000"}) {
-    const double ours = median(reporter.ns, std::string("BM_RoundTrip_VekSocket/") + size + "/real_time");
-    const double raw = median(reporter.ns, std::string("BM_RoundTrip_RawTcp/") + size + "/real_time");
+    const double ours = Median(reporter.ns, std::string("BM_RoundTrip_VekSocket/") + size + "/real_time");
+    const double raw = Median(reporter.ns, std::string("BM_RoundTrip_RawTcp/") + size + "/real_time");
     if (ours > 0 && raw > 0)
       std::printf("request round trip, %5s-byte body / raw TCP ping-pong      %6.2fx  (target <= 3)\n", size,
                   ours / raw);
   }
-  const double perSecond = median(reporter.rate, "BM_Notifications/real_time");
+  const double perSecond = Median(reporter.rate, "BM_Notifications/real_time");
   if (perSecond > 0)
     std::printf("notifications delivered to a thread queue: %.0f per second  (target >= 20000)\n", perSecond);
   benchmark::Shutdown();

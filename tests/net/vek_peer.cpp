@@ -1,6 +1,5 @@
 #include "vek_peer.h"
 
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -14,6 +13,7 @@
 
 #include "net/vek_buffer.h"
 #include "net/vek_wire.h"
+#include "tests/platform/winsock/peer.h"
 
 namespace vekpeer {
 
@@ -21,30 +21,6 @@ const BYTE kKey[16] = {0x5e, 0x2c, 0x7a, 0x91, 0xd4, 0x0f, 0x38, 0xb6,
                        0xe1, 0xa9, 0x5c, 0x0d, 0x27, 0xf4, 0x83, 0x6b};
 
 namespace {
-
-sockaddr_in Loopback(uint16_t port) {
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_port = htons(port);
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return sa;
-}
-
-int Bound(uint16_t* port) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  int one = 1;
-  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in sa = Loopback(0);
-  socklen_t len = sizeof sa;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
-    close(fd);
-    return -1;
-  }
-  *port = ntohs(sa.sin_port);
-  return fd;
-}
 
 int ReadInt(const std::string& s, size_t at) {
   int32_t v;
@@ -92,13 +68,7 @@ std::string Message(int type, int messageId, int id, const std::string& body, bo
   return out;
 }
 
-Server::Server() {
-  listener_ = Bound(&port_);
-  if (listener_ >= 0 && listen(listener_, 16) != 0) {
-    close(listener_);
-    listener_ = -1;
-  }
-}
+Server::Server() { listener_ = peer::Listen(&port_, 16); }
 
 Server::~Server() {
   CloseConnection();
@@ -106,9 +76,8 @@ Server::~Server() {
 }
 
 bool Server::Accept(int timeoutMs) {
-  pollfd p{listener_, POLLIN, 0};
-  if (listener_ < 0 || poll(&p, 1, timeoutMs) != 1) return false;
-  conn_ = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+  if (listener_ < 0) return false;
+  conn_ = peer::Accept(listener_, timeoutMs);
   if (conn_ >= 0) {
     int one = 1;
     setsockopt(conn_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -181,18 +150,7 @@ bool Server::ReadMessage(Received* out, int timeoutMs) {
   return true;
 }
 
-bool Server::Send(const std::string& bytes) {
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = send(conn_, p, left, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  return true;
-}
+bool Server::Send(const std::string& bytes) { return peer::SendText(conn_, bytes); }
 
 void Server::CloseConnection() {
   CloseFd(conn_);
@@ -201,9 +159,8 @@ void Server::CloseConnection() {
 
 void Server::ResetConnection() {
   if (conn_ < 0) return;
-  linger l{1, 0};
-  setsockopt(conn_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
-  CloseConnection();
+  peer::Reset(conn_);
+  conn_ = -1;
 }
 
 void Server::Stop() {
@@ -211,20 +168,17 @@ void Server::Stop() {
   listener_ = -1;
 }
 
-int RefusingPort(uint16_t* port) { return Bound(port); }
+int RefusingPort(uint16_t* port) { return peer::BindRefusing(port); }
 
 int FullListener(uint16_t* port, int* filler) {
-  // A backlog of 0 holds one finished connection; later requests go unanswered.
-  const int fd = Bound(port);
-  if (fd < 0 || listen(fd, 0) != 0) return -1;
-  *filler = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in sa = Loopback(*port);
-  if (connect(*filler, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) return -1;
+  const int fd = peer::ListenFull(port, filler);
+  if (fd >= 0 && *filler < 0) {
+    peer::Close(fd);
+    return -1;
+  }
   return fd;
 }
 
-void CloseFd(int fd) {
-  if (fd >= 0) close(fd);
-}
+void CloseFd(int fd) { peer::Close(fd); }
 
 }  // namespace vekpeer

@@ -18,6 +18,7 @@
 #include "net/vek_wire.h"
 #include "platform/kernel/thread.h"
 #include "vek_peer.h"
+#include "vek_socket_testing.h"
 
 namespace {
 
@@ -52,87 +53,27 @@ class TestSocket : public CVekSocket {
   }
 };
 
-struct Delivered {
-  HWND hwnd = nullptr;
-  VekEnvelope envelope{};
-  int id = 0;
-  int bodyLength = -1;
-  bool nullBody = false;
-  std::string body;
-};
-
-// Takes the next WM_VEK_MESSAGE of this thread and frees both blocks as a receiver must.
-bool NextDelivered(Delivered* d, int timeoutMs = 3000) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (;;) {
-    MSG m;
-    if (PeekMessageA(&m, nullptr, WM_VEK_MESSAGE, WM_VEK_MESSAGE, PM_REMOVE)) {
-      auto* envelope = reinterpret_cast<VekEnvelope*>(m.wParam);
-      auto* message = reinterpret_cast<VekMessage*>(m.lParam);
-      d->hwnd = m.hwnd;
-      d->envelope = *envelope;
-      d->id = message->header.nId;
-      d->bodyLength = message->nBodyLength;
-      d->nullBody = message->pBody == nullptr;
-      d->body.assign(reinterpret_cast<const char*>(message->pBody), static_cast<size_t>(message->nBodyLength));
-      VekFreeMessageBody(message);
-      delete message;
-      delete envelope;
-      return true;
-    }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left), QS_ALLINPUT);
-  }
-}
-
-struct Outcome {
-  BOOL ok = FALSE;
-  int timedOut = -1;
-  int id = 0;
-  std::string body;
-  bool nullBody = false;
-  long long ms = 0;
-};
+using Delivered = vektest::Delivery<std::string>;
+using Outcome = vektest::Exchange<std::string>;
+using vektest::NextDelivered;
 
 Outcome Request(CVekSocket& s, int id, const std::string& body, bool wait, DWORD timeoutMs) {
-  VekEnvelope envelope{static_cast<int32_t>(s.GetSocket()), 0, wait ? 1 : 0, 0, {0, 0}};
-  VekMessage request{};
-  request.header.nId = id;
-  request.nBodyLength = static_cast<int32_t>(body.size());
-  request.pBody = body.empty() ? nullptr : reinterpret_cast<BYTE*>(const_cast<char*>(body.data()));
-  VekMessage reply{};
-  Outcome o;
-  const auto start = Clock::now();
-  o.ok = s.SendRequest(&envelope, &request, &reply, &o.timedOut, timeoutMs, 0, 0, 1);
-  o.ms = MsSince(start);
-  o.id = reply.header.nId;
-  o.nullBody = reply.pBody == nullptr;
-  if (reply.pBody) o.body.assign(reinterpret_cast<const char*>(reply.pBody), static_cast<size_t>(reply.nBodyLength));
-  VekFreeMessageBody(&reply);
-  return o;
+  return vektest::Request(s, id, body, wait, timeoutMs);
 }
 
 std::future<Outcome> RequestAsync(CVekSocket& s, int id, std::string body, DWORD timeoutMs) {
   return std::async(std::launch::async, [&s, id, body, timeoutMs] { return Request(s, id, body, true, timeoutMs); });
 }
 
-class VekSocketTest : public ::testing::Test {
+class VekSocketTest : public vektest::OwnerTest<> {
  protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(CVekSocket::RegisterWindowClass()); }
-  static void TearDownTestSuite() { CVekSocket::UnregisterWindowClass(); }
-
   void SetUp() override {
-    MSG m;
-    PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);  // the owner's queue
-    owner_ = GetCurrentThreadId();
+    OwnerTest::SetUp();
     ASSERT_NE(server_.Port(), 0);
   }
   void TearDown() override {
     sock_.Close();
-    Delivered d;
-    while (NextDelivered(&d, 0)) {
-    }
+    vektest::DropDeliveries();
   }
 
   // Opens to the server, accepts and takes the greeting.
@@ -161,7 +102,6 @@ class VekSocketTest : public ::testing::Test {
 
   vekpeer::Server server_;
   TestSocket sock_;
-  DWORD owner_ = 0;
 };
 
 TEST_F(VekSocketTest, GreetingComesFirstAndIdsRestartAfterClose) {

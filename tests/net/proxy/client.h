@@ -2,28 +2,15 @@
 // negotiation reports and collects what arrives once the tunnel stands.
 #pragma once
 
-#include <chrono>
-#include <functional>
 #include <string>
 
 #include "net/proxy_socket.h"
 #include "platform/user/user.h"
+#include "tests/platform/winsock/pump.h"
 
 namespace proxytest {
 
-// Dispatches the calling thread's messages until `done` holds or ms pass.
-inline bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
-  using Clock = std::chrono::steady_clock;
-  const auto end = Clock::now() + std::chrono::milliseconds(ms);
-  for (;;) {
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
-    if (done()) return true;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-    if (left <= 0) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left), QS_ALLINPUT);
-  }
-}
+using testpump::PumpUntil;
 
 class Recorder : public CProxyConnectSocket {
  public:

@@ -13,6 +13,7 @@
 
 #include "platform/mfc/afxsock.h"
 #include "platform/user/user.h"
+#include "pump.h"
 #include "ws_util.h"
 
 using namespace wstest;
@@ -22,18 +23,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Calls = std::vector<std::pair<std::string, int>>;
 
-// Dispatches the calling thread's messages until `done` holds or ms pass.
-bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
-  const auto end = Clock::now() + std::chrono::milliseconds(ms);
-  for (;;) {
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
-    if (done()) return true;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-    if (left <= 0) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left), QS_ALLINPUT);
-  }
-}
+using testpump::PumpUntil;
 
 void PumpFor(int ms) {
   PumpUntil([] { return false; }, ms);

@@ -59,6 +59,57 @@ inline std::vector<uint8_t> LeaveBody() {
   return Bytes(r);
 }
 
+inline std::vector<uint8_t> DrawBody() {
+  MJDrawRequest r{};
+  r.head = Header();
+  r.nSenderTableNo = kTable;
+  r.nSenderChairNo = kChair;
+  r.nSenderUserId = kUser;
+  return Bytes(r);
+}
+
+// The discard of one tile, cut to the length its count gives.
+inline std::vector<uint8_t> DiscardBody(int tile) {
+  MJDiscardRequest r{};
+  r.head = Header();
+  r.nSenderTableNo = kTable;
+  r.nSenderChairNo = kChair;
+  r.nSenderUserId = kUser;
+  r.nChosen = 1;
+  r.nTileCount = 1;
+  r.nTiles[0] = tile;
+  std::vector<uint8_t> body = Bytes(r);
+  body.resize(DiscardRequestBytes(body.data(), body.size()));
+  return body;
+}
+
+// The peng hand_chair0.txt waits for: chair 3's 98 with our 80 and 89.
+inline std::vector<uint8_t> PengBody() {
+  MJClaimRequest r{};
+  r.head = Header();
+  r.nChair = 3;
+  r.nTile = 98;
+  r.nTiles[0] = 80;
+  r.nTiles[1] = 89;
+  r.nTiles[2] = -1;
+  return Bytes(r);
+}
+
+// Loads `script` into `s` and starts it.
+inline ::testing::AssertionResult Started(game_server::GameServer& s, const std::string& script) {
+  std::string error;
+  if (!s.Load(script, &error)) return ::testing::AssertionFailure() << "script refused: " << error;
+  if (!s.Start()) return ::testing::AssertionFailure() << "the server did not start";
+  return ::testing::AssertionSuccess();
+}
+
+// Connects `c` to the server at `port` and sends the greeting.
+inline ::testing::AssertionResult Greeted(WireClient& c, int port) {
+  if (!c.Connect(port)) return ::testing::AssertionFailure() << "no connection to port " << port;
+  if (!c.SendGreeting()) return ::testing::AssertionFailure() << "the greeting was not sent";
+  return ::testing::AssertionSuccess();
+}
+
 class ServerTest : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -68,11 +119,8 @@ class ServerTest : public ::testing::Test {
 
   // Loads the script, starts the server and connects with the greeting.
   void Begin(const std::string& script) {
-    std::string error;
-    ASSERT_TRUE(server.Load(script, &error)) << error;
-    ASSERT_TRUE(server.Start());
-    ASSERT_TRUE(client.Connect(server.Port()));
-    ASSERT_TRUE(client.SendGreeting());
+    ASSERT_TRUE(Started(server, script));
+    ASSERT_TRUE(Greeted(client, server.Port()));
     ASSERT_TRUE(server.WaitForLine("greeting ok", 5000));
   }
 

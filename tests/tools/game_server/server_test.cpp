@@ -19,12 +19,9 @@ TEST_F(ServerTest, VersionCheckAcceptedAndTooOld) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
     game_server::GameServer s;
-    std::string error;
-    ASSERT_TRUE(s.Load(ReadScript(c.script), &error)) << error;
-    ASSERT_TRUE(s.Start());
+    ASSERT_TRUE(Started(s, ReadScript(c.script)));
     WireClient cl;
-    ASSERT_TRUE(cl.Connect(s.Port()));
-    ASSERT_TRUE(cl.SendGreeting());
+    ASSERT_TRUE(Greeted(cl, s.Port()));
     const WireEvent e = cl.Request(GAME_CHECK_VERSION, {});
     ASSERT_EQ(e.kind, Kind::Reply);
     EXPECT_EQ(e.messageId, 1);
@@ -91,12 +88,9 @@ TEST_F(ServerTest, AskToLeaveAnsweredNotOverOtherwiseOrNotAtAll) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
     game_server::GameServer s;
-    std::string error;
-    ASSERT_TRUE(s.Load(ReadScript(c.script), &error)) << error;
-    ASSERT_TRUE(s.Start());
+    ASSERT_TRUE(Started(s, ReadScript(c.script)));
     WireClient cl;
-    ASSERT_TRUE(cl.Connect(s.Port()));
-    ASSERT_TRUE(cl.SendGreeting());
+    ASSERT_TRUE(Greeted(cl, s.Port()));
     ASSERT_EQ(cl.Request(GAME_CHECK_VERSION, {}).kind, Kind::Reply);
     ASSERT_EQ(cl.Request(GAME_ENTER, EnterBody()).kind, Kind::Reply);
     const WireEvent e = cl.Request(GAME_ASK_LEAVE, HeaderBody(), 700);
@@ -136,29 +130,12 @@ TEST_F(ServerTest, OneHandSeenFromChairZero) {
   EXPECT_EQ(start.nOwnHand[12], 36);
   EXPECT_EQ(start.nHandCounts[3], 13);
 
-  MJDrawRequest draw{};
-  draw.head = Header();
-  draw.nSenderTableNo = kTable;
-  draw.nSenderChairNo = kChair;
-  draw.nSenderUserId = kUser;
-  WireEvent r = client.Request(MJ_DRAW, Bytes(draw));
+  WireEvent r = client.Request(MJ_DRAW, DrawBody());
   ASSERT_EQ(r.id, MJ_RESULT_OK);
   EXPECT_EQ(IntOf(r.body, 1), 7);
   EXPECT_EQ(IntOf(r.body, 2), 20);
 
-  auto discard = [&](int tile) {
-    MJDiscardRequest d{};
-    d.head = Header();
-    d.nSenderTableNo = kTable;
-    d.nSenderChairNo = kChair;
-    d.nSenderUserId = kUser;
-    d.nChosen = 1;
-    d.nTileCount = 1;
-    d.nTiles[0] = tile;
-    std::vector<uint8_t> body = Bytes(d);
-    body.resize(DiscardRequestBytes(body.data(), body.size()));
-    return client.Request(MJ_DISCARD, body);
-  };
+  auto discard = [&](int tile) { return client.Request(MJ_DISCARD, DiscardBody(tile)); };
   collect(1);  // the mover's own draw comes back
   ASSERT_EQ(notes.back().id, MJ_TILE_DRAWN);
   ASSERT_EQ(discard(36).id, MJ_RESULT_OK);
@@ -171,15 +148,8 @@ TEST_F(ServerTest, OneHandSeenFromChairZero) {
   EXPECT_EQ(IntOf(notes[5].body, 21), 98);
   EXPECT_EQ(IntOf(notes[5].body, 6) & CLAIM_WORD_PENG, CLAIM_WORD_PENG);
 
-  MJClaimRequest peng{};
-  peng.head = Header();
-  peng.nChair = 3;
-  peng.nTile = 98;
-  peng.nTiles[0] = 80;
-  peng.nTiles[1] = 89;
-  peng.nTiles[2] = -1;
-  ASSERT_TRUE(client.Send(MJ_PENG_CALL, Bytes(peng), false));
-  r = client.Request(MJ_PENG, Bytes(peng));
+  ASSERT_TRUE(client.Send(MJ_PENG_CALL, PengBody(), false));
+  r = client.Request(MJ_PENG, PengBody());
   ASSERT_EQ(r.id, MJ_RESULT_OK);
   EXPECT_EQ(r.body.size(), 64u);
   ASSERT_EQ(discard(7).id, MJ_RESULT_OK);
@@ -222,11 +192,9 @@ TEST_F(ServerTest, AStepThatDoesNotMatchFailsTheScript) {
   EXPECT_EQ(client.Next(200).kind, Kind::Timeout);  // no reply after a failure
 
   game_server::GameServer other;
-  ASSERT_TRUE(other.Load("expect MJ_DRAW i7=1001\n", nullptr));
-  ASSERT_TRUE(other.Start());
+  ASSERT_TRUE(Started(other, "expect MJ_DRAW i7=1001\n"));
   WireClient c2;
-  ASSERT_TRUE(c2.Connect(other.Port()));
-  ASSERT_TRUE(c2.SendGreeting());
+  ASSERT_TRUE(Greeted(c2, other.Port()));
   MJDrawRequest draw{};
   draw.nSenderUserId = 1002;
   c2.Send(MJ_DRAW, Bytes(draw), true);
@@ -335,13 +303,9 @@ TEST_F(ServerTest, InjectedFaultsReachTheClientAsWritten) {
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.name);
     game_server::GameServer s;
-    std::string error;
-    const std::string script = std::string("expect ") + std::to_string(c.request) + "\n" + c.script + "\n";
-    ASSERT_TRUE(s.Load(script, &error)) << error;
-    ASSERT_TRUE(s.Start());
+    ASSERT_TRUE(Started(s, std::string("expect ") + std::to_string(c.request) + "\n" + c.script + "\n"));
     WireClient cl;
-    ASSERT_TRUE(cl.Connect(s.Port()));
-    ASSERT_TRUE(cl.SendGreeting());
+    ASSERT_TRUE(Greeted(cl, s.Port()));
     const auto t0 = std::chrono::steady_clock::now();
     const WireEvent e =
         cl.Request(c.request, c.request == GAME_ENTER ? EnterBody() : std::vector<uint8_t>{}, 800);
@@ -446,9 +410,7 @@ TEST_F(ServerTest, MalformedClientInputIsRefusedAndLogged) {
 }
 
 TEST_F(ServerTest, ABadGreetingIsRefusedAndTheNextClientServed) {
-  std::string error;
-  ASSERT_TRUE(server.Load(ReadScript("version_ok.txt"), &error)) << error;
-  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(Started(server, ReadScript("version_ok.txt")));
   const struct {
     std::vector<uint8_t> bytes;
     const char* logged;
@@ -466,8 +428,7 @@ TEST_F(ServerTest, ABadGreetingIsRefusedAndTheNextClientServed) {
     EXPECT_EQ(wrong.Next(3000).kind, Kind::Closed);
     EXPECT_TRUE(server.WaitForLine(b.logged, 3000)) << Dump();
   }
-  ASSERT_TRUE(client.Connect(server.Port()));
-  ASSERT_TRUE(client.SendGreeting());
+  ASSERT_TRUE(Greeted(client, server.Port()));
   EXPECT_EQ(client.Request(GAME_CHECK_VERSION, {}).kind, Kind::Reply);
   ExpectScriptPassed();
 }
@@ -477,8 +438,7 @@ TEST_F(ServerTest, CloseAndAcceptServeASecondConnectionWithFreshCounters) {
         "expect GAME_CHECK_VERSION\nreply 10 record=version\nsend MJ_TURN_TIMEOUT\n");
   ASSERT_EQ(client.Request(GAME_CHECK_VERSION, {}).kind, Kind::Reply);
   EXPECT_EQ(client.Next(3000).kind, Kind::Closed);
-  ASSERT_TRUE(client.Connect(server.Port()));
-  ASSERT_TRUE(client.SendGreeting());
+  ASSERT_TRUE(Greeted(client, server.Port()));
   const WireEvent r = client.Request(GAME_CHECK_VERSION, {});
   ASSERT_EQ(r.kind, Kind::Reply);
   EXPECT_EQ(r.messageId, 1);

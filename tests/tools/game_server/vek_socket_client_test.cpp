@@ -2,103 +2,44 @@
 // every injected fault as a bare CVekSocket sees them.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "net/vek_socket.h"
-#include "platform/kernel/thread.h"
 #include "rules/records.h"
+#include "tests/net/vek_socket_testing.h"
 #include "tests/tools/game_server/fixture.h"
 
 namespace game_server_test {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Delivered = vektest::Delivery<std::vector<uint8_t>>;
+using Exchange = vektest::Exchange<std::vector<uint8_t>>;
+using vektest::NextDelivered;
 
-struct Delivered {
-  int id = 0;
-  int messageId = 0;
-  int connectionId = 0;
-  std::vector<uint8_t> body;
-};
-
-// The next WM_VEK_MESSAGE of this thread; both blocks are freed as a receiver must.
-bool NextDelivered(Delivered* d, int timeoutMs) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (;;) {
-    MSG m;
-    if (PeekMessageA(&m, nullptr, WM_VEK_MESSAGE, WM_VEK_MESSAGE, PM_REMOVE)) {
-      auto* envelope = reinterpret_cast<VekEnvelope*>(m.wParam);
-      auto* message = reinterpret_cast<VekMessage*>(m.lParam);
-      d->id = message->header.nId;
-      d->messageId = envelope->nMessageId;
-      d->connectionId = envelope->nConnectionId;
-      d->body.assign(message->pBody, message->pBody + message->nBodyLength);
-      VekFreeMessageBody(message);
-      delete message;
-      delete envelope;
-      return true;
-    }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left), QS_ALLINPUT);
-  }
-}
-
-struct Exchange {
-  BOOL ok = FALSE;
-  int timedOut = -1;
-  int id = 0;
-  std::vector<uint8_t> body;
-  long long ms = 0;
-};
-
-class SocketClientTest : public ServerTest {
+class SocketClientTest : public vektest::OwnerTest<ServerTest> {
  protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(CVekSocket::RegisterWindowClass()); }
-  static void TearDownTestSuite() { CVekSocket::UnregisterWindowClass(); }
-
-  void SetUp() override {
-    MSG m;
-    PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);  // the owner's queue
-    owner_ = GetCurrentThreadId();
-  }
   void TearDown() override {
     sock_.Close();
-    Delivered d;
-    while (NextDelivered(&d, 0)) {
-    }
+    vektest::DropDeliveries();
     ServerTest::TearDown();
   }
 
   // Loads the script, starts the server and opens the socket with the greeting.
   void Open(const std::string& script) {
-    std::string error;
-    ASSERT_TRUE(server.Load(script, &error)) << error;
-    ASSERT_TRUE(server.Start());
-    ASSERT_TRUE(sock_.Open("127.0.0.1", server.Port(), 5, nullptr, owner_, 0, kGreeting, kGreetingLength, 1000));
+    ASSERT_TRUE(Started(server, script));
+    ASSERT_TRUE(OpenSocket(server.Port()));
     ASSERT_TRUE(server.WaitForLine("greeting ok", 5000)) << Dump();
   }
 
+  bool OpenSocket(int port) {
+    return sock_.Open("127.0.0.1", port, 5, nullptr, owner_, 0, kGreeting, kGreetingLength, 1000);
+  }
+
   Exchange Send(int id, const std::vector<uint8_t>& body, bool wait, DWORD timeoutMs = 3000) {
-    VekEnvelope envelope{static_cast<int32_t>(sock_.GetSocket()), 0, wait ? 1 : 0, 0, {0, 0}};
-    std::vector<uint8_t> copy = body;
-    VekMessage request{};
-    request.header.nId = id;
-    request.nBodyLength = static_cast<int32_t>(copy.size());
-    request.pBody = copy.empty() ? nullptr : copy.data();
-    VekMessage reply{};
-    Exchange e;
-    const auto start = Clock::now();
-    e.ok = sock_.SendRequest(&envelope, &request, &reply, &e.timedOut, timeoutMs, 0, 0, 1);
-    e.ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-    e.id = reply.header.nId;
-    if (reply.pBody) e.body.assign(reply.pBody, reply.pBody + reply.nBodyLength);
-    VekFreeMessageBody(&reply);
-    return e;
+    return vektest::Request(sock_, id, body, wait, timeoutMs);
   }
 
 
@@ -118,7 +59,6 @@ class SocketClientTest : public ServerTest {
 
  protected:
   CVekSocket sock_{kPacketCipherKey, kPacketCipherBits, VEK_CODEC_ENCRYPT, 0, 1};
-  DWORD owner_ = 0;
 };
 
 TEST_F(SocketClientTest, VersionCheckScripts) {
@@ -137,9 +77,8 @@ TEST_F(SocketClientTest, EnterScripts) {
   for (const char* script : {"enter_empty.txt", "enter_running.txt"}) {
     SCOPED_TRACE(script);
     game_server::GameServer s;
-    ASSERT_TRUE(s.Load(ReadScript(script), nullptr));
-    ASSERT_TRUE(s.Start());
-    ASSERT_TRUE(sock_.Open("127.0.0.1", s.Port(), 5, nullptr, owner_, 0, kGreeting, kGreetingLength, 1000));
+    ASSERT_TRUE(Started(s, ReadScript(script)));
+    ASSERT_TRUE(OpenSocket(s.Port()));
     ASSERT_TRUE(Send(GAME_CHECK_VERSION, {}, true).ok);
     const Exchange e = Send(GAME_ENTER, EnterBody(), true);
     ASSERT_TRUE(e.ok);
@@ -172,9 +111,8 @@ TEST_F(SocketClientTest, AskToLeaveScripts) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
     game_server::GameServer s;
-    ASSERT_TRUE(s.Load(ReadScript(c.script), nullptr));
-    ASSERT_TRUE(s.Start());
-    ASSERT_TRUE(sock_.Open("127.0.0.1", s.Port(), 5, nullptr, owner_, 0, kGreeting, kGreetingLength, 1000));
+    ASSERT_TRUE(Started(s, ReadScript(c.script)));
+    ASSERT_TRUE(OpenSocket(s.Port()));
     ASSERT_TRUE(Send(GAME_CHECK_VERSION, {}, true).ok);
     ASSERT_TRUE(Send(GAME_ENTER, EnterBody(), true).ok);
     const Exchange e = Send(GAME_ASK_LEAVE, HeaderBody(), true, 800);
@@ -199,49 +137,25 @@ TEST_F(SocketClientTest, OneHandSeenFromChairZero) {
   const Delivered start = Expect(GAME_START);
   EXPECT_EQ(IntOf(start.body, 0), kUser);
   const Delivered started = Expect(GAME_STARTED);
-  EXPECT_EQ(started.connectionId, sock_.GetConnectionId());
+  EXPECT_EQ(started.envelope.nConnectionId, sock_.GetConnectionId());
   GameStartRecord record;
   ASSERT_TRUE(ReadGameStartRecord(started.body.data(), started.body.size(), record));
   EXPECT_EQ(record.nOwnHand[0], 0);
 
-  MJDrawRequest draw{};
-  draw.head = Header();
-  draw.nSenderTableNo = kTable;
-  draw.nSenderChairNo = kChair;
-  draw.nSenderUserId = kUser;
-  Exchange e = Send(MJ_DRAW, Bytes(draw), true);
+  Exchange e = Send(MJ_DRAW, DrawBody(), true);
   ASSERT_EQ(e.id, MJ_RESULT_OK);
   EXPECT_EQ(IntOf(e.body, 1), 7);
   EXPECT_EQ(Expect(MJ_TILE_DRAWN).body.size(), 12u);
 
-  auto discard = [&](int tile) {
-    MJDiscardRequest d{};
-    d.head = Header();
-    d.nSenderTableNo = kTable;
-    d.nSenderChairNo = kChair;
-    d.nSenderUserId = kUser;
-    d.nChosen = 1;
-    d.nTileCount = 1;
-    d.nTiles[0] = tile;
-    std::vector<uint8_t> body = Bytes(d);
-    body.resize(DiscardRequestBytes(body.data(), body.size()));
-    return Send(MJ_DISCARD, body, true);
-  };
+  auto discard = [&](int tile) { return Send(MJ_DISCARD, DiscardBody(tile), true); };
   ASSERT_EQ(discard(36).id, MJ_RESULT_OK);
   Expect(MJ_TILE_DISCARDED);
   Expect(MJ_TILE_DRAWN);
   const Delivered offer = Expect(MJ_TILE_DISCARDED);
   EXPECT_EQ(IntOf(offer.body, 21), 98);
 
-  MJClaimRequest peng{};
-  peng.head = Header();
-  peng.nChair = 3;
-  peng.nTile = 98;
-  peng.nTiles[0] = 80;
-  peng.nTiles[1] = 89;
-  peng.nTiles[2] = -1;
-  ASSERT_TRUE(Send(MJ_PENG_CALL, Bytes(peng), false).ok);
-  ASSERT_EQ(Send(MJ_PENG, Bytes(peng), true).id, MJ_RESULT_OK);
+  ASSERT_TRUE(Send(MJ_PENG_CALL, PengBody(), false).ok);
+  ASSERT_EQ(Send(MJ_PENG, PengBody(), true).id, MJ_RESULT_OK);
   ASSERT_EQ(discard(7).id, MJ_RESULT_OK);
   const int order[] = {MJ_TILE_DISCARDED, MJ_TILE_DRAWN,  MJ_TILE_DISCARDED, MJ_TILE_DRAWN,
                        MJ_TILE_DISCARDED, MJ_PENG_CALLED, MJ_PENG_MADE,      MJ_TILE_DISCARDED};
@@ -276,9 +190,8 @@ TEST_F(SocketClientTest, ServerCloseAndClientCloseAreSeenOnBothSides) {
   sock_.Close();
 
   game_server::GameServer other;
-  ASSERT_TRUE(other.Load("expect close\n", nullptr));
-  ASSERT_TRUE(other.Start());
-  ASSERT_TRUE(sock_.Open("127.0.0.1", other.Port(), 5, nullptr, owner_, 0, kGreeting, kGreetingLength, 1000));
+  ASSERT_TRUE(Started(other, "expect close\n"));
+  ASSERT_TRUE(OpenSocket(other.Port()));
   ASSERT_TRUE(other.WaitForLine("greeting ok", 3000));
   sock_.Close();
   ASSERT_TRUE(other.WaitFinished(5000));
@@ -304,7 +217,7 @@ TEST_F(SocketClientTest, InjectedFaults) {
       {"reply as a notification", "reply MJ_RESULT_OK record=version !type=1", GAME_CHECK_VERSION, FALSE, 1,
        [](SocketClientTest& t, const Exchange&) {
          const Delivered d = t.Expect(MJ_RESULT_OK);
-         EXPECT_EQ(d.messageId, 1);
+         EXPECT_EQ(d.envelope.nMessageId, 1);
          EXPECT_EQ(d.body.size(), sizeof(GameVersionReply));
        }},
       {"duplicate piece", "reply GAME_ENTER_OK record=enter !dup=1", GAME_ENTER, TRUE, 0,
@@ -340,11 +253,8 @@ TEST_F(SocketClientTest, InjectedFaults) {
   for (const SocketFault& c : cases) {
     SCOPED_TRACE(c.name);
     game_server::GameServer s;
-    std::string error;
-    ASSERT_TRUE(s.Load(std::string("expect ") + std::to_string(c.request) + "\n" + c.script + "\n", &error))
-        << error;
-    ASSERT_TRUE(s.Start());
-    ASSERT_TRUE(sock_.Open("127.0.0.1", s.Port(), 5, nullptr, owner_, 0, kGreeting, kGreetingLength, 1000));
+    ASSERT_TRUE(Started(s, std::string("expect ") + std::to_string(c.request) + "\n" + c.script + "\n"));
+    ASSERT_TRUE(OpenSocket(s.Port()));
     const Exchange e =
         Send(c.request, c.request == GAME_ENTER ? EnterBody() : std::vector<uint8_t>{}, true, 900);
     EXPECT_EQ(e.ok, c.ok);
@@ -354,9 +264,7 @@ TEST_F(SocketClientTest, InjectedFaults) {
     }
     c.check(*this, e);
     sock_.Close();
-    Delivered d;
-    while (NextDelivered(&d, 0)) {
-    }
+    vektest::DropDeliveries();
     ASSERT_TRUE(s.WaitFinished(5000));
     EXPECT_FALSE(s.Failed());
   }

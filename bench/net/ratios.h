@@ -1,0 +1,51 @@
+// What the network benchmarks share to print each figure beside its peer's
+// after the table.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace benchratio {
+
+// Keeps every run's real time per iteration, and its per_second counter when
+// it has one, so the ratios can be printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> ns;
+  std::map<std::string, double> rate;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      if (r.error_occurred || !(r.iterations || r.run_type == Run::RT_Aggregate)) continue;
+      ns[r.benchmark_name()] = r.GetAdjustedRealTime();
+      auto it = r.counters.find("per_second");
+      if (it != r.counters.end()) rate[r.benchmark_name()] = it->second.value;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+// Without arguments each figure is the median of interleaved repetitions,
+// which keeps the ratios steady on a busy machine.
+inline void Initialize(int argc, char** argv) {
+  static std::vector<char*> args;
+  args.assign(argv, argv + argc);
+  static char reps[] = "--benchmark_repetitions=5";
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  static char aggregates[] = "--benchmark_report_aggregates_only=true";
+  if (argc == 1) args.insert(args.end(), {reps, interleave, aggregates});
+  int n = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&n, args.data());
+}
+
+// The median of `name` when it was repeated, else its one figure; 0 when it did not run.
+inline double Median(const std::map<std::string, double>& m, const std::string& name) {
+  auto it = m.find(name + "_median");
+  if (it == m.end()) it = m.find(name);
+  return it == m.end() ? 0.0 : it->second;
+}
+
+}  // namespace benchratio
