@@ -154,7 +154,9 @@ struct Button : ControlState {
     }
   }
 
-  void Paint(HWND h, HDC dc, UINT action) {
+  void Paint(HWND h, HDC dc) override { Draw(h, dc, ODA_DRAWENTIRE); }
+
+  void Draw(HWND h, HDC dc, UINT action) {
     RECT client;
     GetClientRect(h, &client);
     FontScope fs(dc, font);
@@ -177,7 +179,7 @@ struct Button : ControlState {
     if (!IsWindowVisible(h)) return;
     HDC dc = GetDC(h);
     if (!dc) return;
-    Paint(h, dc, action);
+    Draw(h, dc, action);
     ReleaseDC(h, dc);
   }
 
@@ -202,34 +204,10 @@ struct Button : ControlState {
     NotifyCommand(h, BN_CLICKED);
   }
 
-  bool Inside(HWND h, LPARAM l) {
-    RECT c;
-    GetClientRect(h, &c);
-    POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
-    return PtInRect(&c, p) != FALSE;
-  }
-
   LRESULT Handle(HWND h, UINT m, WPARAM w, LPARAM l) override {
     switch (m) {
-      case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(h, &ps);
-        if (dc) Paint(h, dc, ODA_DRAWENTIRE);
-        EndPaint(h, &ps);
-        return 0;
-      }
-      case WM_ERASEBKGND: return 1;
-      case WM_SETFONT:
-        font = reinterpret_cast<HFONT>(w);
-        if (l) InvalidateRect(h, nullptr, TRUE);
-        return 0;
-      case WM_GETFONT: return reinterpret_cast<LRESULT>(font);
-      case WM_SETTEXT: {
-        LRESULT r = DefWindowProcA(h, m, w, l);
-        InvalidateRect(h, nullptr, TRUE);
-        return r;
-      }
-      case WM_ENABLE: InvalidateRect(h, nullptr, TRUE); return 0;
+      case WM_SETTEXT:
+      case WM_ENABLE: return DefaultAndRedraw(h, m, w, l);
       case WM_GETDLGCODE:
         switch (Type(h)) {
           case BS_DEFPUSHBUTTON: return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
@@ -276,13 +254,13 @@ struct Button : ControlState {
         return 0;
       case WM_MOUSEMOVE:
         if (press == Press::Mouse && GetCapture() == h) {
-          mouseInside = Inside(h, l);
+          mouseInside = InClient(h, l);
           SetPushed(h, mouseInside);
         }
         return 0;
       case WM_LBUTTONUP:
         if (press == Press::Mouse) {
-          bool inside = Inside(h, l);
+          bool inside = InClient(h, l);
           press = Press::None;
           ReleaseCapture();
           SetPushed(h, false);
@@ -333,7 +311,7 @@ struct Button : ControlState {
           SetPushed(h, false);
         }
         return 0;
-      default: return DefWindowProcA(h, m, w, l);
+      default: return Default(h, m, w, l);
     }
   }
 };

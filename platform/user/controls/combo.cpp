@@ -37,16 +37,7 @@ struct Combo : ControlState {
   int dropHeight = 0;
   bool dropped = false;
 
-  int ItemHeight(HWND h) {
-    HDC dc = GetDC(h);
-    int lh = 16;
-    if (dc) {
-      FontScope fs(dc, font);
-      lh = LineHeight(dc);
-      ReleaseDC(h, dc);
-    }
-    return lh + 2;
-  }
+  int ItemHeight(HWND h) const { return FontHeight(h) + 2; }
 
   void Layout(HWND h) {
     RECT c;
@@ -142,7 +133,7 @@ struct Combo : ControlState {
     }
   }
 
-  void Paint(HWND h, HDC dc) {
+  void Paint(HWND h, HDC dc) override {
     RECT c;
     GetClientRect(h, &c);
     HBRUSH bk = AskColors(h, dc, WM_CTLCOLOREDIT, COLOR_WINDOW, COLOR_WINDOWTEXT);
@@ -184,20 +175,11 @@ struct Combo : ControlState {
         dropped = false;
         return 0;
       case WM_SIZE: Layout(h); return 0;
-      case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(h, &ps);
-        if (dc) Paint(h, dc);
-        EndPaint(h, &ps);
-        return 0;
-      }
-      case WM_ERASEBKGND: return 1;
-      case WM_SETFONT:
-        font = reinterpret_cast<HFONT>(w);
+      case WM_SETFONT: {
+        LRESULT r = Default(h, m, w, l);
         if (edit) SendMessageA(edit, WM_SETFONT, w, l);
-        if (l) InvalidateRect(h, nullptr, TRUE);
-        return 0;
-      case WM_GETFONT: return reinterpret_cast<LRESULT>(font);
+        return r;
+      }
       case WM_SETTEXT:
         if (edit) SendMessageA(edit, WM_SETTEXT, 0, l);
         DefWindowProcA(h, m, w, l);
@@ -209,8 +191,7 @@ struct Combo : ControlState {
         return 0;
       case WM_ENABLE:
         if (edit) EnableWindow(edit, w != 0);
-        InvalidateRect(h, nullptr, TRUE);
-        return 0;
+        return DefaultAndRedraw(h, m, w, l);
       case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_WANTARROWS;
       case WM_COMMAND:
         if (reinterpret_cast<HWND>(l) == edit && edit) {
@@ -341,7 +322,7 @@ struct Combo : ControlState {
         r->bottom += dropHeight;
         return TRUE;
       }
-      default: return DefWindowProcA(h, m, w, l);
+      default: return Default(h, m, w, l);
     }
   }
 };
@@ -362,35 +343,35 @@ struct ComboList : ControlState {
     return row < c.Rows() ? row : -1;
   }
 
+  void Paint(HWND h, HDC dc) override {
+    HWND combo = ComboOf(h);
+    Combo* c = StateOfCombo(combo);
+    if (!c) return;
+    RECT r;
+    GetClientRect(h, &r);
+    FillColor(dc, r, GetSysColor(COLOR_WINDOW));
+    FontScope fs(dc, c->font);
+    int ih = c->ItemHeight(combo);
+    SetBkMode(dc, TRANSPARENT);
+    for (int i = c->top, y = 0; i < c->Rows() && y < r.bottom; ++i, y += ih) {
+      RECT row{0, y, r.right, y + ih};
+      bool hot = i == c->hot;
+      if (hot) FillColor(dc, row, GetSysColor(COLOR_HIGHLIGHT));
+      SetTextColor(dc, GetSysColor(hot ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+      row.left += 2;
+      DrawTextA(dc, c->items[static_cast<size_t>(i)].text.c_str(), -1, &row,
+                DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    }
+  }
+
+  // The list keeps no font of its own: the combo's draws it.
   LRESULT Handle(HWND h, UINT m, WPARAM w, LPARAM l) override {
     HWND combo = ComboOf(h);
     Combo* c = StateOfCombo(combo);
     switch (m) {
       case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
       case WM_ERASEBKGND: return 1;
-      case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(h, &ps);
-        if (dc && c) {
-          RECT r;
-          GetClientRect(h, &r);
-          FillColor(dc, r, GetSysColor(COLOR_WINDOW));
-          FontScope fs(dc, c->font);
-          int ih = c->ItemHeight(combo);
-          SetBkMode(dc, TRANSPARENT);
-          for (int i = c->top, y = 0; i < c->Rows() && y < r.bottom; ++i, y += ih) {
-            RECT row{0, y, r.right, y + ih};
-            bool hot = i == c->hot;
-            if (hot) FillColor(dc, row, GetSysColor(COLOR_HIGHLIGHT));
-            SetTextColor(dc, GetSysColor(hot ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-            row.left += 2;
-            DrawTextA(dc, c->items[static_cast<size_t>(i)].text.c_str(), -1, &row,
-                      DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-          }
-        }
-        EndPaint(h, &ps);
-        return 0;
-      }
+      case WM_PAINT: return PaintMessage(h);
       case WM_MOUSEMOVE:
         if (c) {
           int row = RowAt(h, *c, l);

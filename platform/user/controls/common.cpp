@@ -37,6 +37,45 @@ LRESULT RunControl(ControlState* (*make)(), HWND h, UINT m, WPARAM w, LPARAM l) 
   return r;
 }
 
+LRESULT ControlState::PaintMessage(HWND h) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(h, &ps);
+  if (dc) Paint(h, dc);
+  EndPaint(h, &ps);
+  return 0;
+}
+
+LRESULT ControlState::Default(HWND h, UINT m, WPARAM w, LPARAM l) {
+  switch (m) {
+    case WM_PAINT: return PaintMessage(h);
+    case WM_ERASEBKGND: return 1;
+    case WM_SETFONT:
+      font = reinterpret_cast<HFONT>(w);
+      if (l) InvalidateRect(h, nullptr, TRUE);
+      return 0;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(font);
+    default: return DefWindowProcA(h, m, w, l);
+  }
+}
+
+LRESULT ControlState::DefaultAndRedraw(HWND h, UINT m, WPARAM w, LPARAM l) {
+  LRESULT r = DefWindowProcA(h, m, w, l);
+  InvalidateRect(h, nullptr, TRUE);
+  return r;
+}
+
+int ControlState::FontHeight(HWND h) const {
+  int lh = Measure(h, [](HDC dc) { return LineHeight(dc); });
+  return lh > 0 ? lh : 16;
+}
+
+bool InClient(HWND h, LPARAM l) {
+  RECT c;
+  GetClientRect(h, &c);
+  POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+  return PtInRect(&c, p) != FALSE;
+}
+
 int ControlId(HWND h) { return static_cast<int>(GetWindowLongPtrA(h, GWLP_ID)); }
 DWORD StyleOf(HWND h) { return static_cast<DWORD>(GetWindowLongPtrA(h, GWL_STYLE)); }
 

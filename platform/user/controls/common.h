@@ -17,6 +17,25 @@ namespace platform::controls {
 struct ControlState {
   virtual ~ControlState() = default;
   virtual LRESULT Handle(HWND h, UINT m, WPARAM w, LPARAM l) = 0;
+  // Draws every pixel of the client area, so the control skips the erase.
+  virtual void Paint(HWND h, HDC dc) = 0;
+
+  // What a control answers alike for the messages its Handle leaves alone:
+  // WM_PAINT through Paint, no erase, the font kept (redrawn when lParam
+  // asks) and handed back; the rest to DefWindowProcA.
+  LRESULT Default(HWND h, UINT m, WPARAM w, LPARAM l);
+  // A change the control shows (its text, its enabled state): the window's
+  // own answer, then a redraw.
+  static LRESULT DefaultAndRedraw(HWND h, UINT m, WPARAM w, LPARAM l);
+  // BeginPaint, Paint, EndPaint.
+  LRESULT PaintMessage(HWND h);
+  // A line's height in the control's font (16 without a DC to measure on).
+  int FontHeight(HWND h) const;
+  // fn(dc) on a DC of the window with the control's font selected; a
+  // value-initialised result when there is no DC.
+  template <class Fn>
+  auto Measure(HWND h, Fn fn) const;
+
   int depth = 0;
   bool dead = false;
   HFONT font{};
@@ -57,6 +76,21 @@ class FontScope {
   HDC dc_;
   HGDIOBJ old_;
 };
+
+// Whether the point of a mouse message's lParam lies in the client area.
+bool InClient(HWND h, LPARAM l);
+
+template <class Fn>
+auto ControlState::Measure(HWND h, Fn fn) const {
+  HDC dc = GetDC(h);
+  decltype(fn(dc)) r{};
+  if (dc) {
+    FontScope fs(dc, font);
+    r = fn(dc);
+    ReleaseDC(h, dc);
+  }
+  return r;
+}
 
 std::string TextOf(HWND h);
 int TextWidth(HDC dc, std::string_view s);

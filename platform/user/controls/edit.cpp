@@ -35,17 +35,6 @@ struct Edit : ControlState {
   size_t SelMax() const { return std::max(anchor, caret); }
   static bool ReadOnly(HWND h) { return (StyleOf(h) & ES_READONLY) != 0; }
 
-  template <class Fn>
-  auto Measure(HWND h, Fn fn) {
-    HDC dc = GetDC(h);
-    decltype(fn(dc)) r{};
-    if (dc) {
-      FontScope fs(dc, font);
-      r = fn(dc);
-      ReleaseDC(h, dc);
-    }
-    return r;
-  }
   int WidthTo(HWND h, size_t pos) {
     return Measure(h, [&](HDC dc) { return TextWidth(dc, std::string_view(text).substr(0, pos)); });
   }
@@ -196,7 +185,7 @@ struct Edit : ControlState {
     }
   }
 
-  void Paint(HWND h, HDC dc) {
+  void Paint(HWND h, HDC dc) override {
     RECT client;
     GetClientRect(h, &client);
     FontScope fs(dc, font);
@@ -245,19 +234,10 @@ struct Edit : ControlState {
         created = true;
         return 0;
       }
-      case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(h, &ps);
-        if (dc) Paint(h, dc);
-        EndPaint(h, &ps);
-        return 0;
-      }
-      case WM_ERASEBKGND: return 1;
       case WM_SETFONT:
         font = reinterpret_cast<HFONT>(w);
         if (l) Refresh(h);
         return 0;
-      case WM_GETFONT: return reinterpret_cast<LRESULT>(font);
       case WM_SETTEXT:
         text = l ? reinterpret_cast<const char*>(l) : "";
         anchor = caret = 0;
@@ -277,7 +257,7 @@ struct Edit : ControlState {
       }
       case WM_GETTEXTLENGTH: return static_cast<LRESULT>(text.size());
       case WM_SIZE: KeepCaretVisible(h); return 0;
-      case WM_ENABLE: InvalidateRect(h, nullptr, TRUE); return 0;
+      case WM_ENABLE: return DefaultAndRedraw(h, m, w, l);
       case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
       case EM_GETSEL: {
         DWORD a = static_cast<DWORD>(SelMin()), b = static_cast<DWORD>(SelMax());
@@ -354,7 +334,7 @@ struct Edit : ControlState {
         }
         return 0;
       case WM_CAPTURECHANGED: dragging = false; return 0;
-      default: return DefWindowProcA(h, m, w, l);
+      default: return Default(h, m, w, l);
     }
   }
 };

@@ -85,7 +85,7 @@ struct Header : ControlState {
     if (in->mask & HDI_TEXT) it.text = in->pszText ? in->pszText : "";
   }
 
-  void Paint(HWND h, HDC dc) {
+  void Paint(HWND h, HDC dc) override {
     RECT c;
     GetClientRect(h, &c);
     FillColor(dc, c, GetSysColor(COLOR_BTNFACE));
@@ -121,19 +121,6 @@ struct Header : ControlState {
 
   LRESULT Handle(HWND h, UINT m, WPARAM w, LPARAM l) override {
     switch (m) {
-      case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(h, &ps);
-        if (dc) Paint(h, dc);
-        EndPaint(h, &ps);
-        return 0;
-      }
-      case WM_ERASEBKGND: return 1;
-      case WM_SETFONT:
-        font = reinterpret_cast<HFONT>(w);
-        if (l) InvalidateRect(h, nullptr, TRUE);
-        return 0;
-      case WM_GETFONT: return reinterpret_cast<LRESULT>(font);
       case HDM_GETITEMCOUNT: return Count();
       case HDM_INSERTITEMA: {
         auto* in = reinterpret_cast<const HDITEMA*>(l);
@@ -246,7 +233,7 @@ struct Header : ControlState {
           pressed = -1;
         }
         return 0;
-      default: return DefWindowProcA(h, m, w, l);
+      default: return Default(h, m, w, l);
     }
   }
 };

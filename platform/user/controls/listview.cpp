@@ -29,6 +29,10 @@ struct Row {
     static const std::string empty;
     return sub >= 0 && static_cast<size_t>(sub) < texts.size() ? texts[static_cast<size_t>(sub)] : empty;
   }
+  void SetText(int sub, const char* s) {
+    if (texts.size() <= static_cast<size_t>(sub)) texts.resize(static_cast<size_t>(sub) + 1);
+    texts[static_cast<size_t>(sub)] = s ? s : "";
+  }
 };
 
 struct ListView : ControlState {
@@ -55,16 +59,6 @@ struct ListView : ControlState {
     SIZE s{0, 0};
     if (small && GetImageHooks().imageSize) GetImageHooks().imageSize(small, &s);
     return s;
-  }
-  int FontHeight(HWND h) {
-    HDC dc = GetDC(h);
-    int lh = 16;
-    if (dc) {
-      FontScope fs(dc, font);
-      lh = LineHeight(dc);
-      ReleaseDC(h, dc);
-    }
-    return lh;
   }
   int rowHeight = 0;  // 0: to be measured (the font or the image list changed)
   int RowHeight(HWND h) {
@@ -339,7 +333,7 @@ struct ListView : ControlState {
     if (item & CDRF_NOTIFYPOSTPAINT) CustomDraw(h, cd, CDDS_ITEMPOSTPAINT);
   }
 
-  void Paint(HWND h, HDC dc) {
+  void Paint(HWND h, HDC dc) override {
     RECT c;
     GetClientRect(h, &c);
     FillColor(dc, c, GetSysColor(COLOR_WINDOW));
@@ -395,14 +389,6 @@ struct ListView : ControlState {
         Layout(h);
         return 0;
       case WM_SIZE: Layout(h); return 0;
-      case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(h, &ps);
-        if (dc) Paint(h, dc);
-        EndPaint(h, &ps);
-        return 0;
-      }
-      case WM_ERASEBKGND: return 1;
       case WM_SETFONT:
         font = reinterpret_cast<HFONT>(w);
         rowHeight = 0;
@@ -410,7 +396,6 @@ struct ListView : ControlState {
         Layout(h);
         if (l) Repaint(h);
         return 0;
-      case WM_GETFONT: return reinterpret_cast<LRESULT>(font);
       case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
       case WM_SETFOCUS:
         focused = true;
@@ -590,10 +575,7 @@ struct ListView : ControlState {
           if (p->mask & LVIF_STATE) p->state = r.state & p->stateMask;
           return TRUE;
         }
-        if (p->mask & LVIF_TEXT) {
-          if (r.texts.size() <= static_cast<size_t>(p->iSubItem)) r.texts.resize(static_cast<size_t>(p->iSubItem) + 1);
-          r.texts[static_cast<size_t>(p->iSubItem)] = p->pszText ? p->pszText : "";
-        }
+        if (p->mask & LVIF_TEXT) r.SetText(p->iSubItem, p->pszText);
         if (p->iSubItem == 0) {
           if (p->mask & LVIF_IMAGE) r.image = p->iImage;
           if (p->mask & LVIF_PARAM) r.param = p->lParam;
@@ -609,8 +591,7 @@ struct ListView : ControlState {
         if (!p || !Valid(i) || p->iSubItem < 0) return m == LVM_GETITEMTEXTA ? 0 : FALSE;
         Row& r = rows[static_cast<size_t>(i)];
         if (m == LVM_GETITEMTEXTA) return static_cast<LRESULT>(CopyText(r.Text(p->iSubItem), p->pszText, p->cchTextMax));
-        if (r.texts.size() <= static_cast<size_t>(p->iSubItem)) r.texts.resize(static_cast<size_t>(p->iSubItem) + 1);
-        r.texts[static_cast<size_t>(p->iSubItem)] = p->pszText ? p->pszText : "";
+        r.SetText(p->iSubItem, p->pszText);
         Repaint(h);
         return TRUE;
       }
@@ -775,7 +756,7 @@ struct ListView : ControlState {
         return static_cast<LRESULT>(old);
       }
       case LVM_GETEXTENDEDLISTVIEWSTYLE: return static_cast<LRESULT>(exStyle);
-      default: return DefWindowProcA(h, m, w, l);
+      default: return Default(h, m, w, l);
     }
   }
 };

@@ -47,7 +47,7 @@ struct Static : ControlState {
     }
   }
 
-  void Paint(HWND h, HDC dc) {
+  void Paint(HWND h, HDC dc) override {
     RECT client;
     GetClientRect(h, &client);
     DWORD style = StyleOf(h);
@@ -95,34 +95,10 @@ struct Static : ControlState {
     DrawTextA(dc, text.c_str(), -1, &client, f);
   }
 
-  bool Inside(HWND h, LPARAM l) {
-    RECT c;
-    GetClientRect(h, &c);
-    POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
-    return PtInRect(&c, p) != FALSE;
-  }
-
   LRESULT Handle(HWND h, UINT m, WPARAM w, LPARAM l) override {
     switch (m) {
-      case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(h, &ps);
-        if (dc) Paint(h, dc);
-        EndPaint(h, &ps);
-        return 0;
-      }
-      case WM_ERASEBKGND: return 1;
-      case WM_SETFONT:
-        font = reinterpret_cast<HFONT>(w);
-        if (l) InvalidateRect(h, nullptr, TRUE);
-        return 0;
-      case WM_GETFONT: return reinterpret_cast<LRESULT>(font);
-      case WM_SETTEXT: {
-        LRESULT r = DefWindowProcA(h, m, w, l);
-        InvalidateRect(h, nullptr, TRUE);
-        return r;
-      }
-      case WM_ENABLE: InvalidateRect(h, nullptr, TRUE); return 0;
+      case WM_SETTEXT:
+      case WM_ENABLE: return DefaultAndRedraw(h, m, w, l);
       case WM_GETDLGCODE: return DLGC_STATIC;
       case STM_SETICON: {
         HICON old = icon;
@@ -155,12 +131,12 @@ struct Static : ControlState {
         if (w == kStaticImageIcon) return reinterpret_cast<LRESULT>(icon);
         return 0;
       case WM_LBUTTONDOWN:
-        if ((StyleOf(h) & SS_NOTIFY) && Inside(h, l)) NotifyCommand(h, STN_CLICKED);
+        if ((StyleOf(h) & SS_NOTIFY) && InClient(h, l)) NotifyCommand(h, STN_CLICKED);
         return 0;
       case WM_LBUTTONDBLCLK:
-        if ((StyleOf(h) & SS_NOTIFY) && Inside(h, l)) NotifyCommand(h, STN_DBLCLK);
+        if ((StyleOf(h) & SS_NOTIFY) && InClient(h, l)) NotifyCommand(h, STN_DBLCLK);
         return 0;
-      default: return DefWindowProcA(h, m, w, l);
+      default: return Default(h, m, w, l);
     }
   }
 };

@@ -162,7 +162,7 @@ struct Tooltip : ControlState {
     }
   }
 
-  void Paint(HWND h, HDC dc) {
+  void Paint(HWND h, HDC dc) override {
     RECT c;
     GetClientRect(h, &c);
     FillColor(dc, c, GetSysColor(COLOR_INFOBK));
@@ -194,16 +194,7 @@ struct Tooltip : ControlState {
         // The pointer on the tip itself: it steps aside.
         Cancel(h);
         return 0;
-      case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(h, &ps);
-        if (dc) Paint(h, dc);
-        EndPaint(h, &ps);
-        return 0;
-      }
-      case WM_ERASEBKGND: return 1;
       case WM_SETFONT: font = reinterpret_cast<HFONT>(w); return 0;
-      case WM_GETFONT: return reinterpret_cast<LRESULT>(font);
       case WM_TIMER:
         if (w == kShowTimer) {
           KillTimer(h, kShowTimer);
@@ -288,7 +279,7 @@ struct Tooltip : ControlState {
       case TTM_GETDELAYTIME: return w == TTDT_INITIAL || w == TTDT_AUTOMATIC ? static_cast<LRESULT>(initial) : 0;
       case TTM_RELAYEVENT: Relay(h, reinterpret_cast<const MSG*>(l)); return 0;
       case TTM_POP: Cancel(h); return 0;
-      default: return DefWindowProcA(h, m, w, l);
+      default: return Default(h, m, w, l);
     }
   }
 };
