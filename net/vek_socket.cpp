@@ -627,23 +627,15 @@ BOOL CVekSocket::SendMessagePieces(const CVekBuffer& pieces, BOOL replyExpected,
   if (messageId) *messageId = header.nMessageId;
   // Recorded before the first piece leaves, so no reply can come before it.
   if (replyExpected) SetPendingRequest(header.nMessageId);
-  const BYTE* p = pieces.GetData();
-  DWORD left = pieces.GetSize();
   CVekBuffer out;
-  out.Reserve(left + (left / VEK_MAX_PIECE + 1) * 56);
-  int index = 0;
-  while (left >= 5) {
-    const int32_t n = ReadInt(p);
-    if (n < 0 || static_cast<DWORD>(n) > left - 4) return FALSE;
-    p += 4;
-    left -= 4;
+  out.Reserve(pieces.GetSize() + (pieces.GetSize() / VEK_MAX_PIECE + 1) * 56);
+  const BOOL built = VekForEachPiece(pieces, [&](const BYTE* data, DWORD n, int index, bool last) {
     header.nSerial = InterlockedIncrement(&m_nPieceCounter);
-    header.nPieceIndex = ++index;
-    header.nLastPiece = left - static_cast<DWORD>(n) < 5 ? 1 : 0;
-    if (!SendPacket(p, static_cast<DWORD>(n), header, crcFlag, out)) return FALSE;
-    p += n;
-    left -= static_cast<DWORD>(n);
-  }
+    header.nPieceIndex = index;
+    header.nLastPiece = last ? 1 : 0;
+    return SendPacket(data, n, header, crcFlag, out);
+  });
+  if (!built) return FALSE;
   const DWORD size = out.GetSize();
   return size == 0 || SendAll(out) == size;
 }

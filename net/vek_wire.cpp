@@ -122,24 +122,15 @@ BOOL VekBuildPackets(const CVekBuffer& pieces, int messageId, int firstSerial, B
   h.nType = VEK_PACKET_MESSAGE;
   h.nMessageId = messageId;
   h.nReplyExpected = replyExpected ? 1 : 0;
-  const BYTE* p = pieces.GetData();
-  DWORD left = pieces.GetSize();
-  ReserveFor(out, left + 56 * (left / VEK_MAX_PIECE + 1));
-  int index = 0;
-  while (left >= 5) {
-    const int32_t n = ReadInt(p);
-    if (n < 0 || static_cast<DWORD>(n) > left - 4) return FALSE;
-    p += 4;
-    left -= 4;
-    h.nSerial = firstSerial + index;
-    h.nPieceIndex = ++index;
-    h.nLastPiece = left - static_cast<DWORD>(n) < 5 ? 1 : 0;
-    if (!VekBuildPacket(h, p, static_cast<DWORD>(n), withCrc, out)) return FALSE;
-    p += n;
-    left -= static_cast<DWORD>(n);
+  ReserveFor(out, pieces.GetSize() + 56 * (pieces.GetSize() / VEK_MAX_PIECE + 1));
+  return VekForEachPiece(pieces, [&](const BYTE* data, DWORD n, int index, bool last) {
+    h.nSerial = firstSerial + index - 1;
+    h.nPieceIndex = index;
+    h.nLastPiece = last ? 1 : 0;
+    if (!VekBuildPacket(h, data, n, withCrc, out)) return FALSE;
     if (count) *count = index;
-  }
-  return TRUE;
+    return TRUE;
+  });
 }
 
 BOOL VekCheckPacket(const BYTE* packet, int32_t L, VekPacketHeader* header) {

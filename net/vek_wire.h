@@ -3,6 +3,8 @@
 // connection socket drives these; they touch no socket themselves.
 #pragma once
 
+#include <cstring>
+
 #include "net/vek_buffer.h"
 #include "net/vek_types.h"
 #include "platform/types.h"
@@ -22,6 +24,26 @@ BOOL VekChunkBuffer(const BYTE* data, DWORD n, CVekBuffer& pieces);
 // Joins such a list back into one run (out emptied first); a piece length
 // outside 0..VEK_MAX_PIECE or beyond the list fails and is logged.
 BOOL VekUnchunkBuffer(const BYTE* pieces, DWORD n, CVekBuffer& out);
+
+// Walks a piece list: f(data, n, index from 1, last) for each piece while it
+// returns TRUE. A length beyond the list fails.
+template <class F>
+BOOL VekForEachPiece(const CVekBuffer& pieces, F f) {
+  const BYTE* p = pieces.GetData();
+  DWORD left = pieces.GetSize();
+  int index = 0;
+  while (left >= 5) {
+    int32_t n;
+    std::memcpy(&n, p, 4);
+    if (n < 0 || static_cast<DWORD>(n) > left - 4) return FALSE;
+    p += 4;
+    left -= 4;
+    if (!f(p, static_cast<DWORD>(n), ++index, left - static_cast<DWORD>(n) < 5)) return FALSE;
+    p += n;
+    left -= static_cast<DWORD>(n);
+  }
+  return TRUE;
+}
 
 // Appends one packet: [56 + n][header][n][data]. With withCrc the CRC-32 of
 // the whole packet (flag and field 0) is stored and the flag set to 1.
