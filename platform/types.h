@@ -234,7 +234,7 @@ inline LPSTR MAKEINTRESOURCEA(uintptr_t id) { return reinterpret_cast<LPSTR>(id 
 inline LPSTR MAKEINTRESOURCE(uintptr_t id) { return MAKEINTRESOURCEA(id); }
 inline bool IS_INTRESOURCE(const void* p) { return (reinterpret_cast<uintptr_t>(p) >> 16) == 0; }
 
-// Rectangle helpers the Parts call as plain functions.
+// Rectangle helpers the client calls as plain functions.
 BOOL SetRect(LPRECT rc, int left, int top, int right, int bottom);
 BOOL SetRectEmpty(LPRECT rc);
 BOOL CopyRect(LPRECT dst, const RECT* src);

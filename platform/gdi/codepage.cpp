@@ -1,4 +1,4 @@
-// The GBK code page: conversions for the Parts and a pair table for drawing.
+// The GBK code page: conversions for the client and a pair table for drawing.
 #include <cstring>
 #include <string>
 #include <string_view>

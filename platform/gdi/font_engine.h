@@ -1,6 +1,6 @@
 // Glyphs for the text calls: the face table, FreeType faces cached per file,
 // sized fonts with their glyph caches, and the box rasteriser tests switch to.
-// Not for the Parts.
+// Internal to the gdi layer.
 #pragma once
 
 #include <cstdint>

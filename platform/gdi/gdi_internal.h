@@ -1,5 +1,5 @@
 // The object model behind the GDI handles, shared by the files of the gdi
-// layer (and later by icons). Not for the Parts.
+// layer (and later by icons); internal to it.
 #pragma once
 
 #include <cstddef>

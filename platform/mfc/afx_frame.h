@@ -171,7 +171,7 @@ class CFrameWnd : public CWnd {
   DECLARE_MESSAGE_MAP()
 };
 
-// Part `index` of string resource nIDResource, whose parts are separated by
+// Field `index` of string resource nIDResource, whose fields are separated by
 // line feeds ("title\ndocument name\n..."); empty when missing.
 CString AfxExtractDocString(UINT nIDResource, int index);
 

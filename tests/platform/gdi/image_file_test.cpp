@@ -50,8 +50,8 @@ Bytes PackRows(const Rows& rows, int bpp, bool bottomUp) {
   return out;
 }
 
-struct BmpSpec {
-  BmpSpec(int b = 24, bool td = false, std::vector<uint32_t> pal = {}, uint32_t comp = BI_RGB,
+struct BmpLayout {
+  BmpLayout(int b = 24, bool td = false, std::vector<uint32_t> pal = {}, uint32_t comp = BI_RGB,
           std::vector<uint32_t> m = {}, bool c = false)
       : bpp(b), topDown(td), palette(std::move(pal)), compression(comp), masks(std::move(m)), core(c) {}
   int bpp;
@@ -62,7 +62,7 @@ struct BmpSpec {
   bool core;                    // the 12-byte header
 };
 
-Bytes Bmp(const Rows& rows, const BmpSpec& s) {
+Bytes Bmp(const Rows& rows, const BmpLayout& s) {
   Bytes info;
   int w = static_cast<int>(rows[0].size()), h = static_cast<int>(rows.size());
   if (s.core) {
@@ -170,7 +170,7 @@ TEST_F(ImageFiles, EveryPixelFormatGivesTheSamePicture) {
   struct Case {
     const char* name;
     Rows rows;
-    BmpSpec spec;
+    BmpLayout layout;
     Rows want;
   } cases[] = {
       {"4-bit palette", indexes, {4, false, pal}, kPicture},
@@ -184,7 +184,7 @@ TEST_F(ImageFiles, EveryPixelFormatGivesTheSamePicture) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    HBITMAP bm = LoadBmp(Write("p.bmp", Bmp(c.rows, c.spec)));
+    HBITMAP bm = LoadBmp(Write("p.bmp", Bmp(c.rows, c.layout)));
     ASSERT_NE(bm, nullptr);
     BITMAP info{};
     GetObjectA(bm, sizeof info, &info);
