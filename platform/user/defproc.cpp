@@ -4,6 +4,7 @@
 
 #include "platform/display/display.h"
 #include "platform/gdi/gdi.h"
+#include "platform/user/dialog.h"
 #include "platform/user/input.h"
 #include "platform/user/internal.h"
 
@@ -57,7 +58,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCCREATE: return TRUE;
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_SYSCOMMAND: {
-      if ((wParam & 0xFFF0) != 0xF060) return 0;  // SC_CLOSE
+      if ((wParam & 0xFFF0) != SC_CLOSE) return 0;
       bool grayed;
       {
         Lock lk(S().mu);
