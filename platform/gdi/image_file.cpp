@@ -230,10 +230,10 @@ bool ParseIconImage(const uint8_t* p, size_t n, Picture* out) {
   size_t used = 0;
   if (!ParseDibHeader(p, n, n, &d, &used) || d.topDown || d.height < 2) return false;
   int h = d.height / 2;  // the stored height covers the colour rows and the mask rows
-  if (Stride(d.width, d.bpp) * static_cast<size_t>(h) > n - used || !MakePicture(d.width, h, out)) return false;
+  const size_t colorBytes = Stride(d.width, d.bpp) * static_cast<size_t>(h);
+  if (colorBytes > n - used || !MakePicture(d.width, h, out)) return false;
   std::vector<uint8_t> alpha;
   if (!DecodeRows(d, p + used, n - used, h, out, d.bpp == 32 ? &alpha : nullptr)) return false;
-  size_t colorBytes = Stride(d.width, d.bpp) * static_cast<size_t>(h);
   size_t maskStride = Stride(d.width, 1);
   bool hasMask = n - used - colorBytes >= maskStride * static_cast<size_t>(h);
   if (hasMask) {

@@ -199,14 +199,11 @@ void SdlBackend::FollowOutside() {
 }
 
 void SdlBackend::Post(std::function<void()> fn) {
-  bool wake = false;
   {
     std::lock_guard<std::mutex> lock(mu_);
     queue_.push_back(std::move(fn));
-    wake = !wakePending_;
-    wakePending_ = true;
   }
-  if (wake) Wake();
+  Kick();
 }
 
 void SdlBackend::Kick() {

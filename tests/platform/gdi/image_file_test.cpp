@@ -387,6 +387,19 @@ TEST_F(ImageFiles, PngImagesInsideIcons) {
   ASSERT_NE(icon, nullptr);
   EXPECT_EQ(Drawn(icon, 2, 1), "R.\n");
   DestroyIcon(icon);
+
+  // The same few bytes claiming 100000 x 100000 (header checksum fixed up):
+  // refused before tens of gigabytes are asked for.
+  Bytes huge = png;
+  for (int at : {16, 20}) huge[at] = 0, huge[at + 1] = 0x01, huge[at + 2] = 0x86, huge[at + 3] = 0xA0;
+  uint32_t crc = 0xFFFFFFFFu;
+  for (int i = 12; i < 29; ++i) {
+    crc ^= huge[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  crc = ~crc;
+  for (int k = 0; k < 4; ++k) huge[29 + k] = static_cast<uint8_t>(crc >> (24 - 8 * k));
+  EXPECT_EQ(LoadIco(Write("huge.ico", Ico({{0, huge}}, 32))), nullptr);
 }
 
 TEST_F(ImageFiles, BadIconsAreRefused) {
