@@ -205,8 +205,14 @@ CDocument::~CDocument() {
 void CDocument::SetTitle(LPCTSTR lpszTitle) {
   m_strTitle = lpszTitle;
   UpdateFrameCounts();
-  for (CView* v : m_viewList)
-    if (CFrameWnd* frame = v->GetParentFrame()) frame->OnUpdateFrameTitle(TRUE);
+  // Once per frame, however many of its panes show the document.
+  std::vector<CFrameWnd*> done;
+  for (CView* v : m_viewList) {
+    CFrameWnd* frame = v->GetParentFrame();
+    if (!frame || std::find(done.begin(), done.end(), frame) != done.end()) continue;
+    done.push_back(frame);
+    frame->OnUpdateFrameTitle(TRUE);
+  }
 }
 
 void CDocument::AddView(CView* pView) {
