@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/mfc/afx_frame.h"
+#include "platform/mfc/afx_state.h"
 #include "platform/user/resources.h"
 
 IMPLEMENT_DYNAMIC(CControlBar, CWnd)
@@ -30,17 +31,9 @@ LPCTSTR FrameOrViewClass() {
                              reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_WINDOW + 1)));
 }
 
-// The place of a child in its parent's client coordinates.
-CRect ChildRect(HWND child) {
-  CRect r;
-  ::GetWindowRect(child, &r);
-  ::MapWindowPoints(nullptr, ::GetParent(child), reinterpret_cast<LPPOINT>(&r), 2);
-  return r;
-}
-
 // Adds a move to the batch only when the child is not there already.
 HDWP DeferMove(HDWP batch, HWND child, const CRect& r) {
-  if (!batch || ChildRect(child) == r) return batch;
+  if (!batch || platform::mfc::RectInParent(child) == r) return batch;
   return ::DeferWindowPos(batch, child, nullptr, r.left, r.top, r.Width(), r.Height(),
                           SWP_NOACTIVATE | SWP_NOZORDER);
 }
@@ -74,6 +67,22 @@ void SendToDescendants(HWND parent, UINT message, WPARAM wParam, LPARAM lParam) 
 }
 
 }  // namespace
+
+namespace platform::mfc {
+
+CRect RectInParent(HWND child) {
+  CRect r;
+  ::GetWindowRect(child, &r);
+  ::MapWindowPoints(nullptr, ::GetParent(child), reinterpret_cast<LPPOINT>(&r), 2);
+  return r;
+}
+
+BOOL CommandToParent(HWND hWnd, WPARAM wParam, LPARAM lParam) {
+  HWND parent = ::GetParent(hWnd);
+  return parent ? static_cast<BOOL>(::SendMessageA(parent, WM_COMMAND, wParam, lParam)) : FALSE;
+}
+
+}  // namespace platform::mfc
 
 CString AfxExtractDocString(UINT nIDResource, int index) {
   char text[512];
@@ -112,9 +121,7 @@ BOOL CControlBar::PreCreateWindow(CREATESTRUCT& cs) {
 }
 
 BOOL CControlBar::OnCommand(WPARAM wParam, LPARAM lParam) {
-  if (CWnd::OnCommand(wParam, lParam)) return TRUE;
-  HWND parent = ::GetParent(m_hWnd);
-  return parent ? static_cast<BOOL>(::SendMessageA(parent, WM_COMMAND, wParam, lParam)) : FALSE;
+  return CWnd::OnCommand(wParam, lParam) || platform::mfc::CommandToParent(m_hWnd, wParam, lParam);
 }
 
 // ---- creation --------------------------------------------------------------------
@@ -286,19 +293,15 @@ void CFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle) {
 
 void CFrameWnd::SetActiveView(CView* pViewNew, BOOL bNotify) {
   CView* old = m_pViewActive;
-  if (pViewNew == old) {
-    HWND focus = ::GetFocus();
-    if (pViewNew && focus != pViewNew->m_hWnd && !::IsChild(pViewNew->m_hWnd, focus)) pViewNew->SetFocus();
-    return;
+  if (pViewNew != old) {
+    m_pViewActive = pViewNew;
+    if (old && bNotify) old->OnActivateView(FALSE, pViewNew, old);
+    if (pViewNew && bNotify) pViewNew->OnActivateView(TRUE, pViewNew, old);
   }
-  m_pViewActive = pViewNew;
-  if (old && bNotify) old->OnActivateView(FALSE, pViewNew, old);
-  if (pViewNew) {
-    if (bNotify) pViewNew->OnActivateView(TRUE, pViewNew, old);
-    // A control inside the view keeps the focus it has.
+  // A control inside the view keeps the focus it has.
+  if (pViewNew && ::IsWindow(pViewNew->m_hWnd)) {
     HWND focus = ::GetFocus();
-    if (::IsWindow(pViewNew->m_hWnd) && focus != pViewNew->m_hWnd && !::IsChild(pViewNew->m_hWnd, focus))
-      pViewNew->SetFocus();
+    if (focus != pViewNew->m_hWnd && !::IsChild(pViewNew->m_hWnd, focus)) pViewNew->SetFocus();
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/mfc/afx_frame.h"
+#include "platform/mfc/afx_state.h"
 
 IMPLEMENT_DYNAMIC(CSplitterWnd, CWnd)
 
@@ -14,14 +15,6 @@ END_MESSAGE_MAP()
 namespace {
 
 constexpr int kMaxPanes = 16;  // per row and per column: ids are row * 16 + col
-
-// Where a pane lies in its parent now, in the parent's client coordinates.
-CRect PlaceInParent(HWND hWnd) {
-  CRect r;
-  ::GetWindowRect(hWnd, &r);
-  ::MapWindowPoints(nullptr, ::GetParent(hWnd), reinterpret_cast<LPPOINT>(&r), 2);
-  return r;
-}
 
 }  // namespace
 
@@ -194,7 +187,7 @@ void CSplitterWnd::RecalcLayout() {
         const bool splitter = w && w->IsKindOf(RUNTIME_CLASS(CSplitterWnd));
         if (splitter || (::GetWindowLongPtrA(pane, GWL_EXSTYLE) & WS_EX_CLIENTEDGE)) r.InflateRect(m_cxBorder, m_cyBorder);
       }
-      if (batch && PlaceInParent(pane) != r)
+      if (batch && platform::mfc::RectInParent(pane) != r)
         batch = ::DeferWindowPos(batch, pane, nullptr, r.left, r.top, r.Width(), r.Height(),
                                  SWP_NOACTIVATE | SWP_NOZORDER);
     }
@@ -264,9 +257,7 @@ void CSplitterWnd::OnPaint() {
 // ---- routing --------------------------------------------------------------------------
 
 BOOL CSplitterWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
-  if (CWnd::OnCommand(wParam, lParam)) return TRUE;
-  HWND parent = ::GetParent(m_hWnd);
-  return parent ? static_cast<BOOL>(::SendMessageA(parent, WM_COMMAND, wParam, lParam)) : FALSE;
+  return CWnd::OnCommand(wParam, lParam) || platform::mfc::CommandToParent(m_hWnd, wParam, lParam);
 }
 
 BOOL CSplitterWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {

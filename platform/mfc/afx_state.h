@@ -73,3 +73,12 @@ T* GdiFromHandle(HGDIOBJ h) {
 }
 
 }  // namespace platform::mfc
+
+namespace platform::mfc {
+
+// Where a child window lies, in its parent's client coordinates.
+CRect RectInParent(HWND child);
+// Sends a command the window left unhandled on to its parent; FALSE without one.
+BOOL CommandToParent(HWND hWnd, WPARAM wParam, LPARAM lParam);
+
+}  // namespace platform::mfc

@@ -2,6 +2,7 @@
 // application's template list behind ProcessShellCommand(FileNew).
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "platform/mfc/afx_frame.h"
@@ -16,7 +17,6 @@ IMPLEMENT_DYNAMIC(CSingleDocTemplate, CDocTemplate)
 BEGIN_MESSAGE_MAP(CView, CWnd)
   ON_WM_CREATE()
   ON_WM_PAINT()
-  ON_WM_DESTROY()
   ON_WM_MOUSEACTIVATE()
   ON_WM_SETFOCUS()
   ON_MESSAGE(WM_INITIALUPDATE, OnInitialUpdateMessage)
@@ -35,11 +35,13 @@ size_t IndexOf(POSITION pos) { return static_cast<size_t>(reinterpret_cast<uintp
 // The application's templates, in the order they were added; deleted at exit.
 struct TemplateList {
   std::vector<CDocTemplate*> items;
-  ~TemplateList() {
-    auto copy = items;
+  // Emptied first: a template's documents may look the list up while they close.
+  void DeleteAll() {
+    auto copy = std::move(items);
     items.clear();
     for (CDocTemplate* t : copy) delete t;
   }
+  ~TemplateList() { DeleteAll(); }
 };
 TemplateList& Templates() {
   static TemplateList list;
@@ -61,11 +63,7 @@ void CWinApp::AddDocTemplate(CDocTemplate* pTemplate) {
 }
 
 namespace platform::mfc::testing {
-void DeleteDocTemplates() {
-  auto copy = Templates().items;
-  Templates().items.clear();
-  for (CDocTemplate* t : copy) delete t;
-}
+void DeleteDocTemplates() { Templates().DeleteAll(); }
 }  // namespace platform::mfc::testing
 
 // ---- views ----------------------------------------------------------------------
@@ -127,27 +125,25 @@ LRESULT CView::OnInitialUpdateMessage(WPARAM, LPARAM) {
   return 0;
 }
 
-void CView::OnDestroy() {
-  if (CFrameWnd* frame = GetParentFrame())
-    if (frame->GetActiveView() == this) frame->SetActiveView(nullptr, FALSE);
-  CWnd::OnDestroy();
-}
-
 LRESULT CView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_DESTROY) {
-    // Also when a derived handler never reaches OnDestroy: the frame must not keep a view that goes.
+    // Before any handler, so a derived OnDestroy cannot skip it: the frame must not keep a view that goes.
     if (CFrameWnd* frame = GetParentFrame())
       if (frame->GetActiveView() == this) frame->SetActiveView(nullptr, FALSE);
   } else if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN ||
       message == WM_LBUTTONDBLCLK) {
-    if (CFrameWnd* frame = GetParentFrame()) {
-      if (frame->GetActiveView() != this)
-        frame->SetActiveView(this);
-      else
-        OnActivateView(TRUE, this, this);  // focuses the view unless the focus is inside it
-    }
+    ActivateInFrame();
   }
   return CWnd::WindowProc(message, wParam, lParam);
+}
+
+void CView::ActivateInFrame() {
+  if (CFrameWnd* frame = GetParentFrame()) {
+    if (frame->GetActiveView() != this)
+      frame->SetActiveView(this);
+    else
+      OnActivateView(TRUE, this, this);  // focuses the view unless the focus is inside it
+  }
 }
 
 void CView::OnSetFocus(CWnd* pOldWnd) {
@@ -159,13 +155,7 @@ void CView::OnSetFocus(CWnd* pOldWnd) {
 
 int CView::OnMouseActivate(CWnd* pDesktopWnd, UINT nHitTest, UINT message) {
   int result = CWnd::OnMouseActivate(pDesktopWnd, nHitTest, message);
-  if (result == MA_NOACTIVATE || result == MA_NOACTIVATEANDEAT) return result;
-  if (CFrameWnd* frame = GetParentFrame()) {
-    if (frame->GetActiveView() != this)
-      frame->SetActiveView(this);
-    else
-      OnActivateView(TRUE, this, this);
-  }
+  if (result != MA_NOACTIVATE && result != MA_NOACTIVATEANDEAT) ActivateInFrame();
   return result;
 }
 
@@ -215,8 +205,14 @@ CDocument::~CDocument() {
 void CDocument::SetTitle(LPCTSTR lpszTitle) {
   m_strTitle = lpszTitle;
   UpdateFrameCounts();
-  for (CView* v : m_viewList)
-    if (CFrameWnd* frame = v->GetParentFrame()) frame->OnUpdateFrameTitle(TRUE);
+  // Once per frame, however many of its panes show the document.
+  std::vector<CFrameWnd*> done;
+  for (CView* v : m_viewList) {
+    CFrameWnd* frame = v->GetParentFrame();
+    if (!frame || std::find(done.begin(), done.end(), frame) != done.end()) continue;
+    done.push_back(frame);
+    frame->OnUpdateFrameTitle(TRUE);
+  }
 }
 
 void CDocument::AddView(CView* pView) {

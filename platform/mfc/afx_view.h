@@ -34,6 +34,7 @@ class CView : public CWnd {
   // A press on the view makes it its frame's active view, focused, before
   // the press is handled: the layer sends WM_MOUSEACTIVATE only to activate
   // a top-level window, and form views (dialogs) take no focus by clicking.
+  // A view being destroyed leaves its frame without an active view.
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   // The view's map, then its document's.
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
@@ -45,8 +46,6 @@ class CView : public CWnd {
   // Joins the context's document.
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
   afx_msg void OnPaint();
-  // Leaves the frame without an active view when it was the active one.
-  afx_msg void OnDestroy();
   // Activates the view in its frame (which focuses it) unless the click does not activate.
   afx_msg int OnMouseActivate(CWnd* pDesktopWnd, UINT nHitTest, UINT message);
   // The focus (a click on the view) makes it the frame's active view.
@@ -57,6 +56,9 @@ class CView : public CWnd {
 
  private:
   friend class CDocument;
+
+  // Makes this view its frame's active one, or refocuses it when it is already.
+  void ActivateInFrame();
 
   DECLARE_MESSAGE_MAP()
 };

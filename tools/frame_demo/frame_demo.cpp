@@ -4,6 +4,7 @@
 // the client sizes them, with its zero-size dialog bar. Arguments: [--seconds N] closes the frame after N
 // seconds; [--bmp file] writes what the screen shows once the panes are
 // drawn (useful on the headless display).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -155,16 +156,14 @@ bool WriteScreenBmp(const char* path) {
   ::DeleteDC(mem);
   ::ReleaseDC(nullptr, screen);
   if (lines != h) return false;
-  BYTE head[54] = {'B', 'M'};
-  auto put32 = [&head](int at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) head[at + i] = static_cast<BYTE>(v >> (8 * i));
-  };
-  put32(2, static_cast<uint32_t>(54 + pixels.size()));
-  put32(10, 54);
-  std::memcpy(head + 14, &info.bmiHeader, sizeof(BITMAPINFOHEADER));
+  BITMAPFILEHEADER file{};
+  file.bfType = 0x4D42;  // "BM"
+  file.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+  file.bfSize = static_cast<DWORD>(file.bfOffBits + pixels.size());
   CFile f;
   if (!f.Open(path, CFile::modeCreate | CFile::modeWrite)) return false;
-  bool ok = f.Write(head, sizeof head) && f.Write(pixels.data(), static_cast<UINT>(pixels.size()));
+  bool ok = f.Write(&file, sizeof file) && f.Write(&info.bmiHeader, sizeof(BITMAPINFOHEADER)) &&
+            f.Write(pixels.data(), static_cast<UINT>(pixels.size()));
   f.Close();
   return ok;
 }
@@ -221,7 +220,8 @@ class DemoApp : public CWinApp {
     for (const char* p = m_lpCmdLine ? m_lpCmdLine : ""; *p;) {
       while (*p == ' ') ++p;
       if (std::strncmp(p, "--seconds ", 10) == 0) {
-        g_closeAfterSeconds = std::atoi(p + 10);
+        // Up to a day: the timer counts milliseconds in 32 bits.
+        g_closeAfterSeconds = std::clamp(std::atoi(p + 10), 0, 24 * 3600);
         p += 10;
       } else if (std::strncmp(p, "--bmp ", 6) == 0) {
         p += 6;
