@@ -24,6 +24,11 @@ class TableBuilder {
   std::vector<std::unique_ptr<std::vector<uint8_t>>> storage_;
 };
 
+// Appends the low `bytes` bytes of `v`, least significant first.
+inline void Put(std::vector<uint8_t>& out, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
 void AddMenus(TableBuilder& t);
 void AddImages(TableBuilder& t);
 void AddSounds(TableBuilder& t);

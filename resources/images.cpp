@@ -20,10 +20,6 @@ constexpr uintptr_t kIconGroup = 14;
 // A pixel 0xAARRGGBB; alpha 0 is transparent.
 using Painter = std::function<uint32_t(double x, double y)>;  // x, y in 0..1
 
-void Put(std::vector<uint8_t>& out, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
 void PutInfoHeader(std::vector<uint8_t>& out, int w, int h, int bpp, uint32_t imageBytes) {
   Put(out, 40, 4);
   Put(out, static_cast<uint32_t>(w), 4);

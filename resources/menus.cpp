@@ -19,28 +19,23 @@ struct Item {
   std::vector<Item> popup;
 };
 
-void Put16(std::vector<uint8_t>& out, uint16_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
 void Emit(std::vector<uint8_t>& out, const std::vector<Item>& level) {
   for (size_t i = 0; i < level.size(); ++i) {
     const Item& it = level[i];
     uint16_t flags = i + 1 == level.size() ? kEnd : 0;
     if (!it.popup.empty()) flags |= kPopup;
-    Put16(out, flags);
-    if (it.popup.empty()) Put16(out, it.id);
-    for (char16_t c : it.label) Put16(out, static_cast<uint16_t>(c));
-    Put16(out, 0);
+    Put(out, flags, 2);
+    if (it.popup.empty()) Put(out, it.id, 2);
+    for (char16_t c : it.label) Put(out, static_cast<uint16_t>(c), 2);
+    Put(out, 0, 2);
     if (!it.popup.empty()) Emit(out, it.popup);
   }
 }
 
 std::vector<uint8_t> MenuTemplate(const std::vector<Item>& top) {
   std::vector<uint8_t> out;
-  Put16(out, 0);  // version
-  Put16(out, 0);  // header size beyond these four bytes
+  Put(out, 0, 2);  // version
+  Put(out, 0, 2);  // header size beyond these four bytes
   Emit(out, top);
   return out;
 }

@@ -19,4 +19,16 @@ inline std::string FromU8(std::u8string_view s) { return std::string(s.begin(), 
 // True for a GBK lead byte (0x81-0xFE).
 inline bool IsGbkLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 
+// The longest prefix of `s` no longer than `room` bytes that does not end on
+// half of a double-byte character.
+inline size_t GbkPrefixLength(std::string_view s, size_t room) {
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t step = IsGbkLead(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
+    if (i + step > room) break;
+    i += step;
+  }
+  return i;
+}
+
 }  // namespace platform

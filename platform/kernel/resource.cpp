@@ -40,20 +40,20 @@ const res::Blob* LookupBlob(const ResourceKey& type, const ResourceKey& name, bo
 }  // namespace
 
 void UseBuiltInResourcesForSound() {
-    sound::ResourceFinder f;
-    f.find = [](std::string_view type, uintptr_t id) -> sound::ResourceBytes {
-      std::string t(type);
-      ResourceKey k{0, t.c_str()};
-      bool seen;
-      const res::Blob* b = LookupBlob(k, ResourceKey{id, nullptr}, &seen);
-      return b ? sound::ResourceBytes{b->data, b->size} : sound::ResourceBytes{};
-    };
-    f.blockAt = [](const void* p) -> sound::ResourceBytes {
-      for (const res::Blob& b : res::Blobs())
-        if (b.data == p) return sound::ResourceBytes{b.data, b.size};
-      return {};
-    };
-    sound::SetResourceFinder(std::move(f));
+  sound::ResourceFinder f;
+  f.find = [](std::string_view type, uintptr_t id) -> sound::ResourceBytes {
+    std::string t(type);
+    ResourceKey k{0, t.c_str()};
+    bool seen;
+    const res::Blob* b = LookupBlob(k, ResourceKey{id, nullptr}, &seen);
+    return b ? sound::ResourceBytes{b->data, b->size} : sound::ResourceBytes{};
+  };
+  f.blockAt = [](const void* p) -> sound::ResourceBytes {
+    for (const res::Blob& b : res::Blobs())
+      if (b.data == p) return sound::ResourceBytes{b.data, b.size};
+    return {};
+  };
+  sound::SetResourceFinder(std::move(f));
 }
 
 ResourceKey ResourceKeyOf(LPCSTR nameOrId) {

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/gdi/text.h"
+#include "platform/kernel/gbk.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/resource.h"
 #include "platform/user/dialog.h"
@@ -22,23 +23,8 @@ constexpr UINT kStateBits = MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_HILITE | M
 
 thread_local HMENU tMeasuring = nullptr;
 
-std::u16string Widen(LPCSTR s) {
-  if (!s || !*s) return {};
-  int n = MultiByteToWideChar(CP_ACP, 0, s, -1, nullptr, 0);
-  if (n <= 1) return {};
-  std::u16string out(static_cast<size_t>(n), u'\0');
-  MultiByteToWideChar(CP_ACP, 0, s, -1, out.data(), n);
-  out.resize(static_cast<size_t>(n - 1));
-  return out;
-}
-
-std::string Narrow(const std::u16string& s) {
-  if (s.empty()) return {};
-  int n = WideCharToMultiByte(CP_ACP, 0, s.data(), static_cast<int>(s.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(std::max(n, 0)), '\0');
-  if (n > 0) WideCharToMultiByte(CP_ACP, 0, s.data(), static_cast<int>(s.size()), out.data(), n, nullptr, nullptr);
-  return out;
-}
+std::u16string Widen(LPCSTR s) { return s ? platform::GbkToUtf16(s) : std::u16string(); }
+std::string Narrow(const std::u16string& s) { return platform::Utf16ToGbk(s); }
 
 HMENU NewMenu(bool popup) {
   Table& t = T();
@@ -415,14 +401,7 @@ int GetMenuStringA(HMENU menu, UINT id, LPSTR buffer, int size, UINT flags) {
     text = Narrow(p->menu->items[p->index].text);
   }
   if (!buffer || size <= 0) return static_cast<int>(text.size());
-  size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
-  // Never end on half a double-byte character.
-  size_t i = 0;
-  while (i < n) {
-    size_t step = static_cast<unsigned char>(text[i]) >= 0x81 && i + 1 < text.size() ? 2 : 1;
-    if (i + step > n) break;
-    i += step;
-  }
+  const size_t i = platform::GbkPrefixLength(text, static_cast<size_t>(size - 1));
   std::memcpy(buffer, text.data(), i);
   buffer[i] = '\0';
   return static_cast<int>(i);

@@ -148,10 +148,20 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   DrawTextA(dc, text, -1, &textRect, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
   SelectObject(dc, old);
   DeleteDC(dc);
-  const int textW = std::max<int>(textRect.right, 60), textH = std::max<int>(textRect.bottom, 16);
   const int left = icon ? 62 : 16;
   const auto buttons = ButtonsOf(type);
   const int bw = 75, bh = 23, gap = 8;
+  const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CENTER;
+  const DWORD exStyle = (type & (MB_SYSTEMMODAL | MB_TOPMOST)) ? static_cast<DWORD>(WS_EX_TOPMOST) : 0u;
+  // A text larger than the screen is cut, so the box and its buttons stay on
+  // it (and its size in dialog units stays in range).
+  RECT work{}, frame{};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+  const int roomW = (work.right - work.left) - (frame.right - frame.left) - left - 16 - 4;
+  const int roomH = (work.bottom - work.top) - (frame.bottom - frame.top) - (15 + 15 + bh + 12) - 2;
+  const int textW = std::clamp<int>(textRect.right, 60, std::max(roomW, 60));
+  const int textH = std::clamp<int>(textRect.bottom, 16, std::max(roomH, 16));
   const int rowW = static_cast<int>(buttons.size()) * (bw + gap) - gap;
   const int bodyH = std::max(textH, icon ? 32 : 0);
   const int width = std::max(left + textW + 16, rowW + 32);
@@ -171,8 +181,8 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
                    static_cast<short>(PixelsToUnitsY(textTop)), static_cast<short>(PixelsToUnitsX(textW + 4)),
                    static_cast<short>(PixelsToUnitsY(textH + 2))});
   DialogTemplate t{0,
-                   WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CENTER,
-                   (type & (MB_SYSTEMMODAL | MB_TOPMOST)) ? static_cast<DWORD>(WS_EX_TOPMOST) : 0u,
+                   style,
+                   exStyle,
                    0,
                    0,
                    static_cast<short>(PixelsToUnitsX(width)),

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/gdi/gdi.h"
+#include "platform/kernel/gbk.h"
 #include "platform/kernel/resource_table.h"
 #include "platform/user/dialog.h"
 
@@ -56,18 +57,7 @@ int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int size) {
   }
   for (const auto& s : platform::res::Strings()) {
     if (s.id != id) continue;
-    size_t n = std::strlen(s.text);
-    size_t room = static_cast<size_t>(size - 1);
-    if (n > room) {
-      // Never leave half of a double-byte character at the end.
-      size_t cut = 0;
-      while (cut < room) {
-        size_t step = (static_cast<uint8_t>(s.text[cut]) >= 0x81 && cut + 1 < n) ? 2 : 1;
-        if (cut + step > room) break;
-        cut += step;
-      }
-      n = cut;
-    }
+    const size_t n = platform::GbkPrefixLength(s.text, static_cast<size_t>(size - 1));
     std::memcpy(buffer, s.text, n);
     buffer[n] = '\0';
     return static_cast<int>(n);

@@ -494,4 +494,31 @@ TEST_F(Dialogs, MessageBoxDrawsItsIcon) {
   EXPECT_EQ(answer.load(), IDOK);
 }
 
+TEST_F(Dialogs, MessageBoxWithAHugeTextStaysOnTheScreen) {
+  // Thousands of lines (a text from far away can be that long) and one endless line.
+  std::string text;
+  for (int i = 0; i < 4000; ++i) text += "服务器消息\n";
+  text += std::string(3000, 'W');
+  std::atomic<int> answer{0};
+  std::thread worker([&] { answer = MessageBoxA(nullptr, text.c_str(), "长文", MB_OK | MB_ICONASTERISK); });
+  HWND box = WaitForBox("长文");
+  ASSERT_NE(box, nullptr);
+  RECT work{}, r{}, ok{};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  GetWindowRect(box, &r);
+  EXPECT_GT(r.right - r.left, 0);
+  EXPECT_GT(r.bottom - r.top, 0);
+  EXPECT_LE(r.right - r.left, work.right - work.left);
+  EXPECT_LE(r.bottom - r.top, work.bottom - work.top);
+  HWND button = GetDlgItem(box, IDOK);
+  ASSERT_NE(button, nullptr);
+  GetWindowRect(button, &ok);
+  EXPECT_GE(ok.top, r.top);
+  EXPECT_LE(ok.bottom, r.bottom);
+  EXPECT_LE(ok.right, r.right);
+  PostMessageA(box, WM_COMMAND, IDOK, 0);
+  worker.join();
+  EXPECT_EQ(answer.load(), IDOK);
+}
+
 }  // namespace
