@@ -64,7 +64,9 @@ int WantedLength(int id, const std::vector<uint8_t>& body) {
   const GameMessageInfo* m = FindGameMessage(id);
   if (!m || m->kind == MessageKind::Notification) return -1;
   if (m->requestBytes >= 0) return m->requestBytes;
-  return DiscardRequestBytes(body.data(), body.size());
+  // A body short of its fixed part has no count to go by: it must reach that part at least.
+  const int n = DiscardRequestBytes(body.data(), body.size());
+  return n > 0 ? n : kDiscardFixedBytes;
 }
 
 }  // namespace
