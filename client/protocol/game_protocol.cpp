@@ -198,7 +198,8 @@ BOOL IsNotificationLongEnough(int id, const void* body, size_t length) {
   if (m->minNotifyBytes > 0 && (!body || length < static_cast<size_t>(m->minNotifyBytes))) return FALSE;
   if (id == GAME_SCORES) {
     const int32_t n = IntAt(body, 0);
-    return n >= 0 && static_cast<int64_t>(length) >= kScoresHeadBytes + 52 * static_cast<int64_t>(n);
+    return n >= 0 &&
+           static_cast<int64_t>(length) >= kScoresHeadBytes + static_cast<int64_t>(sizeof(GameScoreEntry)) * n;
   }
   if (id == GAME_RESULT) {
     const int32_t n = IntAt(body, offsetof(GameResultRecord, nSeatRecordCount) / 4);

@@ -64,7 +64,9 @@ int WantedLength(int id, const std::vector<uint8_t>& body) {
   const GameMessageInfo* m = FindGameMessage(id);
   if (!m || m->kind == MessageKind::Notification) return -1;
   if (m->requestBytes >= 0) return m->requestBytes;
-  return DiscardRequestBytes(body.data(), body.size());
+  // A body short of its fixed part has no count to go by: it must reach that part at least.
+  const int n = DiscardRequestBytes(body.data(), body.size());
+  return n > 0 ? n : kDiscardFixedBytes;
 }
 
 }  // namespace
@@ -379,35 +381,31 @@ bool GameServer::SendMessage(int id, int packetType, int messageId, const std::v
     Line("script: cannot encode");
     return false;
   }
-  std::vector<std::pair<const BYTE*, DWORD>> list;
-  for (DWORD at = 0; at + 4 <= pieces.GetSize();) {
-    int32_t n;
-    std::memcpy(&n, pieces.GetData(at), 4);
-    list.emplace_back(pieces.GetData(at + 4), static_cast<DWORD>(n));
-    at += 4 + static_cast<DWORD>(n);
-  }
   CVekBuffer stream;
-  const int count = static_cast<int>(list.size());
-  for (int i = 1; i <= count; ++i) {
-    if (i == faults.dropPiece) continue;
+  int count = 0;
+  const BOOL built = VekForEachPiece(pieces, [&](const BYTE* data, DWORD n, int index, bool last) {
+    count = index;
+    if (index == faults.dropPiece) return TRUE;
     VekPacketHeader h{};
     h.nType = faults.type ? faults.type : packetType;
     h.nSerial = ++m_serialCounter;
     h.nMessageId = faults.msgId ? faults.msgId : messageId;
-    h.nPieceIndex = i;
-    h.nLastPiece = i == count ? 1 : 0;
+    h.nPieceIndex = index;
+    h.nLastPiece = last ? 1 : 0;
     const DWORD at = stream.GetSize();
-    if (!VekBuildPacket(h, list[i - 1].first, list[i - 1].second, faults.noCrc ? FALSE : TRUE, stream)) {
-      Line("script: cannot build a packet");
-      return false;
-    }
+    if (!VekBuildPacket(h, data, n, faults.noCrc ? FALSE : TRUE, stream)) return FALSE;
     if (faults.badCrc) stream.GetData(at + 4 + offsetof(VekPacketHeader, dwCrc))[0] ^= 0x5a;
     if (faults.hasBadLen && at == 0) std::memcpy(stream.GetData(0), &faults.badLen, 4);
-    if (i == faults.dupPiece) {
+    if (index == faults.dupPiece) {
       const DWORD size = stream.GetSize() - at;
       std::vector<BYTE> again(stream.GetData(at), stream.GetData(at) + size);
       stream.Append(again.data(), size);
     }
+    return TRUE;
+  });
+  if (!built) {
+    Line("script: cannot build a packet");
+    return false;
   }
   size_t bytes = stream.GetSize();
   if (faults.cut >= 0) bytes = std::min(bytes, static_cast<size_t>(faults.cut));

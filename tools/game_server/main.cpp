@@ -86,7 +86,13 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::ofstream log;
-  if (!logPath.empty()) log.open(logPath, std::ios::app);
+  if (!logPath.empty()) {
+    log.open(logPath, std::ios::app);
+    if (!log) {
+      std::fprintf(stderr, "game_server: cannot write %s\n", logPath.c_str());
+      return 2;
+    }
+  }
   server.SetSink([&log](const std::string& line) {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);

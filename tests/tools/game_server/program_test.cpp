@@ -61,6 +61,7 @@ TEST(GameServerProgram, RefusesBadArguments) {
       {"--script", "/nonexistent/script.txt"},
       {},
       {"--script", std::string(GAME_SERVER_SCRIPTS) + "/version_ok.txt", "--port", "70000"},
+      {"--script", std::string(GAME_SERVER_SCRIPTS) + "/version_ok.txt", "--log", "/nonexistent/dir/server.log"},
       {"--frobnicate"},
   };
   for (const auto& args : bad) {

@@ -393,6 +393,10 @@ TEST_F(ServerTest, MalformedClientInputIsRefusedAndLogged) {
          return c.Packets(MJ_DISCARD, body, true, 56);
        },
        "reject body id=221080 len=112 want=108"},
+      {"empty discard", [&] { return c.Packets(MJ_DISCARD, {}, true, 57); }, "reject body id=221080 len=0 want=104"},
+      {"discard short of its count",
+       [&] { return c.Packets(MJ_DISCARD, std::vector<uint8_t>(60, 0), true, 58); },
+       "reject body id=221080 len=60 want=104"},
   };
   std::string script;
   for (size_t i = 0; i < std::size(inputs); ++i) script += "expect GAME_CHECK_VERSION\nreply 10 record=version\n";

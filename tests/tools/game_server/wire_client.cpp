@@ -125,7 +125,8 @@ WireEvent WireClient::Next(int timeoutMs) {
       e.messageId = packet.header.nMessageId;
       const CVekBuffer& joined = joiner.Joined();
       // The cipher layer's flags are the first int of the first piece's data.
-      if (joined.GetSize() >= sizeof(VekEnvelope) + 8) std::memcpy(&e.cipherFlags, joined.GetData(28), 4);
+      const DWORD flagsAt = sizeof(VekEnvelope) + 4;
+      if (joined.GetSize() >= flagsAt + 4) std::memcpy(&e.cipherFlags, joined.GetData(flagsAt), 4);
       VekEnvelope* env = nullptr;
       VekMessage* msg = nullptr;
       if (VekDecodeMessage(joined.GetData(), joined.GetSize(), kPacketCipherKey, kPacketCipherBits, VEK_CODEC_ENCRYPT,
