@@ -630,7 +630,8 @@ BOOL CVekSocket::SendMessagePieces(const CVekBuffer& pieces, BOOL replyExpected,
 }
 
 BOOL CVekSocket::SendPacket(const BYTE* data, DWORD n, const VekPacketHeader& header, int crcFlag, CVekBuffer& out) {
-  return VekBuildPacket(header, data, n, crcFlag == 1 || Codec().crcFlag, out);
+  // The connection's own flag never changes after construction: no lock per piece.
+  return VekBuildPacket(header, data, n, crcFlag == 1 || m_nCrcFlag, out);
 }
 
 BOOL CVekSocket::SendRaw(const void* data, DWORD n) {

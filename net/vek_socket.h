@@ -130,7 +130,7 @@ class CVekSocket {
   int m_nKeyBits;
   int m_nCipherFlags;
   int m_nCompressFlags;
-  int m_nCrcFlag;
+  const int m_nCrcFlag;
   int m_nHandshakeMode = 0;
   HWND m_hOwnerWindow = nullptr;
   DWORD m_dwOwnerThread = 0;
