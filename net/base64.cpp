@@ -1,5 +1,6 @@
 #include "net/base64.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -85,8 +86,7 @@ BOOL CBase64Coder::DecodeBytes(const BYTE* p, INT_PTR n, CByteArray& out) {
 }
 
 BOOL CBase64Coder::Decode(const char* text, CByteArray& out) {
-  const std::string s = text ? text : "";
-  return DecodeBytes(reinterpret_cast<const BYTE*>(s.data()), static_cast<INT_PTR>(s.size()), out);
+  return DecodeBytes(reinterpret_cast<const BYTE*>(text), text ? static_cast<INT_PTR>(std::strlen(text)) : 0, out);
 }
 
 BOOL CBase64Coder::Decode(const CByteArray& in, CByteArray& out) {
@@ -105,6 +105,6 @@ BOOL CBase64Coder::Encode(const CByteArray& in, CString& out) {
 BOOL CBase64Coder::Encode(const CByteArray& in, CByteArray& out) {
   const std::string s = EncodeText(in.GetData(), in.GetSize(), false);
   out.SetSize(static_cast<INT_PTR>(s.size()));
-  for (size_t i = 0; i < s.size(); ++i) out[static_cast<INT_PTR>(i)] = static_cast<BYTE>(s[i]);
+  if (!s.empty()) std::memcpy(out.GetData(), s.data(), s.size());
   return TRUE;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "net/base64.h"
+#include "net/vek_sockutil.h"
 #include "platform/user/user.h"
 
 namespace {
@@ -38,14 +39,10 @@ u_short GetPort(const BYTE* p) {
   return v;
 }
 
-// dotted address or the first address of a name lookup; 0 when neither.
+// The target's address (network order); 0 when the name does not resolve here.
 ULONG Resolve(LPCTSTR host) {
-  ULONG a = inet_addr(host);
-  if (a != INADDR_NONE) return a;
-  hostent* h = gethostbyname(host);
-  if (!h || !h->h_addr_list || !h->h_addr_list[0]) return 0;
-  std::memcpy(&a, h->h_addr_list[0], 4);
-  return a;
+  sockaddr_in a;
+  return VekResolveAddress(host, 0, &a) ? a.sin_addr.s_addr : 0;
 }
 
 }  // namespace

@@ -41,13 +41,6 @@ Clock::time_point DeadlineAfter(DWORD ms) {
   return Clock::now() + std::chrono::milliseconds(ms);
 }
 
-DWORD MsUntil(Clock::time_point deadline) {
-  if (deadline == Clock::time_point::max()) return INFINITE;
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  if (left <= 0) return 0;
-  return static_cast<DWORD>(std::min<long long>(left, INFINITE - 1));
-}
-
 int32_t ReadInt(const BYTE* p) {
   int32_t v;
   std::memcpy(&v, p, 4);
@@ -557,7 +550,7 @@ BOOL CVekSocket::SendRequest(VekEnvelope* envelope, const VekMessage* request, V
     m_bResponse = false;
   }
   if (!SendMessagePieces(pieces, TRUE, crcFlag, &messageId)) return FALSE;
-  if (!WaitForReply(messageId, MsUntil(deadline), reply)) {
+  if (!WaitForReply(messageId, deadline, reply)) {
     if (timedOut) *timedOut = 1;
     return FALSE;
   }
@@ -596,16 +589,12 @@ void CVekSocket::ReleaseCall() {
   m_callFree.notify_one();
 }
 
-BOOL CVekSocket::WaitForReply(int messageId, DWORD timeoutMs, VekMessage* reply) {
-  const auto deadline = DeadlineAfter(timeoutMs);
+BOOL CVekSocket::WaitForReply(int messageId, Clock::time_point deadline, VekMessage* reply) {
   std::unique_lock<std::mutex> lock(m_replyLock);
   // Only the reply to this request; a late one to an earlier request stays
   // where it is until replaced.
   auto done = [&] { return m_bReplyQuit || m_nReplyId == messageId; };
-  if (deadline == Clock::time_point::max())
-    m_replyCond.wait(lock, done);
-  else if (!m_replyCond.wait_until(lock, deadline, done))
-    return FALSE;
+  if (!WaitUntil(m_replyCond, lock, deadline, done)) return FALSE;
   if (m_nReplyId != messageId) return FALSE;  // Close
   m_bResponse = false;
   const BOOL copied = reply ? VekCopyMessage(reply, &m_pendingReply) : TRUE;
@@ -641,7 +630,8 @@ BOOL CVekSocket::SendMessagePieces(const CVekBuffer& pieces, BOOL replyExpected,
 }
 
 BOOL CVekSocket::SendPacket(const BYTE* data, DWORD n, const VekPacketHeader& header, int crcFlag, CVekBuffer& out) {
-  return VekBuildPacket(header, data, n, crcFlag == 1 || Codec().crcFlag, out);
+  // The connection's own flag never changes after construction: no lock per piece.
+  return VekBuildPacket(header, data, n, crcFlag == 1 || m_nCrcFlag, out);
 }
 
 BOOL CVekSocket::SendRaw(const void* data, DWORD n) {

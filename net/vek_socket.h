@@ -106,7 +106,7 @@ class CVekSocket {
   BOOL Launch(const void* greeting, int greetingLength, DWORD handshakeMs);
   BOOL PostToOwner(VekEnvelope* envelope, VekMessage* message);
   BOOL NotifyEvent(int eventId);
-  BOOL WaitForReply(int messageId, DWORD timeoutMs, VekMessage* reply);
+  BOOL WaitForReply(int messageId, std::chrono::steady_clock::time_point deadline, VekMessage* reply);
   void CancelPendingRequest(int messageId);
   void SignalResponse();
   void ResetState();
@@ -130,7 +130,7 @@ class CVekSocket {
   int m_nKeyBits;
   int m_nCipherFlags;
   int m_nCompressFlags;
-  int m_nCrcFlag;
+  const int m_nCrcFlag;
   int m_nHandshakeMode = 0;
   HWND m_hOwnerWindow = nullptr;
   DWORD m_dwOwnerThread = 0;

@@ -195,6 +195,34 @@ TEST_P(Refusal, FailsClosedWithTheReason) {
 
 INSTANTIATE_TEST_SUITE_P(Proxy, Refusal, testing::ValuesIn(FailureCases()), CaseName);
 
+// A name or user longer than a SOCKS5 length byte can say is refused before
+// anything of it leaves; sent, its length would wrap and the proxy would read
+// the rest as other fields.
+TEST(ProxySocks5, OverlongFieldsAreRefusedUnsent) {
+  const std::string hugeName = std::string(300, 'h') + ".invalid";
+  const std::string hugeUser(256, 'u');
+  const struct {
+    const char* what;
+    const char* host;
+    const char* user;
+    std::string methods;  // what the client sends first
+    std::string answer;   // the method the proxy picks
+  } cases[] = {
+      {"name", hugeName.c_str(), "", B({5, 1, 0}), B({5, 0})},
+      {"user", "127.0.0.1", hugeUser.c_str(), B({5, 2, 0, 2}), B({5, 2})},
+  };
+  for (const auto& c : cases) {
+    // The second step takes one byte of whatever comes next, then hangs up.
+    FakeProxy proxy({{c.methods.size(), {c.answer}}, {1, {}, true}});
+    Recorder sock;
+    EXPECT_FALSE(
+        sock.ConnectWithTimeout(c.host, kPort, PROXYTYPE_SOCKS5, "127.0.0.1", proxy.port(), c.user, "pass", 20))
+        << c.what;
+    EXPECT_EQ(sock.GetProxyError(), PROXYERROR_REQUESTFAILED) << c.what;
+    EXPECT_EQ(proxy.Received(), c.methods) << c.what;
+  }
+}
+
 // An HTTP head just under the limit still opens the tunnel.
 TEST(ProxyHttp, LongHeadWithinTheLimitStands) {
   std::string head = "HTTP/1.1 200 OK\r\nX-Pad: " + std::string(8000, 'a') + "\r\n\r\n";
