@@ -32,13 +32,16 @@ HIMAGELIST FakeList() { return reinterpret_cast<HIMAGELIST>(static_cast<intptr_t
 
 struct List : ctl::Fixture {
   HWND lv{};
+  platform::controls::ImageHooks saved;
   void SetUp() override {
     ctl::Fixture::SetUp();
+    saved = platform::controls::GetImageHooks();
     platform::controls::SetImageHooks(FakeImages());
   }
   void TearDown() override {
     ctl::Fixture::TearDown();
-    platform::controls::SetImageHooks({});
+    // The real pictures come back for the tests that run next in this process.
+    platform::controls::SetImageHooks(saved);
   }
   // Six columns as the player list has them, rows "p0".."pN" with item data 100 + row.
   void MakeList(int rowCount, DWORD exStyle = LVS_EX_FULLROWSELECT, int height = 200) {
