@@ -98,12 +98,14 @@ int LineHeight(HDC dc);
 
 // GBK: byte length of the character starting at s[i] (1 or 2; a lone lead byte at the end is 1).
 size_t CharLen(std::string_view s, size_t i);
-bool IsLeadByte(unsigned char c);
 bool IsTrailByte(unsigned char c);
 // The character boundary at or before i, and the next one after i.
 size_t PrevBoundary(std::string_view s, size_t i);
 size_t NextBoundary(std::string_view s, size_t i);
 size_t FloorBoundary(std::string_view s, size_t i);
+// Equal but for the case of ASCII letters; a GBK character's trail byte is
+// compared as it is, since 'A'-'Z' are trail bytes too.
+bool EqualNoCase(std::string_view a, std::string_view b);
 
 // The three-dimensional frame of buttons, pressed or raised.
 void DrawButtonFrame(HDC dc, RECT r, bool pressed);

@@ -3,6 +3,7 @@
 // mode, and EN_UPDATE/EN_CHANGE after every change of the text.
 #include <algorithm>
 
+#include "platform/kernel/gbk.h"
 #include "platform/user/controls/common.h"
 #include "platform/user/input.h"
 
@@ -127,7 +128,7 @@ struct Edit : ControlState {
         return;
       }
     }
-    if (IsLeadByte(c)) {
+    if (IsGbkLead(c)) {
       lead = c;
       return;
     }

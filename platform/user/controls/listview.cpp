@@ -662,15 +662,7 @@ struct ListView : ControlState {
         for (int i = std::max(0, static_cast<int>(w) + 1); i < Count(); ++i) {
           const Row& r = rows[static_cast<size_t>(i)];
           if ((f->flags & LVFI_PARAM) && r.param == f->lParam) return i;
-          if ((f->flags & LVFI_STRING) && f->psz) {
-            std::string a = r.Text(0), b = f->psz;
-            auto low = [](std::string s) {
-              for (char& ch : s)
-                if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-              return s;
-            };
-            if (low(a) == low(b)) return i;
-          }
+          if ((f->flags & LVFI_STRING) && f->psz && EqualNoCase(r.Text(0), f->psz)) return i;
         }
         return -1;
       }

@@ -108,6 +108,19 @@ struct List : ctl::Fixture {
   }
 };
 
+TEST_F(List, FindingATextFoldsTheCaseOfLettersOnly) {
+  MakeList(3);
+  SetText(0, 0, "\xB0\x61");
+  SetText(1, 0, "\xB0\x41");
+  LVFINDINFOA find{};
+  find.flags = LVFI_STRING;
+  const std::pair<const char*, LRESULT> cases[] = {{"\xB0\x41", 1}, {"\xB0\x61", 0}, {"P2", 2}, {"p", -1}};
+  for (const auto& [text, want] : cases) {
+    find.psz = text;
+    EXPECT_EQ(SendMessageA(lv, LVM_FINDITEMA, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find)), want) << text;
+  }
+}
+
 TEST_F(List, RowsColumnsAndItemData) {
   MakeList(3);
   EXPECT_EQ(SendMessageA(lv, LVM_GETITEMCOUNT, 0, 0), 3);
