@@ -1,5 +1,6 @@
 #include "platform/user/controls/common.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/kernel/gbk.h"
@@ -157,6 +158,14 @@ size_t PrevBoundary(std::string_view s, size_t i) {
 size_t NextBoundary(std::string_view s, size_t i) {
   size_t p = FloorBoundary(s, i);
   return std::min(s.size(), p + std::max<size_t>(1, CharLen(s, p)));
+}
+
+size_t CopyOut(std::string_view s, char* out, size_t room) {
+  if (!out || room == 0) return 0;
+  size_t n = FloorBoundary(s, std::min(s.size(), room - 1));
+  std::copy_n(s.data(), n, out);
+  out[n] = '\0';
+  return n;
 }
 
 bool EqualNoCase(std::string_view a, std::string_view b) {

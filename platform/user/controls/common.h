@@ -103,6 +103,10 @@ bool IsTrailByte(unsigned char c);
 size_t PrevBoundary(std::string_view s, size_t i);
 size_t NextBoundary(std::string_view s, size_t i);
 size_t FloorBoundary(std::string_view s, size_t i);
+// Copies s into out (room bytes, the terminating zero included), cut at a
+// character boundary so a short buffer never ends in half a character;
+// the bytes copied. Nothing when out is null or room is 0.
+size_t CopyOut(std::string_view s, char* out, size_t room);
 // Equal but for the case of ASCII letters; a GBK character's trail byte is
 // compared as it is, since 'A'-'Z' are trail bytes too.
 bool EqualNoCase(std::string_view a, std::string_view b);

@@ -121,6 +121,29 @@ TEST_F(List, FindingATextFoldsTheCaseOfLettersOnly) {
   }
 }
 
+// A buffer too short for the whole text gets whole characters only.
+TEST_F(List, ShortBuffersNeverEndInHalfACharacter) {
+  MakeList(1);
+  SetText(0, 1, "ab中");
+  char buf[8];
+  LVITEMA it{};
+  it.iSubItem = 1;
+  it.pszText = buf;
+  it.cchTextMax = 4;
+  EXPECT_EQ(SendMessageA(lv, LVM_GETITEMTEXTA, 0, reinterpret_cast<LPARAM>(&it)), 2);
+  EXPECT_STREQ(buf, "ab");
+  it.cchTextMax = 5;
+  EXPECT_EQ(SendMessageA(lv, LVM_GETITEMTEXTA, 0, reinterpret_cast<LPARAM>(&it)), 4);
+  EXPECT_STREQ(buf, "ab中");
+
+  LVCOLUMNA col{};
+  col.mask = LVCF_TEXT;
+  col.pszText = buf;
+  col.cchTextMax = 3;  // the first title is a space and three characters
+  ASSERT_TRUE(SendMessageA(lv, LVM_GETCOLUMNA, 0, reinterpret_cast<LPARAM>(&col)));
+  EXPECT_STREQ(buf, " ");
+}
+
 TEST_F(List, RowsColumnsAndItemData) {
   MakeList(3);
   EXPECT_EQ(SendMessageA(lv, LVM_GETITEMCOUNT, 0, 0), 3);
