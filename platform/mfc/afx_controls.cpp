@@ -131,11 +131,12 @@ int CListCtrl::GetItemText(int nItem, int nSubItem, LPTSTR lpszText, int nLen) c
 }
 
 CString CListCtrl::GetItemText(int nItem, int nSubItem) const {
-  // Grow until the text fits: the control cuts it to the buffer.
+  // Grow until the text fits: the control cuts it to the buffer, a byte
+  // short when the last character would not fit whole.
   std::vector<char> buf(256);
   for (;;) {
     int n = GetItemText(nItem, nSubItem, buf.data(), static_cast<int>(buf.size()));
-    if (n < static_cast<int>(buf.size()) - 1 || buf.size() >= (1u << 20)) return CString(buf.data());
+    if (n < static_cast<int>(buf.size()) - 2 || buf.size() >= (1u << 20)) return CString(buf.data());
     buf.resize(buf.size() * 4);
   }
 }

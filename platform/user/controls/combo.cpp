@@ -15,17 +15,6 @@ struct Item {
   LPARAM data = 0;
 };
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 struct Combo : ControlState {
   HWND edit{};
   HWND list{};
@@ -297,8 +286,7 @@ struct Combo : ControlState {
         for (int k = 1; k <= n; ++k) {
           int i = (start + k) % n;
           std::string_view t = items[static_cast<size_t>(i)].text;
-          if (m == CB_FINDSTRING ? EqualNoCase(t.substr(0, std::min(t.size(), s.size())), s) && t.size() >= s.size()
-                                 : EqualNoCase(t, s))
+          if (m == CB_FINDSTRING ? t.size() >= s.size() && EqualNoCase(t.substr(0, s.size()), s) : EqualNoCase(t, s))
             return i;
         }
         return CB_ERR;

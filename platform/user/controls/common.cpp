@@ -1,7 +1,9 @@
 #include "platform/user/controls/common.h"
 
+#include <algorithm>
 #include <vector>
 
+#include "platform/kernel/gbk.h"
 #include "platform/user/internal.h"
 
 namespace platform::controls {
@@ -126,12 +128,11 @@ int LineHeight(HDC dc) {
   return tm.tmHeight > 0 ? tm.tmHeight : 12;
 }
 
-bool IsLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 bool IsTrailByte(unsigned char c) { return c >= 0x40 && c <= 0xFE && c != 0x7F; }
 
 size_t CharLen(std::string_view s, size_t i) {
   if (i >= s.size()) return 0;
-  if (IsLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size()) return 2;
+  if (IsGbkLead(static_cast<unsigned char>(s[i])) && i + 1 < s.size()) return 2;
   return 1;
 }
 
@@ -157,6 +158,29 @@ size_t PrevBoundary(std::string_view s, size_t i) {
 size_t NextBoundary(std::string_view s, size_t i) {
   size_t p = FloorBoundary(s, i);
   return std::min(s.size(), p + std::max<size_t>(1, CharLen(s, p)));
+}
+
+size_t CopyOut(std::string_view s, char* out, size_t room) {
+  if (!out || room == 0) return 0;
+  size_t n = FloorBoundary(s, std::min(s.size(), room - 1));
+  std::copy_n(s.data(), n, out);
+  out[n] = '\0';
+  return n;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (size_t i = 0; i < a.size();) {
+    size_t n = CharLen(a, i);
+    if (n == 2) {
+      if (a.compare(i, 2, b, i, 2) != 0) return false;
+    } else if (fold(a[i]) != fold(b[i])) {
+      return false;
+    }
+    i += n;
+  }
+  return true;
 }
 
 void FillColor(HDC dc, const RECT& r, COLORREF c) {

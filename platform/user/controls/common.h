@@ -98,12 +98,18 @@ int LineHeight(HDC dc);
 
 // GBK: byte length of the character starting at s[i] (1 or 2; a lone lead byte at the end is 1).
 size_t CharLen(std::string_view s, size_t i);
-bool IsLeadByte(unsigned char c);
 bool IsTrailByte(unsigned char c);
 // The character boundary at or before i, and the next one after i.
 size_t PrevBoundary(std::string_view s, size_t i);
 size_t NextBoundary(std::string_view s, size_t i);
 size_t FloorBoundary(std::string_view s, size_t i);
+// Copies s into out (room bytes, the terminating zero included), cut at a
+// character boundary so a short buffer never ends in half a character;
+// the bytes copied. Nothing when out is null or room is 0.
+size_t CopyOut(std::string_view s, char* out, size_t room);
+// Equal but for the case of ASCII letters; a GBK character's trail byte is
+// compared as it is, since 'A'-'Z' are trail bytes too.
+bool EqualNoCase(std::string_view a, std::string_view b);
 
 // The three-dimensional frame of buttons, pressed or raised.
 void DrawButtonFrame(HDC dc, RECT r, bool pressed);

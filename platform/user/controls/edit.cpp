@@ -3,6 +3,7 @@
 // mode, and EN_UPDATE/EN_CHANGE after every change of the text.
 #include <algorithm>
 
+#include "platform/kernel/gbk.h"
 #include "platform/user/controls/common.h"
 #include "platform/user/input.h"
 
@@ -127,7 +128,7 @@ struct Edit : ControlState {
         return;
       }
     }
-    if (IsLeadByte(c)) {
+    if (IsGbkLead(c)) {
       lead = c;
       return;
     }
@@ -246,15 +247,7 @@ struct Edit : ControlState {
         Changed(h, created);
         modified = false;
         return TRUE;
-      case WM_GETTEXT: {
-        char* buf = reinterpret_cast<char*>(l);
-        if (!buf || w == 0) return 0;
-        // A short buffer never ends in half a character.
-        size_t n = FloorBoundary(text, std::min(text.size(), static_cast<size_t>(w) - 1));
-        std::copy_n(text.data(), n, buf);
-        buf[n] = '\0';
-        return static_cast<LRESULT>(n);
-      }
+      case WM_GETTEXT: return static_cast<LRESULT>(CopyOut(text, reinterpret_cast<char*>(l), static_cast<size_t>(w)));
       case WM_GETTEXTLENGTH: return static_cast<LRESULT>(text.size());
       case WM_SIZE: KeepCaretVisible(h); return 0;
       case WM_ENABLE: return DefaultAndRedraw(h, m, w, l);

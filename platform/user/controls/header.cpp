@@ -72,11 +72,7 @@ struct Header : ControlState {
     if (out->mask & HDI_WIDTH) out->cxy = it.width;
     if (out->mask & HDI_FORMAT) out->fmt = it.fmt;
     if (out->mask & HDI_LPARAM) out->lParam = it.lParam;
-    if ((out->mask & HDI_TEXT) && out->pszText && out->cchTextMax > 0) {
-      size_t n = std::min(it.text.size(), static_cast<size_t>(out->cchTextMax - 1));
-      std::copy_n(it.text.data(), n, out->pszText);
-      out->pszText[n] = '\0';
-    }
+    if (out->mask & HDI_TEXT) CopyOut(it.text, out->pszText, static_cast<size_t>(std::max(0, out->cchTextMax)));
   }
   static void Take(HeaderItem& it, const HDITEMA* in) {
     if (in->mask & HDI_WIDTH) it.width = std::max(0, in->cxy);

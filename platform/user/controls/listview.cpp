@@ -372,14 +372,6 @@ struct ListView : ControlState {
     SendMessageA(header, HDM_SETITEMA, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&hd));
   }
 
-  static size_t CopyText(const std::string& s, LPSTR out, int max) {
-    if (!out || max <= 0) return 0;
-    size_t n = std::min(s.size(), static_cast<size_t>(max - 1));
-    std::copy_n(s.data(), n, out);
-    out[n] = '\0';
-    return n;
-  }
-
   LRESULT Handle(HWND h, UINT m, WPARAM w, LPARAM l) override {
     switch (m) {
       case WM_CREATE:
@@ -569,7 +561,7 @@ struct ListView : ControlState {
         if (!p || !Valid(p->iItem) || p->iSubItem < 0) return FALSE;
         Row& r = rows[static_cast<size_t>(p->iItem)];
         if (m == LVM_GETITEMA) {
-          if (p->mask & LVIF_TEXT) CopyText(r.Text(p->iSubItem), p->pszText, p->cchTextMax);
+          if (p->mask & LVIF_TEXT) CopyOut(r.Text(p->iSubItem), p->pszText, static_cast<size_t>(std::max(0, p->cchTextMax)));
           if (p->mask & LVIF_IMAGE) p->iImage = r.image;
           if (p->mask & LVIF_PARAM) p->lParam = r.param;
           if (p->mask & LVIF_STATE) p->state = r.state & p->stateMask;
@@ -590,7 +582,7 @@ struct ListView : ControlState {
         auto* p = reinterpret_cast<LVITEMA*>(l);
         if (!p || !Valid(i) || p->iSubItem < 0) return m == LVM_GETITEMTEXTA ? 0 : FALSE;
         Row& r = rows[static_cast<size_t>(i)];
-        if (m == LVM_GETITEMTEXTA) return static_cast<LRESULT>(CopyText(r.Text(p->iSubItem), p->pszText, p->cchTextMax));
+        if (m == LVM_GETITEMTEXTA) return static_cast<LRESULT>(CopyOut(r.Text(p->iSubItem), p->pszText, static_cast<size_t>(std::max(0, p->cchTextMax))));
         r.SetText(p->iSubItem, p->pszText);
         Repaint(h);
         return TRUE;
@@ -662,15 +654,7 @@ struct ListView : ControlState {
         for (int i = std::max(0, static_cast<int>(w) + 1); i < Count(); ++i) {
           const Row& r = rows[static_cast<size_t>(i)];
           if ((f->flags & LVFI_PARAM) && r.param == f->lParam) return i;
-          if ((f->flags & LVFI_STRING) && f->psz) {
-            std::string a = r.Text(0), b = f->psz;
-            auto low = [](std::string s) {
-              for (char& ch : s)
-                if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-              return s;
-            };
-            if (low(a) == low(b)) return i;
-          }
+          if ((f->flags & LVFI_STRING) && f->psz && EqualNoCase(r.Text(0), f->psz)) return i;
         }
         return -1;
       }

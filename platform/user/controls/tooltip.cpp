@@ -256,11 +256,8 @@ struct Tooltip : ControlState {
           ti->rect = t.rect;
         }
         // As on Windows, the text buffer is taken to be large enough (80 bytes for tooltips).
-        if (ti->lpszText && !IS_INTRESOURCE(ti->lpszText) && ti->lpszText != reinterpret_cast<LPSTR>(-1)) {
-          size_t n = std::min<size_t>(t.text.size(), 79);
-          std::copy_n(t.text.data(), n, ti->lpszText);
-          ti->lpszText[n] = '\0';
-        }
+        if (ti->lpszText && !IS_INTRESOURCE(ti->lpszText) && ti->lpszText != reinterpret_cast<LPSTR>(-1))
+          CopyOut(t.text, ti->lpszText, 80);
         return TRUE;
       }
       case TTM_GETTOOLCOUNT: return static_cast<LRESULT>(tools.size());

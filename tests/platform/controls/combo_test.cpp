@@ -25,6 +25,28 @@ struct Combo : ctl::Fixture {
   int Count(UINT code) { return static_cast<int>(std::count(Log().begin(), Log().end(), Heard{WM_COMMAND, 1, code})); }
 };
 
+// Letters match in either case, but a Chinese character whose second byte
+// happens to be a letter is a different character from its "other case".
+TEST_F(Combo, FindingFoldsTheCaseOfLettersOnly) {
+  MakeBox();
+  for (const char* s : {"\xB0\x61", "\xB0\x41", "Ab\xB0\x61"}) SendMessageA(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  struct Case {
+    UINT msg;
+    const char* find;
+    LRESULT want;
+  } cases[] = {
+      {CB_FINDSTRINGEXACT, "\xB0\x41", 5},
+      {CB_FINDSTRINGEXACT, "\xB0\x61", 4},
+      {CB_FINDSTRINGEXACT, "aB\xB0\x61", 6},
+      {CB_FINDSTRINGEXACT, "aB\xB0\x41", CB_ERR},
+      {CB_FINDSTRING, "\xB0\x41", 5},
+      {CB_FINDSTRING, "AB", 6},
+      {CB_FINDSTRING, "ab\xB0\x41", CB_ERR},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SendMessageA(box, c.msg, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(c.find)), c.want) << c.find;
+}
+
 TEST_F(Combo, StringsAndTextThroughTheEditLine) {
   MakeBox();
   RECT r;

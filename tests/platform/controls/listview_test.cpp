@@ -32,13 +32,16 @@ HIMAGELIST FakeList() { return reinterpret_cast<HIMAGELIST>(static_cast<intptr_t
 
 struct List : ctl::Fixture {
   HWND lv{};
+  platform::controls::ImageHooks saved;
   void SetUp() override {
     ctl::Fixture::SetUp();
+    saved = platform::controls::GetImageHooks();
     platform::controls::SetImageHooks(FakeImages());
   }
   void TearDown() override {
     ctl::Fixture::TearDown();
-    platform::controls::SetImageHooks({});
+    // The real pictures come back for the tests that run next in this process.
+    platform::controls::SetImageHooks(saved);
   }
   // Six columns as the player list has them, rows "p0".."pN" with item data 100 + row.
   void MakeList(int rowCount, DWORD exStyle = LVS_EX_FULLROWSELECT, int height = 200) {
@@ -104,6 +107,42 @@ struct List : ctl::Fixture {
     return out;
   }
 };
+
+TEST_F(List, FindingATextFoldsTheCaseOfLettersOnly) {
+  MakeList(3);
+  SetText(0, 0, "\xB0\x61");
+  SetText(1, 0, "\xB0\x41");
+  LVFINDINFOA find{};
+  find.flags = LVFI_STRING;
+  const std::pair<const char*, LRESULT> cases[] = {{"\xB0\x41", 1}, {"\xB0\x61", 0}, {"P2", 2}, {"p", -1}};
+  for (const auto& [text, want] : cases) {
+    find.psz = text;
+    EXPECT_EQ(SendMessageA(lv, LVM_FINDITEMA, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find)), want) << text;
+  }
+}
+
+// A buffer too short for the whole text gets whole characters only.
+TEST_F(List, ShortBuffersNeverEndInHalfACharacter) {
+  MakeList(1);
+  SetText(0, 1, "ab中");
+  char buf[8];
+  LVITEMA it{};
+  it.iSubItem = 1;
+  it.pszText = buf;
+  it.cchTextMax = 4;
+  EXPECT_EQ(SendMessageA(lv, LVM_GETITEMTEXTA, 0, reinterpret_cast<LPARAM>(&it)), 2);
+  EXPECT_STREQ(buf, "ab");
+  it.cchTextMax = 5;
+  EXPECT_EQ(SendMessageA(lv, LVM_GETITEMTEXTA, 0, reinterpret_cast<LPARAM>(&it)), 4);
+  EXPECT_STREQ(buf, "ab中");
+
+  LVCOLUMNA col{};
+  col.mask = LVCF_TEXT;
+  col.pszText = buf;
+  col.cchTextMax = 3;  // the first title is a space and three characters
+  ASSERT_TRUE(SendMessageA(lv, LVM_GETCOLUMNA, 0, reinterpret_cast<LPARAM>(&col)));
+  EXPECT_STREQ(buf, " ");
+}
 
 TEST_F(List, RowsColumnsAndItemData) {
   MakeList(3);

@@ -106,6 +106,22 @@ TEST_F(Tooltip, InactiveTipsAndTextUpdates) {
   EXPECT_EQ(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), 0);
 }
 
+// The text handed back fills at most the 80 bytes a tooltip buffer has, in whole characters.
+TEST_F(Tooltip, TextHandedBackIsCutToWholeCharacters) {
+  std::string text = std::string(78, 'x') + "中文";  // the first Chinese character straddles the end
+  MakeTip(text.c_str());
+  char buf[100];
+  std::fill(std::begin(buf), std::end(buf), '#');
+  TOOLINFOA ti{};
+  ti.cbSize = sizeof ti;
+  ti.hwnd = child;
+  ti.uId = 1;
+  ti.lpszText = buf;
+  ASSERT_TRUE(SendMessageA(tip, TTM_GETTEXTA, 0, reinterpret_cast<LPARAM>(&ti)));
+  EXPECT_EQ(std::string(buf), std::string(78, 'x'));
+  EXPECT_EQ(buf[80], '#') << "nothing past the 80 bytes";
+}
+
 // ---- through the MFC wrappers ------------------------------------------------------
 
 std::vector<std::string>& Notes() {
@@ -276,6 +292,12 @@ TEST_F(Wrappers, ListSubclassRefusesHeaderTrackingAndTheParentHearsClicks) {
   list.SetItemText(1, 1, "42");
   list.SetItemData(1, 777);
   EXPECT_EQ(list.GetItemText(1, 1), CString("42"));
+  // Long texts come back whole, also when a character straddles the first buffer's end.
+  for (size_t ascii : {254u, 255u, 300u}) {
+    std::string longText = std::string(ascii, 'x') + "中";
+    list.SetItemText(0, 1, longText.c_str());
+    EXPECT_EQ(std::string(list.GetItemText(0, 1)), longText) << ascii;
+  }
   EXPECT_EQ(list.GetItemData(1), DWORD_PTR{777});
   CHeaderCtrl* header = list.GetHeaderCtrl();
   ASSERT_NE(header, nullptr);
