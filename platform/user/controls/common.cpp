@@ -136,15 +136,7 @@ size_t CharLen(std::string_view s, size_t i) {
   return 1;
 }
 
-size_t FloorBoundary(std::string_view s, size_t i) {
-  size_t p = 0;
-  while (p < s.size()) {
-    size_t n = p + CharLen(s, p);
-    if (n > i) break;
-    p = n;
-  }
-  return std::min(p, i);
-}
+size_t FloorBoundary(std::string_view s, size_t i) { return platform::GbkPrefixLength(s, i); }
 
 size_t PrevBoundary(std::string_view s, size_t i) {
   size_t p = 0, prev = 0;

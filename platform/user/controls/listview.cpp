@@ -626,6 +626,7 @@ struct ListView : ControlState {
         nm.iItem = i;
         nm.lParam = rows[static_cast<size_t>(i)].param;
         NotifyParent(h, &nm.hdr, LVN_DELETEITEM);
+        if (!Valid(i)) return FALSE;  // the parent emptied the list while answering
         rows.erase(rows.begin() + i);
         ScrollTo(h, top);
         Repaint(h);
