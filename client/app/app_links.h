@@ -5,6 +5,7 @@
 // skips as the missing object requires.
 #pragma once
 
+#include "client/app/seat_map.h"
 #include "platform/mfc/afx.h"
 #include "platform/types.h"
 
@@ -22,6 +23,8 @@ class GameServerLink {
   virtual BOOL EnterGame(CString* err) = 0;
   virtual BOOL LeaveGame(int userId, int chair) = 0;
   virtual void Disconnect() = 0;
+  // GAME_REFRESH_DATA: the table image again, on the same connection.
+  virtual BOOL RefreshGameData() = 0;
 };
 
 // The skin configuration: the current skin loaded at start, unloaded at exit.
@@ -38,8 +41,24 @@ class MainFrameLink {
   virtual ~MainFrameLink() = default;
   // The table pane's clock timer id, 0 without a table pane.
   virtual UINT GetTableTimerID() = 0;
-  // The table pane's ResetTable, when there is a table pane.
+  // The table pane's ResetTable and Refresh, when there is a table pane.
   virtual void ResetTablePane() = 0;
+  virtual void RefreshTablePane() = 0;
   // The chat pane's window, null without one.
   virtual HWND GetChatWindow() = 0;
+};
+
+// The seat and name-plate object: its seat map and the plates' refresh.
+class TablePlayersLink {
+ public:
+  virtual ~TablePlayersLink() = default;
+  virtual CSeatMapWords* GetSeatMap() = 0;
+  virtual void RefreshPlates() = 0;
+};
+
+// The game's own message box (a countdown, the texts "确定" and "取消").
+class MessageBoxLink {
+ public:
+  virtual ~MessageBoxLink() = default;
+  virtual int ShowConfirmBox(const char* text, int seconds, UINT style) = 0;
 };

@@ -13,28 +13,32 @@ BOOL CGameApp::InitInstance() {
 }
 
 void CGameApp::SetSeatCount(int count) {
-  if (CSeatMapWords* m = GetTablePlayers()) m->nSeatCount = count;
+  if (TablePlayersLink* players = GetTablePlayers())
+    if (CSeatMapWords* m = players->GetSeatMap()) m->nSeatCount = count;
   if (TableGame* game = GetGame())
     if (CSeatMapWords* m = game->GetSeatMap()) m->nSeatCount = count;
   if (CSeatMapWords* m = GetGameInfo()) m->nSeatCount = count;
 }
 
 void CGameApp::SetChairCount(int count) {
-  if (CSeatMapWords* m = GetTablePlayers()) m->nChairCount = count;
+  if (TablePlayersLink* players = GetTablePlayers())
+    if (CSeatMapWords* m = players->GetSeatMap()) m->nChairCount = count;
   if (TableGame* game = GetGame())
     if (CSeatMapWords* m = game->GetSeatMap()) m->nChairCount = count;
   if (CSeatMapWords* m = GetGameInfo()) m->nChairCount = count;
 }
 
 void CGameApp::SetSeatMode(int mode) {
-  if (CSeatMapWords* m = GetTablePlayers()) m->nSeatMode = mode;
+  if (TablePlayersLink* players = GetTablePlayers())
+    if (CSeatMapWords* m = players->GetSeatMap()) m->nSeatMode = mode;
   if (TableGame* game = GetGame())
     if (CSeatMapWords* m = game->GetSeatMap()) m->nSeatMode = mode;
   if (CSeatMapWords* m = GetGameInfo()) m->nSeatMode = mode;
 }
 
 void CGameApp::SetGameVersion(int version) {
-  if (CSeatMapWords* m = GetTablePlayers()) m->nGameVersion = version;
+  if (TablePlayersLink* players = GetTablePlayers())
+    if (CSeatMapWords* m = players->GetSeatMap()) m->nGameVersion = version;
   if (CSeatMapWords* m = GetGameInfo()) m->nGameVersion = version;
   m_nGameVersion = version;
 }
@@ -64,4 +68,40 @@ BOOL CGameApp::CreateMainFrame() {
   main->SetForegroundWindow();
   main->SetWindowText(GetTitle());
   return TRUE;
+}
+
+void CGameApp::OnNetworkError() {
+  GameServerLink* conn = GetConnection();
+  BOOL refreshed = FALSE;
+  for (int attempt = 0; attempt < 3 && !refreshed; ++attempt) {
+    refreshed = conn != nullptr && conn->RefreshGameData();
+    if (!refreshed) Wait(3000);
+  }
+  auto* frame = dynamic_cast<MainFrameLink*>(AfxGetMainWnd());
+  if (!refreshed) {
+    const char* text = "您的网络出现了异常，请重新登录大厅。";
+    if (MessageBoxLink* boxes = GetMessageBoxes())
+      boxes->ShowConfirmBox(text, 10, MB_OKCANCEL | MB_ICONASTERISK);
+    else
+      VekLogPrintf("network: %s", text);
+    if (CWnd* main = AfxGetMainWnd()) {
+      CGameAppBase::Disconnect();
+      main->PostMessage(WM_CLOSE);
+    }
+    return;
+  }
+  TableGame* game = GetGame();
+  if (m_nGameVersion == 1) {
+    if (frame) frame->ResetTablePane();
+    if (TablePlayersLink* players = GetTablePlayers()) players->RefreshPlates();
+    if (game) game->RestoreTable();
+    if (frame) frame->RefreshTablePane();
+    return;
+  }
+  if (frame) frame->ResetTablePane();
+  if (game) {
+    game->ResetTable();
+    game->RestoreTable();
+    game->RedrawTable(100);
+  }
 }

@@ -15,10 +15,11 @@ class CGameApp : public CGameAppBase {
 
   // ---- virtual operations behind the base's, in slot order
   virtual TableGame* GetGame() { return nullptr; }
-  // The table players and the game information, as far as the application
-  // itself reaches them: through their seat maps.
-  virtual CSeatMapWords* GetTablePlayers() { return nullptr; }
+  virtual TablePlayersLink* GetTablePlayers() { return nullptr; }
+  // The game information, as far as the application itself reaches it: its seat map.
   virtual CSeatMapWords* GetGameInfo() { return nullptr; }
+  // Recovery after a failed game request: refresh the table image, or give up.
+  virtual void OnNetworkError();
   virtual BOOL CreateMainFrame();
   virtual void ShowPlayerDetails(GamePlayerRecord* /*record*/) {}
   virtual BOOL IsRejectKanPaiAsk() { return 0; }
@@ -37,6 +38,8 @@ class CGameApp : public CGameAppBase {
   // The main frame's document, frame and view classes; FALSE while the
   // frame's piece is missing, and the frame cannot be made.
   virtual BOOL GetFrameClasses(CRuntimeClass** doc, CRuntimeClass** frame, CRuntimeClass** view);
+  // The game message box; null while its piece is missing (the question is then only logged).
+  virtual MessageBoxLink* GetMessageBoxes() { return nullptr; }
 
   int m_nGameVersion = 1;
 };

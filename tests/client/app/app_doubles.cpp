@@ -73,4 +73,16 @@ BOOL ScriptedConnection::LeaveGame(int userId, int chair) {
   return TRUE;
 }
 
+BOOL ScriptedConnection::RefreshGameData() {
+  calls.push_back("RefreshGameData");
+  if (refreshAnswers.empty()) return FALSE;
+  BOOL ok = refreshAnswers.front();
+  refreshAnswers.erase(refreshAnswers.begin());
+  return ok;
+}
+
+TestMainFrame::TestMainFrame() { CreateEx(0, AfxRegisterWndClass(0), "main", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr); }
+
+TestMainFrame::~TestMainFrame() { DestroyWindow(); }
+
 }  // namespace client_test

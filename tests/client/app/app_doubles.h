@@ -55,6 +55,31 @@ class ScriptedConnection : public GameServerLink {
   BOOL EnterGame(CString* err) override;
   BOOL LeaveGame(int userId, int chair) override;
   void Disconnect() override { calls.push_back("Disconnect"); }
+  // Each refresh takes the next answer; FALSE once they run out.
+  std::vector<BOOL> refreshAnswers;
+  BOOL RefreshGameData() override;
+};
+
+class RecordingTablePlayers : public TablePlayersLink {
+ public:
+  CSeatMapWords seats;
+  int refreshed = 0;
+  CSeatMapWords* GetSeatMap() override { return &seats; }
+  void RefreshPlates() override { ++refreshed; }
+};
+
+// A main window that answers for its panes and records what it is asked.
+class TestMainFrame : public CWnd, public MainFrameLink {
+ public:
+  TestMainFrame();
+  ~TestMainFrame() override;
+  UINT clockId = 0;
+  HWND chat = nullptr;
+  std::vector<std::string> calls;
+  UINT GetTableTimerID() override { return clockId; }
+  HWND GetChatWindow() override { return chat; }
+  void ResetTablePane() override { calls.push_back("pane ResetTable"); }
+  void RefreshTablePane() override { calls.push_back("pane Refresh"); }
 };
 
 class RecordingTableGame : public TableGame {
@@ -121,13 +146,17 @@ class TestApp : public CGameApp {
   GameServerLink* conn = nullptr;
   CRuntimeClass* commClass = nullptr;
   TableGame* game = nullptr;
-  CSeatMapWords* players = nullptr;
+  TablePlayersLink* players = nullptr;
+  MessageBoxLink* boxes = nullptr;
   CSeatMapWords* info = nullptr;
   std::vector<DWORD> waits;
+  BOOL silent = FALSE;
 
+  BOOL IsSilence() override { return silent; }
   GameServerLink* GetConnection() override { return conn; }
   TableGame* GetGame() override { return game; }
-  CSeatMapWords* GetTablePlayers() override { return players; }
+  TablePlayersLink* GetTablePlayers() override { return players; }
+  MessageBoxLink* GetMessageBoxes() override { return boxes; }
   CSeatMapWords* GetGameInfo() override { return info; }
   CRuntimeClass* GetCommThreadClass() override { return commClass; }
   void Wait(DWORD ms) override { waits.push_back(ms); }

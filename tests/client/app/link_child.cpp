@@ -41,6 +41,7 @@ class CChildConnection : public GameServerLink {
     return TRUE;
   }
   void Disconnect() override { Say("disconnect"); }
+  BOOL RefreshGameData() override { return FALSE; }
 };
 
 class CChildFrame : public CWnd, public CLobbyLinkHandler {

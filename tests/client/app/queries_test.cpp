@@ -249,3 +249,52 @@ TEST_F(GameSet, ValuesReadAndWrittenBack) {
 
 }  // namespace
 }  // namespace client_test
+
+namespace client_test {
+namespace {
+
+// Answers the settings dialog from a timer of the test's thread: ticks the
+// boxes given, then presses the button given.
+struct DialogScript {
+  static DialogScript*& Current() {
+    static DialogScript* s = nullptr;
+    return s;
+  }
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR id, DWORD) {
+    DialogScript* s = Current();
+    HWND dlg = GetActiveWindow();
+    if (s == nullptr || dlg == nullptr || GetDlgItem(dlg, 1088) == nullptr) return;
+    KillTimer(nullptr, id);
+    s->seen = {static_cast<int>(IsDlgButtonChecked(dlg, 1088)), static_cast<int>(IsDlgButtonChecked(dlg, 1067)),
+               static_cast<int>(IsDlgButtonChecked(dlg, 1032))};
+    CheckDlgButton(dlg, 1088, s->set[0]);
+    CheckDlgButton(dlg, 1067, s->set[1]);
+    CheckDlgButton(dlg, 1032, s->set[2]);
+    SendMessageA(dlg, WM_COMMAND, s->button, 0);
+  }
+  std::vector<int> set;
+  int button;
+  std::vector<int> seen;
+};
+
+TEST_F(GameSet, SettingsDialogChangesTheValuesOnlyOnOK) {
+  struct Case {
+    int button;
+    std::vector<int> after;  // quick, reject, silence
+  } cases[] = {{IDOK, {0, 1, 1}}, {IDCANCEL, {1, 0, 0}}};
+  for (const auto& c : cases) {
+    CMJGameApp app;
+    app.LoadGameSet();  // 1, 0, 0
+    DialogScript script{{0, 1, 1}, c.button, {}};
+    DialogScript::Current() = &script;
+    SetTimer(nullptr, 0, 10, DialogScript::Tick);
+    app.ShowSettingsDialog();
+    DialogScript::Current() = nullptr;
+    EXPECT_EQ(script.seen, (std::vector<int>{1, 0, 0})) << "preset from the settings";
+    EXPECT_EQ((std::vector<int>{app.m_nQuickCatch, app.m_nRejectKanPaiAsk, app.m_nSilence}), c.after);
+    EXPECT_EQ(Read("bin/Kelo.ini"), "") << "written only at exit";
+  }
+}
+
+}  // namespace
+}  // namespace client_test

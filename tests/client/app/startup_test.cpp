@@ -256,9 +256,11 @@ TEST_F(StartupRun, ExitDisconnectsBeforeTheLogEnds) {
 TEST_F(Startup, SeatSettersReachEveryObjectAndTheVersionNotTheGame) {
   TestApp app;
   RecordingTableGame game;
-  CSeatMapWords players, info;
+  RecordingTablePlayers plates;
+  CSeatMapWords& players = plates.seats;
+  CSeatMapWords info;
   app.game = &game;
-  app.players = &players;
+  app.players = &plates;
   app.info = &info;
   app.SetSeatCount(3);
   app.SetChairCount(5);
@@ -283,6 +285,145 @@ TEST_F(Startup, SmallScreenIsAtMost800PixelsWide) {
     EXPECT_EQ(app.IsSmallScreen(), small) << width;
   }
   platform::testing::SetScreenSize(1024, 768);
+}
+
+}  // namespace
+}  // namespace client_test
+
+namespace client_test {
+namespace {
+
+// ---- recovery after a failed game request -----------------------------------
+
+class RecordingBoxes : public MessageBoxLink {
+ public:
+  std::vector<std::string> shown;
+  int ShowConfirmBox(const char* text, int seconds, UINT style) override {
+    shown.push_back(std::string(text) + " " + std::to_string(seconds) + " " + std::to_string(style));
+    return IDOK;
+  }
+};
+
+struct NetworkError : AppFixture {
+  void SetUp() override {
+    AppFixture::SetUp();
+    app.conn = &conn;
+    app.game = &game;
+    app.players = &plates;
+    app.boxes = &boxes;
+    app.m_pMainWnd = &frame;
+  }
+  void TearDown() override {
+    app.m_pMainWnd = nullptr;
+    AppFixture::TearDown();
+  }
+  std::vector<UINT> FramePosts() {
+    std::vector<UINT> out;
+    MSG msg;
+    while (PeekMessageA(&msg, frame.GetSafeHwnd(), 0, 0, PM_REMOVE)) out.push_back(msg.message);
+    return out;
+  }
+  TestApp app;
+  ScriptedConnection conn;
+  RecordingTableGame game;
+  RecordingTablePlayers plates;
+  RecordingBoxes boxes;
+  TestMainFrame frame;
+};
+
+TEST_F(NetworkError, ARefreshRebuildsTheTableByItsVersion) {
+  struct Case {
+    int version;
+    std::vector<BOOL> answers;
+    std::vector<DWORD> waits;
+    std::vector<std::string> paneCalls, gameCalls;
+    int plates;
+  } cases[] = {
+      {2, {TRUE}, {}, {"pane ResetTable"}, {"ResetTable", "RestoreTable", "RedrawTable 100"}, 0},
+      {2, {FALSE, FALSE, TRUE}, {3000, 3000}, {"pane ResetTable"}, {"ResetTable", "RestoreTable", "RedrawTable 100"}, 0},
+      {1, {TRUE}, {}, {"pane ResetTable", "pane Refresh"}, {"RestoreTable"}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    app.SetGameVersion(c.version);
+    conn.refreshAnswers = c.answers;
+    conn.calls.clear();
+    app.waits.clear();
+    frame.calls.clear();
+    game.calls.clear();
+    plates.refreshed = 0;
+    app.OnNetworkError();
+    EXPECT_EQ(conn.calls, std::vector<std::string>(c.answers.size(), "RefreshGameData")) << "nothing reconnects";
+    EXPECT_EQ(app.waits, c.waits);
+    EXPECT_EQ(frame.calls, c.paneCalls);
+    EXPECT_EQ(game.calls, c.gameCalls);
+    EXPECT_EQ(plates.refreshed, c.plates);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_TRUE(FramePosts().empty());
+  }
+}
+
+TEST_F(NetworkError, ThreeFailedRefreshesEndTheGame) {
+  app.OnNetworkError();
+  EXPECT_EQ(app.waits, (std::vector<DWORD>{3000, 3000, 3000}));
+  EXPECT_EQ(conn.calls, (std::vector<std::string>{"RefreshGameData", "RefreshGameData", "RefreshGameData",
+                                                  "Disconnect"}));
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0], std::string("您的网络出现了异常，请重新登录大厅。 10 ") +
+                                std::to_string(MB_OKCANCEL | MB_ICONASTERISK));
+  EXPECT_EQ(FramePosts(), std::vector<UINT>{WM_CLOSE});
+  EXPECT_TRUE(game.calls.empty());
+}
+
+// ---- hooks reaching the main frame, restarts ------------------------------------
+
+TEST_F(NetworkError, MainFrameAnswersForItsPanes) {
+  EXPECT_EQ(app.GetTableTimerID(), 0u);
+  frame.clockId = 10000;
+  EXPECT_EQ(app.GetTableTimerID(), 10000u);
+  AppendChatText("<c=255>hello");  // no chat pane: nothing happens
+  FakeLobbyWindow chat;            // any window of this thread stands for the chat pane
+  frame.chat = chat.hwnd;
+  struct Sub {
+    static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+      if (m == WM_CHAT_APPEND) Texts().push_back(reinterpret_cast<const char*>(w));
+      return DefWindowProcA(h, m, w, l);
+    }
+    static std::vector<std::string>& Texts() {
+      static std::vector<std::string> t;
+      return t;
+    }
+  };
+  SetWindowLongPtrA(chat.hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Sub::Proc));
+  AppendChatText("<c=255>hello");
+  EXPECT_EQ(Sub::Texts(), std::vector<std::string>{"<c=255>hello"});
+  app.m_pMainWnd = nullptr;
+  EXPECT_EQ(app.GetTableTimerID(), 0u);
+}
+
+TEST_F(NetworkError, LeaveGameLeavesResetsAndDisconnects) {
+  CommandLine("7|h|3|1|0|55|2|1|0");
+  ASSERT_TRUE(app.ParseLobbyCommandLine());
+  app.LeaveGame();
+  EXPECT_EQ(conn.calls, (std::vector<std::string>{"LeaveGame 55 1", "Disconnect"}));
+  EXPECT_EQ(frame.calls, std::vector<std::string>{"pane ResetTable"});
+}
+
+TEST_F(Startup, RestartStartsThisProgramWithTheStartParameters) {
+  CommandLine("\"7|10.0.0.1|3|1234|9|55|2|1|1|0|标题|8000\"");
+  TestApp app;
+  ASSERT_TRUE(app.ParseLobbyCommandLine());
+  EXPECT_TRUE(app.RestartGame());
+  EXPECT_TRUE(app.IsPlaying());
+  EXPECT_FALSE(app.IsLookOn());
+  EXPECT_TRUE(app.RunNewInstance("arg"));
+  auto spawns = platform::fakes::TakeSpawns();
+  ASSERT_EQ(spawns.size(), 2u);
+  std::string self = Win("bin/mjclient");
+  EXPECT_EQ(spawns[0].program, self);
+  EXPECT_EQ(spawns[0].argument, "\"7|10.0.0.1|3|1234|9|55|2|1|0|1|标题|8000\"");
+  EXPECT_EQ(spawns[0].showCmd, SW_SHOWMAXIMIZED);
+  EXPECT_EQ(spawns[1].argument, self + " arg");
 }
 
 }  // namespace

@@ -5,6 +5,10 @@
 #include <cstring>
 
 #include "client/app/client_utils.h"
+#include "platform/kernel/clock.h"
+#include "platform/winmm/testing.h"
+#include "platform/winmm/winmm.h"
+#include "tests/client/app/app_doubles.h"
 #include "tests/client/app/app_fixture.h"
 
 namespace client_test {
@@ -152,6 +156,60 @@ TEST(Texts, RgbTexts) {
                {"1 2 3", 0x030201},     {"7", 0x070707},            {"10 20", 0x14140A},
                {"  5   6   7  ", 0x060505} /* a leading blank is the first cut */, {"256 -1 300", 0x2CFF00}, {"x y z", 0}};
   for (const auto& c : cases) EXPECT_EQ(ParseRgbText(c.text, 0x123456), c.want) << "'" << c.text << "'";
+}
+
+
+namespace snd = platform::sound::testing;
+
+struct Sounds : ::testing::Test {
+  void SetUp() override {
+    ASSERT_TRUE(snd::UseRecordingSink());
+    platform::clock::SetManual(1000);
+    snd::Reset();
+  }
+  void TearDown() override {
+    snd::Reset();
+    platform::clock::SetReal();
+  }
+};
+
+TEST_F(Sounds, ResourceSoundsPlayFromMemoryWithTheirFlags) {
+  struct Case {
+    const char* name;
+    void (*play)();
+    snd::EffectRecord::Kind kind;
+    DWORD flags;
+    bool blocked;
+  } cases[] = {
+      {"dialog sound", [] { PlaySoundResource(29000); }, snd::EffectRecord::Played, 0x17, false},
+      {"game sound, async", [] { PlaySoundResourceEx(29001, SND_ASYNC); }, snd::EffectRecord::Played, 0x7, false},
+      // flags 0 play synchronously: the caller waits for the end
+      {"game sound, flags 0", [] { PlaySoundResourceEx(29002, 0); }, snd::EffectRecord::Played, 0x6, true},
+      {"missing resource", [] { PlaySoundResourceEx(1, SND_ASYNC); }, snd::EffectRecord::Stopped, 0x7, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    snd::Reset();
+    c.play();
+    auto effects = snd::Effects();
+    ASSERT_EQ(effects.size(), 1u);
+    EXPECT_EQ(effects[0].kind, c.kind);
+    EXPECT_EQ(effects[0].flags, c.flags);
+    EXPECT_EQ(effects[0].blocked, c.blocked);
+    if (c.kind == snd::EffectRecord::Played) {
+      EXPECT_EQ(effects[0].source, "memory");
+    }
+  }
+}
+
+TEST_F(Sounds, TheGameIsQuietWhenSilent) {
+  TestApp app;
+  app.PlayGameSound(29003, SND_ASYNC);
+  EXPECT_EQ(snd::Effects().size(), 1u);
+  snd::Reset();
+  app.silent = TRUE;
+  app.PlayGameSound(29003, SND_ASYNC);
+  EXPECT_TRUE(snd::Effects().empty());
 }
 
 }  // namespace
