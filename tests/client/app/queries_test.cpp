@@ -151,7 +151,7 @@ TEST_F(Paths, AdvertAddressFromTheIniOrTheRoom) {
 
 TEST_F(Paths, FaceFromThePortraitFolderOrTheDefault) {
   Write("system/zemu.ini", "[SYSTEM]\r\nExePath=" + Win("hall/GameHall.exe") + "\r\n");
-  // a 32 x 32 24-bit BMP, all teal but one red pixel
+  // a 32 x 32 24-bit BMP: the left half red, the right half teal (the mask colour)
   std::string bmp(54 + 32 * 32 * 3, '\0');
   auto put32 = [&bmp](size_t at, uint32_t v) { std::memcpy(&bmp[at], &v, 4); };
   bmp[0] = 'B';
@@ -163,10 +163,11 @@ TEST_F(Paths, FaceFromThePortraitFolderOrTheDefault) {
   put32(22, 32);
   bmp[26] = 1;
   bmp[28] = 24;
-  for (size_t p = 54; p < bmp.size(); p += 3) {
-    bmp[p] = static_cast<char>(128);  // blue
-    bmp[p + 1] = static_cast<char>(128);
-    bmp[p + 2] = 0;
+  for (size_t p = 54, i = 0; p < bmp.size(); p += 3, ++i) {
+    bool left = i % 32 < 16;
+    bmp[p] = static_cast<char>(left ? 0 : 128);  // blue
+    bmp[p + 1] = static_cast<char>(left ? 0 : 128);
+    bmp[p + 2] = static_cast<char>(left ? 255 : 0);
   }
   Write("hall/Share/Image/portrait/7_0.bmp", bmp);
   CommandLine("7|h|3|1|0|55|2|1|0");
@@ -176,8 +177,27 @@ TEST_F(Paths, FaceFromThePortraitFolderOrTheDefault) {
   app.Seated()[0].nFaceID = 7;
   app.Seated()[1].nFaceID = 8;  // no such picture
   app.LoadFaceIcons();
-  EXPECT_EQ(app.GetLargeFaces().GetImageCount(), 2);
+  ASSERT_EQ(app.GetLargeFaces().GetImageCount(), 2);
   EXPECT_EQ(app.GetSmallFaces().GetImageCount(), 2);
+  // Drawn on white: the picture's red half shows, its teal half is transparent.
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP canvas = CreateCompatibleBitmap(screen, 64, 32);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(dc, canvas);
+  RECT all{0, 0, 64, 32};
+  platform::FillSolidRect(dc, &all, RGB(255, 255, 255));
+  app.GetLargeFaces().Draw(CDC::FromHandle(dc), 0, POINT{0, 0}, ILD_NORMAL);
+  app.GetLargeFaces().Draw(CDC::FromHandle(dc), 1, POINT{32, 0}, ILD_NORMAL);
+  EXPECT_EQ(GetPixel(dc, 4, 16), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 28, 16), RGB(255, 255, 255));
+  int drawn = 0;  // the default face is a picture of its own
+  for (int y = 0; y < 32; ++y)
+    for (int x = 32; x < 64; ++x) drawn += GetPixel(dc, x, y) != RGB(255, 255, 255);
+  EXPECT_GT(drawn, 0);
+  SelectObject(dc, old);
+  DeleteObject(canvas);
+  DeleteDC(dc);
 }
 
 TEST_F(Paths, OpenURLTakesWebAddressesOnly) {
