@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/mfc/frame_testing.h"
 #include "platform/user/testing.h"
 #include "tests/client/app/app_doubles.h"
 #include "tests/client/app/app_fixture.h"
@@ -287,11 +288,6 @@ TEST_F(Startup, SmallScreenIsAtMost800PixelsWide) {
   platform::testing::SetScreenSize(1024, 768);
 }
 
-}  // namespace
-}  // namespace client_test
-
-namespace client_test {
-namespace {
 
 // ---- recovery after a failed game request -----------------------------------
 
@@ -424,6 +420,53 @@ TEST_F(Startup, RestartStartsThisProgramWithTheStartParameters) {
   EXPECT_EQ(spawns[0].argument, "\"7|10.0.0.1|3|1234|9|55|2|1|0|1|标题|8000\"");
   EXPECT_EQ(spawns[0].showCmd, SW_SHOWMAXIMIZED);
   EXPECT_EQ(spawns[1].argument, self + " arg");
+}
+
+
+class StartDoc : public CDocument {
+  DECLARE_DYNCREATE(StartDoc)
+};
+IMPLEMENT_DYNCREATE(StartDoc, CDocument)
+
+class StartView : public CView {
+  DECLARE_DYNCREATE(StartView)
+
+ public:
+  void OnDraw(CDC*) override {}
+};
+IMPLEMENT_DYNCREATE(StartView, CView)
+
+class FrameApp : public TestApp {
+ protected:
+  BOOL GetFrameClasses(CRuntimeClass** doc, CRuntimeClass** frame, CRuntimeClass** view) override {
+    *doc = RUNTIME_CLASS(StartDoc);
+    *frame = RUNTIME_CLASS(CFrameWnd);
+    *view = RUNTIME_CLASS(StartView);
+    return TRUE;
+  }
+};
+
+TEST_F(Startup, MainFrameIsMadeShownMaximisedWithTheTitle) {
+  CommandLine("7|h|3|1|0|55|2|1|0|1|麻将桌|0");
+  {
+    TestApp app;
+    EXPECT_FALSE(app.CreateMainFrame()) << "no frame classes, no frame";
+    EXPECT_EQ(app.m_pMainWnd, nullptr);
+  }
+  FrameApp app;
+  ASSERT_TRUE(app.ParseLobbyCommandLine());
+  ASSERT_TRUE(app.CreateMainFrame());
+  CWnd* main = app.m_pMainWnd;
+  ASSERT_NE(main, nullptr);
+  EXPECT_TRUE(main->IsKindOf(RUNTIME_CLASS(CFrameWnd)));
+  EXPECT_TRUE(main->IsZoomed());
+  EXPECT_TRUE(main->IsWindowVisible());
+  CString title;
+  main->GetWindowText(title);
+  EXPECT_STREQ(title, "麻将桌");
+  main->DestroyWindow();
+  app.m_pMainWnd = nullptr;
+  platform::mfc::testing::DeleteDocTemplates();
 }
 
 }  // namespace
