@@ -1,5 +1,6 @@
 #include "client/app/client_utils.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
