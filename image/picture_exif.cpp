@@ -298,6 +298,7 @@ bool CPicExifInfo::ProcessExif(const BYTE* block, uint32_t length) {
   ExifImageWidth = 0;
   m_walked.clear();
   m_nonSpace.clear();
+  m_scannedTail = false;
   m_block = block;
   m_blockLength = length;
 
@@ -425,10 +426,17 @@ bool CPicExifInfo::ProcessExifDir(const BYTE* dirStart, const BYTE* offsetBase, 
   return true;
 }
 
-// Whether value bytes [from, to) hold anything but spaces. The answer comes
-// from one table per block, so that many comment entries over one long value
-// cost no more than one.
+// Whether value bytes [from, to) hold anything but spaces. After the first
+// comment the answers come from one table per block, so that many comment
+// entries over one long value cost no more than one.
 bool CPicExifInfo::TailHasText(const BYTE* value, uint64_t from, uint64_t to) {
+  // The first comment of a block (the usual only one) is scanned directly.
+  if (!m_scannedTail) {
+    m_scannedTail = true;
+    for (uint64_t i = from; i < to; i++)
+      if (value[i] != ' ') return true;
+    return false;
+  }
   if (m_nonSpace.empty()) {
     // m_nonSpace[i]: the first index at or after i whose byte is not a space.
     m_nonSpace.resize(static_cast<size_t>(m_blockLength) + 1);

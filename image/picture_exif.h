@@ -112,4 +112,5 @@ class CPicExifInfo {
   const BYTE* m_block = nullptr;
   uint32_t m_blockLength = 0;
   std::vector<uint32_t> m_nonSpace;
+  bool m_scannedTail = false;
 };

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -216,6 +221,14 @@ TEST(Exif, LongUserCommentIsCut) {
   Walk r2;
   Process(r2, jfx::Build(e));
   EXPECT_STREQ(r2.info.comments, "ab");
+  // Later comments of the same block read the same way (the last one stays).
+  for (bool textLast : {false, true}) {
+    Entry a = Text(0x9286, jfx::kUndefined, spaced), b = Text(0x9286, jfx::kUndefined, text);
+    e.dirs = {Dir{textLast ? std::vector<Entry>{a, a, b} : std::vector<Entry>{b, b, a}, -1, -1}};
+    Walk r3;
+    Process(r3, jfx::Build(e));
+    EXPECT_EQ(std::string(r3.info.comments), textLast ? text.substr(8, 199) : "ab");
+  }
 }
 
 TEST(Exif, NestingStopsAtLevelFive) {
@@ -382,6 +395,37 @@ TEST(Exif, ReadModes) {
   ASSERT_GT(n, 2);
   EXPECT_EQ(rest.reader.GetSectionType(n - 2), 0xDA);
   EXPECT_EQ(rest.reader.GetSectionType(n - 1), EXIF_SECTION_IMAGE);
+}
+
+// The seeds of the JPEG and EXIF fuzz targets come from the encoder and the
+// block builder; MJ_WRITE_FUZZ_SEEDS=1 writes them anew.
+TEST(ImageFuzzSeeds, MatchTheBuilders) {
+  std::map<std::string, Bytes> seeds;
+  const Bytes exifJpeg = jfx::WithSegment(SmallJpeg(), 0xE1, CameraBlock(true));
+  seeds["image_exif/camera_ii.bin"] = CameraBlock(false);
+  seeds["image_exif/camera_mm.bin"] = CameraBlock(true);
+  seeds["image_exif/camera.jpg"] = exifJpeg;
+  seeds["image_jpeg/exif.jpg"] = exifJpeg;
+  seeds["image_jpeg/baseline.jpg"] = jfx::Encode(jfx::Make(20, 12, 3));
+  seeds["image_jpeg/full_chroma.jpg"] = jfx::Encode(jfx::Make(9, 7, 3, false, false));
+  seeds["image_jpeg/progressive.jpg"] = jfx::Encode(jfx::Make(20, 12, 3, true));
+  seeds["image_jpeg/grey.jpg"] = jfx::Encode(jfx::Make(12, 10, 1));
+  seeds["image_jpeg/cmyk.jpg"] = jfx::Encode(jfx::Make(8, 8, 4));
+  seeds["image_any/progressive.jpg"] = seeds["image_jpeg/progressive.jpg"];
+  const std::filesystem::path root = IMAGE_FUZZ_SEED_DIR;
+  const bool write = std::getenv("MJ_WRITE_FUZZ_SEEDS") != nullptr;
+  for (auto& [name, bytes] : seeds) {
+    const std::filesystem::path path = root / name;
+    if (write) {
+      std::filesystem::create_directories(path.parent_path());
+      std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                  static_cast<std::streamsize>(bytes.size()));
+    }
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << path << " is missing: run the test with MJ_WRITE_FUZZ_SEEDS=1";
+    Bytes held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(held == bytes) << path << " is stale: run the test with MJ_WRITE_FUZZ_SEEDS=1";
+  }
 }
 
 }  // namespace
