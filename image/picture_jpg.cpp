@@ -169,7 +169,10 @@ bool CPictureJPG::Decode(CPicFile* stream) {
   JpegErrorManager jerr;
   jpeg_decompress_struct cinfo;
   JpegStreamAdapter adapter;
+  jpeg_progress_mgr progress;
   memset(&cinfo, 0, sizeof(cinfo));
+  memset(&progress, 0, sizeof(progress));
+  progress.progress_monitor = LimitScans;
   cinfo.err = JpegErrorManagerInit(&jerr, info.lastError, sizeof(info.lastError));
   if (setjmp(jerr.jump)) {
     jpeg_destroy_decompress(&cinfo);
@@ -178,6 +181,7 @@ bool CPictureJPG::Decode(CPicFile* stream) {
   jpeg_create_decompress(&cinfo);
   JpegStreamAdapterInit(&adapter, stream);
   cinfo.src = &adapter.src;
+  cinfo.progress = &progress;
   const bool ok = DecodeScan(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   return ok;
@@ -220,14 +224,10 @@ bool CPictureJPG::DecodeScan(jpeg_decompress_struct* cinfo) {
     return false;
   }
   cinfo->mem->max_memory_to_use = static_cast<long>(CPICTURE_MAX_MEMORY);
-  jpeg_progress_mgr progress{};
-  progress.progress_monitor = LimitScans;
-  cinfo->progress = &progress;
 
   jpeg_start_decompress(cinfo);
   if (Create(cinfo->output_width, cinfo->output_height, 8 * cinfo->output_components, CPICTURE_FORMAT_JPG) ==
       nullptr) {
-    cinfo->progress = nullptr;
     return false;
   }
   if (m_exifinfo.isExif) ApplyResolution(-1, 0, 0);
@@ -243,7 +243,6 @@ bool CPictureJPG::DecodeScan(jpeg_decompress_struct* cinfo) {
   }
   const bool ok = ReadRows(cinfo, quantize);
   if (ok) jpeg_finish_decompress(cinfo);
-  cinfo->progress = nullptr;
   return ok;
 }
 

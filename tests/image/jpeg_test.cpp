@@ -297,6 +297,28 @@ TEST(Jpeg, HugeHeaderFailsBeforeDecoding) {
   EXPECT_STREQ(d.pic.GetLastError(), "CPICTURE_MAX_MEMORY exceeded");
 }
 
+TEST(Jpeg, ScanCountIsBounded) {
+  // The last scan of a progressive file repeated: libjpeg only warns about it.
+  const Bytes file = jfx::Encode(jfx::Make(16, 16, 3, true));
+  size_t lastScan = 0;
+  for (size_t i = 2; i + 1 < file.size(); i++)
+    if (file[i] == 0xFF && file[i + 1] == 0xDA) lastScan = i;
+  ASSERT_GT(lastScan, 0u);
+  const Bytes scan(file.begin() + static_cast<std::ptrdiff_t>(lastScan), file.end() - 2);
+  for (int repeats : {900, 1000}) {
+    SCOPED_TRACE(repeats);
+    Bytes many(file.begin(), file.end() - 2);
+    for (int i = 0; i < repeats; i++) many.insert(many.end(), scan.begin(), scan.end());
+    many.insert(many.end(), {0xFF, 0xD9});
+    Decoded d;
+    DecodeInto(d, many);
+    EXPECT_EQ(d.ok, repeats < 1000);
+    if (repeats >= 1000) {
+      EXPECT_STREQ(d.pic.GetLastError(), "Too many scans in JPEG file");
+    }
+  }
+}
+
 TEST(Jpeg, ExifKeptWithTheDecoder) {
   jfx::Exif e;
   e.dirs.resize(1);
