@@ -321,8 +321,8 @@ struct TableStateLevel0 {
   int32_t nState;                 // 45
   int32_t nTurnSeat;              // 46
   int32_t nTurnTime[8];           // 47-54: thinking milliseconds per seat
-  int32_t nSeatArrayA[8];         // 55-62
-  int32_t nSeatArrayB[8];         // 63-70
+  int32_t nSeatArray3[8];         // 55-62
+  int32_t nSeatArray4[8];         // 63-70
   int32_t nSeatOptions3[8];       // 71-78
   int32_t nBaseRate;              // 79
   int32_t nStake;                 // 80
@@ -347,8 +347,8 @@ static_assert(offsetof(TableStateLevel0, nTeam) == 4 * 33);
 static_assert(offsetof(TableStateLevel0, nDice) == 4 * 41);
 static_assert(offsetof(TableStateLevel0, nState) == 4 * 45);
 static_assert(offsetof(TableStateLevel0, nTurnTime) == 4 * 47);
-static_assert(offsetof(TableStateLevel0, nSeatArrayA) == 4 * 55);
-static_assert(offsetof(TableStateLevel0, nSeatArrayB) == 4 * 63);
+static_assert(offsetof(TableStateLevel0, nSeatArray3) == 4 * 55);
+static_assert(offsetof(TableStateLevel0, nSeatArray4) == 4 * 63);
 static_assert(offsetof(TableStateLevel0, nSeatOptions3) == 4 * 71);
 static_assert(offsetof(TableStateLevel0, nBaseRate) == 4 * 79);
 static_assert(offsetof(TableStateLevel0, nValueArray) == 4 * 82);
