@@ -330,7 +330,8 @@ void CTableLogic::SetTurnSeat(int seat) {
   if (seat == m_nTurnSeat) return;
   const DWORD now = GetTickCount();
   if (m_nTurnSeat >= 0 && m_nTurnSeat < kLogicMaxSeats && m_dwTurnAccountTick != 0) {
-    const int64_t total = static_cast<int64_t>(m_nTurnTime[m_nTurnSeat]) + static_cast<DWORD>(now - m_dwTurnAccountTick);
+    const DWORD spent = now - m_dwTurnAccountTick;
+    const int64_t total = static_cast<int64_t>(m_nTurnTime[m_nTurnSeat]) + spent;
     m_nTurnTime[m_nTurnSeat] = static_cast<int>(std::min<int64_t>(total, INT32_MAX));
   }
   m_nTurnSeat = seat;

@@ -54,7 +54,9 @@ void CTableLogic::FillLevelTitles(GameResultRecord& record, int, const LevelTitl
   }
 }
 
-void CTableLogic::FillStartParamStake(GameResultRecord& record) { record.nStartParamStake = ComputeStake(m_nStartParam); }
+void CTableLogic::FillStartParamStake(GameResultRecord& record) {
+  record.nStartParamStake = ComputeStake(m_nStartParam);
+}
 
 int CTableLogic::SumOverSeats(const int* values) const {
   int64_t sum = 0;
