@@ -102,6 +102,16 @@ TEST_F(TileTable, TileSetCheck) {
   Wall(t, missing);
   EXPECT_FALSE(t.CheckTileSet());
 
+  // No wall, or an empty set: nothing to deal from.
+  t.Reset(FALSE);
+  t.m_nDealSeat = 0;
+  t.Deal();
+  EXPECT_EQ(t.TilesInHand(0), 0);
+  SmallSet empty(0);
+  empty.m_nDealSeat = 0;
+  empty.Deal();
+  EXPECT_EQ(empty.m_wall.GetSize(), 0);
+
   auto client = ClientLevel1();
   EXPECT_EQ(client->GetHandSize(), 34);
   Wall(*client, Iota(136));
