@@ -366,6 +366,12 @@ TEST(Exif, MarkerWalk) {
     EXPECT_EQ(r.result, c.result);
     EXPECT_STREQ(r.reader.GetLastError(), c.error);
   }
+  // With the scan as the 20th section the rest of the image still has its place.
+  Walk full;
+  Decode(full, segments(0xE2, 19 - kept), EXIF_READ_EXIF | EXIF_READ_IMAGE);
+  EXPECT_TRUE(full.result);
+  EXPECT_EQ(full.reader.GetSectionCount(), EXIF_MAX_SECTIONS + 1);
+  EXPECT_EQ(full.reader.GetSectionType(EXIF_MAX_SECTIONS), EXIF_SECTION_IMAGE);
 }
 
 TEST(Exif, CommentSection) {
