@@ -4,6 +4,7 @@
 #include "image/picture.h"
 #include "image/picture_bmp.h"
 #include "image/picture_gif.h"
+#include "image/picture_jpg.h"
 #include "image/picture_wbmp.h"
 
 namespace {
@@ -49,8 +50,9 @@ bool CPicture::Decode(CPicFile* stream, DWORD type) {
     switch (t) {
       case CPICTURE_FORMAT_BMP: ok = DecodeWith<CPictureBMP>(stream, t); break;
       case CPICTURE_FORMAT_GIF: ok = DecodeWith<CPictureGIF>(stream, t); break;
+      case CPICTURE_FORMAT_JPG: ok = DecodeWith<CPictureJPG>(stream, t); break;
       case CPICTURE_FORMAT_WBMP: ok = DecodeWith<CPictureWBMP>(stream, t); break;
-      // JPG, PNG, ICO, TIF, TGA, JP2 and JPC have their type codes but no
+      // PNG, ICO, TIF, TGA, JP2 and JPC have their type codes but no
       // decoder in this build.
       default: return Outcome::kNotBuiltIn;
     }
