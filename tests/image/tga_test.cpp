@@ -338,16 +338,26 @@ TEST(Tga, Failures) {
   EXPECT_EQ(any.GetType(), CPICTURE_FORMAT_TGA);
 }
 
-TEST(Tga, CutAnywhere) {
+TEST(Tga, CutOrChangedAnywhere) {
+  auto decode = [](const Bytes& b) {
+    CPicture pic;
+    const bool ok = pic.Decode(b.empty() ? nullptr : b.data(), static_cast<DWORD>(b.size()), CPICTURE_FORMAT_TGA);
+    return ok == pic.IsValid();
+  };
   for (const Tga& t : {Random(10, 32, 0, 0x20, 1), Random(9, 8, 16, 0x10, 2), Random(2, 16, 0, 0, 3)}) {
     const Bytes file = Encode(t);
     for (size_t n = 0; n <= file.size(); n++) {
       Bytes cut(file.begin(), file.begin() + n);
-      cut.shrink_to_fit();
-      CPicture pic;
-      const bool ok = pic.Decode(cut.empty() ? nullptr : cut.data(), static_cast<DWORD>(cut.size()), CPICTURE_FORMAT_TGA);
-      EXPECT_EQ(ok, pic.IsValid()) << n;
+      cut.shrink_to_fit();  // so that ASan sees a read past the cut
+      EXPECT_TRUE(decode(cut)) << "cut at " << n;
     }
+    // Sizes stay small: a header byte reaches at most 65535 × 255.
+    for (size_t i = 0; i < file.size(); i++)
+      for (uint8_t v : {uint8_t{0}, uint8_t{0x7F}, uint8_t{0xFF}, static_cast<uint8_t>(file[i] ^ 0x80)}) {
+        Bytes changed = file;
+        changed[i] = v;
+        EXPECT_TRUE(decode(changed)) << "byte " << i << " = " << int{v};
+      }
   }
 }
 
