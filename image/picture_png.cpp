@@ -50,6 +50,28 @@ void ReadCallback(png_structp png, png_bytep data, size_t length) {
   if (stream == nullptr || stream->Read(data, 1, length) != length) png_error(png, "Read Error");
 }
 
+// The common case on its own: four pixels at a time as 32-bit words
+// (little-endian), three words of colour and one of alpha.
+void SplitRgba8(const BYTE* src, BYTE* bgr, BYTE* alpha, long w) {
+  long x = 0;
+  for (; x + 4 <= w; x += 4) {
+    uint32_t p[4], out[4];
+    memcpy(p, src + 4 * x, 16);
+    out[0] = (p[0] & 0xFFFFFF) | (p[1] << 24);
+    out[1] = ((p[1] >> 8) & 0xFFFF) | (p[2] << 16);
+    out[2] = ((p[2] >> 16) & 0xFF) | (p[3] << 8);
+    out[3] = (p[0] >> 24) | ((p[1] >> 24) << 8) | ((p[2] >> 24) << 16) | (p[3] & 0xFF000000u);
+    memcpy(bgr + 3 * x, out, 12);
+    memcpy(alpha + x, out + 3, 4);
+  }
+  for (; x < w; x++) {
+    bgr[3 * x] = src[4 * x];
+    bgr[3 * x + 1] = src[4 * x + 1];
+    bgr[3 * x + 2] = src[4 * x + 2];
+    alpha[x] = src[4 * x + 3];
+  }
+}
+
 // Pixels per unit to dots per inch, kept inside int before any conversion.
 long DotsPerInch(png_uint_32 perUnit, int unit) {
   double v = unit == PNG_RESOLUTION_METER ? std::floor(perUnit * 0.0254 + 0.5) : static_cast<double>(perUnit);
@@ -231,13 +253,15 @@ bool CPicturePNG::ReadRows(Reader& r) {
               p[3 * step] = a[x];
             }
           png_read_row(r.png, row, nullptr);
-          for (long x = 0; x < w; x++) {
-            const BYTE* p = row + x * pstep;
-            dst[3 * x] = p[0];
-            dst[3 * x + 1] = p[step];
-            dst[3 * x + 2] = p[2 * step];
-            a[x] = p[3 * step];
-          }
+          if (step == 1) SplitRgba8(row, dst, a, w);
+          else
+            for (long x = 0; x < w; x++) {
+              const BYTE* p = row + x * pstep;
+              dst[3 * x] = p[0];
+              dst[3 * x + 1] = p[step];
+              dst[3 * x + 2] = p[2 * step];
+              a[x] = p[3 * step];
+            }
         }
         continue;
       }
