@@ -2,6 +2,7 @@
 // both reduced to 8-bit RGBA.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <string>
@@ -354,6 +355,33 @@ TEST(Png, DimensionsOnlyAndTheTrialOrder) {
   CPicture any = Decode(file, CPICTURE_FORMAT_UNKNOWN);
   ASSERT_TRUE(any.IsValid());
   EXPECT_EQ(any.GetType(), CPICTURE_FORMAT_PNG);
+}
+
+TEST(Png, HostileSizesAreRefusedBeforeAllocation) {
+  struct Case {
+    png_uint_32 w, h;
+    int colorType;
+    const char* error;
+  } cases[] = {
+      {60000, 60000, PNG_COLOR_TYPE_RGB_ALPHA, "CPICTURE_MAX_MEMORY exceeded"},
+      {1, 0x7FFFFFFF, PNG_COLOR_TYPE_GRAY, "Invalid IHDR data"},  // beyond libpng's own limit
+  };
+  for (const Case& c : cases) {
+    // The signature, the header chunk and the start of an image data chunk:
+    // all a decoder reads before its pixels. Made by hand, as libpng writes no such header.
+    Bytes file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13};
+    const Bytes ihdr = {'I', 'H', 'D', 'R', static_cast<uint8_t>(c.w >> 24), static_cast<uint8_t>(c.w >> 16),
+                        static_cast<uint8_t>(c.w >> 8), static_cast<uint8_t>(c.w), static_cast<uint8_t>(c.h >> 24),
+                        static_cast<uint8_t>(c.h >> 16), static_cast<uint8_t>(c.h >> 8), static_cast<uint8_t>(c.h),
+                        8, static_cast<uint8_t>(c.colorType), 0, 0, 0};
+    file.insert(file.end(), ihdr.begin(), ihdr.end());
+    const uLong crc = crc32(0, ihdr.data(), static_cast<uInt>(ihdr.size()));
+    for (int shift : {24, 16, 8, 0}) file.push_back(static_cast<uint8_t>(crc >> shift));
+    file.insert(file.end(), {0, 0, 0, 10, 'I', 'D', 'A', 'T'});
+    CPicture pic = Decode(file);
+    EXPECT_FALSE(pic.IsValid()) << c.w;
+    EXPECT_STREQ(pic.GetLastError(), c.error);
+  }
 }
 
 std::vector<std::string> g_warnings;

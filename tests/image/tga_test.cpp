@@ -326,6 +326,13 @@ TEST(Tga, Failures) {
   EXPECT_EQ(part.GetPixelColor(2, 1, false).rgbRed, 0);
   EXPECT_EQ(part.GetPixelColor(1, 1, false).rgbRed, 0x12);
 
+  // 65535 × 65535 at 24 bits: 12 GiB the size limit refuses before anything is allocated.
+  Bytes huge = good;
+  for (size_t i : {12, 13, 14, 15}) huge[i] = 0xFF;
+  CPicture big = Decode(huge);
+  EXPECT_FALSE(big.IsValid());
+  EXPECT_STREQ(big.GetLastError(), "TGA Create failed");
+
   CPicture dims;
   dims.SetEscape(-1);
   ASSERT_TRUE(dims.Decode(good.data(), 18, CPICTURE_FORMAT_TGA));
