@@ -157,6 +157,15 @@ TEST(Ico, ThreeImagesChooseByFrame) {
   EXPECT_EQ(Argb(third, 0, 0), 0xFF102030u);
   EXPECT_EQ(Argb(third, 4, 2), 0xFFFFFFFFu);
 
+  // Dimensions only: the entry's, without pixels.
+  CPicture dims;
+  dims.SetEscape(-1);
+  dims.SetFrame(1);
+  ASSERT_TRUE(dims.Decode(file.data(), static_cast<DWORD>(file.size()), CPICTURE_FORMAT_ICO));
+  EXPECT_EQ(dims.GetWidth(), 8u);
+  EXPECT_FALSE(dims.IsValid());
+  EXPECT_EQ(dims.GetType(), CPICTURE_FORMAT_ICO);
+
   // Outside the directory: a failure that still reports the count.
   CPicture beyond = Decode(file, 3);
   EXPECT_FALSE(beyond.IsValid());
