@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "image/picture.h"
@@ -95,17 +96,18 @@ void Ours(benchmark::State& state, const Bytes& file, DWORD type) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kW * kH);
 }
 
-// The whole picture as 8-bit RGBA, as ours holds colour and alpha.
+// The whole picture as 8-bit RGBA, as ours holds colour and alpha; into new
+// memory each time, as every decode of ours (and stb_image's) makes a new picture.
 void LibpngSimplified(benchmark::State& state, const Bytes& file) {
-  std::vector<uint8_t> buf(static_cast<size_t>(kW) * kH * 4);
   for (auto _ : state) {
+    std::unique_ptr<uint8_t[]> buf(new uint8_t[static_cast<size_t>(kW) * kH * 4]);
     png_image img;
     memset(&img, 0, sizeof(img));
     img.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&img, file.data(), file.size())) state.SkipWithError("libpng failed");
     img.format = PNG_FORMAT_RGBA;
-    if (!png_image_finish_read(&img, nullptr, buf.data(), 0, nullptr)) state.SkipWithError("libpng failed");
-    benchmark::DoNotOptimize(buf.data());
+    if (!png_image_finish_read(&img, nullptr, buf.get(), 0, nullptr)) state.SkipWithError("libpng failed");
+    benchmark::DoNotOptimize(buf.get());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kW * kH);
 }
