@@ -89,6 +89,10 @@ ParseResult ParseArgs(int argc, const char* const* argv, Options* out, std::stri
     *error = "--players must lie in 0..8 and --lookers in 0..63";
     return ParseResult::Error;
   }
+  if (out->seconds < 0 || out->seconds > 86400) {
+    *error = "--seconds must lie in 0..86400";
+    return ParseResult::Error;
+  }
   return ParseResult::Run;
 }
 

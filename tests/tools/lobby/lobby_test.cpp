@@ -30,6 +30,8 @@ TEST(LobbyArgs, OptionsTable) {
       {{"--client", "c", "--port", "80x"}, lobby::ParseResult::Error, "not a number for --port: 80x"},
       {{"--client", "c", "--players", "9"}, lobby::ParseResult::Error, "--players must lie in 0..8 and --lookers in 0..63"},
       {{"--client", "c", "--lookers", "64"}, lobby::ParseResult::Error, "--players must lie in 0..8 and --lookers in 0..63"},
+      {{"--client", "c", "--seconds", "-1"}, lobby::ParseResult::Error, "--seconds must lie in 0..86400"},
+      {{"--client", "c", "--seconds", "86401"}, lobby::ParseResult::Error, "--seconds must lie in 0..86400"},
   };
   for (const auto& c : cases) {
     lobby::Options o;
