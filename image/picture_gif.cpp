@@ -650,7 +650,8 @@ bool CPictureGIF::Decode(CPicFile* stream) {
         if (canvas.Create(screen.width, screen.height, bpp, CPICTURE_FORMAT_GIF) == nullptr)
           return fail(canvas.GetLastError());
         firstTransIndex = info.transIndex;
-        canvas.Clear(m_gcbTransIndex);
+        // A new canvas is zero already; clearing it to 0 would only touch every page.
+        if (m_gcbTransIndex != 0) canvas.Clear(m_gcbTransIndex);
         if (restoresFrom(0)) {
           if (!fits(Held(canvas), 0)) return fail(kMemoryText);
           prev.Copy(canvas);
