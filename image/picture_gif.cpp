@@ -505,7 +505,7 @@ uint64_t CPictureGIF::PlanBytes(const Screen& screen, const std::vector<FramePla
     if (i > 0 && f.bpp > bpp) widens = true;
     bpp = std::max(bpp, f.bpp);
     if (i < last && f.disposal == 3) restores = true;
-    if (keepAll) kept += DibBytes(screen.width, screen.height, bpp);
+    if (keepAll) kept += DibBytes(screen.width, screen.height, bpp) + sizeof(CPicture);
   }
   if (trueColour) return DibBytes(screen.width, screen.height, 24) + frame;
   const uint64_t canvas = DibBytes(screen.width, screen.height, bpp);
@@ -740,7 +740,7 @@ bool CPictureGIF::Decode(CPicFile* stream) {
         return fail(kMemoryText);
       }
       copy->SetRetrieveAllFrames(false);
-      keptBytes += Held(*copy);
+      keptBytes += Held(*copy) + sizeof(CPicture);
       delete ppFrames[frameNo];
       ppFrames[frameNo] = copy;
     }
