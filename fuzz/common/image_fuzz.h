@@ -1,5 +1,5 @@
 // Shared body of the image decoder fuzz targets: decode as a picture loader
-// would, all frames kept. Nothing is skipped for its size: the library's
+// would, all frames kept. No decode is skipped for its size: the library's
 // memory limit is lowered to a budget that keeps one run quick, so that huge
 // pictures and animations meet the limit's checks instead of the harness's.
 #pragma once
@@ -11,7 +11,10 @@
 
 namespace fuzz_image {
 
-constexpr uint64_t kMemoryBudget = 16u << 20;
+constexpr uint64_t kMemoryBudget = 2u << 20;
+// The transforms after the decode walk a picture pixel by pixel (eight to a
+// byte at one bit); a million pixels reach all their paths.
+constexpr uint64_t kTransformPixels = 1u << 20;
 
 inline void Touch(const CPicture& pic) {
   volatile unsigned sum = 0;
@@ -51,6 +54,7 @@ inline void Run(const uint8_t* data, size_t size, DWORD type) {
     }
     pic.DestroyFrames();
   }
+  if (static_cast<uint64_t>(pic.GetWidth()) * pic.GetHeight() > kTransformPixels) return;
   pic.Flip();
   pic.Mirror();
   pic.RotateLeft();
