@@ -590,7 +590,7 @@ bool CPictureGIF::Decode(CPicFile* stream) {
       if (plan[static_cast<size_t>(k)].disposal == 3) return true;
     return i >= static_cast<int>(plan.size());
   };
-  // Memory a new block of `bytes` would bring the decode to, with `freed` let go first.
+  // Whether a new block of `bytes` keeps the decode within the limit, `freed` let go first.
   auto fits = [&](uint64_t bytes, uint64_t freed) {
     const uint64_t held =
         Held(canvas) + Held(prev) + Held(*this) + keptBytes + (image24 ? Held(*image24) : 0) - freed;
