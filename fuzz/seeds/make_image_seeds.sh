@@ -15,12 +15,24 @@ pic 5x4 gradient:green-white -type truecolor BMP3:image_bmp/rgb24.bmp
 pic 5x4 gradient:green-white -define bmp:subtype=RGB565 BMP:image_bmp/rgb565.bmp
 pic 4x3 gradient:none-red -type truecoloralpha BMP:image_bmp/rgba32.bmp
 pic 6x3 gradient:red-blue -colors 16 -type palette BMP2:image_bmp/os2.bmp
+pic 11x6 gradient:yellow-navy -colors 20 -type palette BMP:image_bmp/pal8v5.bmp
 
 pic 12x8 gradient:red-blue -colors 4 image_gif/small.gif
 pic 16x16 plasma:fractal -seed 2 -colors 64 -interlace GIF image_gif/interlaced.gif
 "$convert" -delay 10 -dispose Background -size 10x10 xc:red \( -size 4x4 xc:blue -repage +3+3 \) \
   -dispose Previous \( -size 5x2 xc:none -repage +1+1 \) -loop 0 image_gif/animated.gif
 "$convert" -size 8x6 xc:none -fill green -draw 'rectangle 2,2 5,4' image_gif/transparent.gif
+
+# A 16384 x 16383 screen with a 256-colour table and two 1 x 1 frames: 816 bytes.
+python3 - <<'PY'
+import struct
+out = b'GIF89a' + struct.pack('<HH', 16384, 16383) + bytes([0xF7, 0, 0])
+out += b''.join(bytes([i, 0, 255 - i]) for i in range(256))
+for f in range(2):
+    bits = 256 | (f << 9) | (257 << 18)
+    out += b',' + struct.pack('<HHHH', f, 0, 1, 1) + b'\0' + bytes([8, 4]) + struct.pack('<I', bits) + b'\0'
+open('image_gif/bomb.gif', 'wb').write(out + b';')
+PY
 
 pic 19x5 gradient:black-white -monochrome WBMP:image_wbmp/small.wbmp
 pic 130x2 gradient:black-white -monochrome WBMP:image_wbmp/wide.wbmp

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "image/picture.h"
 #include "tests/image/fixtures.h"
@@ -76,8 +78,10 @@ TEST(Picture, PixelIndexLayoutsAndOutsideReads) {
     pic.SetTransIndex(1);
     EXPECT_EQ(pic.GetPixelIndex(-1, 0), 1);
     EXPECT_EQ(pic.GetPixelIndex(11, 0), 1);
-    pic.SetPixelIndex(11, 0, 0);  // ignored
-    pic.SetPixelIndex(0, -1, 0);  // ignored
+    // Writes outside change no byte, not even the padding at a row's end.
+    const std::vector<BYTE> before(pic.GetBits(0), pic.GetBits(0) + pic.GetHeader().biSizeImage);
+    for (auto [x, y] : {std::pair{11L, 0L}, {0L, -1L}, {-1L, 1L}, {0L, 3L}, {31L, 0L}}) pic.SetPixelIndex(x, y, top);
+    EXPECT_EQ(std::vector<BYTE>(pic.GetBits(0), pic.GetBits(0) + pic.GetHeader().biSizeImage), before) << bpp;
   }
 }
 
