@@ -179,6 +179,11 @@ void MergeHandDecomposition(HandDecomposition& dest, const HandDecomposition& sr
 
 int CountFlowerTiles(const TileCountArray& counts, TileId jokerTile1, TileId jokerTile2, DWORD ruleFlags) {
   int flowers = 0;
+  if (CurrentTileCodingHooks().pfnIsFlowerCode == &IsFlowerCode) {
+    // The default test is code / 10 > 3: every slot from 40 up. Every search asks this first.
+    for (int c = 40; c < kTileCodeSlots; ++c) flowers += counts[c] > 0 ? counts[c] : 0;
+    return flowers;
+  }
   for (int c = 1; c < kTileCodeSlots; ++c) {
     if (counts[c] > 0 && HookIsFlowerCode(c, jokerTile1, jokerTile2, ruleFlags)) flowers += counts[c];
   }

@@ -246,15 +246,19 @@ constexpr DWORD kPatternOrder[] = {PATTERN_SEVEN_PAIRS, PATTERN_KNITTED, PATTERN
 
 bool hand_detail::SoundHand(const TileCountArray& counts, int pool1, int pool2) {
   if (pool1 < 0 || pool1 > kMaxPool || pool2 < 0 || pool2 > kMaxPool) return false;
+  // No early exit: the loop stays branch-free, it runs before every search.
+  int total = pool1 + pool2;
+  unsigned bad = 0;
   for (int c = 1; c < kTileCodeSlots; ++c) {
-    if (counts[c] < 0 || counts[c] > 4) return false;
+    bad |= static_cast<unsigned>(counts[c]) > 4;
+    total += counts[c];
   }
-  return TileTotal(counts, pool1, pool2) <= kMaxHandTiles;
+  return !bad && total <= kMaxHandTiles;
 }
 
-int AnalyzeHand(const TileCountArray& counts, int pool1, int pool2, int jokerCode1, int jokerCode2, int,
-                DWORD ruleFlags, DWORD, HandDecomposition& out, int pairDone) {
-  if (!hand_detail::SoundHand(counts, pool1, pool2)) return 0;
+namespace {
+int Decompose(const TileCountArray& counts, int pool1, int pool2, int jokerCode1, int jokerCode2, DWORD ruleFlags,
+              HandDecomposition& out, int pairDone) {
   Search s;
   std::memcpy(s.c, counts, sizeof(TileCountArray));
   s.pool1 = pool1;
@@ -264,6 +268,13 @@ int AnalyzeHand(const TileCountArray& counts, int pool1, int pool2, int jokerCod
   s.flags = ruleFlags;
   s.out = &out;
   return Analyze(s, 1, pairDone ? 1 : 0);
+}
+}  // namespace
+
+int AnalyzeHand(const TileCountArray& counts, int pool1, int pool2, int jokerCode1, int jokerCode2, int,
+                DWORD ruleFlags, DWORD, HandDecomposition& out, int pairDone) {
+  if (!hand_detail::SoundHand(counts, pool1, pool2)) return 0;
+  return Decompose(counts, pool1, pool2, jokerCode1, jokerCode2, ruleFlags, out, pairDone);
 }
 
 int TryWinPatterns(const TileCountArray& counts, int pool1, int pool2, TileId jokerTile1, TileId jokerTile2,
@@ -293,7 +304,8 @@ int TryWinPatterns(const TileCountArray& counts, int pool1, int pool2, TileId jo
   } else if (options & PATTERN_ALL) {
     return 0;  // a pattern the rule set does not recognise
   }
-  return AnalyzeHand(counts, pool1, pool2, code1, code2, tileCode, ruleFlags, patternMask, out, 0);
+  (void)tileCode;  // the search does not need to know which tile came last
+  return Decompose(counts, pool1, pool2, code1, code2, ruleFlags, out, 0);
 }
 
 int hand_detail::TestNatural(const TileCountArray& counts, TileId tile, TileId jokerTile1, TileId jokerTile2,
@@ -321,10 +333,11 @@ int CheckWin(const TileCountArray& counts, TileId tile, TileId jokerTile1, TileI
   if ((ruleFlags & RULE_NO_DISCARD_WIN) && (options & WIN_ON_DISCARD)) return 0;
   if ((ruleFlags & RULE_NO_ROB_KONG_WIN) && (options & WIN_ROB_KONG)) return 0;
   // Refused input: a count at index 0, a tile without a slot, a fifth copy, too many tiles.
-  if (counts[0] != 0 || !SoundHand(counts, 0, 0)) return 0;
+  const int tileCount = tile >= 0 ? 1 : 0;
+  if (counts[0] != 0 || !SoundHand(counts, tileCount, 0)) return 0;
   if (tile >= 0) {
     const int code = TileCode(tile, ruleFlags);
-    if (!IsCountableCode(code) || counts[code] >= 4 || TileTotal(counts, 1, 0) > kMaxHandTiles) return 0;
+    if (!IsCountableCode(code) || counts[code] >= 4) return 0;
   }
   int pool2 = 0;
   const int pool1 = CountJokers(counts, jokerTile1, jokerTile2, ruleFlags, &pool2);

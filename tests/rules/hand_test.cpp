@@ -70,6 +70,20 @@ TEST(CheckWin, StandardHandsWithoutJokers) {
   for (const Case& c : cases) EXPECT_EQ(Win(c.hand, Tile(c.tile, 3), c.flags), c.want) << c.what;
 }
 
+int NineIsAFlower(int code, TileId, TileId, DWORD) { return code == 9 || code / 10 > 3; }
+
+TEST(CheckWin, FlowersComeThroughTheHook) {
+  const Counts hand{1, 1, 1, 2, 3, 4, 5, 5, 6, 7, 8, 9, 9};
+  TileCodingHooks hooks = CurrentTileCodingHooks();
+  hooks.pfnIsFlowerCode = &NineIsAFlower;
+  const TileCodingHooks old = InstallTileCodingHooks(hooks);
+  EXPECT_EQ(CountFlowerTiles(hand, -1, -1, 0), 2);
+  EXPECT_EQ(Win(hand, Tile(9, 2)), 0);
+  InstallTileCodingHooks(old);
+  EXPECT_EQ(CountFlowerTiles(hand, -1, -1, 0), 0);
+  EXPECT_EQ(Win(hand, Tile(9, 2)), CLAIM_WIN);
+}
+
 TEST(CheckWin, DiscardAndRobRulesRefuseFirst) {
   const Counts hand{1, 1, 1, 2, 3, 4, 5, 5, 6, 7, 8, 9, 9};
   const TileId nine = Tile(9, 2);
