@@ -20,6 +20,7 @@ constexpr int kMaxMeldEntries = 8;
 struct HandDecomposition {
   int n[kHandDecompositionInts];
 };
+static_assert(sizeof(HandDecomposition) == 516, "the win detail travels as 516 bytes");
 
 // Meld entry types; the last four are whole-hand entries without codes.
 constexpr int MELD_CHOW = 1;

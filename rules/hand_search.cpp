@@ -133,16 +133,37 @@ int Analyze(Search& s, int from, int pairDone) {
 
 // ---- whole-hand patterns ------------------------------------------------------------------------
 
+// TileIdFromCode, worked out directly while the default suit and rank hooks
+// are installed (the scan costs a few hundred hook calls per pattern test).
+TileId FirstIdOfCode(int code, DWORD flags) {
+  const TileCodingHooks hooks = CurrentTileCodingHooks();
+  if (hooks.pfnTileSuit != &TileSuit || hooks.pfnTileRank != &TileRank) return TileIdFromCode(code, flags);
+  const int suit = code / 10, rank = code % 10;
+  if (code >= 1 && suit <= 2 && rank >= 1) return suit * 36 + rank - 1;
+  if (code >= 31 && code <= 37) return 108 + rank - 1;
+  if (code >= 41 && code <= 56) return 136 + code - 41;
+  return code == kInvalidTileCode ? kTileIdCount : -1;
+}
+
 // What every pattern test reads: the prepared counts (a copy of its own), the
 // pools, the joker codes and, for the hooks, the first ids of the joker faces.
 struct PatternHand {
   TileCountArray c;
   int pool1, pool2;
   int code1, code2;
-  TileId hookTile1, hookTile2;
   DWORD flags;
   int total() const { return TileTotal(c, pool1, pool2); }
-  bool Honour(int code) const { return HookIsHonourCode(code, hookTile1, hookTile2, flags) != 0; }
+  // The honour hook takes tile ids: the first ids of the joker faces, looked up once when first needed.
+  bool Honour(int code) const {
+    if (!hookTilesKnown) {
+      hookTile1 = FirstIdOfCode(code1, flags);
+      hookTile2 = FirstIdOfCode(code2, flags);
+      hookTilesKnown = true;
+    }
+    return HookIsHonourCode(code, hookTile1, hookTile2, flags) != 0;
+  }
+  mutable bool hookTilesKnown = false;
+  mutable TileId hookTile1 = -1, hookTile2 = -1;
 };
 
 bool SevenPairs(PatternHand h, HandDecomposition& out) {
@@ -292,8 +313,6 @@ int TryWinPatterns(const TileCountArray& counts, int pool1, int pool2, TileId jo
     h.pool2 = pool2;
     h.code1 = code1;
     h.code2 = code2;
-    h.hookTile1 = TileIdFromCode(code1, ruleFlags);
-    h.hookTile2 = TileIdFromCode(code2, ruleFlags);
     h.flags = ruleFlags;
     for (DWORD bit : kPatternOrder) {
       if (options & bit) return RunPattern(bit, h, patternMask, out) ? CLAIM_WIN : 0;

@@ -35,18 +35,20 @@ const std::vector<Prepared>& Hands() {
 
 void BM_CheckWin_JokerFree14(benchmark::State& st) {
   const auto& hands = Hands();
+  const DWORD mask = static_cast<DWORD>(st.range(0));
   HandDecomposition d;
   size_t i = 0;
   int wins = 0;
   for (auto _ : st) {
     const Prepared& p = hands[i++ & 4095];
-    wins += CheckWin(p.hand.counts, p.tile, -1, -1, 0, 0, d, WIN_SELF_DRAWN);
+    wins += CheckWin(p.hand.counts, p.tile, -1, -1, 0, mask, d, WIN_SELF_DRAWN);
     benchmark::DoNotOptimize(d);
   }
   benchmark::DoNotOptimize(wins);
   st.counters["per_second"] = benchmark::Counter(static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_CheckWin_JokerFree14);
+// Without whole-hand patterns, and with all five recognised.
+BENCHMARK(BM_CheckWin_JokerFree14)->Arg(0)->Arg(PATTERN_ALL);
 
 // The reference answers win or no win for the same hands, the tile added the same way.
 void BM_Reference_JokerFree14(benchmark::State& st) {
@@ -98,9 +100,11 @@ int main(int argc, char** argv) {
   benchratio::Initialize(argc, argv);
   benchratio::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double ours = benchratio::Median(reporter.rate, "BM_CheckWin_JokerFree14");
+  const double ours = benchratio::Median(reporter.rate, "BM_CheckWin_JokerFree14/0");
+  const double withPatterns = benchratio::Median(reporter.rate, "BM_CheckWin_JokerFree14/16777456");
   const double ref = benchratio::Median(reporter.rate, "BM_Reference_JokerFree14");
-  std::printf("\nJoker-free 14-tile hands per second: CheckWin %.0f (target >= 2000000), reference %.0f\n", ours, ref);
+  std::printf("\nJoker-free 14-tile hands per second: CheckWin %.0f (target >= 2000000), with every pattern %.0f, "
+              "reference %.0f\n", ours, withPatterns, ref);
   std::printf("Four jokers in two pools, no win: %.2f us, win: %.2f us (target <= 50 us)\n",
               benchratio::Median(reporter.ns, "BM_CheckWin_FourJokersTwoPools_NoWin"),
               benchratio::Median(reporter.ns, "BM_CheckWin_FourJokersTwoPools_Win"));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 
 #include "hand_fixture.h"
@@ -321,6 +322,35 @@ TEST(Patterns, SingleTestsSetTheirBitAndAskTheExposedMask) {
   EXPECT_EQ(CheckKnittedWin(honours, Tile(37, 1), -1, -1, 0, PATTERN_ALL, d, 0), 0);
   EXPECT_EQ(CheckSevenHonoursWin(honours, Tile(37, 1), -1, -1, 0, PATTERN_ALL, d, 0), 0);
   EXPECT_EQ(CheckAllHonoursWin(honours, Tile(37, 1), -1, -1, 0, PATTERN_SEVEN_PAIRS, d, 0, 0), 0);
+}
+
+// The honour hook receives the first id of each joker face: the same ids
+// whether found by the scan or worked out directly.
+int g_honourTile1 = 0, g_honourTile2 = 0;
+int RecordingHonour(int code, TileId j1, TileId j2, DWORD flags) {
+  g_honourTile1 = j1;
+  g_honourTile2 = j2;
+  return IsHonourCode(code, j1, j2, flags);
+}
+int ShiftedRank(TileId tile, DWORD flags) { return TileRank(tile, flags); }  // the default, behind another pointer
+
+TEST(Patterns, HonourHookSeesTheFirstIdsOfTheJokerFaces) {
+  const Counts allHonours{31, 31, 31, 32, 32, 32, 33, 33, 34, 34, 35, 35, 35};
+  for (bool scanned : {false, true}) {
+    TileCodingHooks hooks = CurrentTileCodingHooks();
+    hooks.pfnIsHonourCode = &RecordingHonour;
+    if (scanned) hooks.pfnTileRank = &ShiftedRank;
+    const TileCodingHooks old = InstallTileCodingHooks(hooks);
+    for (auto [j1, j2, id1, id2] : {std::array<int, 4>{Tile(9, 2), Tile(36, 3), 8, 113},
+                                    std::array<int, 4>{Tile(21, 1), -1, 72, -1},
+                                    std::array<int, 4>{-1, -1, -1, -1}}) {
+      g_honourTile1 = g_honourTile2 = -99;
+      EXPECT_EQ(Win(allHonours, Tile(33, 3), RULE_JOKERS, PATTERN_ALL_HONOURS, 0, j1, j2), CLAIM_WIN);
+      EXPECT_EQ(g_honourTile1, id1) << scanned;
+      EXPECT_EQ(g_honourTile2, id2) << scanned;
+    }
+    InstallTileCodingHooks(old);
+  }
 }
 
 // ---- refused input --------------------------------------------------------------------------------------
