@@ -151,6 +151,16 @@ TEST(WaitShapes, SelfDrawnJokerCompletesAnyHeldGroup) {
     if (c.joker1 != j) c.tile = Tile(5, 3);
     Check(c, false);
   }
+  // The winning joker is a joker place, read as its own face: 4-5-6 is still a
+  // chow with face 5 as the joker, 4-35-6 is not.
+  HandDecomposition m;
+  ASSERT_EQ(CheckMiddleWait(Rest({4, 6}), Tile(5, 3), Tile(5), -1, J, 0, m, 0), CLAIM_WIN);
+  EXPECT_EQ(Melds(m).back(), (Row{MELD_CHOW, 4, -5, 6, 0}));
+  EXPECT_EQ(CountJokerPlaces(m), 1);
+  EXPECT_EQ(CountJokerMelds(m, Tile(5), -1, J), 1);
+  ASSERT_EQ(CheckMiddleWait(Rest({4, 6}), drawnJoker, j, -1, J, 0, m, 0), CLAIM_WIN);
+  EXPECT_EQ(CountJokerPlaces(m), 1);
+  EXPECT_EQ(CountJokerMelds(m, j, -1, J), 0);
   // Discarded, the joker wins nothing without joker-as-tile.
   HandDecomposition d;
   for (int s = 0; s < kShapes; ++s) {
