@@ -1,5 +1,5 @@
-// The hand search against the reference decomposer on seeded random
-// joker-free hands: near-wins built from melds as well as plain draws.
+// The hand search against the reference decomposers on seeded random hands,
+// joker-free and with jokers: near-wins built from melds as well as plain draws.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -92,6 +92,58 @@ TEST(HandDifferential, RandomJokerFreeHandsAgreeWithTheReference) {
   }
   EXPECT_EQ(disagreements, 0);
   // The generator must exercise both answers in earnest.
+  EXPECT_GT(wins, kHands / 5);
+  EXPECT_LT(wins, kHands * 4 / 5);
+}
+
+// Hands with up to four jokers (faces 35 and, in two pools, 36): the search
+// against the joker reference, the winning tile sometimes a joker itself.
+TEST(HandDifferential, RandomJokerHandsAgreeWithTheReference) {
+  const reference::JokerDecomposer ref;
+  std::mt19937 rng(35);
+  const int sizes[] = {2, 5, 8, 11, 14, 14, 14, 3, 6, 9, 12};
+  constexpr int kHands = 50000;
+  int wins = 0, disagreements = 0;
+  for (int i = 0; i < kHands; ++i) {
+    randomhands::Hand h = randomhands::Make(rng, sizes[rng() % (sizeof(sizes) / sizeof(sizes[0]))]);
+    const bool twoPools = rng() % 2;
+    const DWORD flags = RULE_JOKERS | (rng() % 3 == 0 ? RULE_HONOUR_CHOWS : 0);
+    // Turn a few tiles into jokers.
+    const int extra = static_cast<int>(rng() % 4);
+    for (int k = 0; k < extra; ++k) {
+      const int face = randomhands::RandomFace(rng);
+      const int joker = twoPools && rng() % 2 ? 36 : 35;
+      if (h.counts[face] > 0 && face != joker && h.counts[joker] < 4) --h.counts[face], ++h.counts[joker];
+    }
+    if (rng() % 4 == 0 && h.counts[35] < 4 && h.tileCode != 35) {
+      // The tile drawn is a joker: the tile's face goes back into the hand when it fits.
+      if (h.counts[h.tileCode] < 4) ++h.counts[h.tileCode];
+      h.tileCode = 35;
+    }
+    TileCountArray naturals;
+    std::memcpy(naturals, h.counts, sizeof(naturals));
+    ++naturals[h.tileCode];
+    int jokers = naturals[35];
+    naturals[35] = 0;
+    if (twoPools) {
+      jokers += naturals[36];
+      naturals[36] = 0;
+    }
+    if (jokers > reference::JokerGroupTable::kMaxJokers) {
+      --i;  // the reference goes to four jokers: draw another hand
+      continue;
+    }
+    const bool want = ref.Wins(naturals, jokers, flags & RULE_HONOUR_CHOWS);
+    HandDecomposition d;
+    const int got = CheckWin(h.counts, Tile(h.tileCode, h.counts[h.tileCode]), Tile(35), twoPools ? Tile(36) : -1,
+                             flags, 0, d, WIN_SELF_DRAWN);
+    wins += got != 0;
+    if ((got != 0) != want && ++disagreements <= 10) {
+      ADD_FAILURE() << (want ? "missed win: " : "false win: ") << Describe(h.counts, h.tileCode, flags, 0)
+                    << (twoPools ? " jokers 35, 36" : " joker 35");
+    }
+  }
+  EXPECT_EQ(disagreements, 0);
   EXPECT_GT(wins, kHands / 5);
   EXPECT_LT(wins, kHands * 4 / 5);
 }
