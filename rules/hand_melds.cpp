@@ -178,16 +178,16 @@ void MergeHandDecomposition(HandDecomposition& dest, const HandDecomposition& sr
 }
 
 int CountFlowerTiles(const TileCountArray& counts, TileId jokerTile1, TileId jokerTile2, DWORD ruleFlags) {
-  int flowers = 0;
+  long long flowers = 0;  // wide, so that wild counts cannot overflow
   if (CurrentTileCodingHooks().pfnIsFlowerCode == &IsFlowerCode) {
     // The default test is code / 10 > 3: every slot from 40 up. Every search asks this first.
     for (int c = 40; c < kTileCodeSlots; ++c) flowers += counts[c] > 0 ? counts[c] : 0;
-    return flowers;
+  } else {
+    for (int c = 1; c < kTileCodeSlots; ++c) {
+      if (counts[c] > 0 && HookIsFlowerCode(c, jokerTile1, jokerTile2, ruleFlags)) flowers += counts[c];
+    }
   }
-  for (int c = 1; c < kTileCodeSlots; ++c) {
-    if (counts[c] > 0 && HookIsFlowerCode(c, jokerTile1, jokerTile2, ruleFlags)) flowers += counts[c];
-  }
-  return flowers;
+  return flowers > INT_MAX ? INT_MAX : static_cast<int>(flowers);
 }
 
 int JokerPoolTotal(int pool1, int pool2) { return (pool1 >= 0 && pool2 >= 0) ? pool1 + pool2 : 0; }

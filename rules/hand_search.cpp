@@ -268,13 +268,14 @@ constexpr DWORD kPatternOrder[] = {PATTERN_SEVEN_PAIRS, PATTERN_KNITTED, PATTERN
 bool hand_detail::SoundHand(const TileCountArray& counts, int pool1, int pool2) {
   if (pool1 < 0 || pool1 > kMaxPool || pool2 < 0 || pool2 > kMaxPool) return false;
   // No early exit: the loop stays branch-free, it runs before every search.
-  int total = pool1 + pool2;
+  // Unsigned sums: wild counts wrap instead of overflowing, and are refused anyway.
+  unsigned total = static_cast<unsigned>(pool1 + pool2);
   unsigned bad = 0;
   for (int c = 1; c < kTileCodeSlots; ++c) {
     bad |= static_cast<unsigned>(counts[c]) > 4;
-    total += counts[c];
+    total += static_cast<unsigned>(counts[c]);
   }
-  return !bad && total <= kMaxHandTiles;
+  return !bad && total <= static_cast<unsigned>(kMaxHandTiles);
 }
 
 namespace {

@@ -379,6 +379,9 @@ TEST(CheckWin, BadHandsAreRefused) {
     EXPECT_EQ(CheckWin(bad, c.tile, -1, -1, 0, PATTERN_ALL, d, 0), 0) << c.what;
     EXPECT_EQ(CheckAllWinShapes(bad, c.tile, -1, -1, RULE_JOKERS, PATTERN_ALL, d, 0, 0), 0) << c.what;
   }
+  Counts wild = good;
+  for (int code : {1, 2, 3, 31}) wild.c[code] = 0x7fffffff;
+  EXPECT_EQ(Win(wild, Tile(9, 2)), 0);
   // Too many tiles for the meld entries: eight pungs and a pair.
   Counts big{};
   for (int code : {1, 2, 3, 4, 5, 6, 7, 8}) big.c[code] = 3;
