@@ -4,7 +4,8 @@
 
 #include <array>
 #include <initializer_list>
-#include <ostream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "rules/hand.h"
@@ -41,6 +42,12 @@ inline std::vector<Row> Melds(const HandDecomposition& d) {
   return rows;
 }
 
+inline std::string Show(const Row& r) {
+  std::ostringstream os;
+  os << '{' << r[0] << ' ' << r[1] << ' ' << r[2] << ' ' << r[3] << ' ' << r[4] << '}';
+  return os.str();
+}
+
 inline HandDecomposition Dirty() {
   HandDecomposition d;
   for (int& v : d.n) v = 0x5a5a;
@@ -48,9 +55,3 @@ inline HandDecomposition Dirty() {
 }
 
 }  // namespace handtest
-
-namespace std {
-inline ostream& operator<<(ostream& os, const array<int, 5>& r) {
-  return os << '{' << r[0] << ' ' << r[1] << ' ' << r[2] << ' ' << r[3] << ' ' << r[4] << '}';
-}
-}  // namespace std

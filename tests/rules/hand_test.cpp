@@ -156,10 +156,10 @@ TEST(CheckWin, HonourChowsWithAJoker) {
     HandDecomposition d;
     ASSERT_EQ(CheckWin(hand, Tile(1, 1), Tile(9), -1, RULE_JOKERS | RULE_HONOUR_CHOWS, 0, d, WIN_SELF_DRAWN),
               CLAIM_WIN)
-        << c.chow;
+        << handtest::Show(c.chow);
     ASSERT_EQ(Melds(d).size(), 2u);
     EXPECT_EQ(Melds(d)[0], c.chow);
-    EXPECT_EQ(Win(hand, Tile(1, 1), RULE_JOKERS, 0, WIN_SELF_DRAWN, Tile(9)), 0) << c.chow;
+    EXPECT_EQ(Win(hand, Tile(1, 1), RULE_JOKERS, 0, WIN_SELF_DRAWN, Tile(9)), 0) << handtest::Show(c.chow);
   }
 }
 
@@ -419,7 +419,7 @@ TEST(Melds, AddMeldPlaces) {
   for (const Case& c : cases) {
     HandDecomposition d = {};
     EXPECT_EQ(AddMeld(d, c.type, c.code, c.used1, c.used2, 35, 36, c.gap, c.form), 1);
-    EXPECT_EQ(Melds(d), std::vector<Row>{c.want}) << c.want;
+    EXPECT_EQ(Melds(d), std::vector<Row>{c.want}) << handtest::Show(c.want);
   }
   HandDecomposition d = {};
   EXPECT_EQ(AddJokerMeld(d, MELD_PUNG, 2, 1, 35, 36), 1);
@@ -457,7 +457,7 @@ TEST(Melds, JokerPlacesAndNaturalMelds) {
   };
   for (const Case& c : cases) {
     const int entry[kMeldEntryInts] = {c.entry[0], c.entry[1], c.entry[2], c.entry[3], c.entry[4], 0, 0};
-    EXPECT_EQ(IsMeldNatural(entry, j1, j2, RULE_JOKERS), c.natural) << c.entry;
+    EXPECT_EQ(IsMeldNatural(entry, j1, j2, RULE_JOKERS), c.natural) << handtest::Show(c.entry);
   }
   const int windChow[kMeldEntryInts] = {MELD_CHOW, -31, 32, 34, 0, 0, 0};
   EXPECT_EQ(IsMeldNatural(windChow, j1, j2, RULE_JOKERS | RULE_HONOUR_CHOWS), 1);
