@@ -349,6 +349,15 @@ TEST(Patterns, HonourHookSeesTheFirstIdsOfTheJokerFaces) {
       EXPECT_EQ(g_honourTile1, id1) << scanned;
       EXPECT_EQ(g_honourTile2, id2) << scanned;
     }
+    // Every face as the second joker, the last copy named.
+    for (int code = 1; code <= 56; ++code) {
+      const TileId last = TileIdFromCode(code, 0) < 0 ? -1 : Tile(code, code > 40 ? 0 : 3);
+      if (last < 0) continue;
+      g_honourTile2 = -99;
+      Win(Counts{1, 4, 7, 12, 15, 18, 23, 26, 29, 31, 32, 33, 34}, Tile(37), RULE_JOKERS, PATTERN_KNITTED, 0, Tile(35),
+          last);
+      EXPECT_EQ(g_honourTile2, TileIdFromCode(code, 0)) << code << " " << scanned;
+    }
     InstallTileCodingHooks(old);
   }
 }
