@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <initializer_list>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "hand_fixture.h"
+#include "random_hands.h"
 #include "rules/hand.h"
 
 namespace {
@@ -201,6 +206,82 @@ TEST(WaitShapes, AllShapesStopsAtTheFirstThatPasses) {
   const Counts t258{2, 2, 2, 5, 5, 5, 8, 8, 18, 18, 18, 22, 25};
   EXPECT_EQ(CheckAllWinShapes(t258, Tile(28), -1, -1, 0, PATTERN_ALL_258, d, 0, 0), CLAIM_WIN);
   EXPECT_EQ(CheckAllWinShapes(t258, Tile(28), -1, -1, 0, PATTERN_ALL_258, d, 0, 1), 0);
+}
+
+// Whatever passes, the detail accounts for the hand and the tile exactly: each
+// natural tile once, each joker as a joker place of its own face, every entry
+// a meld with its jokers as wildcards. (The single-wait search of a drawn
+// joker writes its pair as two natural places and is left out.)
+std::string MeldFault(const int* e, DWORD flags) {
+  int natural[4], n = 0, jokers = 0;
+  const int places = e[0] == MELD_KONG ? 4 : (e[0] == MELD_PAIR ? 2 : 3);
+  for (int p = 1; p <= places; ++p) {
+    if (e[p] < 0) ++jokers;
+    else if (e[p] > 0) natural[n++] = e[p];
+    else return "an empty place";
+  }
+  if (e[0] == MELD_CHOW) {
+    if (!n) return "a chow of jokers only";
+    for (int a = 0; a < n; ++a) {
+      for (int b = a + 1; b < n; ++b) {
+        const int lo = std::min(natural[a], natural[b]), hi = std::max(natural[a], natural[b]);
+        const bool winds = lo >= 31 && hi <= 34, dragons = lo >= 35 && hi <= 37;
+        if (lo == hi) return "a chow with a face twice";
+        if (hi < 30 ? (hi - lo > 2 || lo / 10 != hi / 10) : !((winds || dragons) && (flags & RULE_HONOUR_CHOWS)))
+          return "a chow out of reach";
+      }
+    }
+    return "";
+  }
+  for (int k = 1; k < n; ++k) {
+    if (natural[k] != natural[0]) return "faces differ";
+  }
+  return e[0] == MELD_KONG && jokers ? "a kong with a joker" : "";
+}
+
+TEST(WaitShapes, DetailAccountsForEveryTile) {
+  std::mt19937 rng(88);
+  int passed = 0;
+  for (int i = 0; i < 20000; ++i) {
+    randomhands::Hand h = randomhands::Make(rng, 14);
+    const bool twoPools = rng() % 2;
+    for (int k = static_cast<int>(rng() % 4); k > 0; --k) {
+      const int face = randomhands::RandomFace(rng), joker = twoPools && rng() % 2 ? 36 : 35;
+      if (h.counts[face] > 0 && face != joker && h.counts[joker] < 4) --h.counts[face], ++h.counts[joker];
+    }
+    const DWORD flags = RULE_JOKERS | (rng() % 3 ? 0 : RULE_HONOUR_CHOWS);
+    const DWORD options = rng() % 2 ? WIN_SELF_DRAWN : WIN_ON_DISCARD;
+    const TileId tile = Tile(h.tileCode, h.counts[h.tileCode]);
+    const bool tileIsJoker = h.tileCode == 35 || (twoPools && h.tileCode == 36);
+    for (int s = -1; s < kShapes; ++s) {
+      if (s == SINGLE && tileIsJoker) continue;
+      HandDecomposition d = handtest::Dirty();
+      const int got = s < 0 ? CheckWin(h.counts, tile, Tile(35), twoPools ? Tile(36) : -1, flags, 0, d, options)
+                            : kTests[s](h.counts, tile, Tile(35), twoPools ? Tile(36) : -1, flags, 0, d, options);
+      if (!got) continue;
+      ++passed;
+      TileCountArray whole;
+      std::memcpy(whole, h.counts, sizeof(whole));
+      ++whole[h.tileCode];
+      TileCountArray used = {};
+      std::string fault;
+      for (int k = 0; k < MeldCount(d) && fault.empty(); ++k) {
+        const int* e = &d.n[HD_MELDS + k * kMeldEntryInts];
+        fault = MeldFault(e, flags);
+        for (int p = 1; p <= 4; ++p) {
+          if (e[p] > 0) ++used[e[p]];
+          if (e[p] < 0) ++used[-e[p]];
+        }
+      }
+      if (fault.empty() && std::memcmp(used, whole, sizeof(used)) != 0) fault = "tiles differ from the hand";
+      if (!fault.empty()) {
+        ADD_FAILURE() << fault << " in " << (s < 0 ? "CheckWin" : kNames[s]) << ", tile " << h.tileCode
+                      << (twoPools ? ", jokers 35 36" : ", joker 35");
+        return;
+      }
+    }
+  }
+  EXPECT_GT(passed, 5000);
 }
 
 }  // namespace
