@@ -273,11 +273,7 @@ TEST(Picture, DecodeTypeCodes) {
     const char* error;
   } cases[] = {
       // No decoder in this build, or no decoder at all.
-      {CPICTURE_FORMAT_JPG, "Decode: Unknown or wrong format"},
-      {CPICTURE_FORMAT_PNG, "Decode: Unknown or wrong format"},
-      {CPICTURE_FORMAT_ICO, "Decode: Unknown or wrong format"},
       {CPICTURE_FORMAT_TIF, "Decode: Unknown or wrong format"},
-      {CPICTURE_FORMAT_TGA, "Decode: Unknown or wrong format"},
       {CPICTURE_FORMAT_PCX, "Decode: Unknown or wrong format"},
       {CPICTURE_FORMAT_WMF, "Decode: Unknown or wrong format"},
       {CPICTURE_FORMAT_JP2, "Decode: Unknown or wrong format"},
@@ -289,6 +285,10 @@ TEST(Picture, DecodeTypeCodes) {
       {CPICTURE_FORMAT_BMP, "Error reading BMP info"},
       {CPICTURE_FORMAT_WBMP, "Unsupported WBMP type"},
       {CPICTURE_FORMAT_GIF, ""},
+      {CPICTURE_FORMAT_JPG, "Not a JPEG file: starts with 0x01 0x02"},
+      {CPICTURE_FORMAT_PNG, "Not a PNG file"},
+      {CPICTURE_FORMAT_ICO, ""},
+      {CPICTURE_FORMAT_TGA, "Not a TGA"},
   };
   for (const Case& c : cases) {
     CPicture pic(junk, sizeof(junk), c.type);
