@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/engine_memory.h"
+#include "engine/core/input_tracker.h"
 #include "engine/core/seams.h"
 #include "engine/core/sound_player.h"
 #include "engine/core/world.h"
@@ -51,7 +52,13 @@ struct Owner : EngineObject {
 struct SeamCapture {
   RecordingRenderer* renderer = nullptr;
   RecordingSoundPlayer* sound = nullptr;
+  RecordingInputTracker* tracker = nullptr;
   SeamCapture() {
+    engine::GetSeams().inputTracker = [this] {
+      auto t = std::make_unique<RecordingInputTracker>();
+      tracker = t.get();
+      return std::unique_ptr<InputTracker>(std::move(t));
+    };
     engine::GetSeams().renderer = [this] {
       auto r = std::make_unique<RecordingRenderer>();
       renderer = r.get();
