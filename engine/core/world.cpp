@@ -17,25 +17,12 @@ constexpr UINT kIdWarning = 2000000000u;
 
 // ---- queue ---------------------------------------------------------------------
 
-void MessageQueue::Push(const EngineMessage& m) {
-  if (count_ == ring_.size()) {
-    std::vector<EngineMessage> bigger(ring_.empty() ? 64 : ring_.size() * 2);
-    for (size_t i = 0; i < count_; ++i) bigger[i] = ring_[(head_ + i) % ring_.size()];
-    ring_.swap(bigger);
-    head_ = 0;
-  }
-  size_t tail = head_ + count_;
-  if (tail >= ring_.size()) tail -= ring_.size();
-  ring_[tail] = m;
-  ++count_;
-}
-
-EngineMessage MessageQueue::Pop() {
-  if (count_ == 0) return EngineMessage{};
-  EngineMessage m = ring_[head_];
-  if (++head_ == ring_.size()) head_ = 0;
-  --count_;
-  return m;
+void MessageQueue::Grow() {
+  std::vector<EngineMessage> bigger(capacity_ ? capacity_ * 2 : 64);
+  for (size_t i = 0; i < count_; ++i) bigger[i] = ring_[(head_ + i) & (capacity_ - 1)];
+  ring_.swap(bigger);
+  capacity_ = ring_.size();
+  head_ = 0;
 }
 
 // ---- construction ------------------------------------------------------------------
@@ -364,10 +351,6 @@ BOOL World::PostMessage(const EngineMessage& message, INT mode) {
 BOOL World::PostMessageTo(UINT target, UINT id, UINT_PTR parameter, INT mode) {
   if (id == 0) return FALSE;
   return PostMessage(EngineMessage{id, parameter, target}, target && mode != 0 ? 1 : mode);
-}
-
-void World::PostToQueue(UINT id, UINT_PTR parameter) {
-  if (id) queue_.Push(EngineMessage{id, parameter, 0});
 }
 
 // ---- clock and counters ------------------------------------------------------------

@@ -16,17 +16,29 @@ class Renderer;
 class SoundPlayer;
 class InputTracker;
 
-// First in, first out; grows by doubling and never shrinks.
+// First in, first out: a ring of a power-of-two size that doubles when full
+// and never shrinks.
 class MessageQueue {
  public:
-  void Push(const EngineMessage& m);
+  void Push(const EngineMessage& m) {
+    if (count_ == capacity_) Grow();
+    ring_[(head_ + count_) & (capacity_ - 1)] = m;
+    ++count_;
+  }
   // {0, 0, 0} when empty.
-  EngineMessage Pop();
+  EngineMessage Pop() {
+    if (count_ == 0) return EngineMessage{};
+    EngineMessage m = ring_[head_];
+    head_ = (head_ + 1) & (capacity_ - 1);
+    --count_;
+    return m;
+  }
   size_t Size() const { return count_; }
 
  private:
+  void Grow();
   std::vector<EngineMessage> ring_;
-  size_t head_ = 0, count_ = 0;
+  size_t capacity_ = 0, head_ = 0, count_ = 0;
 };
 
 class World {
@@ -77,7 +89,9 @@ class World {
   // ---- messages ----
   BOOL PostMessage(const EngineMessage& message, INT mode);
   BOOL PostMessageTo(UINT target, UINT id, UINT_PTR parameter, INT mode);
-  void PostToQueue(UINT id, UINT_PTR parameter);
+  void PostToQueue(UINT id, UINT_PTR parameter) {
+    if (id) queue_.Push(EngineMessage{id, parameter, 0});
+  }
   EngineMessage PopMessage() { return queue_.Pop(); }
   size_t GetQueueLength() const { return queue_.Size(); }
 
