@@ -273,6 +273,21 @@ TEST_F(HostHalves, StretchedPaneScalesFramesAndTheMouse) {
   EXPECT_EQ(PixelAt(Hwnd(), 795, 595), 0x0000FFu);
 }
 
+TEST_F(Host, NothingIsDrawnWhileTheMainWindowIsHidden) {
+  Run();
+  HostPane main(0, 0, 50, 50);
+  ShowWindow(main.Window(), SW_HIDE);
+  pane->SetMainWindow(main.Window());
+  int frames = R().frames, loops = seams.sound->loopChecks;
+  RunFor(100);
+  EXPECT_EQ(R().frames, frames);
+  EXPECT_GT(game->updates, 0);  // the frame step still runs, only drawing is skipped
+  EXPECT_GT(seams.sound->loopChecks, loops);
+  ShowWindow(main.Window(), SW_SHOW);
+  RunFor(30);
+  EXPECT_GT(R().frames, frames);
+}
+
 TEST_F(Host, ResizeFollowsThePaneAndZeroSizesAreSkipped) {
   Run();
   SetWindowPos(Hwnd(), nullptr, 0, 0, 800, 600, SWP_NOMOVE | SWP_NOZORDER);
