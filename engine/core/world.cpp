@@ -88,13 +88,16 @@ void World::DestroyEntity(UINT id) {
   if (!e) return;
   if (e->IsOnLayer()) renderer_->RemoveModal(e->GetRenderHandle());
 
-  while (e->GetChildCount() > 0) {
+  // Looked up again after every child: a child's owner may take the parent along.
+  while ((e = GetEntity(id)) != nullptr && e->GetChildCount() > 0) {
     ChildLink link = *e->GetLink(0);
     if (link.flags & LINK_OWNED) DestroyEntity(link.childId);
     // A child that was already gone (or is kept) still leaves the list.
+    if (!(e = GetEntity(id))) return;
     const ChildLink* first = e->GetLink(0);
     if (first && first->childId == link.childId && first->child == link.child) e->RemoveChild(link.childId);
   }
+  if (!e) return;
 
   UINT cid = e->GetControlId();
   if (Control* c = GetControl(cid)) {

@@ -311,6 +311,29 @@ TEST_F(WorldTeardown, ClearSurvivesCascades) {
   EXPECT_TRUE(R().entries.empty());
 }
 
+// An owner that destroys an entity when it goes.
+struct Destroyer : EngineObject {
+  UINT victim = 0;
+  ~Destroyer() override { GetWorld()->DestroyEntity(victim); }
+};
+
+TEST_F(WorldTeardown, AChildsOwnerMayTakeTheParentAlong) {
+  Entity* parent = Make(10, 10);
+  Entity* child = Make(20, 10);
+  UINT pid = parent->GetId(), kid = child->GetId();
+  world->AddChildEntity(pid, kid, LINK_OWNED);
+  Control* c = world->ApplyControl(kid, CF_ENTITY_DELETES_CONTROL);
+  auto* owner = new Destroyer();
+  owner->victim = pid;
+  world->RegisterObject(owner);
+  owner->SetWorld(world.get());
+  c->owner = owner;
+  world->DestroyEntity(pid);
+  EXPECT_EQ(world->GetEntityCount(), 0u);
+  EXPECT_EQ(world->GetControlCount(), 0u);
+  EXPECT_TRUE(R().entries.empty());
+}
+
 TEST_F(WorldTeardown, TeardownClosesTheSoundPlayerOnce) {
   NewOwner();  // an object without a control is deleted by the teardown
   world->Teardown();

@@ -184,6 +184,7 @@ LRESULT HostPane::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (engine_) engine_->Shutdown();
       return 0;
     case WM_NCDESTROY:
+      if (engine_ && engine_->GetHost() == this) engine_->SetHost(nullptr);
       SetWindowLongPtrA(hwnd_, GWLP_USERDATA, 0);
       hwnd_ = nullptr;
       return 0;
