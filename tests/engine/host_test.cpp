@@ -116,7 +116,6 @@ struct Host : ::testing::Test {
     }
     game = std::make_unique<Game>();
     platform::clock::SetManual(100000, day);
-    std::remove(platform::MapPath(EngineLogPath(day)).c_str());
     platform::testing::SetScreenSize(1024, 768);
     ResourceManager::GetInstance()->ClearUniqueIds();
   }
@@ -124,7 +123,6 @@ struct Host : ::testing::Test {
     pane.reset();
     RunUntilIdle();
     game.reset();
-    std::remove(platform::MapPath(EngineLogPath(day)).c_str());
     platform::clock::SetReal();
   }
   HWND Hwnd() { return pane->Window(); }
@@ -145,6 +143,11 @@ struct Host : ::testing::Test {
 };
 
 TEST_F(Host, ContractFromAttachToRelease) {
+  // Only this test logs; its day is its own, so parallel runs never share the file.
+  SYSTEMTIME logDay{2031, 2, 0, 3, 10, 0, 0, 0};
+  platform::clock::SetManual(100000, logDay);
+  const std::string logPath = platform::MapPath(EngineLogPath(logDay));
+  std::remove(logPath.c_str());
   ResourceManager* rm = ResourceManager::GetInstance();
   INT users = rm->GetUserCount();
   game->SetLogOn(TRUE);
@@ -200,7 +203,8 @@ TEST_F(Host, ContractFromAttachToRelease) {
   EXPECT_EQ(game->GetInputTracker(), nullptr);
   EXPECT_EQ(rm->GetInterpreter(), nullptr);
   EXPECT_EQ(rm->GetUserCount(), users);
-  std::string log = ReadAll(EngineLogPath(day));
+  std::string log = ReadAll(EngineLogPath(logDay));
+  std::remove(logPath.c_str());
   size_t a = log.find("Sorvane系统初始化开始..."), b = log.find("Sorvane初始化屏幕..."),
          c = log.find("Sorvane图形引擎初始化完毕...!"), d = log.find("Sorvane系统清理完毕...!");
   EXPECT_NE(a, std::string::npos);
@@ -363,6 +367,22 @@ TEST_F(Host, AModalLoopInAHandlerRunsNoNestedFrames) {
   int before = game->updates;
   RunFor(60);
   EXPECT_GT(game->updates, before);  // frames run again once it closed
+}
+
+TEST_F(Host, MessagesPostedWhileDrainingGoInTheSameDrain) {
+  Run();
+  struct Chain : enginetest::Owner {
+    INT OnMessage(EngineMessage* m) override {
+      GetWorld()->PostToQueue(1200, 0);  // untargeted: for the game
+      return Owner::OnMessage(m);
+    }
+  };
+  World& w = game->GetSceneWorld();
+  auto* chain = RegisterEngineObject(w, std::make_unique<Chain>());
+  w.PostMessageTo(chain->GetControlId(), 1100, 0, 1);  // targeted, queued
+  game->PumpMessages();
+  EXPECT_EQ(game->gameMessages, std::vector<UINT>{1200});
+  EXPECT_EQ(w.GetQueueLength(), 0u);
 }
 
 TEST_F(Host, SystemCallbacksReleaseTheirParametersOnce) {

@@ -105,7 +105,9 @@ TEST(EngineFiles, ReadWholeFileTakesAConstantPath) {
     f << "abc";
   }
   DWORD size = 0;
-  auto data = ReadWholeFile((std::string(dir) + "/data.bin").c_str(), &size);  // forward slashes
+  std::string path = std::string(dir) + "/data.bin";  // forward slashes
+  auto data = ReadWholeFile(path.c_str(), &size);
+  EXPECT_EQ(path, std::string(dir) + "/data.bin");  // the caller's text stays as it was
   ASSERT_TRUE(data);
   EXPECT_EQ(size, 3u);
   EXPECT_STREQ(data.get(), "abc");
