@@ -1,7 +1,7 @@
 #include "engine/core/input_tracker.h"
 
 void RecordingInputTracker::Note(const char* what, INT x, INT y, UINT flags) {
-  calls.push_back(std::string(what) + " " + std::to_string(x) + "," + std::to_string(y) + " flags " +
+  AppendCall(calls, std::string(what) + " " + std::to_string(x) + "," + std::to_string(y) + " flags " +
                   std::to_string(flags));
 }
 
@@ -14,7 +14,7 @@ void RecordingInputTracker::OnMouseMove(INT x, INT y, UINT flags) {
 }
 
 void RecordingInputTracker::OnWheel(INT x, INT y, SHORT delta, UINT flags) {
-  calls.push_back("Wheel " + std::to_string(x) + "," + std::to_string(y) + " delta " + std::to_string(delta) +
+  AppendCall(calls, "Wheel " + std::to_string(x) + "," + std::to_string(y) + " delta " + std::to_string(delta) +
                   " flags " + std::to_string(flags));
 }
 
@@ -22,11 +22,11 @@ void RecordingInputTracker::OnKeyDown(UINT key, UINT repeat, UINT flags) {
   state.keyDown = key;
   state.repeat = repeat;
   state.keyFlags = flags;
-  calls.push_back("KeyDown " + std::to_string(key) + " x" + std::to_string(repeat));
+  AppendCall(calls, "KeyDown " + std::to_string(key) + " x" + std::to_string(repeat));
 }
 
 void RecordingInputTracker::OnKeyUp(UINT key, UINT repeat, UINT flags) {
   state.keyUp = key;
   state.keyFlags = flags;
-  calls.push_back("KeyUp " + std::to_string(key) + " x" + std::to_string(repeat));
+  AppendCall(calls, "KeyUp " + std::to_string(key) + " x" + std::to_string(repeat));
 }

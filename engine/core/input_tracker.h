@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/call_log.h"
 #include "engine/core/engine_object.h"
 
 class InputTracker : public EngineObject {
@@ -44,13 +45,13 @@ class RecordingInputTracker : public InputTracker {
   void OnWheel(INT x, INT y, SHORT delta, UINT flags) override;
   void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
   void OnKeyUp(UINT key, UINT repeat, UINT flags) override;
-  void OnTick(UINT timerId) override { calls.push_back("Tick " + std::to_string(timerId)); }
-  void OnLeave() override { calls.push_back("Leave"); }
-  void RefreshHover() override { calls.push_back("RefreshHover"); }
-  void SetSystemCursor(UINT cursorId) override { calls.push_back("SystemCursor " + std::to_string(cursorId)); }
-  void SetCursorResource(const char* name) override { calls.push_back(std::string("CursorResource ") + name); }
-  void ApplyCursor() override { calls.push_back("ApplyCursor"); }
-  void SetHoverDelay(INT ms) override { calls.push_back("HoverDelay " + std::to_string(ms)); }
+  void OnTick(UINT timerId) override { AppendCall(calls, "Tick " + std::to_string(timerId)); }
+  void OnLeave() override { AppendCall(calls, "Leave"); }
+  void RefreshHover() override { AppendCall(calls, "RefreshHover"); }
+  void SetSystemCursor(UINT cursorId) override { AppendCall(calls, "SystemCursor " + std::to_string(cursorId)); }
+  void SetCursorResource(const char* name) override { AppendCall(calls, std::string("CursorResource ") + name); }
+  void ApplyCursor() override { AppendCall(calls, "ApplyCursor"); }
+  void SetHoverDelay(INT ms) override { AppendCall(calls, "HoverDelay " + std::to_string(ms)); }
   const InputState& GetState() const override { return state; }
 
   InputState state;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/call_log.h"
 #include "engine/render/renderer.h"
 
 class RecordingRenderer : public Renderer {
@@ -61,7 +62,7 @@ class RecordingRenderer : public Renderer {
   DWORD lastFrameTime = 0;
 
  private:
-  void Note(const std::string& call) { calls.push_back(call); }
+  void Note(const std::string& call) { AppendCall(calls, call); }
   UINT nextHandle_ = 0;
   BOOL frameDrawn_ = FALSE;
   ViewInfo view_;

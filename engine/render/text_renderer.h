@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/call_log.h"
 #include "platform/types.h"
 
 struct TextStyle {
@@ -33,12 +34,12 @@ class RecordingTextRenderer : public TextRenderer {
     style.weight = weight;
     style.italic = italic;
     style.underline = underline;
-    calls.push_back("SetFont");
+    AppendCall(calls, "SetFont");
   }
   TextStyle GetTextStyle() const override { return style; }
   void SetTextStyle(const TextStyle& s) override {
     style = s;
-    calls.push_back("SetTextStyle");
+    AppendCall(calls, "SetTextStyle");
   }
   TextStyle style;
   std::vector<std::string> calls;
