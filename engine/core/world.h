@@ -108,7 +108,7 @@ class World {
   UINT NewEvent();
   UINT NewControlId() { return ++controlCounter_; }
 
-  // ---- timed actions (their Part fills these in; none exist yet) ----
+  // ---- timed actions (none exist yet: nothing is pending, a run only takes the time) ----
   BOOL HasPendingActions() const { return FALSE; }
   // Takes the engine time as the frame's now.
   void RunActions();
