@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -11,6 +13,7 @@
 #include "engine/script/script_interpreter.h"
 #include "platform/kernel/path_map.h"
 #include "platform/user/messages.h"
+#include "platform/user/msgbox.h"
 #include "platform/user/testing.h"
 #include "tests/engine/fixtures.h"
 #include "tools/engine_host/engine_host.h"
@@ -25,6 +28,8 @@ using platform::testing::RunFor;
 using platform::testing::RunUntilIdle;
 
 constexpr UINT kModalMessage = 500;
+constexpr UINT kMessageBoxMessage = 501;
+constexpr UINT_PTR kEscapeTimer = 777;
 
 // A game that writes down what the engine and the host call.
 struct Game : EngineSystem {
@@ -35,6 +40,7 @@ struct Game : EngineSystem {
   bool inModal = false;
   int updates = 0, updatesInModal = 0;
   BOOL attach = TRUE;
+  int boxAnswer = 0;
 
   void Note(const std::string& s) { calls.push_back(s); }
   BOOL OnAttach() override {
@@ -58,7 +64,13 @@ struct Game : EngineSystem {
     Note("OnMouseLeave");
     EngineSystem::OnMouseLeave();
   }
-  void OnTimer(UINT_PTR id) override { Note("OnTimer " + std::to_string(id)); }
+  void OnTimer(UINT_PTR id) override {
+    Note("OnTimer " + std::to_string(id));
+    if (id == kEscapeTimer) {  // the user closes the box
+      platform::testing::KeyDown(0x1B);
+      platform::testing::KeyUp(0x1B);
+    }
+  }
   void OnUpdate() override {
     ++updates;
     if (inModal) ++updatesInModal;
@@ -71,6 +83,13 @@ struct Game : EngineSystem {
       inModal = true;
       RunFor(200);
       inModal = false;
+    } else if (m.id == kMessageBoxMessage) {
+      HWND pane = GetHost()->GetMainWindow();
+      SetTimer(pane, kEscapeTimer, 200, nullptr);
+      inModal = true;
+      boxAnswer = MessageBoxA(pane, "您的网络出现了异常，请重新登录大厅。", nullptr, MB_OK);
+      inModal = false;
+      KillTimer(pane, kEscapeTimer);
     }
     return gameAnswer;
   }
@@ -367,6 +386,30 @@ TEST_F(Host, AModalLoopInAHandlerRunsNoNestedFrames) {
   int before = game->updates;
   RunFor(60);
   EXPECT_GT(game->updates, before);  // frames run again once it closed
+}
+
+TEST_F(Host, AMessageBoxInAHandlerRunsNoNestedFrames) {
+  Run();
+  DWORD t0 = GetTickCount();
+  game->GetSceneWorld().PostToQueue(kMessageBoxMessage, 0);
+  // The box's own loop waits for the manual clock: move it from beside
+  // until the box has been answered.
+  std::atomic<bool> answered{false};
+  std::thread clock([&] {
+    while (!answered) {
+      platform::clock::Advance(10);
+      std::this_thread::yield();
+    }
+  });
+  RunFor(10);
+  answered = true;
+  clock.join();
+  EXPECT_EQ(game->boxAnswer, IDOK);
+  EXPECT_GE(GetTickCount() - t0, 200u);  // the box's loop ran the timers meanwhile
+  EXPECT_EQ(game->updatesInModal, 0);
+  int before = game->updates;
+  RunFor(60);
+  EXPECT_GT(game->updates, before);
 }
 
 TEST_F(Host, MessagesPostedWhileDrainingGoInTheSameDrain) {
