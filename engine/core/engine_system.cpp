@@ -66,10 +66,10 @@ void EngineSystem::CreateInterpreter() {
 
 void EngineSystem::InitDefaultFont() {
   TextRenderer* text = ResourceManager::GetInstance()->GetTextRenderer();
-  text->SetFont("宋体", 20, 400, FALSE, FALSE);
-  TextStyle style = text->GetTextStyle();
+  text->SetFont(20, 400, "宋体", FALSE, FALSE);
+  TextStyle style = text->GetStyle();
   style.wrap = TRUE;
-  text->SetTextStyle(style);
+  text->SetStyle(style);
 }
 
 void EngineSystem::SetFrameInterval(DWORD ms) {

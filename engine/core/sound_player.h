@@ -7,14 +7,17 @@ class SoundPlayer {
   virtual ~SoundPlayer() = default;
   // After every drain of the message queue: restart music that ended.
   virtual void LoopMusic() = 0;
-  // Stops music and effects; the player may be used no more.
-  virtual void Close() = 0;
+  // The player's end: the music file closed, effects back on WINMM.
+  virtual void CloseMusic() = 0;
+  virtual void DisableBass() = 0;
 };
 
 class RecordingSoundPlayer : public SoundPlayer {
  public:
   void LoopMusic() override { ++loopChecks; }
-  void Close() override { ++closes; }
+  void CloseMusic() override { ++closes; }
+  void DisableBass() override { ++bassDisabled; }
   int loopChecks = 0;
   int closes = 0;
+  int bassDisabled = 0;
 };

@@ -35,15 +35,19 @@ World::World() : renderer_(engine::GetSeams().renderer()), soundPlayer_(engine::
   DeleteFileA(logFilePath_.c_str());
 }
 
-World::~World() {
-  if (soundPlayer_ && !soundClosed_) soundPlayer_->Close();
+World::~World() { CloseSound(); }
+
+void World::CloseSound() {
+  if (!soundPlayer_ || soundClosed_) return;
+  soundPlayer_->CloseMusic();
+  soundPlayer_->DisableBass();
+  soundClosed_ = true;
 }
 
 void World::Teardown() {
   Clear();
   while (!objects_.empty()) RemoveObject(objects_.front());
-  if (soundPlayer_ && !soundClosed_) soundPlayer_->Close();
-  soundClosed_ = true;
+  CloseSound();
 }
 
 InputTracker* World::GetInputTracker() {

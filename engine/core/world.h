@@ -129,6 +129,7 @@ class World {
 
  private:
   void ReleaseEntity(UINT id);
+  void CloseSound();
   void LogConflict(UINT otherControl);
 
   std::unique_ptr<Renderer> renderer_;

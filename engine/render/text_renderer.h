@@ -21,14 +21,14 @@ struct TextStyle {
 class TextRenderer {
  public:
   virtual ~TextRenderer() = default;
-  virtual void SetFont(const char* face, INT height, INT weight, BOOL italic, BOOL underline) = 0;
-  virtual TextStyle GetTextStyle() const = 0;
-  virtual void SetTextStyle(const TextStyle& style) = 0;
+  virtual void SetFont(INT height, INT weight, const char* face, BOOL italic, BOOL underline) = 0;
+  virtual TextStyle GetStyle() const = 0;
+  virtual void SetStyle(const TextStyle& style) = 0;
 };
 
 class RecordingTextRenderer : public TextRenderer {
  public:
-  void SetFont(const char* face, INT height, INT weight, BOOL italic, BOOL underline) override {
+  void SetFont(INT height, INT weight, const char* face, BOOL italic, BOOL underline) override {
     style.face = face ? face : "";
     style.height = height;
     style.weight = weight;
@@ -36,10 +36,10 @@ class RecordingTextRenderer : public TextRenderer {
     style.underline = underline;
     AppendCall(calls, "SetFont");
   }
-  TextStyle GetTextStyle() const override { return style; }
-  void SetTextStyle(const TextStyle& s) override {
+  TextStyle GetStyle() const override { return style; }
+  void SetStyle(const TextStyle& s) override {
     style = s;
-    AppendCall(calls, "SetTextStyle");
+    AppendCall(calls, "SetStyle");
   }
   TextStyle style;
   std::vector<std::string> calls;

@@ -338,6 +338,9 @@ TEST_F(WorldTeardown, TeardownClosesTheSoundPlayerOnce) {
   NewOwner();  // an object without a control is deleted by the teardown
   world->Teardown();
   EXPECT_EQ(seams.sound->closes, 1);
+  EXPECT_EQ(seams.sound->bassDisabled, 1);
+  world->Teardown();  // once only
+  EXPECT_EQ(seams.sound->closes, 1);
   EXPECT_EQ(world->GetObjectCount(), 0u);
 }
 
