@@ -169,7 +169,7 @@ UINT Entity::AddToLayer(Renderer* renderer, INT layer) {
   if (!renderer || layer < 0 || layer >= kLayerCount) return 0;
   if (kind_ != BIT_NONE && !ownsKindData_) return 0;
   renderer_ = renderer;
-  UINT handle = renderer->AddEntity(layer, id_, geometry_, alpha_, visible_, kindData_);
+  UINT handle = renderer->AddEntity(layer, id_, &geometry_, alpha_, visible_, kindData_);
   if (handle) {
     handle_ = handle;
     layer_ = layer;
@@ -187,7 +187,7 @@ void Entity::Commit() {
   if (handle_ == 0 || layer_ == -1 || !renderer_) return;
   if (dirty_) {
     geometry_.halfDiagonal = HalfDiagonal(geometry_.width, geometry_.height);
-    renderer_->UpdateEntity(layer_, handle_, 0, visible_, alpha_, geometry_);
+    renderer_->UpdateEntity(layer_, handle_, 0, visible_, alpha_, &geometry_);
   } else {
     renderer_->SetEntityState(layer_, handle_, 0, visible_, alpha_);
   }

@@ -46,18 +46,17 @@ POINT RecordingRenderer::ScreenToWorld(INT layer, INT x, INT y) const {
   return POINT{x + view_.cameraX - view_.halfWidth, y + view_.cameraY - view_.halfHeight};
 }
 
-UINT RecordingRenderer::AddEntity(INT layer, UINT entityId, const EntityGeometry& geometry, double alpha,
-                                  BOOL visible, void* kindData) {
+UINT RecordingRenderer::AddEntity(INT layer, UINT entityId, EntityGeometry* geometry, double alpha, BOOL visible,
+                                  void* kindData) {
   UINT handle = ++nextHandle_;
-  entries[handle] = Entry{layer, entityId, geometry, alpha, visible, FALSE, kindData};
+  entries[handle] = Entry{layer, entityId, *geometry, alpha, visible, FALSE, kindData};
   return handle;
 }
 
-void RecordingRenderer::UpdateEntity(INT, UINT handle, INT, BOOL shown, double alpha,
-                                     const EntityGeometry& geometry) {
+void RecordingRenderer::UpdateEntity(INT, UINT handle, INT, BOOL shown, double alpha, EntityGeometry* geometry) {
   auto it = entries.find(handle);
   if (it == entries.end()) return;
-  it->second.geometry = geometry;
+  it->second.geometry = *geometry;
   it->second.visible = shown;
   it->second.alpha = alpha;
   if (!shown) RemoveModal(handle);

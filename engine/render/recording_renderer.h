@@ -15,7 +15,7 @@ class RecordingRenderer : public Renderer {
   struct Entry {
     INT layer = 0;
     UINT entityId = 0;
-    EntityGeometry geometry;
+    EntityGeometry geometry;  // a copy as of the last update
     double alpha = 1.0;
     BOOL visible = FALSE;
     BOOL interactive = FALSE;
@@ -36,10 +36,9 @@ class RecordingRenderer : public Renderer {
   void ScrollCamera(INT dx, INT dy) override;
   POINT ScreenToWorld(INT layer, INT x, INT y) const override;
 
-  UINT AddEntity(INT layer, UINT entityId, const EntityGeometry& geometry, double alpha, BOOL visible,
+  UINT AddEntity(INT layer, UINT entityId, EntityGeometry* geometry, double alpha, BOOL visible,
                  void* kindData) override;
-  void UpdateEntity(INT layer, UINT handle, INT focusZ, BOOL shown, double alpha,
-                    const EntityGeometry& geometry) override;
+  void UpdateEntity(INT layer, UINT handle, INT focusZ, BOOL shown, double alpha, EntityGeometry* geometry) override;
   void SetEntityState(INT layer, UINT handle, INT focusZ, BOOL shown, double alpha) override;
   void RemoveEntity(INT layer, UINT handle) override;
   INT SetEntityInteractive(INT layer, UINT handle, BOOL on) override;

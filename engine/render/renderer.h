@@ -28,11 +28,12 @@ class Renderer {
   virtual void ScrollCamera(INT dx, INT dy) = 0;
   virtual POINT ScreenToWorld(INT layer, INT x, INT y) const = 0;
 
-  // Entities on the layers.
-  virtual UINT AddEntity(INT layer, UINT entityId, const EntityGeometry& geometry, double alpha, BOOL visible,
+  // Entities on the layers. The geometry is the entity's own: a layer writes
+  // its screen position and in-view flag into it when it culls.
+  virtual UINT AddEntity(INT layer, UINT entityId, EntityGeometry* geometry, double alpha, BOOL visible,
                          void* kindData) = 0;
   virtual void UpdateEntity(INT layer, UINT handle, INT focusZ, BOOL shown, double alpha,
-                            const EntityGeometry& geometry) = 0;
+                            EntityGeometry* geometry) = 0;
   virtual void SetEntityState(INT layer, UINT handle, INT focusZ, BOOL shown, double alpha) = 0;
   virtual void RemoveEntity(INT layer, UINT handle) = 0;
   virtual INT SetEntityInteractive(INT layer, UINT handle, BOOL on) = 0;
