@@ -1,6 +1,11 @@
 #include "engine/render/picture_loader.h"
 
+#include <algorithm>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <new>
 
 #include "engine/core/engine_util.h"
@@ -35,6 +40,39 @@ struct Conversion {
   size_t transparent = 0;  // pixels counted as transparent
 };
 
+// One row of 24-bit pixels as blue, green, red and alpha 255, or alpha 0
+// where the colour is `key` (blue | green << 8 | red << 16; above 0xFFFFFF:
+// none). Returns the pixels made transparent.
+size_t ExpandRow(const BYTE* s, BYTE* o, UINT width, uint32_t key) {
+  size_t count = 0;
+  UINT x = 0;
+#if defined(__SSE2__)
+  // Four pixels a step: 16 bytes are read, of which 12 are used.
+  const __m128i m0 = _mm_setr_epi32(0xFFFFFF, 0, 0, 0), m1 = _mm_setr_epi32(0, 0xFFFFFF, 0, 0);
+  const __m128i m2 = _mm_setr_epi32(0, 0, 0xFFFFFF, 0), m3 = _mm_setr_epi32(0, 0, 0, 0xFFFFFF);
+  const __m128i keys = _mm_set1_epi32(static_cast<int>(key));
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  for (; x + 6 <= width; x += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x * 3));
+    const __m128i p = _mm_or_si128(_mm_or_si128(_mm_and_si128(v, m0), _mm_and_si128(_mm_slli_si128(v, 1), m1)),
+                                   _mm_or_si128(_mm_and_si128(_mm_slli_si128(v, 2), m2),
+                                                _mm_and_si128(_mm_slli_si128(v, 3), m3)));
+    const __m128i hit = _mm_cmpeq_epi32(p, keys);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + x * 4), _mm_or_si128(p, _mm_andnot_si128(hit, opaque)));
+    static constexpr BYTE kBits[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+    count += kBits[_mm_movemask_ps(_mm_castsi128_ps(hit))];
+  }
+#endif
+  for (; x < width; ++x) {
+    const BYTE* p = s + x * 3;
+    const uint32_t bgr = p[0] | (p[1] << 8) | (p[2] << 16);
+    const bool hit = bgr == key;
+    o[x * 4] = p[0], o[x * 4 + 1] = p[1], o[x * 4 + 2] = p[2], o[x * 4 + 3] = hit ? 0 : 255;
+    count += hit;
+  }
+  return count;
+}
+
 // Colour frames: blue, green, red, then alpha.
 void FillColour(const CPicture& src, BYTE* out, Conversion& c) {
   bool test = true;
@@ -44,13 +82,17 @@ void FillColour(const CPicture& src, BYTE* out, Conversion& c) {
     test = src.GetTransIndex() >= 0;
     trans = src.GetTransColor();
   }
+  const uint32_t key = test ? (trans.rgbBlue | (trans.rgbGreen << 8) | (trans.rgbRed << 16)) : 0xFFFFFFFFu;
   const bool rows = src.GetWidth() == c.width && src.GetHeight() == c.height && src.GetBpp() == 24 && src.IsValid();
   for (UINT y = 0; y < c.height; ++y) {
     const long from = static_cast<long>(c.height - 1 - y);  // the library counts rows from the bottom
     BYTE* o = out + static_cast<size_t>(y) * c.width * 4;
     const BYTE* s = rows ? src.GetBits(static_cast<DWORD>(from)) : nullptr;
+    if (s && !c.alpha) {
+      c.transparent += ExpandRow(s, o, c.width, key);
+      continue;
+    }
     const BYTE* a = rows && c.alpha ? src.AlphaGetPointer(0, from) : nullptr;
-    size_t count = 0;
     for (UINT x = 0; x < c.width; ++x, o += 4) {
       BYTE b, g, r;
       if (s) {
@@ -63,12 +105,11 @@ void FillColour(const CPicture& src, BYTE* out, Conversion& c) {
       if (c.alpha) {
         o[3] = s ? (a ? a[x] : 0) : src.AlphaGet(x, from);
       } else {
-        const bool t = test && b == trans.rgbBlue && g == trans.rgbGreen && r == trans.rgbRed;
+        const bool t = static_cast<uint32_t>(b | (g << 8) | (r << 16)) == key;
         o[3] = t ? 0 : 255;
-        count += t;
+        c.transparent += t;
       }
     }
-    c.transparent += count;
   }
 }
 
@@ -81,6 +122,11 @@ void FillIndexes(const CPicture& src, BYTE* out, Conversion& c) {
     const long from = static_cast<long>(c.height - 1 - y);
     BYTE* o = out + static_cast<size_t>(y) * c.width * step;
     const BYTE* s = rows ? src.GetBits(static_cast<DWORD>(from)) : nullptr;
+    if (s && !c.alpha) {
+      std::memcpy(o, s, c.width);
+      if (trans >= 0 && trans <= 255) c.transparent += static_cast<size_t>(std::count(o, o + c.width, trans));
+      continue;
+    }
     const BYTE* a = rows && c.alpha ? src.AlphaGetPointer(0, from) : nullptr;
     for (UINT x = 0; x < c.width; ++x, o += step) {
       const BYTE index = s ? s[x] : src.GetPixelIndex(x, from);
