@@ -210,7 +210,8 @@ int PictureLoader::LoadMemory(const BYTE* data, size_t size, const char* extensi
 
   const size_t frameBytes = static_cast<size_t>(c.width) * c.height * ImageBytesPerPixel(out.flags);
   const size_t total = frameBytes * out.frameCount;
-  if (total > 0xFFFFFFFFu) return 0;
+  // The record obeys the library's limit too (a 1-bit picture grows eightfold).
+  if (total > 0xFFFFFFFFu || total > CPictureMemoryLimit()) return 0;
   if (total) {
     out.pixels = new (std::nothrow) BYTE[total];
     if (!out.pixels) return 0;

@@ -19,7 +19,7 @@ class PictureLoader {
   // path, a file that does not open (logged) or one LoadMemory refuses.
   int LoadFile(const char* path, const char* extension, ImageInfo& info);
   // 1 when decoded, 0 for an extension not in the table or a picture larger
-  // than the record holds. `info` arrives with its resource id, colour key
+  // than the record holds (65535 pixels a side, the library's memory limit). `info` arrives with its resource id, colour key
   // and flags 1; a picture the library cannot decode loads as 0 x 0.
   int LoadMemory(const BYTE* data, size_t size, const char* extension, ImageInfo& info);
 };
