@@ -47,6 +47,7 @@ class TestConnection : public CMJAppConnection {
   int ProxyType() const { return m_nProxyType; }
   std::string ProxyUser() const { return m_szProxyUser; }
   std::string ProxyPwd() const { return m_szProxyPwd; }
+  SOCKET ProxyHandle() const { return m_proxy.m_hSocket; }
 };
 
 class MoveLog : public client_test::RecordingTableGame {

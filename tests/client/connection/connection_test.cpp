@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "client/app/client_utils.h"
+#include "net/vek_wire.h"
 #include "platform/kernel/gbk.h"
 #include "tests/client/app/app_doubles.h"
 #include "tests/client/connection/conn_fixture.h"
@@ -103,6 +104,36 @@ TEST_F(Connection, VersionMatrix) {
     EXPECT_EQ(got[0], "recv id=201001 GAME_CHECK_VERSION msg=1 reply=1 len=0 body=");
     conn.Disconnect();
   }
+}
+
+// The bytes on the wire: the greeting frame, then the version check as one
+// encrypted packet with its CRC.
+TEST_F(Connection, FirstBytesAreTheGreetingAndTheVersionCheck) {
+  uint16_t port = 0;
+  const int listener = peer::Listen(&port);
+  int flag = 0;
+  ASSERT_TRUE(conn.Connect("", "127.0.0.1", port, &flag));
+  const int far = peer::Accept(listener);
+  ASSERT_GE(far, 0);
+  conn.seconds[GAME_CHECK_VERSION] = 0;
+  CString err;
+  EXPECT_FALSE(conn.CheckVersion(&err, nullptr, nullptr));
+  EXPECT_EQ(std::string(err.GetString()), "服务器繁忙，请稍候再试。");
+
+  CVekBuffer want, encoded, pieces;
+  ASSERT_TRUE(VekBuildRaw(kGreeting, kGreetingLength, want));
+  VekMessage check{};
+  check.header.nId = GAME_CHECK_VERSION;
+  ASSERT_TRUE(VekEncodeMessage(&check, kPacketCipherKey, kPacketCipherBits, VEK_CODEC_ENCRYPT, 0, encoded));
+  ASSERT_TRUE(VekChunkBuffer(encoded.GetData(), encoded.GetSize(), pieces));
+  int count = 0;
+  ASSERT_TRUE(VekBuildPackets(pieces, 1, 1, TRUE, TRUE, want, &count));
+  EXPECT_EQ(count, 1);
+  const std::string got = peer::Read(far, want.GetSize());
+  EXPECT_EQ(got, std::string(reinterpret_cast<const char*>(want.GetData()), want.GetSize()));
+  conn.Disconnect();
+  peer::Close(far);
+  peer::Close(listener);
 }
 
 // ---- entering ------------------------------------------------------------------------------

@@ -53,6 +53,10 @@ class ThroughProxies : public ConnectionTest {
     int proxyFailed = 0;
     ASSERT_TRUE(conn.Connect("", "127.0.0.1", server().Port(), &proxyFailed));
     EXPECT_EQ(proxyFailed, 0);
+    // The tunnel's handle belongs to the connection alone, so closing the proxy
+    // socket can never close a descriptor that was reused meanwhile.
+    EXPECT_EQ(conn.ProxyHandle(), INVALID_SOCKET);
+    EXPECT_NE(conn.GetSocket(), INVALID_SOCKET);
     ASSERT_TRUE(server().WaitForLine("greeting ok", 5000)) << Dump();
     CString err;
     int major = 0, minor = 0;
@@ -121,6 +125,7 @@ TEST_F(StartupWithConnection, StartUpGoesPastTheConnectStep) {
   ExpectScriptPassed();
   EXPECT_TRUE(conn.IsAlive());
   EXPECT_EQ(app.GetNeedMajor(), 0);
+  EXPECT_EQ(GetMJConnection(), &conn);
 }
 
 TEST_F(StartupWithConnection, AnOldClientStopsWithTheVersionText) {
@@ -130,6 +135,7 @@ TEST_F(StartupWithConnection, AnOldClientStopsWithTheVersionText) {
   CommandLine("12|127.0.0.1|7|0|0|1001|3|0|0|1|t|" + std::to_string(server().Port()));
   EXPECT_FALSE(app.InitInstance());
   EXPECT_EQ(app.GetNeedMajor(), 2);
+  app.StopCommThread();  // the thread has taken every text it was posted
   bool shown = false;
   for (const auto& r : client_test::CommRecords())
     shown = shown || r.text == "您的游戏程序太旧了,必须下载新的程序才能玩游戏。";
