@@ -234,13 +234,17 @@ TEST_F(Connection, AskToLeave) {
 // ---- failure rules -------------------------------------------------------------------------
 
 TEST_F(Connection, ClosedConnectionFailsAtOnce) {
+  ASSERT_TRUE(Serve("version_ok.txt"));
+  conn.Disconnect();
   CString err = "kept";
   int length = 0, replyId = 0;
   void* reply = reinterpret_cast<void*>(1);
-  EXPECT_FALSE(conn.DoRequest(&err, GAME_CHAT, &length, nullptr, &replyId, &reply, FALSE));
+  EXPECT_FALSE(conn.DoRequest(&err, GAME_CHECK_VERSION, &length, nullptr, &replyId, &reply, TRUE));
   EXPECT_EQ(replyId, RESULT_NOT_CONNECTED);
   EXPECT_EQ(std::string(err.GetString()), "与服务器连接已经断开。");
   EXPECT_EQ(reply, nullptr);
+  EXPECT_TRUE(server().WaitForLine("closed by peer", 3000)) << Dump();
+  EXPECT_TRUE(Received().empty()) << "nothing was sent";
 
   BYTE body[360] = {};
   BYTE out[48] = {};
