@@ -234,6 +234,9 @@ TEST_F(Sends, CodesOutsideTheTableLeaveTheTextAlone) {
   err = "stale";
   EXPECT_EQ(conn.SendHu(&err, hu.data()), 777);
   EXPECT_TRUE(err.IsEmpty());
+  int32_t kong[12] = {};
+  EXPECT_TRUE(conn.SendKongCall(&err, GameBody(64, 3).data(), kong));
+  EXPECT_EQ(kong[0], 1) << "the answer to an earlier message was taken";
   ExpectScriptPassed();
   ASSERT_EQ(game.moves.size(), 2u);  // both were answered
   EXPECT_EQ(app.networkErrors, 0);
