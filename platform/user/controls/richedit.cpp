@@ -22,6 +22,7 @@ namespace {
 
 constexpr int kMargin = 1;
 constexpr int kBar = 16;  // scroll bar width, and its arrow buttons' height
+constexpr size_t kMaxFonts = 64;
 
 using rich::Document;
 using rich::Measurer;
@@ -65,6 +66,8 @@ struct RichEdit final : ControlState, Measurer {
   // ---- fonts ------------------------------------------------------------------
   Font& FontFor(const rich::Format& f, bool underline) {
     if (last && lastKey == f && lastUnderline == underline) return *last;
+    // Faces and sizes come from remote text: keep the number of fonts bounded.
+    if (fonts.size() >= kMaxFonts) DropFonts();
     char key[96];
     int px = std::max(1, static_cast<int>((f.height + 7) / 15));
     std::snprintf(key, sizeof key, "%d/%u/%d/%s", px, static_cast<unsigned>(f.effects & 0xF) | (underline ? 4u : 0u),
@@ -86,6 +89,11 @@ struct RichEdit final : ControlState, Measurer {
     lastUnderline = underline;
     last = &e;
     return e;
+  }
+  void DropFonts() {
+    for (auto& [key, f] : fonts) DeleteObject(f.font);
+    fonts.clear();
+    last = nullptr;
   }
   HDC Dc() {
     if (!mdc) mdc = CreateCompatibleDC(nullptr);
@@ -145,8 +153,8 @@ struct RichEdit final : ControlState, Measurer {
     return doc.Para(para).firstLine + line;
   }
   void ScrollLines(int n) {
-    int target = std::clamp(FirstVisibleLine() + n, 0, doc.LineCount(*this) - 1);
-    ScrollTo(doc.LineTop(*this, target));
+    int64_t target = std::clamp<int64_t>(int64_t{FirstVisibleLine()} + n, 0, doc.LineCount(*this) - 1);
+    ScrollTo(doc.LineTop(*this, static_cast<int>(target)));
   }
 
   // ---- selection and changes ------------------------------------------------------
@@ -157,9 +165,8 @@ struct RichEdit final : ControlState, Measurer {
     LONG len = doc.Length();
     if (a < 0) {
       a = b = caret;  // -1 start: no selection, caret kept
-    } else {
-      if (b < 0 || b > len) b = len;
-      if (a == 0 && b == len) a = 0;
+    } else if (b < 0 || b > len) {
+      b = len;
     }
     anchor = doc.Clamp(a);
     caret = doc.Clamp(b);
@@ -489,7 +496,7 @@ RichEdit::~RichEdit() {
     static_cast<RichEditOle*>(ole)->Detach();
     ole->Release();
   }
-  for (auto& [key, f] : fonts) DeleteObject(f.font);
+  DropFonts();
   if (mdc) DeleteDC(mdc);
 }
 

@@ -298,8 +298,14 @@ void Document::SetFormat(LONG a, LONG b, const CHARFORMATA& cf, bool all) {
   EachRun(a, b, [&](Run& r) { Apply(r.fmt, cf); });
   // Paragraph marks inside the range take the format too.
   Where wa = Find(a), wb = Find(b);
-  for (int i = wa.para; i < wb.para; ++i) Apply(paras_[static_cast<size_t>(i)].endFormat, cf);
-  if (all) Apply(paras_.back().endFormat, cf);
+  for (int i = wa.para; i < wb.para; ++i) {
+    Apply(paras_[static_cast<size_t>(i)].endFormat, cf);
+    Touch(i);
+  }
+  if (all) {
+    Apply(paras_.back().endFormat, cf);
+    Touch(ParagraphCount() - 1);
+  }
 }
 
 Format Document::FormatAt(LONG cp) {

@@ -580,6 +580,16 @@ TEST_F(RichEdit, BadInputIsClamped) {
   EXPECT_EQ(Length(), 6);
   Sel(3, 5);
   EXPECT_EQ(SelText(), "??");
+  // Faces and sizes from remote text, each a font of its own: drawn without running out.
+  for (int i = 0; i < 200; ++i) {
+    std::string face = "face" + std::to_string(i);
+    Append("字", 0, 0, 100 + i * 10);
+    LONG end = Length();
+    Sel(end - 2, end);
+    Format(SCF_SELECTION, CFM_FACE, 0, 0, 0, face.c_str());
+  }
+  UpdateWindow(re);
+  EXPECT_EQ(t::RichEditRuns(re).back().format.yHeight, 100 + 199 * 10);
   Send(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 60000));
   Send(EM_LINESCROLL, 0, 0x7FFFFFFF);
   Send(EM_LINEINDEX, 1000000);
