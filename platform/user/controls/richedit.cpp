@@ -345,7 +345,9 @@ struct RichEdit final : ControlState, Measurer {
   void DrawCaret(HDC dc, const rich::Paragraph& p, const rich::Line& l, const std::vector<rich::Atom>& atoms, int top,
                  int left) {
     LONG off = caret - p.cp;
-    if (off < l.start || off > l.end) return;
+    // At a wrap the caret belongs to the start of the next line.
+    bool lastLine = &l == &p.lines.back();
+    if (off < l.start || off > l.end || (off == l.end && !lastLine)) return;
     int x = left;
     for (const rich::Atom& a : atoms)
       if (a.pos < off) x = left + a.x + a.width;

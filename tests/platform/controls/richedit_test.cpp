@@ -596,6 +596,33 @@ TEST_F(RichEdit, BadInputIsClamped) {
   EXPECT_EQ(Send(EM_LINEINDEX, 1000000), -1);
 }
 
+TEST_F(RichEdit, TypingEditsWholeCharactersAndAnEmptySelectionKeepsItsFormat) {
+  MakeRich();
+  SetFocus(re);
+  Type("中a");
+  EXPECT_EQ(Length(), 3);
+  Press(VK_BACK);
+  Press(VK_BACK);
+  EXPECT_EQ(Length(), 0) << "the second backspace took the double-byte character whole";
+  Type("xy");
+  Sel(0, 0);
+  Press(VK_DELETE);
+  EXPECT_EQ(Runs(), std::vector<std::string>{"y|0"});
+  // A format set on the empty selection is the next insertion's there, and only there.
+  Sel(1, 1);
+  Format(SCF_SELECTION, CFM_BOLD, CFE_BOLD);
+  Replace("B");
+  Sel(0, 0);
+  Format(SCF_SELECTION, CFM_ITALIC, CFE_ITALIC);
+  Sel(2, 2);
+  Replace("n");
+  EXPECT_EQ(Runs(), (std::vector<std::string>{"y|0", "Bn|1"}));
+  Send(EM_SETREADONLY, TRUE);
+  Type("z");
+  Press(VK_BACK);
+  EXPECT_EQ(Length(), 3) << "read-only takes no typing";
+}
+
 TEST_F(RichEdit, ColouredRunsAreDrawnInTheirColours) {
   MakeRich(ES_MULTILINE, 300, 60);
   Append("红", 0, RGB(255, 0, 0));
