@@ -499,9 +499,24 @@ TEST_F(RichEdit, ScrollingToTheBottomShowsTheLastLine) {
   EXPECT_EQ(Send(EM_GETFIRSTVISIBLELINE), 3);
   Send(WM_VSCROLL, SB_TOP);
   EXPECT_EQ(Send(EM_GETFIRSTVISIBLELINE), 0);
-  // A click on the lower arrow scrolls a line.
+  // A click on the lower arrow scrolls a line, the wheel three a notch.
   Click(10 + 195, 10 + 95);
   EXPECT_EQ(Send(EM_GETFIRSTVISIBLELINE), 1);
+  SetFocus(re);
+  t::Wheel(-120, X(60), Y(60));
+  t::RunUntilIdle();
+  EXPECT_EQ(Send(EM_GETFIRSTVISIBLELINE), 4);
+  // Dragging the thumb to the bottom of the track shows the end.
+  Send(WM_VSCROLL, SB_TOP);
+  UpdateWindow(re);
+  t::MouseDown(X(10 + 192), Y(10 + 18));
+  t::RunUntilIdle();
+  t::MouseMove(X(10 + 192), Y(10 + 200));
+  t::RunUntilIdle();
+  t::MouseUp(X(10 + 192), Y(10 + 200));
+  t::RunUntilIdle();
+  EXPECT_EQ(Send(EM_GETFIRSTVISIBLELINE), (41 * 12 - 100) / 12);
+  EXPECT_EQ(GetCapture(), nullptr);
 }
 
 TEST_F(RichEdit, HiddenAndShownSelection) {
