@@ -38,10 +38,6 @@ class CDocTemplate;
 // Marks message handlers in class declarations; expands to nothing.
 #define afx_msg
 
-typedef CREATESTRUCTA CREATESTRUCT;
-typedef LPCREATESTRUCTA LPCREATESTRUCT;
-typedef WNDCLASSA WNDCLASS;
-
 // ===========================================================================
 // Message maps
 

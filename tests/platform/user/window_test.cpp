@@ -1,7 +1,11 @@
 #include <atomic>
 #include <thread>
+#include <type_traits>
 
 #include "platform/kernel/thread.h"
+#include "platform/user/dialog.h"
+#include "platform/user/msgbox.h"
+#include "platform/user/resources.h"
 #include "tests/platform/user/recorder.h"
 
 namespace {
@@ -485,5 +489,82 @@ TEST_F(DefProc, CloseContextMenuAndCursor) {
   SendMessageA(top, WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindow(top));
 }
+
+// Client code calls the plain names: each is a real function (no macro) with
+// the `…A` form's signature, and the same behaviour.
+#define SAME_AS_A(name)                                                   \
+  static_assert(std::is_same_v<decltype(&name), decltype(&name##A)>, #name)
+#ifdef SendMessage
+#error "SendMessage must not be a macro"
+#endif
+SAME_AS_A(RegisterClass);
+SAME_AS_A(UnregisterClass);
+SAME_AS_A(GetClassInfo);
+SAME_AS_A(GetClassLongPtr);
+SAME_AS_A(CreateWindowEx);
+SAME_AS_A(CreateWindow);
+SAME_AS_A(GetWindowLongPtr);
+SAME_AS_A(SetWindowLongPtr);
+SAME_AS_A(GetWindowLong);
+SAME_AS_A(SetWindowLong);
+SAME_AS_A(CallWindowProc);
+SAME_AS_A(DefWindowProc);
+SAME_AS_A(SetWindowText);
+SAME_AS_A(GetWindowText);
+SAME_AS_A(GetWindowTextLength);
+SAME_AS_A(SystemParametersInfo);
+SAME_AS_A(PostMessage);
+SAME_AS_A(PostThreadMessage);
+SAME_AS_A(SendMessage);
+SAME_AS_A(SendMessageTimeout);
+SAME_AS_A(GetMessage);
+SAME_AS_A(PeekMessage);
+SAME_AS_A(DispatchMessage);
+SAME_AS_A(LoadCursor);
+SAME_AS_A(AppendMenu);
+SAME_AS_A(InsertMenu);
+SAME_AS_A(ModifyMenu);
+SAME_AS_A(GetMenuString);
+SAME_AS_A(GetMenuItemInfo);
+SAME_AS_A(LoadMenu);
+SAME_AS_A(CreateDialog);
+SAME_AS_A(CreateDialogParam);
+SAME_AS_A(DialogBoxParam);
+SAME_AS_A(DefDlgProc);
+SAME_AS_A(IsDialogMessage);
+SAME_AS_A(SetDlgItemText);
+SAME_AS_A(GetDlgItemText);
+SAME_AS_A(SendDlgItemMessage);
+SAME_AS_A(MessageBox);
+SAME_AS_A(LoadString);
+SAME_AS_A(LoadBitmap);
+#undef SAME_AS_A
+
+TEST_F(Windows, PlainNamesReachTheSameCalls) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = PlainProc;
+  wc.lpszClassName = "Plain";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  HWND h = CreateWindowEx(0, "Plain", "甲乙", WS_POPUP, 1, 2, 30, 40, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(h);
+  char text[16] = {};
+  EXPECT_EQ(GetWindowTextLength(h), 4);
+  EXPECT_TRUE(SetWindowText(h, "丙"));
+  EXPECT_EQ(GetWindowText(h, text, sizeof text), 2);
+  EXPECT_STREQ(text, "丙");
+  EXPECT_EQ(SendMessage(h, WM_GETTEXTLENGTH, 0, 0), 2);
+  SetWindowLongPtr(h, GWLP_USERDATA, 77);
+  EXPECT_EQ(GetWindowLongPtr(h, GWLP_USERDATA), 77);
+
+  ASSERT_TRUE(PostMessage(h, WM_USER + 5, 6, 7));
+  MSG msg{};
+  EXPECT_TRUE(PeekMessage(&msg, h, WM_USER + 5, WM_USER + 5, PM_NOREMOVE));
+  ASSERT_EQ(GetMessage(&msg, h, WM_USER + 5, WM_USER + 5), TRUE);
+  EXPECT_EQ(msg.wParam, 6u);
+  EXPECT_EQ(DispatchMessage(&msg), 0);  // DefWindowProc's answer
+  DestroyWindow(h);
+  EXPECT_TRUE(UnregisterClass("Plain", nullptr));
+}
+
 
 }  // namespace
