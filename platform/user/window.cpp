@@ -170,9 +170,12 @@ bool IsDescendant(const Window* ancestor, const Window* w) {
   return false;
 }
 
-int Border(const Window* w) {
-  if (IsTop(w)) return 0;
-  return ((w->style & WS_BORDER) || (w->exStyle & WS_EX_CLIENTEDGE)) ? 1 : 0;
+int Border(const Window* w) { return FrameWidth(w->style, w->exStyle, IsTop(w)); }
+
+int FrameWidth(DWORD style, DWORD exStyle, bool top) {
+  // A top-level caption and its frame belong to the real window system.
+  if (top && (style & WS_CAPTION) == WS_CAPTION) return 0;
+  return ((style & WS_BORDER) || (exStyle & WS_EX_CLIENTEDGE)) ? 1 : 0;
 }
 
 POINT WindowOrigin(const Window* w) {

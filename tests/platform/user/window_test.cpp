@@ -2,6 +2,7 @@
 #include <thread>
 #include <type_traits>
 
+#include "platform/gdi/gdi.h"
 #include "platform/kernel/thread.h"
 #include "platform/user/dialog.h"
 #include "platform/user/msgbox.h"
@@ -12,7 +13,8 @@ namespace {
 
 using rec::Fixture;
 const std::vector<UINT> kLife = {WM_NCCREATE, WM_CREATE,   WM_SIZE,     WM_MOVE,     WM_SHOWWINDOW,
-                                 WM_ACTIVATE, WM_DESTROY,  WM_NCDESTROY, WM_WINDOWPOSCHANGING};
+                                 WM_ACTIVATE, WM_DESTROY,  WM_NCDESTROY, WM_WINDOWPOSCHANGING,
+                                 WM_WINDOWPOSCHANGED};
 
 using Classes = Fixture;
 using Creation = Fixture;
@@ -256,10 +258,10 @@ TEST_F(Windows, SubclassingLongsItemsAndText) {
 }
 
 TEST_F(Geometry, FramesAndMapping) {
-  HWND top = Top(300, 200, 400, 300, WS_POPUP | WS_VISIBLE | WS_BORDER);
+  HWND top = Top(300, 200, 400, 300, WS_POPUP | WS_VISIBLE | WS_CAPTION);
   RECT r;
   GetClientRect(top, &r);
-  EXPECT_EQ(r.right, 400);  // top-level windows have no frame
+  EXPECT_EQ(r.right, 400);  // a caption's frame belongs to the real window system
   struct Case {
     const char* what;
     DWORD style, ex;
@@ -287,6 +289,47 @@ TEST_F(Geometry, FramesAndMapping) {
   }
 }
 
+// Top-level popups with WS_BORDER (the face picker, lists, tool tips) draw a
+// frame of their own; captioned windows leave theirs to the window system.
+TEST_F(Geometry, TopLevelBorderPopupsHaveAFrame) {
+  struct Case {
+    const char* what;
+    DWORD style;
+    int frame;
+  } cases[] = {{"popup", WS_POPUP, 0},
+               {"border popup", WS_POPUP | WS_BORDER, 1},
+               {"face picker", 0xC0880000, 1},
+               {"caption", WS_POPUP | WS_CAPTION, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND h = Top(300, 200, 60, 40, c.style | WS_VISIBLE);
+    RECT r;
+    GetWindowRect(h, &r);
+    RECT expected{300, 200, 360, 240};
+    EXPECT_TRUE(EqualRect(&r, &expected));
+    GetClientRect(h, &r);
+    EXPECT_EQ(r.right, 60 - 2 * c.frame);
+    EXPECT_EQ(r.bottom, 40 - 2 * c.frame);
+    POINT p{0, 0};
+    ClientToScreen(h, &p);
+    EXPECT_EQ(p.x, 300 + c.frame);
+    EXPECT_EQ(p.y, 200 + c.frame);
+    RECT adj{0, 0, 58, 38};
+    AdjustWindowRectEx(&adj, c.style, FALSE, 0);
+    EXPECT_EQ(adj.right - adj.left, 58 + 2 * c.frame);
+
+    // The frame is on the surface, the client area fills inside it.
+    HDC dc = GetDC(h);
+    RECT all{0, 0, 60, 40};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    ReleaseDC(h, dc);
+    platform::testing::RunUntilIdle();
+    EXPECT_EQ(platform::testing::PixelAt(h, 1, 1), 0xFFFFFFu);
+    EXPECT_EQ(platform::testing::PixelAt(h, 0, 0), c.frame ? 0x000000u : 0xFFFFFFu);
+    EXPECT_EQ(platform::testing::PixelAt(h, 59, 39), c.frame ? 0x000000u : 0xFFFFFFu);
+  }
+}
+
 TEST_F(Geometry, WindowFromPointFindsTheDeepestVisible) {
   HWND top = Top(100, 100, 300, 300);
   HWND a = rec::Create(WS_CHILD | WS_VISIBLE, 10, 10, 100, 100, top);
@@ -303,7 +346,9 @@ TEST_F(Geometry, WindowFromPointFindsTheDeepestVisible) {
 TEST_F(Geometry, PositionChangesTheHandlerMayAlter) {
   HWND top = Top(0, 0, 300, 300);
   HWND pane = rec::Create(WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, top);
+  WINDOWPOS changedPos{};
   rec::SetHook([&](HWND h, UINT m, WPARAM, LPARAM l) -> std::optional<LRESULT> {
+    if (h == pane && m == WM_WINDOWPOSCHANGED) changedPos = *reinterpret_cast<WINDOWPOS*>(l);
     if (h == pane && m == WM_WINDOWPOSCHANGING) {
       auto* wp = reinterpret_cast<WINDOWPOS*>(l);
       if (!(wp->flags & SWP_NOMOVE)) {  // grow one pixel each side
@@ -318,9 +363,14 @@ TEST_F(Geometry, PositionChangesTheHandlerMayAlter) {
   });
   rec::Clear();
   ASSERT_TRUE(MoveWindow(pane, 20, 20, 100, 60, TRUE));
-  EXPECT_EQ(rec::Msgs(pane, kLife), (std::vector<UINT>{WM_WINDOWPOSCHANGING, WM_MOVE, WM_SIZE}));
+  EXPECT_EQ(rec::Msgs(pane, kLife),
+            (std::vector<UINT>{WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_MOVE, WM_SIZE}));
   EXPECT_EQ(rec::Last(pane, WM_SIZE)->lParam, MAKELPARAM(102, 62));
   EXPECT_EQ(rec::Last(pane, WM_MOVE)->lParam, MAKELPARAM(19, 19));
+  // WM_WINDOWPOSCHANGED reports the place taken, the handler's change included.
+  EXPECT_EQ(changedPos.x, 19);
+  EXPECT_EQ(changedPos.cx, 102);
+  EXPECT_EQ(changedPos.flags & (SWP_NOMOVE | SWP_NOSIZE), 0u);
 
   rec::Clear();
   RECT r;
@@ -328,7 +378,15 @@ TEST_F(Geometry, PositionChangesTheHandlerMayAlter) {
   ASSERT_TRUE(SetWindowPos(pane, nullptr, 19, 19, 102, 62, SWP_NOZORDER));
   EXPECT_TRUE(rec::Msgs(pane).empty());  // nothing when nothing changes
   ASSERT_TRUE(SetWindowPos(pane, nullptr, 0, 0, 30, 30, SWP_NOZORDER | SWP_NOMOVE));
-  EXPECT_EQ(rec::Msgs(pane, kLife), (std::vector<UINT>{WM_WINDOWPOSCHANGING, WM_SIZE}));
+  EXPECT_EQ(rec::Msgs(pane, kLife), (std::vector<UINT>{WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_SIZE}));
+  EXPECT_EQ(changedPos.flags & (SWP_NOMOVE | SWP_NOSIZE), static_cast<UINT>(SWP_NOMOVE));
+
+  rec::Clear();  // showing, maximising and minimising place the window too
+  ShowWindow(pane, SW_SHOWMAXIMIZED);
+  EXPECT_EQ(rec::Msgs(pane, {WM_WINDOWPOSCHANGED, WM_SIZE}), (std::vector<UINT>{WM_WINDOWPOSCHANGED, WM_SIZE}));
+  rec::Clear();
+  ShowWindow(pane, SW_MINIMIZE);
+  EXPECT_EQ(rec::Msgs(pane, {WM_WINDOWPOSCHANGED, WM_SIZE}), (std::vector<UINT>{WM_WINDOWPOSCHANGED, WM_SIZE}));
 }
 
 TEST_F(Geometry, DeferredBatch) {
@@ -343,8 +401,9 @@ TEST_F(Geometry, DeferredBatch) {
   ASSERT_TRUE(d);
   EXPECT_TRUE(rec::Log().empty());  // nothing moves before the batch ends
   ASSERT_TRUE(EndDeferWindowPos(d));
-  EXPECT_EQ(rec::Msgs(a, kLife), (std::vector<UINT>{WM_WINDOWPOSCHANGING, WM_SIZE}));
-  EXPECT_EQ(rec::Msgs(b, kLife), (std::vector<UINT>{WM_WINDOWPOSCHANGING, WM_MOVE, WM_SIZE}));
+  EXPECT_EQ(rec::Msgs(a, kLife), (std::vector<UINT>{WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_SIZE}));
+  EXPECT_EQ(rec::Msgs(b, kLife),
+            (std::vector<UINT>{WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_MOVE, WM_SIZE}));
   RECT r;
   GetWindowRect(b, &r);
   EXPECT_EQ(r.left, 100);
