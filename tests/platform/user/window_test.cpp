@@ -1,4 +1,6 @@
 #include <atomic>
+#include <chrono>
+#include <cstring>
 #include <thread>
 #include <type_traits>
 
@@ -247,14 +249,35 @@ TEST_F(Windows, SubclassingLongsItemsAndText) {
   EXPECT_STREQ(buf, "麻将");
   EXPECT_EQ(GetWindowTextA(top, buf, 3), 2);  // cut to size - 1 and terminated
   EXPECT_EQ(std::string(buf), std::string("麻将").substr(0, 2));
+
+  // Another thread asks the window's own thread (WM_GETTEXT), so a procedure
+  // that keeps its text itself answers.
+  std::atomic<DWORD> answeredOn{0};
+  rec::SetHook([&](HWND h, UINT m, WPARAM w, LPARAM l) -> std::optional<LRESULT> {
+    if (h != top || (m != WM_GETTEXT && m != WM_GETTEXTLENGTH)) return std::nullopt;
+    answeredOn = GetCurrentThreadId();
+    if (m == WM_GETTEXTLENGTH) return 2;
+    std::strncpy(reinterpret_cast<char*>(l), "活", w);
+    return 2;
+  });
   std::string fromOther;
+  int lengthFromOther = 0;
+  std::atomic<bool> done{false};
   std::thread t([&] {
     char b[16];
+    lengthFromOther = GetWindowTextLengthA(top);
     GetWindowTextA(top, b, sizeof b);
     fromOther = b;
+    done = true;
   });
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done && std::chrono::steady_clock::now() < until)
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
   t.join();
-  EXPECT_EQ(fromOther, "麻将");
+  rec::SetHook(nullptr);
+  EXPECT_EQ(fromOther, "活");
+  EXPECT_EQ(lengthFromOther, 2);
+  EXPECT_EQ(answeredOn, GetCurrentThreadId());
 }
 
 TEST_F(Geometry, FramesAndMapping) {
