@@ -536,8 +536,14 @@ int Close(SOCKET s) {
     poller.ClearDeadline(p->fd);
   }
   p->closed = true;
-  // A call blocked in the system is woken; the descriptor closes when it returns.
-  if (p->inCalls > 0) shutdown(p->fd, SHUT_RDWR);
+  if (p->inCalls > 0) {
+    // A call blocked in the system is woken; the descriptor closes when the last one lets go.
+    shutdown(p->fd, SHUT_RDWR);
+  } else {
+    // Every other use of the descriptor happens under the lock and checks `closed` first.
+    close(p->fd);
+    p->ownsFd = false;
+  }
   return 0;
 }
 
@@ -545,6 +551,7 @@ int Bind(SOCKET s, Endpoint local) {
   auto p = Find(s);
   if (!p) return SOCKET_ERROR;
   std::lock_guard<std::mutex> lock(p->mu);
+  if (p->closed) return Fail(WSAENOTSOCK);
   if (p->bound) return Fail(WSAEINVAL);
   sockaddr_in sa = ToSockaddr(local);
   if (bind(p->fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) return Fail(WsaFromErrno(errno));
@@ -556,6 +563,7 @@ int Listen(SOCKET s, int backlog) {
   auto p = Find(s);
   if (!p) return SOCKET_ERROR;
   std::lock_guard<std::mutex> lock(p->mu);
+  if (p->closed) return Fail(WSAENOTSOCK);
   if (!p->bound || (p->conn != Conn::Idle && p->conn != Conn::Listening)) return Fail(WSAEINVAL);
   if (listen(p->fd, backlog < 0 ? 0 : backlog) != 0) return Fail(WsaFromErrno(errno));
   p->conn = Conn::Listening;
@@ -753,6 +761,7 @@ int Shutdown(SOCKET s, int how) {
   auto p = Find(s);
   if (!p) return SOCKET_ERROR;
   std::lock_guard<std::mutex> lock(p->mu);
+  if (p->closed) return Fail(WSAENOTSOCK);
   if (how < 0 || how > kWinSdBoth) return Fail(WSAEINVAL);
   if (p->conn != Conn::Connected) return Fail(WSAENOTCONN);
   if (shutdown(p->fd, how) != 0) return Fail(WsaFromErrno(errno));
@@ -765,6 +774,7 @@ int PeerName(SOCKET s, Endpoint* peer) {
   auto p = Find(s);
   if (!p) return SOCKET_ERROR;
   std::lock_guard<std::mutex> lock(p->mu);
+  if (p->closed) return Fail(WSAENOTSOCK);
   sockaddr_in sa{};
   socklen_t len = sizeof sa;
   if (getpeername(p->fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) return Fail(WsaFromErrno(errno));
@@ -777,6 +787,7 @@ int SockName(SOCKET s, Endpoint* local) {
   auto p = Find(s);
   if (!p) return SOCKET_ERROR;
   std::lock_guard<std::mutex> lock(p->mu);
+  if (p->closed) return Fail(WSAENOTSOCK);
   if (!p->bound) return Fail(WSAEINVAL);
   sockaddr_in sa{};
   socklen_t len = sizeof sa;
@@ -789,6 +800,7 @@ int SetNonBlocking(SOCKET s, bool on) {
   auto p = Find(s);
   if (!p) return SOCKET_ERROR;
   std::lock_guard<std::mutex> lock(p->mu);
+  if (p->closed) return Fail(WSAENOTSOCK);
   // A socket with notices stays non-blocking, as on Windows.
   if (!on && p->reg.events != 0) return Fail(WSAEINVAL);
   if (!SetFdNonBlocking(p->fd, on)) return Fail(WsaFromErrno(errno));
@@ -801,6 +813,7 @@ int BytesReadable(SOCKET s, uint32_t* count) {
   if (!p) return SOCKET_ERROR;
   if (!count) return Fail(WSAEFAULT);
   std::lock_guard<std::mutex> lock(p->mu);
+  if (p->closed) return Fail(WSAENOTSOCK);
   *count = 0;
   if (p->conn != Conn::Connected) return 0;
   int n = 0;
@@ -814,6 +827,7 @@ int GetOption(SOCKET s, Option option, int* value, int* value2) {
   if (!p) return SOCKET_ERROR;
   if (!value) return Fail(WSAEFAULT);
   std::lock_guard<std::mutex> lock(p->mu);
+  if (p->closed) return Fail(WSAENOTSOCK);
   const int fd = p->fd;
   auto sysGet = [fd](int level, int name, int* out) {
     socklen_t len = sizeof *out;
@@ -861,6 +875,7 @@ int SetOption(SOCKET s, Option option, int value, int value2) {
   auto p = Find(s);
   if (!p) return SOCKET_ERROR;
   std::lock_guard<std::mutex> lock(p->mu);
+  if (p->closed) return Fail(WSAENOTSOCK);
   const int fd = p->fd;
   auto sysSet = [fd](int level, int name, int v) {
     return setsockopt(fd, level, name, &v, sizeof v) == 0 ? 0 : Fail(WsaFromErrno(errno));
@@ -964,6 +979,7 @@ int AsyncSelect(SOCKET s, HWND hwnd, UINT msg, LONG events) {
   if (events & ~FD_ALL_EVENTS) return Fail(WSAEINVAL);
   if (events != 0 && !hwnd) return Fail(WSAEINVAL);
   std::lock_guard<std::mutex> lock(p->mu);
+  if (p->closed) return Fail(WSAENOTSOCK);
   if (!SetFdNonBlocking(p->fd, true)) return Fail(WsaFromErrno(errno));
   p->nonBlocking = true;
   p->reg = Registration{events ? hwnd : nullptr, events ? msg : 0, events, NextSerial()};
