@@ -4,6 +4,10 @@
 #include "image/picture.h"
 #include "image/picture_bmp.h"
 #include "image/picture_gif.h"
+#include "image/picture_jpg.h"
+#include "image/picture_ico.h"
+#include "image/picture_png.h"
+#include "image/picture_tga.h"
 #include "image/picture_wbmp.h"
 
 namespace {
@@ -35,7 +39,7 @@ bool CPicture::DecodeWith(CPicFile* stream, DWORD type) {
   ok = ok && (tmp.IsValid() || (tmp.info.escape == -1 && tmp.info.dimensionsRead));
   if (ok) return Transfer(tmp, true);
   SetLastError(tmp.info.lastError);
-  if (type == CPICTURE_FORMAT_GIF) info.numFrames = tmp.info.numFrames;
+  if (type == CPICTURE_FORMAT_GIF || type == CPICTURE_FORMAT_ICO) info.numFrames = tmp.info.numFrames;
   return false;
 }
 
@@ -49,9 +53,12 @@ bool CPicture::Decode(CPicFile* stream, DWORD type) {
     switch (t) {
       case CPICTURE_FORMAT_BMP: ok = DecodeWith<CPictureBMP>(stream, t); break;
       case CPICTURE_FORMAT_GIF: ok = DecodeWith<CPictureGIF>(stream, t); break;
+      case CPICTURE_FORMAT_JPG: ok = DecodeWith<CPictureJPG>(stream, t); break;
       case CPICTURE_FORMAT_WBMP: ok = DecodeWith<CPictureWBMP>(stream, t); break;
-      // JPG, PNG, ICO, TIF, TGA, JP2 and JPC have their type codes but no
-      // decoder in this build.
+      case CPICTURE_FORMAT_PNG: ok = DecodeWith<CPicturePNG>(stream, t); break;
+      case CPICTURE_FORMAT_ICO: ok = DecodeWith<CPictureICO>(stream, t); break;
+      case CPICTURE_FORMAT_TGA: ok = DecodeWith<CPictureTGA>(stream, t); break;
+      // TIF, JP2 and JPC have their type codes but no decoder in this build.
       default: return Outcome::kNotBuiltIn;
     }
     return ok ? Outcome::kDecoded : Outcome::kFailed;

@@ -1,6 +1,7 @@
 #include "rules/records.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "platform/kernel/gbk.h"
@@ -10,6 +11,18 @@
 const char kFanNameTable[kFanCount][16] = {
     "平胡", "大胡", "七对", "豪华七对", "天胡", "地胡", "抢杠胡", "杠开",
 };
+
+const int kFanValueTable[kFanCount] = {2, 4, 8, 16, 20, 20, -3, -2};
+
+int FanSlotTotal(const int32_t (&fans)[kFanCount]) {
+  int64_t total = 0;
+  for (int32_t value : fans) {
+    if (value > 0) total += value;
+    else if (value < 0) total *= -static_cast<int64_t>(value);
+    total = std::clamp<int64_t>(total, INT32_MIN, INT32_MAX);
+  }
+  return static_cast<int>(total);
+}
 
 namespace {
 

@@ -270,6 +270,198 @@ struct GameResult {
 // The fan names, 16 bytes each, by fan number; the variant names the first 8.
 extern const char kFanNameTable[kFanCount][16];
 
+// Fan numbers of the variant and the value each puts in its fan slot: a
+// positive value is added to the fan total, a negative value -n multiplies it by n.
+enum FanNumber : int {
+  FAN_PLAIN_WIN = 0,
+  FAN_BIG_WIN = 1,
+  FAN_SEVEN_PAIRS = 2,
+  FAN_LUXURY_SEVEN_PAIRS = 3,
+  FAN_HEAVENLY_HAND = 4,
+  FAN_EARTHLY_HAND = 5,
+  FAN_ROBBING_KONG = 6,
+  FAN_KONG_REPLACEMENT = 7,
+  FAN_VARIANT_COUNT = 8,
+};
+extern const int kFanValueTable[kFanCount];  // 0 past the variant's 8 fans
+
+// Fan total of the 32 slots: positive values added in slot order, each
+// negative value -n multiplying the running total by n.
+int FanSlotTotal(const int32_t (&fans)[kFanCount]);
+
+// ---- table state snapshot ------------------------------------------------------------------
+
+// A full snapshot of the table built for one seat; each level of the rule
+// model writes its own section after the one below. Nothing sends or reads it.
+constexpr int kStateSeats = 8;  // per-seat arrays of the lower levels
+
+// Level 0: the seats, the hand counters, the turn and the money side.
+struct TableStateLevel0 {
+  int32_t nBaseStake;             // 0
+  int32_t nScoreUnit;             // 1
+  int32_t nSeatCount;             // 2
+  int32_t nRuleFlags;             // 3
+  int32_t nCounterLimit;          // 4
+  int32_t nSeatValue[8];          // 5-12
+  int32_t nSeatOptions[8];        // 13-20
+  int32_t nFreeStake;             // 21
+  int32_t nDepositGame;           // 22
+  int32_t nAllOption4000;         // 23
+  int32_t nStartParam;            // 24
+  int32_t nBaseDeposit;           // 25
+  int32_t nFeePerHundred;         // 26
+  int32_t nMaxLoss;               // 27
+  int32_t nLossPercent;           // 28
+  int32_t nWord29;                // 29: 0
+  int32_t nHandNo;                // 30
+  int32_t nRound;                 // 31: game counter
+  int32_t nBanker;                // 32
+  int32_t nTeam[8];               // 33-40
+  int32_t nDice[4];               // 41-44
+  int32_t nState;                 // 45
+  int32_t nTurnSeat;              // 46
+  int32_t nTurnTime[8];           // 47-54: thinking milliseconds per seat
+  int32_t nSeatArray3[8];         // 55-62
+  int32_t nSeatArray4[8];         // 63-70
+  int32_t nSeatOptions3[8];       // 71-78
+  int32_t nBaseRate;              // 79
+  int32_t nStake;                 // 80
+  int32_t nSettleMode;            // 81
+  int32_t nValueArray[8];         // 82-89
+  int32_t nSeatMultiplier[8];     // 90-97
+  int32_t nSeatCounter[8];        // 98-105
+  int32_t nCurrentTurnMs;         // 106: 0 with no turn or no tick
+  int32_t nLastResult;            // 107
+  int32_t nAnyOptions2Bit1;       // 108
+  int32_t nReserved[2];           // 109-110
+};
+constexpr size_t kTableStateLevel0Size = 444;
+static_assert(sizeof(TableStateLevel0) == kTableStateLevel0Size);
+static_assert(offsetof(TableStateLevel0, nSeatValue) == 4 * 5);
+static_assert(offsetof(TableStateLevel0, nSeatOptions) == 4 * 13);
+static_assert(offsetof(TableStateLevel0, nFreeStake) == 4 * 21);
+static_assert(offsetof(TableStateLevel0, nStartParam) == 4 * 24);
+static_assert(offsetof(TableStateLevel0, nWord29) == 4 * 29);
+static_assert(offsetof(TableStateLevel0, nHandNo) == 4 * 30);
+static_assert(offsetof(TableStateLevel0, nTeam) == 4 * 33);
+static_assert(offsetof(TableStateLevel0, nDice) == 4 * 41);
+static_assert(offsetof(TableStateLevel0, nState) == 4 * 45);
+static_assert(offsetof(TableStateLevel0, nTurnTime) == 4 * 47);
+static_assert(offsetof(TableStateLevel0, nSeatArray3) == 4 * 55);
+static_assert(offsetof(TableStateLevel0, nSeatArray4) == 4 * 63);
+static_assert(offsetof(TableStateLevel0, nSeatOptions3) == 4 * 71);
+static_assert(offsetof(TableStateLevel0, nBaseRate) == 4 * 79);
+static_assert(offsetof(TableStateLevel0, nValueArray) == 4 * 82);
+static_assert(offsetof(TableStateLevel0, nSeatMultiplier) == 4 * 90);
+static_assert(offsetof(TableStateLevel0, nSeatCounter) == 4 * 98);
+static_assert(offsetof(TableStateLevel0, nCurrentTurnMs) == 4 * 106);
+static_assert(offsetof(TableStateLevel0, nAnyOptions2Bit1) == 4 * 108);
+
+constexpr int kStateHandList = 64;   // entries of a hand list and a count table
+constexpr int kStateListSize = 32;   // set-aside tiles, bids
+constexpr int kStateBidInts = 7;     // seat, pass flag, value, four more
+
+// Level 1: the tile set, the wall position, the hands and the bidding.
+struct TableStateLevel1 {
+  int32_t nTotalTiles;                             // 111
+  int32_t nCopiesPerCode;                          // 112
+  int32_t nMaxHandTiles;                           // 113
+  int32_t nSetAsideTiles;                          // 114
+  int32_t nCodeLimit;                              // 115
+  int32_t nCountStride;                            // 116
+  int32_t nCodeLimit2;                             // 117
+  int32_t nOptionTable[16];                        // 118-133
+  int32_t nTurnSeconds;                            // 134
+  int32_t nTableOption3;                           // 135
+  int32_t nTableOption2;                           // 136
+  int32_t nBidHigh;                                // 137
+  int32_t nBidLow;                                 // 138
+  int32_t nDefaultBid;                             // 139
+  int32_t nDealSeat;                               // 140
+  int32_t nFirstActor;                             // 141
+  int32_t nSetAside[kStateListSize];               // 142-173: the banker's record only
+  int32_t nHands[kStateSeats][kStateHandList];     // 174-685: -1 but the own hand
+  int32_t nBidCount;                               // 686
+  int32_t nBids[kStateListSize][kStateBidInts];    // 687-910
+  int32_t nBestBid;                                // 911
+  int32_t nWallStart;                              // 912
+  int32_t nJokerIndicator;                         // 913
+  int32_t nJokerTile;                              // 914
+  int32_t nPointsTaken;                            // 915
+  int32_t nCounts2[kStateSeats][kStateHandList];   // 916-1427
+  int32_t nSeatValues[kStateSeats];                // 1428-1435
+  int32_t nLastInt;                                // 1436
+  int32_t nReserved[4];                            // 1437-1440
+};
+constexpr size_t kTableStateLevel1Size = 5764;  // levels 0 and 1
+static_assert(sizeof(TableStateLevel0) + sizeof(TableStateLevel1) == kTableStateLevel1Size);
+static_assert(offsetof(TableStateLevel1, nOptionTable) == 4 * (118 - 111));
+static_assert(offsetof(TableStateLevel1, nTurnSeconds) == 4 * (134 - 111));
+static_assert(offsetof(TableStateLevel1, nDealSeat) == 4 * (140 - 111));
+static_assert(offsetof(TableStateLevel1, nSetAside) == 4 * (142 - 111));
+static_assert(offsetof(TableStateLevel1, nHands) == 4 * (174 - 111));
+static_assert(offsetof(TableStateLevel1, nBidCount) == 4 * (686 - 111));
+static_assert(offsetof(TableStateLevel1, nBids) == 4 * (687 - 111));
+static_assert(offsetof(TableStateLevel1, nBestBid) == 4 * (911 - 111));
+static_assert(offsetof(TableStateLevel1, nPointsTaken) == 4 * (915 - 111));
+static_assert(offsetof(TableStateLevel1, nCounts2) == 4 * (916 - 111));
+static_assert(offsetof(TableStateLevel1, nSeatValues) == 4 * (1428 - 111));
+static_assert(offsetof(TableStateLevel1, nLastInt) == 4 * (1436 - 111));
+
+// Level 2: claims, kongs, locks and the table body.
+struct TableStateLevel2 {
+  int32_t nClaimTimeout;              // 5764: seconds
+  int32_t nRuleParam23;               // 5768
+  int32_t nWinPatternMask;            // 5772
+  int32_t nSpecialPatternMask;        // 5776
+  int32_t nReserved1[2];              // 5780-5787
+  int32_t nStartFlag;                 // 5788
+  int32_t nBankerStreak;              // 5792
+  int32_t nJokerTile2;                // 5796
+  int32_t nFrontDrawn;                // 5800
+  int32_t nTailDrawn;                 // 5804
+  int32_t nNextFrontIndex;            // 5808
+  int32_t nClaimMask[kRecordSeats];   // 5812-5827
+  int32_t nClaimState[kRecordSeats];  // 5828-5843
+  int32_t nPendingKongTile;           // 5844: -1 when no kong can be robbed
+  int32_t nPendingKongSeat;           // 5848
+  int32_t nPendingKongSource;         // 5852
+  int32_t nJokersDiscarded[kRecordSeats];  // 5856-5871
+  int32_t nLockedSeat;                // 5872: -1 none
+  int32_t nLockCount;                 // 5876
+  int32_t nReplacementDraws;          // 5880
+  int32_t nPungCounts[kRecordSeats][kRecordSeats];         // 5884: [from seat][claiming seat]
+  int32_t nChowCounts[kRecordSeats][kRecordSeats];         // 5948
+  int32_t nExposedKongCounts[kRecordSeats][kRecordSeats];  // 6012
+  MJTableBody body;                   // 6076-10699
+  int32_t nReserved2[4];              // 10700-10715
+};
+
+struct TableStateRecord {
+  TableStateLevel0 level0;
+  TableStateLevel1 level1;
+  TableStateLevel2 level2;
+};
+constexpr size_t kTableStateLevel2Size = 10716;  // levels 2 and 3
+static_assert(sizeof(TableStateRecord) == kTableStateLevel2Size);
+static_assert(offsetof(TableStateRecord, level1) == kTableStateLevel0Size);
+static_assert(offsetof(TableStateRecord, level2) == kTableStateLevel1Size);
+static_assert(offsetof(TableStateRecord, level2.nStartFlag) == 5788);
+static_assert(offsetof(TableStateRecord, level2.nBankerStreak) == 5792);
+static_assert(offsetof(TableStateRecord, level2.nNextFrontIndex) == 5808);
+static_assert(offsetof(TableStateRecord, level2.nClaimMask) == 5812);
+static_assert(offsetof(TableStateRecord, level2.nClaimState) == 5828);
+static_assert(offsetof(TableStateRecord, level2.nPendingKongTile) == 5844);
+static_assert(offsetof(TableStateRecord, level2.nJokersDiscarded) == 5856);
+static_assert(offsetof(TableStateRecord, level2.nLockedSeat) == 5872);
+static_assert(offsetof(TableStateRecord, level2.nReplacementDraws) == 5880);
+static_assert(offsetof(TableStateRecord, level2.nPungCounts) == 5884);
+static_assert(offsetof(TableStateRecord, level2.nChowCounts) == 5948);
+static_assert(offsetof(TableStateRecord, level2.nExposedKongCounts) == 6012);
+static_assert(offsetof(TableStateRecord, level2.body) == 6076);
+static_assert(offsetof(TableStateRecord, level2.body.flowers.nCounts) == 10700 - 16);
+static_assert(offsetof(TableStateRecord, level2.nReserved2) == 10700);
+
 // ---- sizes ------------------------------------------------------------------------------
 
 // Bytes of a result message with that many seat lines (0 for a negative count).

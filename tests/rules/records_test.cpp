@@ -358,6 +358,58 @@ TEST(ResultRecord, HostileCountsAndLengths) {
   EXPECT_EQ(ResultSeatCount(odd), 0);
 }
 
+TEST(FanValues, SlotTotalAddsPositivesAndMultipliesByNegatives) {
+  EXPECT_EQ(kFanValueTable[FAN_PLAIN_WIN], 2);
+  EXPECT_EQ(kFanValueTable[FAN_LUXURY_SEVEN_PAIRS], 16);
+  EXPECT_EQ(kFanValueTable[FAN_ROBBING_KONG], -3);
+  EXPECT_EQ(kFanValueTable[FAN_KONG_REPLACEMENT], -2);
+  for (int fan = FAN_VARIANT_COUNT; fan < kFanCount; ++fan) EXPECT_EQ(kFanValueTable[fan], 0) << fan;
+
+  struct Case {
+    std::vector<int> fans;  // fan numbers scored, in slot order
+    int total;
+  };
+  const Case cases[] = {
+      {{}, 0},
+      {{FAN_PLAIN_WIN}, 2},
+      {{FAN_SEVEN_PAIRS, FAN_HEAVENLY_HAND}, 28},
+      {{FAN_PLAIN_WIN, FAN_ROBBING_KONG}, 6},
+      {{FAN_BIG_WIN, FAN_ROBBING_KONG, FAN_KONG_REPLACEMENT}, 24},
+      {{FAN_ROBBING_KONG}, 0},  // a factor with nothing before it
+  };
+  for (const Case& c : cases) {
+    int32_t slots[kFanCount] = {};
+    for (int fan : c.fans) slots[fan] = kFanValueTable[fan];
+    EXPECT_EQ(FanSlotTotal(slots), c.total) << c.fans.size();
+  }
+  // A factor before a value scales only what was added before it.
+  int32_t slots[kFanCount] = {};
+  slots[0] = -3;
+  slots[1] = 4;
+  EXPECT_EQ(FanSlotTotal(slots), 4);
+  // Hostile slots stay within the int range.
+  for (int32_t& v : slots) v = INT_MIN;
+  slots[0] = INT_MAX;
+  EXPECT_EQ(FanSlotTotal(slots), INT_MAX);
+}
+
+TEST(TableState, SectionsFollowEachOther) {
+  // The sections are plain int words: a word's index is its byte offset / 4.
+  TableStateRecord r{};
+  auto word = [&r](const void* field) {
+    return (static_cast<const char*>(field) - reinterpret_cast<const char*>(&r)) / 4;
+  };
+  EXPECT_EQ(word(&r.level0.nLastResult), 107);
+  EXPECT_EQ(word(&r.level1.nTotalTiles), 111);
+  EXPECT_EQ(word(&r.level1.nHands[7][63]), 685);
+  EXPECT_EQ(word(&r.level1.nBids[31][6]), 910);
+  EXPECT_EQ(word(&r.level1.nCounts2[7][63]), 1427);
+  EXPECT_EQ(word(&r.level1.nLastInt), 1436);
+  EXPECT_EQ(word(&r.level2.nClaimTimeout), 5764 / 4);
+  EXPECT_EQ(word(&r.level2.body.meldLists[MELD_LIST_PUNG].melds[0][0]), 6076 / 4);
+  EXPECT_EQ(sizeof(r.level0), kTableStateLevel0Size);
+}
+
 TEST(FieldText, WritesAreCutAtCharacterBoundaries) {
   GameOptionRecord head;
   std::memset(&head, 0x7F, sizeof(head));
