@@ -255,11 +255,27 @@ void AddRichEdit(HWND parent) {
 int main(int argc, char** argv) {
   int seconds = 0;
   bool autoClick = false;
+  const char* usage =
+      "usage: display_demo [--seconds N] [--auto-click]\n"
+      "  --seconds N    close after N seconds (0 or none: when the window is closed)\n"
+      "  --auto-click   send three clicks through the display's own input (SDL only)\n"
+      "  --help         this text\n";
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) seconds = std::atoi(argv[++i]);
-    else if (std::strcmp(argv[i], "--auto-click") == 0) autoClick = true;
-    else {
-      std::fprintf(stderr, "usage: display_demo [--seconds N] [--auto-click]\n");
+    char* end = nullptr;
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(usage, stdout);
+      return 0;
+    } else if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
+      long v = std::strtol(argv[++i], &end, 10);
+      if (*end || end == argv[i] || v < 0 || v > 24 * 3600) {
+        std::fprintf(stderr, "display_demo: bad --seconds %s (try --help)\n", argv[i]);
+        return 2;
+      }
+      seconds = static_cast<int>(v);
+    } else if (std::strcmp(argv[i], "--auto-click") == 0) {
+      autoClick = true;
+    } else {
+      std::fprintf(stderr, "display_demo: unknown argument %s (try --help)\n", argv[i]);
       return 2;
     }
   }
