@@ -19,6 +19,7 @@ import threading
 import time
 
 ROOT = sys.argv[1] if len(sys.argv) > 1 else "."
+NOT_FOUND = "<html><body style=\"background:#0000ff\">not found</body></html>"
 TYPES = {".html": "text/html", ".png": "image/png", ".bmp": "image/bmp", ".gif": "image/gif",
          ".txt": "text/plain", ".jpg": "image/jpeg"}
 
@@ -67,7 +68,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             else:
                 local = os.path.join(ROOT, path.lstrip("/").split("?")[0])
                 if not os.path.isfile(local):
-                    self.send_text(404, "<html><body>not found</body></html>", "text/html")
+                    self.send_text(404, NOT_FOUND, "text/html")
                     return
                 ext = os.path.splitext(local)[1]
                 ctype = TYPES.get(ext, "application/octet-stream")

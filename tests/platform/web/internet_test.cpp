@@ -74,7 +74,7 @@ TEST_F(InternetTest, ErrorStatusesReadAsTheServersBody) {
     DWORD status;
     const char* body;
   } cases[] = {
-      {"/missing.txt", 404, "<html><body>not found</body></html>"},
+      {"/missing.txt", 404, "<html><body style=\"background:#0000ff\">not found</body></html>"},
       {"/status/500", 500, "status 500"},
       {"/status/503/busy", 503, "busy"},
   };
