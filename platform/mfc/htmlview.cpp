@@ -20,6 +20,9 @@ constexpr UINT kMsgFetched = 0xC0C1;  // lParam: Done*, owned by the receiver
 constexpr size_t kMaxPage = 4 << 20;
 constexpr size_t kMaxImage = 8 << 20;
 constexpr int kWheelStep = 40;
+constexpr int kMaxDepth = 400;          // litehtml recurses per level (and slows down with the square)
+constexpr int kMaxImages = 256;         // pictures asked for per page
+constexpr int64_t kMaxPixels = 1 << 25;  // decoded per page
 
 struct Job {
   bool image = false;
@@ -159,6 +162,7 @@ struct ViewState {
 
   void RequestImage(const std::string& url) {
     if (!StartsWithNoCase(url, "http://") && !StartsWithNoCase(url, "https://")) return;
+    if (++images > kMaxImages) return;
     ++record.pending;
     worker.Add(view->m_hWnd, {true, EscapeUrl(url), generation, cancel});
   }
@@ -171,7 +175,8 @@ struct ViewState {
     if (done->job.image) {
       ++record.imagesArrived;
       Image image;
-      if (r.error == 0) image.bitmap = DecodeImage(r.body, &image.width, &image.height);
+      if (r.error == 0 && pixels < kMaxPixels) image.bitmap = DecodeImage(r.body, &image.width, &image.height);
+      pixels += static_cast<int64_t>(image.width) * image.height;
       painter.SetImage(done->job.url, image);
       Layout();
     } else {
@@ -185,7 +190,10 @@ struct ViewState {
     painter.Reset(url);
     record.location = Utf8ToGbk(url);
     scrollY = 0;
-    document = litehtml::document::createFromUTF8(html.c_str(), &painter, &context);
+    images = 0;
+    pixels = 0;
+    document = litehtml::document::createFromUTF8(NestingDepth(html) > kMaxDepth ? "" : html.c_str(), &painter,
+                                                  &context);
     ++record.pagesShown;
     Layout();
   }
@@ -250,6 +258,8 @@ struct ViewState {
   int generation = 0;
   std::shared_ptr<std::atomic<bool>> cancel;
   int scrollY = 0;
+  int images = 0;      // asked for on this page
+  int64_t pixels = 0;  // decoded on this page
   std::string clicked;  // set by litehtml during a button release
   platform::testing::HtmlViewRecord record;
 };

@@ -128,6 +128,45 @@ std::string PageToUtf8(const std::string& bytes, const std::string& contentType)
   return IsUtf8(bytes) ? bytes : GbkToUtf8(bytes);
 }
 
+int NestingDepth(const std::string& html) {
+  static const std::set<std::string> kFlat = {
+      "area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param", "source", "track", "wbr",
+      "p", "li", "dt", "dd", "tr", "td", "th", "option", "optgroup", "thead", "tbody", "tfoot", "colgroup"};
+  int depth = 0, most = 0;
+  size_t i = 0;
+  while ((i = html.find('<', i)) != std::string::npos) {
+    if (html.compare(i, 4, "<!--") == 0) {
+      size_t end = html.find("-->", i + 4);
+      if (end == std::string::npos) break;
+      i = end + 3;
+      continue;
+    }
+    size_t end = html.find('>', i);
+    if (end == std::string::npos) break;
+    bool closing = i + 1 < html.size() && html[i + 1] == '/';
+    size_t n = i + (closing ? 2 : 1);
+    std::string name;
+    while (n < end && std::isalnum(static_cast<unsigned char>(html[n]))) name += static_cast<char>(std::tolower(html[n++]));
+    i = end + 1;
+    if (name.empty() || kFlat.count(name)) continue;
+    if (closing) {
+      depth = std::max(0, depth - 1);
+    } else if (html[end - 1] != '/') {
+      if (name == "script" || name == "style") {
+        size_t close = i;
+        while ((close = html.find("</", close)) != std::string::npos &&
+               Lower(html.substr(close + 2, name.size())) != name)
+          close += 2;
+        if (close == std::string::npos) break;
+        i = close;
+        continue;
+      }
+      most = std::max(most, ++depth);
+    }
+  }
+  return most;
+}
+
 std::string ResolveUrl(const std::string& base, const std::string& ref) {
   std::string r = ref;
   r.erase(0, r.find_first_not_of(" \t\r\n"));

@@ -17,6 +17,11 @@ namespace platform::html {
 // UTF-8 when the bytes are valid UTF-8, else GBK.
 std::string PageToUtf8(const std::string& bytes, const std::string& contentType);
 
+// How deep the page's elements nest, counted from its tags (void elements,
+// those closed implicitly, comments, scripts and styles skipped). litehtml
+// recurses per level, so very deep pages are not laid out.
+int NestingDepth(const std::string& html);
+
 // PNG, JPEG, GIF (first frame) or BMP as a 32-bit bitmap, transparent pixels
 // over white; null when undecodable or above 4096 pixels a side.
 HBITMAP DecodeImage(const std::string& bytes, int* width, int* height);

@@ -184,6 +184,10 @@ TEST_F(HtmlViewTest, BadPagesGiveABlankOrPartialPage) {
            "</div></table>&#xFFFFFFFF;&#0;<img src=\"missing.png\"><img src=\"junk.png\"><img src=\"\">"
            "<script>while(1){}</script><a href=\"javascript:alert(1)\">x</a>");
   peer.Put("junk.png", "\x89PNG\r\n\x1a\n not really");
+  // Nesting deep enough to overflow a recursive layout: not laid out at all.
+  std::string deep = "<html><body style=\"margin:0\"><div style=\"background:#ff0000;height:10px\">";
+  for (int i = 0; i < 50000; ++i) deep += "<div>";
+  peer.Put("deep.html", deep);
   struct Case {
     std::string path;
     uint32_t at00;  // pixel (0, 0) once shown
@@ -192,6 +196,7 @@ TEST_F(HtmlViewTest, BadPagesGiveABlankOrPartialPage) {
       {"/missing.html", 0x0000FF},  // the server's own 404 page
       {"/status/500", 0xFFFFFF},
       {"/echo\x01\x02", 0xFFFFFF},
+      {"/deep.html", 0xFFFFFF},
   };
   int pages = 0;
   for (const Case& c : cases) {
