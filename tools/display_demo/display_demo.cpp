@@ -1,9 +1,10 @@
 // Opens a real window through the display layer: GBK text, shapes, icons
 // plain and disabled, an image list, and a mark at every click.
-//   display_demo [--seconds N] [--auto-click]
+//   display_demo [--seconds N] [--auto-click] [--html URL]
 // MJ_DISPLAY=sdl|headless chooses the backend (SDL when a display is named).
 // --auto-click sends three clicks through SDL's own event queue, so a
 // screenshot shows input taken the real way; --seconds ends the demo.
+// --html adds a web page below (an HTML view; links are followed and printed).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "platform/display/sdl/sdl_backend.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/module.h"
+#include "platform/mfc/htmlview.h"
 #include "platform/user/user.h"
 
 namespace {
@@ -109,6 +111,16 @@ LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
+// Prints every navigation, clicked links included, and lets it happen.
+class DemoHtmlView : public CHtmlView {
+ public:
+  void OnBeforeNavigate2(LPCTSTR url, DWORD, LPCTSTR, CByteArray&, LPCTSTR, BOOL* cancel) override {
+    std::printf("navigate %s\n", url);
+    std::fflush(stdout);
+    *cancel = FALSE;
+  }
+};
+
 // Three clicks through SDL's queue, as a person would make them.
 void AutoClick(HWND hwnd) {
   platform::display::SdlBackend* sdl = platform::display::Sdl();
@@ -136,11 +148,13 @@ void AutoClick(HWND hwnd) {
 int main(int argc, char** argv) {
   int seconds = 0;
   bool autoClick = false;
+  const char* html = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) seconds = std::atoi(argv[++i]);
     else if (std::strcmp(argv[i], "--auto-click") == 0) autoClick = true;
+    else if (std::strcmp(argv[i], "--html") == 0 && i + 1 < argc) html = argv[++i];
     else {
-      std::fprintf(stderr, "usage: display_demo [--seconds N] [--auto-click]\n");
+      std::fprintf(stderr, "usage: display_demo [--seconds N] [--auto-click] [--html URL]\n");
       return 2;
     }
   }
@@ -156,11 +170,17 @@ int main(int argc, char** argv) {
   wc.lpfnWndProc = Proc;
   wc.lpszClassName = "DisplayDemo";
   RegisterClassA(&wc);
-  HWND hwnd = CreateWindowExA(0, "DisplayDemo", "显示演示", WS_OVERLAPPEDWINDOW, 40, 40, 480, 260, nullptr, nullptr,
+  HWND hwnd = CreateWindowExA(0, "DisplayDemo", "显示演示", WS_OVERLAPPEDWINDOW, 40, 40, 480, html ? 560 : 260, nullptr, nullptr,
                               nullptr, nullptr);
   if (!hwnd) {
     std::fprintf(stderr, "display_demo: no window\n");
     return 1;
+  }
+  if (html) {
+    // The view deletes itself when the window goes.
+    auto* view = new DemoHtmlView;
+    if (view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, RECT{0, 260, 480, 560}, CWnd::FromHandle(hwnd), 1))
+      view->Navigate(html);
   }
   ShowWindow(hwnd, SW_SHOW);
   UpdateWindow(hwnd);
