@@ -327,6 +327,11 @@ class Browser final : public IWebBrowser2 {
 }  // namespace platform::html
 
 IMPLEMENT_DYNCREATE(CHtmlView, CView)
+BEGIN_MESSAGE_MAP(CHtmlView, CView)
+  ON_WM_SETFOCUS()
+END_MESSAGE_MAP()
+
+void CHtmlView::OnSetFocus(CWnd* pOldWnd) { CWnd::OnSetFocus(pOldWnd); }
 
 CHtmlView::CHtmlView() : m_state(std::make_unique<platform::html::ViewState>(this)) {
   m_pBrowserApp = new platform::html::Browser(m_state.get());
@@ -396,11 +401,20 @@ LRESULT CHtmlView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       m_state->Layout();
       return result;
     }
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      // Presses activate a web view only through WM_MOUSEACTIVATE (CView::OnMouseActivate), so a
+      // control that answers it with the plain default never becomes its frame's active view.
+      return CWnd::WindowProc(message, wParam, lParam);
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP: {
-      LRESULT result = CView::WindowProc(message, wParam, lParam);
-      if (m_hWnd) m_state->Mouse(message, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      HWND hwnd = m_hWnd;
+      LRESULT result = message == WM_LBUTTONDOWN ? CWnd::WindowProc(message, wParam, lParam)
+                                                 : CView::WindowProc(message, wParam, lParam);
+      if (IsWindow(hwnd) && CWnd::FromHandlePermanent(hwnd) == this)
+        m_state->Mouse(message, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
       return result;
     }
     case WM_MOUSEWHEEL:

@@ -49,12 +49,17 @@ class CHtmlView : public CView {
   void OnDraw(CDC* pDC) override;
 
  protected:
-  // Page arrivals, layout on resizing, the pointer over links, clicks and the wheel.
+  // Page arrivals, layout on resizing, the pointer over links, clicks and the wheel. A press
+  // focuses the view (the wheel then scrolls it) but does not make it its frame's active view:
+  // only WM_MOUSEACTIVATE does, through CView::OnMouseActivate.
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  afx_msg void OnSetFocus(CWnd* pOldWnd);
 
   IWebBrowser2* m_pBrowserApp = nullptr;
 
  private:
   friend struct platform::html::ViewState;
   std::unique_ptr<platform::html::ViewState> m_state;
+
+  DECLARE_MESSAGE_MAP()
 };

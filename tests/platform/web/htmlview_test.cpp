@@ -290,6 +290,45 @@ TEST_F(HtmlViewTest, BrowserNavigateUnpacksItsVariants) {
   SysFreeString(bstr);
 }
 
+// The advert pane's control: the plain window answer to WM_MOUSEACTIVATE, so
+// a click never makes it its frame's active view.
+class ControlView : public CHtmlView {
+ protected:
+  afx_msg int OnMouseActivate(CWnd* pDesktopWnd, UINT nHitTest, UINT message) {
+    return CWnd::OnMouseActivate(pDesktopWnd, nHitTest, message);
+  }
+  void PostNcDestroy() override {}  // a member of its test
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(ControlView, CHtmlView)
+  ON_WM_MOUSEACTIVATE()
+END_MESSAGE_MAP()
+
+class PlainView : public CView {
+ public:
+  void OnDraw(CDC*) override {}
+};
+
+TEST_F(HtmlViewTest, ClickOnAControlKeepsTheFramesActiveView) {
+  PutPage();
+  auto* frame = new CFrameWnd;
+  ASSERT_TRUE(frame->Create(nullptr, "f", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 300)));
+  auto* pane = new PlainView;
+  ASSERT_TRUE(pane->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 300), frame, 2));
+  ControlView control;
+  ASSERT_TRUE(control.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(100, 0, 400, 300), frame, 3));
+  frame->SetActiveView(pane);
+  control.Navigate(peer.Url("/page.gbk.html").c_str());
+  ASSERT_TRUE(WaitFor([&] { return HtmlViewState(&control).pagesShown == 1 && HtmlViewState(&control).pending == 0; }));
+  platform::testing::Click(100 + 50, 106);  // on the link
+  ASSERT_TRUE(WaitFor([&] { return HtmlViewState(&control).pagesShown == 2 && HtmlViewState(&control).pending == 0; }));
+  EXPECT_EQ(HtmlViewState(&control).location, peer.Url("/next.html"));
+  EXPECT_EQ(frame->GetActiveView(), pane);
+  control.DestroyWindow();
+  frame->DestroyWindow();
+  platform::testing::RunUntilIdle();
+}
+
 TEST(OleAutomation, StringsVariantsAndArrays) {
   BSTR s = SysAllocString(u"ab中");
   EXPECT_EQ(SysStringLen(s), 3u);
