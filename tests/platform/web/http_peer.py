@@ -5,6 +5,7 @@ serves the folder given as its argument and a few scripted answers:
   /status/N[/body]   status N with "status N" (or the body) as its text
   /huge              100 MB of text, as fast as the client takes it
   /silent            headers, then nothing until the client goes
+  /trickle           one byte every 0.1 s for two minutes
   /echo...           the request's path exactly as it arrived, after "<notify>"
   /notify/...        also echoed (the notice address)
   anything else      the file of the folder ("x.gbk.html" as text/html; charset=gbk)
@@ -63,6 +64,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.write(b"<html><body>")
                 self.wfile.flush()
                 time.sleep(120)  # the process ends with the test, this thread with it
+            elif path == "/trickle":
+                self.send_response(200)
+                self.send_header("Content-Type", "text/plain")
+                self.end_headers()
+                for _ in range(1200):  # a byte every 0.1 s: never still, never done
+                    self.wfile.write(b"x")
+                    self.wfile.flush()
+                    time.sleep(0.1)
             elif path.startswith("/echo") or path.lstrip("/").startswith("notify/"):
                 self.send_text(200, "<notify>" + path)
             else:

@@ -120,10 +120,13 @@ TEST_F(InternetTest, HugeAnswerIsStoppedAtTheCap) {
   EXPECT_EQ(a.body, "");
 }
 
-TEST_F(InternetTest, SilentServerTimesOut) {
-  platform::testing::SetFetchTimeouts({2000, 300, 5000});
-  Answer a = Download(peer.Url("/silent"));
-  EXPECT_EQ(a.error, ERROR_INTERNET_TIMEOUT);
+TEST_F(InternetTest, SilentOrEndlessServersTimeOut) {
+  platform::testing::SetFetchTimeouts({2000, 300, 1500});
+  for (const char* path : {"/silent", "/trickle"}) {
+    Answer a = Download(peer.Url(path));
+    EXPECT_EQ(a.error, ERROR_INTERNET_TIMEOUT) << path;
+    EXPECT_EQ(a.body, "") << path;
+  }
 }
 
 TEST_F(InternetTest, DownloadsRunOnAnyThread) {
