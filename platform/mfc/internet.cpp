@@ -74,8 +74,7 @@ BOOL CHttpFile::QueryInfoStatusCode(DWORD& dwStatusCode) const {
   return TRUE;
 }
 
-CInternetSession::CInternetSession(LPCTSTR, DWORD_PTR dwContext, DWORD, LPCTSTR, LPCTSTR, DWORD)
-    : m_dwContext(dwContext) {}
+CInternetSession::CInternetSession(LPCTSTR, DWORD_PTR, DWORD, LPCTSTR, LPCTSTR, DWORD) {}
 
 CInternetSession::~CInternetSession() { Close(); }
 

@@ -101,7 +101,4 @@ class CInternetSession : public CObject {
   virtual void Close();
 
   static constexpr size_t kMaxAnswer = 1 << 20;
-
- private:
-  DWORD_PTR m_dwContext;
 };
