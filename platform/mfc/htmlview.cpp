@@ -27,6 +27,7 @@ constexpr int64_t kMaxPixels = 1 << 25;  // decoded per page
 struct Job {
   bool image = false;
   std::string url;  // UTF-8, as sent
+  std::string key;  // a picture's address as the page names it (resolved, not escaped)
   int generation = 0;
   std::shared_ptr<std::atomic<bool>> cancel;
 };
@@ -154,7 +155,7 @@ struct ViewState {
     std::string url = EscapeUrl(GbkToUtf8(gbkUrl));
     if (StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://")) {
       ++record.pending;
-      worker.Add(hwnd, {false, url, generation, cancel});
+      worker.Add(hwnd, {false, url, url, generation, cancel});
     } else {
       Show("", url);  // about:blank and what cannot be fetched: a blank page
     }
@@ -164,7 +165,7 @@ struct ViewState {
     if (!StartsWithNoCase(url, "http://") && !StartsWithNoCase(url, "https://")) return;
     if (++images > kMaxImages) return;
     ++record.pending;
-    worker.Add(view->m_hWnd, {true, EscapeUrl(url), generation, cancel});
+    worker.Add(view->m_hWnd, {true, EscapeUrl(url), url, generation, cancel});
   }
 
   void OnFetched(Done* done) {
@@ -177,7 +178,7 @@ struct ViewState {
       Image image;
       if (r.error == 0 && pixels < kMaxPixels) image.bitmap = DecodeImage(r.body, &image.width, &image.height);
       pixels += static_cast<int64_t>(image.width) * image.height;
-      painter.SetImage(done->job.url, image);
+      painter.SetImage(done->job.key, image);
       Layout();
     } else {
       // An error status still shows the server's page; no answer at all shows nothing.

@@ -65,7 +65,7 @@ const char kPage[] =
     "<h1 style=\"margin:0;height:40px;font-size:24px;color:#000080\">Head</h1>"
     "<div style=\"background-color:#ff0000;width:100px;height:30px\"></div>"
     "<p style=\"margin:0;color:#008000;font-size:16px;line-height:16px\">中文段落</p>"
-    "<img style=\"display:block\" src=\"blue.bmp\" width=\"20\" height=\"10\">"
+    "<img style=\"display:block\" src=\"blue pic.bmp\" width=\"20\" height=\"10\">"
     "<a href=\"next.html\" style=\"display:block;width:100px;height:20px;background-color:#ffff00\"></a>"
     "</body></html>";
 
@@ -110,7 +110,7 @@ class HtmlViewTest : public ::testing::Test {
 
   void PutPage() {
     peer.Put("page.gbk.html", kPage);
-    peer.Put("blue.bmp", SolidBmp(2, 2, 0x0000FF));
+    peer.Put("blue pic.bmp", SolidBmp(2, 2, 0x0000FF));  // asked for as "blue%20pic.bmp"
     peer.Put("next.html", "<html><body style=\"background-color:#00ff00\"></body></html>");
   }
 

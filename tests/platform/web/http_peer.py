@@ -18,6 +18,7 @@ import socketserver
 import sys
 import threading
 import time
+import urllib.parse
 
 ROOT = sys.argv[1] if len(sys.argv) > 1 else "."
 NOT_FOUND = "<html><body style=\"background:#0000ff\">not found</body></html>"
@@ -75,7 +76,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             elif path.startswith("/echo") or path.lstrip("/").startswith("notify/"):
                 self.send_text(200, "<notify>" + path)
             else:
-                local = os.path.join(ROOT, path.lstrip("/").split("?")[0])
+                local = os.path.join(ROOT, urllib.parse.unquote(path.lstrip("/").split("?")[0]))
                 if not os.path.isfile(local):
                     self.send_text(404, NOT_FOUND, "text/html")
                     return
