@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstring>
 
+#include <litehtml/el_td.h>
 #include <litehtml/url.h>
 
 #include "platform/kernel/gbk.h"
@@ -389,8 +390,30 @@ void Painter::get_client_rect(litehtml::position& client) const {
   client = litehtml::position(0, 0, r.right - r.left, r.bottom - r.top);
 }
 
-std::shared_ptr<litehtml::element> Painter::create_element(const litehtml::tchar_t*, const litehtml::string_map&,
-                                                           const std::shared_ptr<litehtml::document>&) {
+namespace {
+
+// A table cell whose spans stay within 1..1000: litehtml 0.6 lays out a span
+// beyond int (rowspan=3555555555) out of its grid.
+class BoundedCell : public litehtml::el_td {
+ public:
+  using litehtml::el_td::el_td;
+  void set_attr(const litehtml::tchar_t* name, const litehtml::tchar_t* val) override {
+    if (name && val && (litehtml::t_strcasecmp(name, "rowspan") == 0 || litehtml::t_strcasecmp(name, "colspan") == 0)) {
+      long n = std::strtol(val, nullptr, 10);
+      litehtml::el_td::set_attr(name, std::to_string(std::clamp(n, 1L, 1000L)).c_str());
+      return;
+    }
+    litehtml::el_td::set_attr(name, val);
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<litehtml::element> Painter::create_element(const litehtml::tchar_t* tag_name,
+                                                           const litehtml::string_map&,
+                                                           const std::shared_ptr<litehtml::document>& doc) {
+  if (tag_name && (litehtml::t_strcasecmp(tag_name, "td") == 0 || litehtml::t_strcasecmp(tag_name, "th") == 0))
+    return std::make_shared<BoundedCell>(doc);
   return nullptr;  // litehtml's own elements; <script> is kept and never run
 }
 

@@ -188,6 +188,10 @@ TEST_F(HtmlViewTest, BadPagesGiveABlankOrPartialPage) {
   std::string deep = "<html><body style=\"margin:0\"><div style=\"background:#ff0000;height:10px\">";
   for (int i = 0; i < 50000; ++i) deep += "<div>";
   peer.Put("deep.html", deep);
+  // A span beyond int once threw litehtml's table layout out of its grid.
+  peer.Put("span.html",
+           "<html><body style=\"margin:0\"><table style=\"background:#ff0000\"><td rowspan=3555555555 "
+           "colspan=-7>x</td></table>");
   struct Case {
     std::string path;
     uint32_t at00;  // pixel (0, 0) once shown
@@ -197,6 +201,7 @@ TEST_F(HtmlViewTest, BadPagesGiveABlankOrPartialPage) {
       {"/status/500", 0xFFFFFF},
       {"/echo\x01\x02", 0xFFFFFF},
       {"/deep.html", 0xFFFFFF},
+      {"/span.html", 0xFF0000},
   };
   int pages = 0;
   for (const Case& c : cases) {
