@@ -235,6 +235,8 @@ TEST_F(HtmlViewTest, SilentServerNeverHoldsTheWindowAndALaterPageWins) {
   ASSERT_TRUE(Settled(1));  // given up after the stall: blank
   EXPECT_EQ(Pixel(50, 55), 0xFFFFFFu);
 
+  platform::testing::SetFetchTimeouts({});  // a busy machine must not time the real page out
+
   view->Navigate(peer.Url("/silent").c_str());
   view->Navigate(peer.Url("/page.gbk.html").c_str());  // the silent one is cancelled
   ASSERT_TRUE(Settled(2));
