@@ -31,8 +31,6 @@ constexpr DWORD INTERNET_FLAG_RELOAD = 0x80000000;
 class CException : public CObject {
  public:
   void Delete() { delete this; }
-  // The error as text (GBK), cut to nMaxError - 1 bytes; FALSE when there is none.
-  virtual BOOL GetErrorMessage(LPTSTR lpszError, UINT nMaxError, PUINT pnHelpContext = nullptr) const;
 
  protected:
   CException() = default;
@@ -41,7 +39,6 @@ class CException : public CObject {
 class CInternetException : public CException {
  public:
   explicit CInternetException(DWORD dwError, DWORD_PTR dwContext = 1) : m_dwError(dwError), m_dwContext(dwContext) {}
-  BOOL GetErrorMessage(LPTSTR lpszError, UINT nMaxError, PUINT pnHelpContext = nullptr) const override;
 
   DWORD m_dwError;
   DWORD_PTR m_dwContext;
@@ -74,15 +71,11 @@ class CInternetFile : public CStdioFile {
   size_t m_pos = 0;
 };
 
-// An HTTP answer: its status is kept, and an error status still reads as the server's body.
+// An HTTP answer: an error status still reads as the server's body.
 class CHttpFile : public CInternetFile {
- public:
-  BOOL QueryInfoStatusCode(DWORD& dwStatusCode) const;
-
  private:
   friend class CInternetSession;
-  CHttpFile(CString url, std::string body, DWORD status) : CInternetFile(url, std::move(body)), m_status(status) {}
-  DWORD m_status;
+  CHttpFile(CString url, std::string body) : CInternetFile(url, std::move(body)) {}
 };
 
 class CInternetSession : public CObject {
