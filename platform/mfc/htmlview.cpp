@@ -182,7 +182,8 @@ struct ViewState {
       Layout();
     } else {
       // An error status still shows the server's page; no answer at all shows nothing.
-      Show(r.error ? std::string() : PageToUtf8(r.body, r.contentType), r.finalUrl.empty() ? done->job.url : r.finalUrl);
+      const std::string& url = r.finalUrl.empty() ? done->job.url : r.finalUrl;
+      Show(r.error ? std::string() : PageToUtf8(r.body, r.contentType), url);
     }
   }
 

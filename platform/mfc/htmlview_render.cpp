@@ -147,7 +147,8 @@ int NestingDepth(const std::string& html) {
     bool closing = i + 1 < html.size() && html[i + 1] == '/';
     size_t n = i + (closing ? 2 : 1);
     std::string name;
-    while (n < end && std::isalnum(static_cast<unsigned char>(html[n]))) name += static_cast<char>(std::tolower(html[n++]));
+    while (n < end && std::isalnum(static_cast<unsigned char>(html[n])))
+      name += static_cast<char>(std::tolower(static_cast<unsigned char>(html[n++])));
     i = end + 1;
     if (name.empty() || kFlat.count(name)) continue;
     if (closing) {
@@ -264,21 +265,23 @@ void Painter::draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_mark
     case litehtml::list_style_type_none: return;
     case litehtml::list_style_type_circle:
     case litehtml::list_style_type_disc: {
-      HBRUSH brush = marker.marker_type == litehtml::list_style_type_disc ? CreateSolidBrush(color)
-                                                                           : static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+      bool disc = marker.marker_type == litehtml::list_style_type_disc;
+      HBRUSH brush = disc ? CreateSolidBrush(color) : static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
       HPEN pen = CreatePen(PS_SOLID, 1, color);
       HGDIOBJ oldBrush = SelectObject(dc, brush), oldPen = SelectObject(dc, pen);
       Ellipse(dc, p.x, p.y, p.x + p.width, p.y + p.height);
       SelectObject(dc, oldBrush);
       SelectObject(dc, oldPen);
       DeleteObject(pen);
-      if (marker.marker_type == litehtml::list_style_type_disc) DeleteObject(brush);
+      if (disc) DeleteObject(brush);
       return;
     }
     case litehtml::list_style_type_square: Fill(dc, p.x, p.y, p.x + p.width, p.y + p.height, color); return;
     default: {
       std::string number = std::to_string(marker.index) + ".";
-      if (marker.font) draw_text(hdc, number.c_str(), marker.font, marker.color, {p.x - text_width(number.c_str(), marker.font), p.y, p.width, p.height});
+      if (!marker.font) return;
+      int width = text_width(number.c_str(), marker.font);
+      draw_text(hdc, number.c_str(), marker.font, marker.color, {p.x - width, p.y, p.width, p.height});
       return;
     }
   }

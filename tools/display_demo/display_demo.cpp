@@ -170,8 +170,8 @@ int main(int argc, char** argv) {
   wc.lpfnWndProc = Proc;
   wc.lpszClassName = "DisplayDemo";
   RegisterClassA(&wc);
-  HWND hwnd = CreateWindowExA(0, "DisplayDemo", "显示演示", WS_OVERLAPPEDWINDOW, 40, 40, 480, html ? 560 : 260, nullptr, nullptr,
-                              nullptr, nullptr);
+  HWND hwnd = CreateWindowExA(0, "DisplayDemo", "显示演示", WS_OVERLAPPEDWINDOW, 40, 40, 480, html ? 560 : 260, nullptr,
+                              nullptr, nullptr, nullptr);
   if (!hwnd) {
     std::fprintf(stderr, "display_demo: no window\n");
     return 1;

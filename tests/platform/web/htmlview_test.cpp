@@ -180,7 +180,8 @@ TEST_F(HtmlViewTest, LinkClickGoesThroughBeforeNavigateAndTrueKeepsThePage) {
 
 TEST_F(HtmlViewTest, BadPagesGiveABlankOrPartialPage) {
   peer.Put("broken.html",
-           "<html><body style=\"margin:0\"><div style=\"background-color:#ff0000;height:10px;padding:1px\"><p>unclosed <b><i>"
+           "<html><body style=\"margin:0\"><div style=\"background-color:#ff0000;height:10px;padding:1px\">"
+           "<p>unclosed <b><i>"
            "</div></table>&#xFFFFFFFF;&#0;<img src=\"missing.png\"><img src=\"junk.png\"><img src=\"\">"
            "<script>while(1){}</script><a href=\"javascript:alert(1)\">x</a>");
   peer.Put("junk.png", "\x89PNG\r\n\x1a\n not really");
