@@ -4,7 +4,9 @@
 #include "image/picture.h"
 #include "image/picture_bmp.h"
 #include "image/picture_gif.h"
+#include "image/picture_jas.h"
 #include "image/picture_jpg.h"
+#include "image/picture_tif.h"
 #include "image/picture_wbmp.h"
 
 namespace {
@@ -37,6 +39,7 @@ bool CPicture::DecodeWith(CPicFile* stream, DWORD type) {
   if (ok) return Transfer(tmp, true);
   SetLastError(tmp.info.lastError);
   if (type == CPICTURE_FORMAT_GIF) info.numFrames = tmp.info.numFrames;
+  if (type == CPICTURE_FORMAT_TIF) info.numFrames = tmp.info.numFrames;
   return false;
 }
 
@@ -45,6 +48,8 @@ bool CPicture::Decode(CPicFile* stream, DWORD type) {
     SetLastError("null file handler");
     return false;
   }
+  // JPEG-2000 tried for an unknown type is told type 0, which it keeps.
+  const bool trying = type == CPICTURE_FORMAT_UNKNOWN;
   auto run = [&](DWORD t) -> Outcome {
     bool ok;
     switch (t) {
@@ -52,8 +57,10 @@ bool CPicture::Decode(CPicFile* stream, DWORD type) {
       case CPICTURE_FORMAT_GIF: ok = DecodeWith<CPictureGIF>(stream, t); break;
       case CPICTURE_FORMAT_JPG: ok = DecodeWith<CPictureJPG>(stream, t); break;
       case CPICTURE_FORMAT_WBMP: ok = DecodeWith<CPictureWBMP>(stream, t); break;
-      // PNG, ICO, TIF, TGA, JP2 and JPC have their type codes but no
-      // decoder in this build.
+      case CPICTURE_FORMAT_TIF: ok = DecodeWith<CPictureTIF>(stream, t); break;
+      case CPICTURE_FORMAT_JP2:
+      case CPICTURE_FORMAT_JPC: ok = DecodeWith<CPictureJAS>(stream, trying ? CPICTURE_FORMAT_UNKNOWN : t); break;
+      // PNG, ICO and TGA have their type codes but no decoder in this build.
       default: return Outcome::kNotBuiltIn;
     }
     return ok ? Outcome::kDecoded : Outcome::kFailed;
