@@ -1,6 +1,7 @@
 #include "image/picture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,8 @@
 namespace {
 
 constexpr uint64_t kMaxBits = 1ull << 31;
+
+std::atomic<uint64_t> g_memoryLimit{CPICTURE_MAX_MEMORY};
 
 uint64_t RowBytes(uint64_t width, uint64_t bpp) { return ((width * bpp + 31) / 32) * 4; }
 
@@ -19,6 +22,12 @@ LONG PelsPerMeter(long dpi) {
 }
 
 }  // namespace
+
+uint64_t CPictureMemoryLimit() { return g_memoryLimit.load(std::memory_order_relaxed); }
+
+void SetCPictureMemoryLimit(uint64_t bytes) {
+  g_memoryLimit.store(std::min(bytes, CPICTURE_MAX_MEMORY), std::memory_order_relaxed);
+}
 
 // ---- construction ---------------------------------------------------------
 
@@ -90,7 +99,7 @@ void* CPicture::CreateDib(DWORD width, DWORD height, DWORD bpp, DWORD type, bool
   const uint64_t w = width, h = height;
   const uint64_t rowBytes = RowBytes(w, bpp);
   if (w > INT32_MAX || h > INT32_MAX || w * h > CPICTURE_MAX_MEMORY * 8 ||
-      ((w * h * bpp) & ~7ull) > kMaxBits || rowBytes * h > CPICTURE_MAX_MEMORY) {
+      ((w * h * bpp) & ~7ull) > kMaxBits || rowBytes * h > CPictureMemoryLimit()) {
     SetLastError("CPICTURE_MAX_MEMORY exceeded");
     return nullptr;
   }

@@ -29,6 +29,12 @@ enum : DWORD {
 // Upper bound of an image's padded pixel bytes (and of its unpadded bits / 8).
 constexpr uint64_t CPICTURE_MAX_MEMORY = 256u * 1024u * 1024u;
 
+// The memory limit in force: CPICTURE_MAX_MEMORY unless a host (a fuzz
+// harness, a test) asks for less. It bounds one image and, for animations,
+// everything one decode holds at once. Process-wide.
+uint64_t CPictureMemoryLimit();
+void SetCPictureMemoryLimit(uint64_t bytes);
+
 constexpr int CPICTURE_CODEC_SLOTS = 11;
 
 class CPicture;

@@ -79,12 +79,19 @@ bool CPictureBMP::ReadBitmapInfo(CPicFile* stream, BITMAPINFOHEADER* bh, DWORD m
     } else if (size < 40) {
       return false;
     } else if (size > 40) {
-      // Unsigned 64-bit: a negative (top-down) height never passes.
+      // Longer headers (V4, V5 …) pass a plausibility test, on the terms the
+      // format sets: one plane; a palette of at most the depth's colours;
+      // uncompressed rows may be top-down and may leave the image size 0;
+      // run-length data stays bottom-up with a size of at least the raster's.
+      const bool topDown = bh->biHeight < 0;
+      const uint64_t height = topDown ? 0 - static_cast<int64_t>(bh->biHeight) : static_cast<uint64_t>(bh->biHeight);
       const uint64_t rowBytes =
           (static_cast<uint64_t>(bh->biBitCount) * static_cast<DWORD>(bh->biWidth) + 31) / 32 * 4;
-      if (bh->biSizeImage < rowBytes * static_cast<DWORD>(bh->biHeight) || bh->biPlanes != 1 ||
-          bh->biClrUsed != 0)
-        return false;
+      const bool uncompressed = bh->biCompression == BI_RGB || bh->biCompression == BI_BITFIELDS;
+      const bool sized = bh->biSizeImage >= rowBytes * height || (uncompressed && bh->biSizeImage == 0);
+      const bool colours =
+          bh->biClrUsed == 0 || (bh->biBitCount <= 8 && bh->biClrUsed <= (1u << bh->biBitCount));
+      if (!sized || bh->biPlanes != 1 || !colours || (topDown && !uncompressed)) return false;
       int64_t rest = static_cast<int64_t>(size) - 40;
       if (bh->biCompression == BI_BITFIELDS && size >= 52) {
         BYTE m[12];
@@ -102,7 +109,8 @@ bool CPictureBMP::ReadBitmapInfo(CPicFile* stream, BITMAPINFOHEADER* bh, DWORD m
   }
   if (bh->biSizeImage == 0) {
     uint64_t rowBytes = ((static_cast<uint64_t>(bh->biBitCount) * static_cast<DWORD>(bh->biWidth) + 31) >> 3) & ~3ull;
-    bh->biSizeImage = static_cast<DWORD>(rowBytes * static_cast<DWORD>(bh->biHeight));
+    const int64_t height = bh->biHeight;
+    bh->biSizeImage = static_cast<DWORD>(rowBytes * static_cast<uint64_t>(height < 0 ? -height : height));
   }
   if (bh->biClrUsed == 0) bh->biClrUsed = bh->biBitCount <= 8 ? (1u << bh->biBitCount) : 0;
   return true;

@@ -6,6 +6,9 @@
 #include "image/picture_gif.h"
 #include "image/picture_jas.h"
 #include "image/picture_jpg.h"
+#include "image/picture_ico.h"
+#include "image/picture_png.h"
+#include "image/picture_tga.h"
 #include "image/picture_tif.h"
 #include "image/picture_wbmp.h"
 
@@ -38,8 +41,8 @@ bool CPicture::DecodeWith(CPicFile* stream, DWORD type) {
   ok = ok && (tmp.IsValid() || (tmp.info.escape == -1 && tmp.info.dimensionsRead));
   if (ok) return Transfer(tmp, true);
   SetLastError(tmp.info.lastError);
-  if (type == CPICTURE_FORMAT_GIF) info.numFrames = tmp.info.numFrames;
-  if (type == CPICTURE_FORMAT_TIF) info.numFrames = tmp.info.numFrames;
+  if (type == CPICTURE_FORMAT_GIF || type == CPICTURE_FORMAT_ICO || type == CPICTURE_FORMAT_TIF)
+    info.numFrames = tmp.info.numFrames;
   return false;
 }
 
@@ -57,10 +60,12 @@ bool CPicture::Decode(CPicFile* stream, DWORD type) {
       case CPICTURE_FORMAT_GIF: ok = DecodeWith<CPictureGIF>(stream, t); break;
       case CPICTURE_FORMAT_JPG: ok = DecodeWith<CPictureJPG>(stream, t); break;
       case CPICTURE_FORMAT_WBMP: ok = DecodeWith<CPictureWBMP>(stream, t); break;
+      case CPICTURE_FORMAT_PNG: ok = DecodeWith<CPicturePNG>(stream, t); break;
+      case CPICTURE_FORMAT_ICO: ok = DecodeWith<CPictureICO>(stream, t); break;
+      case CPICTURE_FORMAT_TGA: ok = DecodeWith<CPictureTGA>(stream, t); break;
       case CPICTURE_FORMAT_TIF: ok = DecodeWith<CPictureTIF>(stream, t); break;
       case CPICTURE_FORMAT_JP2:
       case CPICTURE_FORMAT_JPC: ok = DecodeWith<CPictureJAS>(stream, trying ? CPICTURE_FORMAT_UNKNOWN : t); break;
-      // PNG, ICO and TGA have their type codes but no decoder in this build.
       default: return Outcome::kNotBuiltIn;
     }
     return ok ? Outcome::kDecoded : Outcome::kFailed;

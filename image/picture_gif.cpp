@@ -9,7 +9,6 @@ namespace {
 constexpr int kBufSize = 16384;
 constexpr int kMaxCodes = 4096;
 constexpr int kStackLimit = 4094;
-constexpr uint64_t kMaxFrameBytes = 4 * CPICTURE_MAX_MEMORY;
 
 const short kCodeMask[13] = {0,      0x0001, 0x0003, 0x0007, 0x000F, 0x001F, 0x003F,
                              0x007F, 0x00FF, 0x01FF, 0x03FF, 0x07FF, 0x0FFF};
@@ -167,8 +166,9 @@ void CPictureGIF::ResumeAfterImageData(CPicFile* stream, int badCodes, int64_t p
   else stream->Seek(m_lzw->ibf - m_lzw->ibfmax + 1, PICFILE_SEEK_CUR);
 }
 
-int CPictureGIF::CountFrames(CPicFile* stream, Screen& screen) {
+int CPictureGIF::CountFrames(CPicFile* stream, Screen& screen, std::vector<FramePlan>* plan) {
   const int64_t start = stream->Tell();
+  const int globalSize = 1 << ((screen.flags & 7) + 1);
   int count = 0;
   bool prevZero = true;
   for (;;) {
@@ -190,12 +190,17 @@ int CPictureGIF::CountFrames(CPicFile* stream, Screen& screen) {
       }
       if (d.left + d.width > screen.width || d.top + d.height > screen.height) continue;
       count++;
-      if (d.flags & 0x80) stream->Seek(3 * (1 << ((d.flags & 7) + 1)), PICFILE_SEEK_CUR);
+      const int tableSize = (d.flags & 0x80) ? 1 << ((d.flags & 7) + 1) : globalSize;
+      if (d.flags & 0x80) stream->Seek(3 * tableSize, PICFILE_SEEK_CUR);
       StartImageData(d);
       int bad = 0;
       const int64_t pos = stream->Tell();
       DecodeLzw(stream, nullptr, static_cast<int>(d.width), bad);
       ResumeAfterImageData(stream, bad, pos);
+      if (plan != nullptr) {
+        const WORD bpp = tableSize <= 2 ? 1 : tableSize <= 16 ? 4 : 8;
+        plan->push_back(FramePlan{d.width, d.height, bpp, static_cast<BYTE>((m_gcbFlags >> 2) & 7)});
+      }
     } else if (ch == ';') {
       break;
     } else {
@@ -281,6 +286,10 @@ inline short CPictureGIF::ReadNextCode(CPicFile* stream) {
   return static_cast<short>(ret & kCodeMask[z.curr_size]);
 }
 
+// One walk over the codes for both passes, so that they agree on where the
+// data ends and on the bad codes met. Strings are expanded only while there
+// is a row to store them in: the counting pass and a frame whose rows are all
+// stored only follow the table's growth.
 short CPictureGIF::DecodeLzw(CPicFile* stream, RowCursor* cursor, int width, int& badCodes) {
   Lzw& z = *m_lzw;
   badCodes = 0;
@@ -289,51 +298,28 @@ short CPictureGIF::DecodeLzw(CPicFile* stream, RowCursor* cursor, int width, int
   if (size < 2 || size > 9) return -20;
   ResetCodeTable(static_cast<short>(size));
 
-  if (cursor == nullptr) {
-    // Counting pass: only the table's growth matters (bad codes, code width,
-    // where the data ends), so strings are not expanded.
-    short c;
-    while ((c = ReadNextCode(stream)) != z.ending) {
-      if (c < 0) return 0;
-      if (c == z.clear) {
-        z.curr_size = static_cast<short>(size + 1);
-        z.slot = z.newcodes;
-        z.top_slot = static_cast<short>(1 << z.curr_size);
-        while ((c = ReadNextCode(stream)) == z.clear) {
-        }
-        if (c == z.ending || c < 0) break;
-        continue;
-      }
-      if (c > z.slot) ++badCodes;
-      if (z.slot < z.top_slot) ++z.slot;
-      if (z.slot >= z.top_slot && z.curr_size < 12) {
-        z.top_slot = static_cast<short>(z.top_slot << 1);
-        ++z.curr_size;
-      }
-    }
-    return 0;
+  BYTE* buf = nullptr;
+  if (cursor != nullptr) {
+    buf = static_cast<BYTE*>(calloc(static_cast<size_t>(width) + 1, 1));
+    if (buf == nullptr) return -10;
   }
-
-  BYTE* buf = static_cast<BYTE*>(calloc(static_cast<size_t>(width) + 1, 1));
-  if (buf == nullptr) return -10;
+  bool storing = buf != nullptr;
   BYTE* bufptr = buf;
   int bufcnt = width;
-  short oc = 0, fc = 0;
-  BYTE* sp = z.stack;
-  short c;
   int ret = 0;
-
-  auto emit = [&](BYTE v) -> bool {
-    *bufptr++ = v;
-    if (--bufcnt == 0) {
-      ret = StoreRow(cursor, buf, width);
-      if (ret < 0) return false;
-      bufptr = buf;
-      bufcnt = width;
-    }
-    return true;
+  // Hands a full row over; a refused row ends the storing, not the walk.
+  auto rowDone = [&] {
+    ret = StoreRow(cursor, buf, width);
+    if (ret < 0) storing = false;
+    bufptr = buf;
+    bufcnt = width;
   };
 
+  short oc = 0, fc = 0;
+  BYTE* sp = z.stack;
+  // The table starts as a clear code leaves it: data need not begin with one.
+  bool fresh = true;
+  short c;
   while ((c = ReadNextCode(stream)) != z.ending) {
     if (c < 0) {
       free(buf);
@@ -343,32 +329,34 @@ short CPictureGIF::DecodeLzw(CPicFile* stream, RowCursor* cursor, int width, int
       z.curr_size = static_cast<short>(size + 1);
       z.slot = z.newcodes;
       z.top_slot = static_cast<short>(1 << z.curr_size);
-      while ((c = ReadNextCode(stream)) == z.clear) {
-      }
-      if (c == z.ending) break;
-      if (c < 0) {
-        free(buf);
-        return 0;
-      }
+      fresh = true;
+      continue;
+    }
+    if (fresh) {
+      // The first code after a clear is a root: it adds nothing to the table.
       if (c >= z.slot) c = 0;
       oc = fc = c;
-      if (!emit(static_cast<BYTE>(c))) {
-        free(buf);
-        return static_cast<short>(ret);
+      fresh = false;
+      if (storing) {
+        *bufptr++ = static_cast<BYTE>(c);
+        if (--bufcnt == 0) rowDone();
       }
       continue;
     }
     short code = c;
-    if (code >= z.slot && sp < z.stack + kStackLimit) {
+    if (code >= z.slot) {
       if (code > z.slot) ++badCodes;
       code = oc;
-      *sp++ = static_cast<BYTE>(fc);
+      if (storing) *sp++ = static_cast<BYTE>(fc);
     }
-    while (code >= z.newcodes && sp < z.stack + kStackLimit) {
-      *sp++ = z.suffix[code];
-      code = static_cast<short>(z.prefix[code]);
+    if (storing) {
+      while (code >= z.newcodes && sp < z.stack + kStackLimit) {
+        *sp++ = z.suffix[code];
+        code = static_cast<short>(z.prefix[code]);
+      }
+      *sp++ = static_cast<BYTE>(code);
     }
-    *sp++ = static_cast<BYTE>(code);
+    // A full table stores nothing more until the next clear code.
     if (z.slot < z.top_slot) {
       fc = code;
       z.suffix[z.slot] = static_cast<BYTE>(fc);
@@ -379,23 +367,16 @@ short CPictureGIF::DecodeLzw(CPicFile* stream, RowCursor* cursor, int width, int
       z.top_slot = static_cast<short>(z.top_slot << 1);
       ++z.curr_size;
     }
-    while (sp > z.stack) {
+    while (sp > z.stack && storing) {
       // As much of the string as the row takes, in one go.
       const int k = std::min<int>(static_cast<int>(sp - z.stack), bufcnt);
       for (int i = 0; i < k; i++) *bufptr++ = *--sp;
       bufcnt -= k;
-      if (bufcnt == 0) {
-        ret = StoreRow(cursor, buf, width);
-        if (ret < 0) {
-          free(buf);
-          return static_cast<short>(ret);
-        }
-        bufptr = buf;
-        bufcnt = width;
-      }
+      if (bufcnt == 0) rowDone();
     }
+    sp = z.stack;
   }
-  if (bufcnt != width) ret = StoreRow(cursor, buf, width - bufcnt);
+  if (storing && bufcnt != width) ret = StoreRow(cursor, buf, width - bufcnt);
   free(buf);
   return static_cast<short>(ret);
 }
@@ -477,12 +458,25 @@ void CPictureGIF::MixFrame(CPicture& canvas, const CPicture& frame, const ImageD
 
 namespace {
 
+const char kMemoryText[] = "CPICTURE_MAX_MEMORY exceeded";
+
+uint64_t DibBytes(uint64_t width, uint64_t height, WORD bpp) {
+  const uint64_t colours = bpp == 1 ? 2 : bpp == 4 ? 16 : bpp == 8 ? 256 : 0;
+  return sizeof(BITMAPINFOHEADER) + colours * sizeof(RGBQUAD) + (width * bpp + 31) / 32 * 4 * height;
+}
+
+uint64_t Held(const CPicture& pic) {
+  if (!pic.IsValid()) return 0;
+  const uint64_t plane = static_cast<uint64_t>(pic.GetWidth()) * pic.GetHeight();
+  return pic.GetSize() + (pic.AlphaIsValid() ? plane : 0) + (pic.SelectionIsValid() ? plane : 0);
+}
+
 // A canvas too shallow for a later frame's palette is deepened first, so that
 // the frame's indices are not cut to the canvas's bit depth.
-void WidenCanvas(CPicture& canvas, WORD bpp) {
+bool WidenCanvas(CPicture& canvas, WORD bpp) {
   CPicture wide;
   wide.CopyInfo(canvas);
-  if (wide.Create(canvas.GetWidth(), canvas.GetHeight(), bpp, CPICTURE_FORMAT_GIF) == nullptr) return;
+  if (wide.Create(canvas.GetWidth(), canvas.GetHeight(), bpp, CPICTURE_FORMAT_GIF) == nullptr) return false;
   wide.SetPalette(canvas.GetPalette(), canvas.GetNumColors());
   const long w = canvas.GetWidth(), h = canvas.GetHeight();
   for (long y = 0; y < h; y++)
@@ -490,9 +484,33 @@ void WidenCanvas(CPicture& canvas, WORD bpp) {
   long trans = canvas.GetTransIndex();
   canvas.Transfer(wide, false);
   canvas.SetTransIndex(trans);
+  return true;
 }
 
 }  // namespace
+
+// The most a decode up to frame `last` holds at once: the canvas (twice while
+// it is deepened for a later palette), the copy kept for restore-to-previous
+// when a frame asks for it, the frame being decoded and, when every frame is
+// kept, one composed picture per frame. True colour holds one 24-bit picture
+// and the frame instead.
+uint64_t CPictureGIF::PlanBytes(const Screen& screen, const std::vector<FramePlan>& plan, int last, bool trueColour,
+                                bool keepAll) {
+  uint64_t frame = 0, kept = 0;
+  WORD bpp = 0;
+  bool widens = false, restores = false;
+  for (int i = 0; i <= last && i < static_cast<int>(plan.size()); i++) {
+    const FramePlan& f = plan[static_cast<size_t>(i)];
+    frame = std::max(frame, DibBytes(f.width, f.height, f.bpp));
+    if (i > 0 && f.bpp > bpp) widens = true;
+    bpp = std::max(bpp, f.bpp);
+    if (i < last && f.disposal == 3) restores = true;
+    if (keepAll) kept += DibBytes(screen.width, screen.height, bpp) + sizeof(CPicture);
+  }
+  if (trueColour) return DibBytes(screen.width, screen.height, 24) + frame;
+  const uint64_t canvas = DibBytes(screen.width, screen.height, bpp);
+  return canvas * (1 + (widens ? 1 : 0) + (restores ? 1 : 0)) + frame + kept;
+}
 
 // ---- the decoder ---------------------------------------------------------
 
@@ -502,6 +520,7 @@ bool CPictureGIF::Decode(CPicFile* stream) {
   if (stream->Read(sd, 13, 1) != 1) return false;
   if (memcmp(sd, "GIF8", 4) != 0) return false;
   Screen screen{mj_ntohs(Raw16(sd + 6)), mj_ntohs(Raw16(sd + 8)), sd[10]};
+  const BYTE background = sd[11];
 
   const int globalSize = 1 << ((screen.flags & 7) + 1);
   PicRGB global[256] = {};
@@ -518,6 +537,7 @@ bool CPictureGIF::Decode(CPicFile* stream) {
   // The counting pass reads every extension too; what they set belongs to the
   // decode that follows, so it is put back.
   int count = 0;
+  std::vector<FramePlan> plan;
   {
     const int transIndex = info.transIndex;
     const DWORD delay = info.frameDelay;
@@ -527,7 +547,7 @@ bool CPictureGIF::Decode(CPicFile* stream) {
     const bool noScreen = screen.width == 0 && screen.height == 0;
     // Only the dimensions: a screen of 0 × 0 takes its first frame's size,
     // which only counting finds.
-    if (info.escape != -1 || noScreen) count = CountFrames(stream, screen);
+    if (info.escape != -1 || noScreen) count = CountFrames(stream, screen, &plan);
     info.transIndex = transIndex;
     info.frameDelay = delay;
     info.disposal = disposal;
@@ -547,12 +567,44 @@ bool CPictureGIF::Decode(CPicFile* stream) {
   if (info.frame < 0 || info.frame >= count) return false;
   if (count == 1) trueColor = 0;
 
-  CPicture prev;
+  // The whole decode must fit in the memory limit; known now, refused now.
+  {
+    const FramePlan& f0 = plan.front();
+    const bool tiles = trueColor == 1 && f0.width != screen.width && f0.height != screen.height;
+    const int last = tiles ? count - 1 : info.frame;
+    if (PlanBytes(screen, plan, last, tiles, info.retrieveAllFrames && !tiles) > CPictureMemoryLimit()) {
+      m_lzw.reset();
+      SetLastError(kMemoryText);
+      return false;
+    }
+  }
+
+  CPicture canvas;  // the picture composed so far
+  CPicture prev;    // restore-to-previous keeps this one
   std::unique_ptr<CPicture> image24;
+  uint64_t keptBytes = 0;
+  // Whether frame i or a later one up to the frame asked for restores to the
+  // previous picture: only then is a copy kept for it.
+  auto restoresFrom = [&](int i) {
+    for (int k = i; k < info.frame && k < static_cast<int>(plan.size()); k++)
+      if (plan[static_cast<size_t>(k)].disposal == 3) return true;
+    return i >= static_cast<int>(plan.size());
+  };
+  // Whether a new block of `bytes` keeps the decode within the limit, `freed` let go first.
+  auto fits = [&](uint64_t bytes, uint64_t freed) {
+    const uint64_t held =
+        Held(canvas) + Held(prev) + Held(*this) + keptBytes + (image24 ? Held(*image24) : 0) - freed;
+    return held + bytes <= CPictureMemoryLimit();
+  };
+  auto fail = [&](const char* text) {
+    m_lzw.reset();
+    SetLastError(text);
+    return false;
+  };
+
   long firstTransIndex = -1;
   int frameNo = 0;
   int framesDone = 0;
-  uint64_t keptBytes = 0;
   BYTE disposal = 0;  // of the frame before
   bool prevZero = true;
   bool stop = false;
@@ -591,35 +643,38 @@ bool CPictureGIF::Decode(CPicFile* stream) {
     }
     const WORD bpp = tableSize <= 2 ? 1 : tableSize <= 16 ? 4 : 8;
 
-    CPicture canvas;
     if (trueColor < 2) {
       if (frameNo == 0) {
+        if (!fits(DibBytes(screen.width, screen.height, bpp), 0)) return fail(kMemoryText);
         canvas.CopyInfo(*this);
-        if (canvas.Create(screen.width, screen.height, bpp, CPICTURE_FORMAT_GIF) == nullptr) {
-          SetLastError(canvas.GetLastError());
-          break;
-        }
+        if (canvas.Create(screen.width, screen.height, bpp, CPICTURE_FORMAT_GIF) == nullptr)
+          return fail(canvas.GetLastError());
         firstTransIndex = info.transIndex;
-        canvas.Clear(m_gcbTransIndex);
-        prev.Copy(canvas);
-        prev.SetRetrieveAllFrames(false);
+        // A new canvas is zero already; clearing it to 0 would only touch every page.
+        if (m_gcbTransIndex != 0) canvas.Clear(m_gcbTransIndex);
+        if (restoresFrom(0)) {
+          if (!fits(Held(canvas), 0)) return fail(kMemoryText);
+          prev.Copy(canvas);
+        }
       } else if (disposal == 2) {
-        canvas.Copy(*this, false, false, false);
-        canvas.Clear(static_cast<BYTE>(firstTransIndex));
-      } else if (disposal == 3) {
-        canvas.Copy(*this, false, false, false);
-        if (canvas.Create(prev.GetWidth(), prev.GetHeight(), prev.GetBpp(), CPICTURE_FORMAT_GIF) != nullptr)
-          memcpy(canvas.GetDIB(), prev.GetDIB(), prev.GetSize());
-        if (prev.AlphaIsValid() && canvas.AlphaCreate())
-          memcpy(canvas.AlphaGetPointer(), prev.AlphaGetPointer(),
-                 static_cast<size_t>(prev.GetWidth()) * prev.GetHeight());
-      } else {
-        canvas.Copy(*this, true, true, true);
+        // Restore to background: transparent where the picture has a
+        // transparent index, else the logical screen's background colour.
+        canvas.Clear(static_cast<BYTE>(firstTransIndex >= 0 ? firstTransIndex : background));
+      } else if (disposal == 3 && prev.IsValid()) {
+        if (canvas.GetBpp() != prev.GetBpp()) {
+          if (!fits(Held(prev), Held(canvas))) return fail(kMemoryText);
+          if (canvas.Create(prev.GetWidth(), prev.GetHeight(), prev.GetBpp(), CPICTURE_FORMAT_GIF) == nullptr)
+            return fail(canvas.GetLastError());
+        }
+        memcpy(canvas.GetDIB(), prev.GetDIB(), prev.GetSize());
       }
-      if (!canvas.IsValid()) break;
-      if (canvas.GetBpp() < bpp) WidenCanvas(canvas, bpp);
+      if (canvas.GetBpp() < bpp) {
+        if (!fits(DibBytes(screen.width, screen.height, bpp), 0)) return fail(kMemoryText);
+        if (!WidenCanvas(canvas, bpp)) return fail(kMemoryText);
+      }
     }
 
+    if (!fits(DibBytes(d.width, d.height, bpp), Held(*this))) return fail(kMemoryText);
     if (Create(d.width, d.height, bpp, CPICTURE_FORMAT_GIF) == nullptr) break;
     if ((d.flags & 0x80) || (screen.flags & 0x80)) {
       BYTE r[256], g[256], b[256];
@@ -647,17 +702,16 @@ bool CPictureGIF::Decode(CPicFile* stream) {
       MixFrame(canvas, *this, d);
       canvas.SetTransIndex(firstTransIndex);
       canvas.SetPalette(GetPalette(), GetNumColors());
-      Transfer(canvas, false);
+      canvas.SetFrameDelay(info.frameDelay);
+      canvas.SetDisposalMethod(info.disposal);
     } else {
       info.frame = count - 1;
       if (!image24) {
+        if (!fits(DibBytes(screen.width, screen.height, 24), 0)) return fail(kMemoryText);
         image24.reset(new CPicture);
         image24->CopyInfo(*this);
-        if (image24->Create(screen.width, screen.height, 24, CPICTURE_FORMAT_GIF) == nullptr) {
-          SetLastError(image24->GetLastError());
-          image24.reset();
-          break;
-        }
+        if (image24->Create(screen.width, screen.height, 24, CPICTURE_FORMAT_GIF) == nullptr)
+          return fail(image24->GetLastError());
       }
       const long fh = static_cast<long>(d.height);
       for (long y = 0; y < fh; y++)
@@ -677,26 +731,29 @@ bool CPictureGIF::Decode(CPicFile* stream) {
         nFrameSlots = ppFrames ? count : 0;
         info.numFrames = count;
       }
-      // The frames kept together stay within a few pictures' worth of memory;
-      // a file promising more ends here with the frames held so far.
-      keptBytes += GetSize();
-      if (keptBytes > kMaxFrameBytes) break;
-      if (frameNo < nFrameSlots) {
-        CPicture* copy = new (std::nothrow) CPicture(*this);
-        if (copy != nullptr) copy->SetRetrieveAllFrames(false);
-        delete ppFrames[frameNo];
-        ppFrames[frameNo] = copy;
+      // Every frame asked for is kept, or the decode fails: an animation is
+      // never cut short quietly.
+      if (frameNo >= nFrameSlots || !fits(Held(canvas), 0)) return fail(kMemoryText);
+      CPicture* copy = new (std::nothrow) CPicture(canvas);
+      if (copy == nullptr || !copy->IsValid()) {
+        delete copy;
+        return fail(kMemoryText);
       }
+      copy->SetRetrieveAllFrames(false);
+      keptBytes += Held(*copy) + sizeof(CPicture);
+      delete ppFrames[frameNo];
+      ppFrames[frameNo] = copy;
     }
-    if (disposal == 0 || disposal == 1) {
-      prev.Copy(*this);
-      prev.SetRetrieveAllFrames(false);
+    if ((disposal == 0 || disposal == 1) && trueColor < 2 && restoresFrom(frameNo + 1)) {
+      if (!fits(Held(canvas), Held(prev))) return fail(kMemoryText);
+      prev.Copy(canvas);
     }
     framesDone = frameNo + 1;
     if (frameNo == info.frame) stop = true;
     else frameNo++;
     if (info.escape) return false;
   }
+  m_lzw.reset();
 
   if (trueColor >= 2 && image24) {
     if (m_gcbFlags & 1) {
@@ -706,11 +763,18 @@ bool CPictureGIF::Decode(CPicFile* stream) {
     Transfer(*image24, true);
     // One composed picture: that is all it holds.
     info.numFrames = 1;
-    m_lzw.reset();
     return IsValid();
   }
-  m_lzw.reset();
-  if (framesDone == 0) return false;
+  if (framesDone == 0 || !canvas.IsValid()) return false;
+  // This image takes the picture composed up to the last frame decoded; what
+  // the decode learnt about the frames stays with it.
+  const int numFrames = info.numFrames;
+  const int frame = info.frame;
+  const BYTE all = info.retrieveAllFrames;
+  Transfer(canvas, false);
+  info.numFrames = numFrames;
+  info.frame = frame;
+  info.retrieveAllFrames = all;
   // The loop ended before the frame asked for: report the frames decoded.
   if (framesDone <= info.frame) info.numFrames = framesDone;
   return true;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "image/picture.h"
 
@@ -24,6 +25,13 @@ class CPictureGIF : public CPicture {
     DWORD left, top, width, height;
     BYTE flags;
   };
+  // What the counting pass learns of each frame, so that a decode's memory is
+  // known before any of it is taken.
+  struct FramePlan {
+    DWORD width, height;
+    WORD bpp;
+    BYTE disposal;
+  };
   // Where StoreRow puts the next row; rows counted from the bottom.
   struct RowCursor {
     long col;
@@ -33,7 +41,7 @@ class CPictureGIF : public CPicture {
   struct Lzw;
 
   bool ReadExtension(CPicFile* stream);
-  int CountFrames(CPicFile* stream, Screen& screen);
+  int CountFrames(CPicFile* stream, Screen& screen, std::vector<FramePlan>* plan);
   int64_t SeekNextImage(CPicFile* stream, int64_t position);
   static bool ReadImageDesc(CPicFile* stream, ImageDesc& desc);
   static void SkipImageData(CPicFile* stream, const ImageDesc& desc);
@@ -45,6 +53,8 @@ class CPictureGIF : public CPicture {
   void ResetCodeTable(short minCodeSize);
   short DecodeLzw(CPicFile* stream, RowCursor* cursor, int width, int& badCodes);
   int StoreRow(RowCursor* cursor, BYTE* row, int length);
+  static uint64_t PlanBytes(const Screen& screen, const std::vector<FramePlan>& plan, int last, bool trueColour,
+                            bool keepAll);
   static void MixFrame(CPicture& canvas, const CPicture& frame, const ImageDesc& desc);
 
   // Graphic control block as the file holds it.

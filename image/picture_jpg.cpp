@@ -219,7 +219,7 @@ bool CPictureJPG::DecodeScan(jpeg_decompress_struct* cinfo) {
   // picture beyond it fails before libjpeg allocates for it.
   const uint64_t outBytes = uint64_t{cinfo->output_width} * cinfo->output_height *
                             (cinfo->output_components == 1 ? 1 : 3);
-  if (outBytes > CPICTURE_MAX_MEMORY) {
+  if (outBytes > CPictureMemoryLimit()) {
     SetLastError("CPICTURE_MAX_MEMORY exceeded");
     return false;
   }

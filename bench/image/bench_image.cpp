@@ -1,10 +1,14 @@
 // Decoding speed of the image library beside stb_image and giflib on the same
-// files, made here: 640 × 480 pictures with smooth areas and detail.
+// files, made here: 640 × 480 pictures with smooth areas and detail; and the
+// time and peak memory of a GIF memory bomb.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -230,7 +234,86 @@ void OursAllFrames(benchmark::State& state, const Bytes& file) {
   }
 }
 
+// The memory bomb: a 16384 x 16383 logical screen with a 256-colour table and
+// `frames` frames of 1 x 1 pixel, no extensions. Two frames make 816 bytes.
+Bytes ScreenBomb(int frames) {
+  Bytes out{'G', 'I', 'F', '8', '9', 'a'};
+  Put16(out, 16384);
+  Put16(out, 16383);
+  out.push_back(0xF7);  // global table of 256 entries
+  out.push_back(0);
+  out.push_back(0);
+  for (int i = 0; i < 256; i++) out.insert(out.end(), {static_cast<uint8_t>(i), 0, static_cast<uint8_t>(255 - i)});
+  for (int f = 0; f < frames; f++) {
+    out.push_back(0x2C);
+    Put16(out, static_cast<uint32_t>(f));
+    Put16(out, 0);
+    Put16(out, 1);
+    Put16(out, 1);
+    out.push_back(0);
+    // Minimum code size 8; 9-bit codes clear (256), pixel f, end (257).
+    const uint32_t bits = 256u | (static_cast<uint32_t>(f) << 9) | (257u << 18);
+    out.insert(out.end(), {8, 4, static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8),
+                           static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 24), 0});
+  }
+  out.push_back(0x3B);
+  return out;
+}
+
+long StatusKb(const char* field) {
+  FILE* f = fopen("/proc/self/status", "r");
+  if (f == nullptr) return -1;
+  char line[256];
+  long kb = -1;
+  const size_t n = strlen(field);
+  while (fgets(line, sizeof line, f) != nullptr)
+    if (strncmp(line, field, n) == 0) kb = atol(line + n + 1);
+  fclose(f);
+  return kb;
+}
+
+// Resets the process's peak resident size to what it holds now.
+bool ResetPeak() {
+  FILE* f = fopen("/proc/self/clear_refs", "w");
+  if (f == nullptr) return false;
+  const bool ok = fputs("5", f) >= 0;
+  return fclose(f) == 0 && ok;
+}
+
+// The bomb decoded as the engine's picture loader decodes it: all frames kept
+// (or, with allFrames false, its first look at frame 0). Reports the time and
+// the peak of resident memory the decode added, in MB.
+void GifBomb(benchmark::State& state, int frames, bool allFrames) {
+  const Bytes file = ScreenBomb(frames);
+  double peakMb = 0;
+  bool decoded = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const long before = StatusKb("VmRSS:");
+    const bool reset = ResetPeak();
+    state.ResumeTiming();
+    {
+      CPicture pic;
+      pic.SetRetrieveAllFrames(allFrames);
+      pic.SetFrame(allFrames ? frames - 1 : 0);
+      decoded = pic.Decode(file.data(), static_cast<DWORD>(file.size()), CPICTURE_FORMAT_GIF);
+      benchmark::DoNotOptimize(pic.GetDIB());
+    }
+    state.PauseTiming();
+    if (!reset) state.SkipWithError("no /proc/self/clear_refs: peak unknown");
+    peakMb = std::max(peakMb, static_cast<double>(StatusKb("VmHWM:") - before) / 1024.0);
+    state.ResumeTiming();
+  }
+  state.counters["file_bytes"] = static_cast<double>(file.size());
+  state.counters["peak_MB"] = peakMb;
+  state.counters["decoded"] = decoded ? 1 : 0;
+}
+
 }  // namespace
+
+BENCHMARK_CAPTURE(GifBomb, all_frames_2, 2, true)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(GifBomb, all_frames_8, 8, true)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(GifBomb, first_frame_2, 2, false)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_CAPTURE(Ours, bmp24, Bmp24(), CPICTURE_FORMAT_BMP);
 BENCHMARK_CAPTURE(Stb, bmp24, Bmp24());

@@ -1,6 +1,7 @@
 // Shared body of the image decoder fuzz targets: decode as a picture loader
-// would, but leave pictures that are legal and merely huge to the size limit
-// (tested on its own), so that a run spends its time on parsing.
+// would, all frames kept. No decode is skipped for its size: the library's
+// memory limit is lowered to a budget that keeps one run quick, so that huge
+// pictures and animations meet the limit's checks instead of the harness's.
 #pragma once
 
 #include <cstddef>
@@ -10,8 +11,10 @@
 
 namespace fuzz_image {
 
-constexpr uint64_t kMaxPixels = 1u << 20;
-constexpr uint64_t kMaxFramePixels = 1u << 24;
+constexpr uint64_t kMemoryBudget = 2u << 20;
+// The transforms after the decode walk a picture pixel by pixel (eight to a
+// byte at one bit); a million pixels reach all their paths.
+constexpr uint64_t kTransformPixels = 1u << 20;
 
 inline void Touch(const CPicture& pic) {
   volatile unsigned sum = 0;
@@ -26,19 +29,18 @@ inline void Touch(const CPicture& pic) {
 
 inline void Run(const uint8_t* data, size_t size, DWORD type) {
   if (size > 0xFFFFFFF) return;
+  static const bool budgeted = (SetCPictureMemoryLimit(kMemoryBudget), true);
+  (void)budgeted;
   const DWORD n = static_cast<DWORD>(size);
   CPicture dims;
   dims.SetEscape(-1);
-  if (dims.Decode(data, n, type) && static_cast<uint64_t>(dims.GetWidth()) * dims.GetHeight() > kMaxPixels) return;
+  dims.Decode(data, n, type);
 
   CPicture pic(data, n, type);
   if (!pic.IsValid()) return;
-  // A GIF whose screen says 0 × 0 takes its first frame's size, which the
-  // dimensions above do not know yet.
-  if (static_cast<uint64_t>(pic.GetWidth()) * pic.GetHeight() > kMaxPixels) return;
   Touch(pic);
   const long frames = pic.GetNumFrames();
-  if (frames > 1 && static_cast<uint64_t>(frames) * pic.GetWidth() * pic.GetHeight() <= kMaxFramePixels) {
+  if (frames > 1) {
     pic.SetRetrieveAllFrames(true);
     pic.SetFrame(frames - 1);
     if (pic.Decode(data, n, type)) {
@@ -52,6 +54,7 @@ inline void Run(const uint8_t* data, size_t size, DWORD type) {
     }
     pic.DestroyFrames();
   }
+  if (static_cast<uint64_t>(pic.GetWidth()) * pic.GetHeight() > kTransformPixels) return;
   pic.Flip();
   pic.Mirror();
   pic.RotateLeft();

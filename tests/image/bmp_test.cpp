@@ -72,6 +72,8 @@ TEST(Bmp, UncompressedMatchesStbImage) {
       {"4-bit top-down", 4, 9, 4, 40, BI_RGB, {}, true, {8, 8, 8}},
       {"8-bit", 8, 17, 6, 40, BI_RGB, {}, false, {8, 8, 8}},
       {"8-bit v5", 8, 5, 5, 124, BI_RGB, {}, false, {8, 8, 8}},
+      {"4-bit v4 top-down", 4, 7, 3, 108, BI_RGB, {}, true, {8, 8, 8}},
+      {"1-bit v5 top-down", 1, 9, 4, 124, BI_RGB, {}, true, {8, 8, 8}},
       {"16-bit 5-5-5", 16, 11, 3, 40, BI_RGB, {}, false, {5, 5, 5}},
       {"16-bit 5-6-5", 16, 6, 4, 40, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, false, {5, 6, 5}},
       {"16-bit 4-4-4 v4", 16, 3, 3, 108, BI_BITFIELDS, {0x0F00, 0x00F0, 0x000F}, false, {4, 4, 4}},
@@ -90,8 +92,6 @@ TEST(Bmp, UncompressedMatchesStbImage) {
     m.compression = c.compression;
     for (int i = 0; i < 3; i++) m.masks[i] = c.masks[i];
     m.topDown = c.topDown;
-    // A header longer than 40 bytes passes only with colours used 0.
-    if (c.headerSize > 40) m.clrUsed = 0;
     if (c.bpp == 32 && c.compression == BI_RGB)
       for (uint32_t& v : m.px) v &= 0x00FFFFFF;  // no alpha: all fourth bytes zero
     Bytes file = fx::Encode(m);
@@ -107,43 +107,43 @@ TEST(Bmp, UncompressedMatchesStbImage) {
   }
 }
 
-// Channels wider than 8 bits keep their top 8; narrower ones move up. stb_image
-// refuses such masks, so the expectation is written out.
+// Channels wider than 8 bits keep their top 8; narrower ones move up to the
+// top of the byte. stb_image refuses such masks, so the bytes are written out.
 TEST(Bmp, WideAndNarrowMasks) {
+  struct Pixel {
+    uint32_t raw;
+    BYTE r, g, b;
+  };
   struct Case {
     const char* name;
     int bpp;
     uint32_t masks[3];
+    Pixel px[2];
   } cases[] = {
-      {"10-10-10", 32, {0x3FF00000, 0x000FFC00, 0x000003FF}},
-      {"2-10-6", 32, {0x00000003, 0x00000FFC, 0x0003F000}},
-      {"16 in the top bits", 32, {0xFFFF0000, 0x0000FF00, 0x000000F0}},
-      {"1-1-14", 16, {0x8000, 0x4000, 0x3FFF}},
-      {"none for red", 16, {0, 0x07E0, 0x001F}},
+      // Fields 0x3FC, 0x004, 0x0FF of 10 bits each.
+      {"10-10-10", 32, {0x3FF00000, 0x000FFC00, 0x000003FF}, {{0x3FC010FF, 0xFF, 0x01, 0x3F}, {0, 0, 0, 0}}},
+      // Red 1 of 2 bits, green 0x155 of 10, blue 0x21 of 6.
+      {"2-10-6", 32, {0x00000003, 0x00000FFC, 0x0003F000}, {{0x00021555, 0x40, 0x55, 0x84}, {0x0003FFFF, 0xC0, 0xFF, 0xFC}}},
+      {"16 in the top bits", 32, {0xFFFF0000, 0x0000FF00, 0x000000F0},
+       {{0xABCD12F0, 0xAB, 0x12, 0xF0}, {0x00FF3450, 0x00, 0x34, 0x50}}},
+      {"1-1-14", 16, {0x8000, 0x4000, 0x3FFF}, {{0xBFFF, 0x80, 0x00, 0xFF}, {0x4123, 0x00, 0x80, 0x04}}},
+      {"none for red", 16, {0, 0x07E0, 0x001F}, {{0xFFFF, 0x00, 0xFC, 0xF8}, {0x0421, 0x00, 0x84, 0x08}}},
   };
   for (const Case& c : cases) {
-    fx::Bmp m = Random(6, 2, c.bpp, 77);
+    fx::Bmp m;
+    m.width = 2;
+    m.height = 1;
+    m.bpp = c.bpp;
+    m.px = {c.px[0].raw, c.px[1].raw};
     m.compression = BI_BITFIELDS;
     for (int i = 0; i < 3; i++) m.masks[i] = c.masks[i];
     CPicture pic = DecodeBytes(fx::Encode(m));
     ASSERT_TRUE(pic.IsValid()) << c.name;
-    for (int i = 0; i < 12; i++) {
-      const uint32_t v = m.px[i];
-      BYTE want[3];
-      for (int k = 0; k < 3; k++) {
-        const uint32_t mask = c.masks[k];
-        if (mask == 0) {
-          want[k] = 0;
-          continue;
-        }
-        const int low = __builtin_ctz(mask), width = 32 - __builtin_clz(mask >> low);
-        const uint32_t field = (v & mask) >> low;
-        want[k] = static_cast<BYTE>(width >= 8 ? field >> (width - 8) : field << (8 - width));
-      }
-      RGBQUAD got = pic.GetPixelColor(i % 6, 1 - i / 6, false);
-      EXPECT_EQ(got.rgbRed, want[0]) << c.name << " pixel " << i;
-      EXPECT_EQ(got.rgbGreen, want[1]) << c.name << " pixel " << i;
-      EXPECT_EQ(got.rgbBlue, want[2]) << c.name << " pixel " << i;
+    for (int i = 0; i < 2; i++) {
+      RGBQUAD got = pic.GetPixelColor(i, 0, false);
+      EXPECT_EQ(got.rgbRed, c.px[i].r) << c.name << " pixel " << i;
+      EXPECT_EQ(got.rgbGreen, c.px[i].g) << c.name << " pixel " << i;
+      EXPECT_EQ(got.rgbBlue, c.px[i].b) << c.name << " pixel " << i;
     }
   }
 }
@@ -336,21 +336,111 @@ TEST(Bmp, LongHeaders) {
       EXPECT_EQ(fx::Diff(fx::FromPicture(pic), fx::FromPicture(short40)), "") << size;
     }
   }
-  // Longer headers must look like an uncompressed picture of their size.
+  // Longer headers as the format defines them: a palette count up to the
+  // depth's, image size 0 for uncompressed rows, top-down rows. Each decodes
+  // as its 40-byte twin.
+  struct Long {
+    const char* name;
+    int bpp, headerSize;
+    bool zeroImageSize, topDown;
+    int64_t clrUsed;  // -1: the whole palette
+  } accepted[] = {
+      {"colours used", 8, 108, false, false, -1},
+      {"image size 0", 8, 124, true, false, 0},
+      {"top-down", 8, 108, false, true, 0},
+      {"all three", 4, 124, true, true, -1},
+      {"12 of 16 colours", 4, 124, false, false, 12},
+      {"24-bit, image size 0", 24, 124, true, false, 0},
+  };
+  for (const Long& l : accepted) {
+    fx::Bmp m = Random(5, 3, l.bpp, 12);
+    if (l.clrUsed > 0) {
+      m.palette.resize(static_cast<size_t>(l.clrUsed));
+      for (uint32_t& v : m.px) v %= static_cast<uint32_t>(l.clrUsed);
+    }
+    CPicture twin = DecodeBytes(fx::Encode(m));
+    ASSERT_TRUE(twin.IsValid()) << l.name;
+    m.headerSize = l.headerSize;
+    m.zeroImageSize = l.zeroImageSize;
+    m.topDown = l.topDown;
+    m.clrUsed = l.clrUsed;
+    for (bool offset : {true, false}) {
+      m.zeroOffset = !offset;
+      CPicture pic = DecodeBytes(fx::Encode(m));
+      ASSERT_TRUE(pic.IsValid()) << l.name << ": " << pic.GetLastError();
+      EXPECT_EQ(fx::Diff(fx::FromPicture(pic), fx::FromPicture(twin)), "") << l.name;
+    }
+  }
+  // What the format does not allow is still refused: more colours than the
+  // depth has, top-down or size-less run-length data.
   struct Reject {
     const char* name;
+    int bpp;
+    uint32_t compression;
     bool zeroImageSize, topDown;
     int64_t clrUsed;
-  } rejects[] = {{"image size 0", true, false, 0}, {"top-down", false, true, 0}, {"colours used", false, false, 256}};
+  } rejects[] = {
+      {"257 colours at 8 bits", 8, BI_RGB, false, false, 257},
+      {"3 colours at 1 bit", 1, BI_RGB, false, false, 3},
+      {"colours at 24 bits", 24, BI_RGB, false, false, 16},
+      {"top-down run-length", 8, BI_RLE8, false, true, 0},
+      {"run-length, image size 0", 8, BI_RLE8, true, false, 0},
+  };
   for (const Reject& r : rejects) {
-    fx::Bmp m = Random(5, 2, 8, 12);
+    fx::Bmp m = Random(5, 2, r.bpp, 12);
     m.headerSize = 108;
+    m.compression = r.compression;
+    if (r.compression == BI_RLE8) m.pixelData = {5, 1, 0, 0, 5, 2, 0, 1};
     m.zeroImageSize = r.zeroImageSize;
     m.topDown = r.topDown;
     m.clrUsed = r.clrUsed;
     CPicture pic = DecodeBytes(fx::Encode(m));
     EXPECT_FALSE(pic.IsValid()) << r.name;
     EXPECT_STREQ(pic.GetLastError(), "Error reading BMP info") << r.name;
+  }
+}
+
+// What ImageMagick writes by default for a picture of few colours: a 124-byte
+// header with its colours-used count and bit-field masks set, and the
+// smallest depth that holds the palette.
+TEST(Bmp, ImageMagickPaletteFilesDecodeExactly) {
+  if (fx::MagickPath().empty()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  struct Case {
+    const char* name;
+    int width, height, colours;
+  } cases[] = {{"2 colours", 13, 5, 2}, {"9 colours", 10, 7, 9}, {"200 colours", 40, 9, 200}};
+  uint32_t seed = 300;
+  for (const Case& c : cases) {
+    fx::Gif g;
+    g.width = c.width;
+    g.height = c.height;
+    int tableSize = 2;
+    while (tableSize < c.colours) tableSize *= 2;
+    // Colours far apart, so that no quantisation merges them.
+    for (int i = 0; i < tableSize; i++)
+      g.global.push_back(PicRGB{static_cast<BYTE>(i * 37), static_cast<BYTE>(255 - i), static_cast<BYTE>(i * 11)});
+    std::vector<uint8_t> idx;
+    for (int i = 0; i < c.width * c.height; i++) idx.push_back(static_cast<uint8_t>(i < c.colours ? i : Next(seed) % c.colours));
+    g.frames.push_back(fx::Frame(0, 0, c.width, c.height, idx));
+    const Bytes gif = fx::Encode(g);
+    const Bytes bmp = fx::MagickConvert(gif, "GIF", "BMP");
+    ASSERT_GT(bmp.size(), 54u) << c.name;
+    uint32_t headerSize, clrUsed;
+    uint16_t bpp;
+    memcpy(&headerSize, &bmp[14], 4);
+    memcpy(&bpp, &bmp[28], 2);
+    memcpy(&clrUsed, &bmp[46], 4);
+    EXPECT_EQ(headerSize, 124u) << c.name;  // the file is what this test is about
+    EXPECT_LE(bpp, 8) << c.name;
+    EXPECT_NE(clrUsed, 0u) << c.name;
+    CPicture pic = DecodeBytes(bmp);
+    ASSERT_TRUE(pic.IsValid()) << c.name << ": " << pic.GetLastError();
+    auto ref = fx::Magick(gif, "GIF", c.width, c.height);
+    ASSERT_TRUE(ref.has_value()) << c.name;
+    EXPECT_EQ(fx::Diff(fx::FromPicture(pic), *ref), "") << c.name;
+    // Through the trial of every decoder too.
+    CPicture any = DecodeBytes(bmp, CPICTURE_FORMAT_UNKNOWN);
+    EXPECT_EQ(any.GetType(), CPICTURE_FORMAT_BMP) << c.name;
   }
 }
 

@@ -169,7 +169,7 @@ GifFrame Frame(int left, int top, int width, int height, std::vector<uint8_t> in
   return f;
 }
 
-Bytes LzwBlocks(int minCodeSize, const std::vector<uint8_t>& indices) {
+Bytes LzwBlocks(int minCodeSize, const std::vector<uint8_t>& indices, const LzwOptions& options) {
   Bytes codes;
   uint32_t acc = 0;
   int nbits = 0;
@@ -186,7 +186,8 @@ Bytes LzwBlocks(int minCodeSize, const std::vector<uint8_t>& indices) {
     }
   };
   std::unordered_map<uint32_t, int> dict;
-  emit(clear);
+  int fullCodes = 0;
+  if (options.leadingClear) emit(clear);
   if (!indices.empty()) {
     int prefix = indices[0];
     for (size_t i = 1; i < indices.size(); i++) {
@@ -200,7 +201,10 @@ Bytes LzwBlocks(int minCodeSize, const std::vector<uint8_t>& indices) {
       if (next < 4096) {
         dict[key] = next++;
         if (next > (1 << width) && width < 12) width++;
+      } else if (options.deferClear < 0 || fullCodes++ < options.deferClear) {
+        // A full table: codes go on at 12 bits and nothing is added.
       } else {
+        fullCodes = 0;
         emit(clear);
         dict.clear();
         next = eoi + 1;
@@ -227,7 +231,7 @@ Bytes Encode(const Gif& g) {
   Put16(out, g.width);
   Put16(out, g.height);
   out.push_back(g.global.empty() ? 0x70 : static_cast<uint8_t>(0xF0 | (TableBits(g.global.size()) - 1)));
-  out.push_back(0);
+  out.push_back(static_cast<uint8_t>(g.background));
   out.push_back(0);
   PutTable(out, g.global);
   for (const GifFrame& f : g.frames) {
@@ -299,7 +303,7 @@ Bytes GiflibEncode(const Gif& g) {
   if (gif == nullptr) return {};
   EGifSetGifVersion(gif, true);
   ColorMapObject* global = MapOf(g.global);
-  EGifPutScreenDesc(gif, g.width, g.height, 8, 0, global);
+  EGifPutScreenDesc(gif, g.width, g.height, 8, g.background, global);
   GifFreeMapObject(global);
   for (const GifFrame& f : g.frames) {
     if (f.gce) {
@@ -334,6 +338,7 @@ std::optional<GiflibFile> GiflibDecode(const Bytes& file) {
   }
   GiflibFile out;
   out.width = gif->SWidth;
+  out.background = gif->SBackGroundColor;
   out.height = gif->SHeight;
   for (int i = 0; i < gif->ImageCount; i++) {
     const SavedImage& s = gif->SavedImages[i];
@@ -446,6 +451,35 @@ std::optional<Rgba> Magick(const Bytes& file, const char* format, int w, int h) 
     }
   }
   unlink(path);
+  return result;
+}
+
+Bytes MagickConvert(const Bytes& file, const char* from, const char* to) {
+  std::string convert = MagickPath();
+  if (convert.empty()) return {};
+  char in[] = "/tmp/mj_image_in_XXXXXX";
+  char out[] = "/tmp/mj_image_out_XXXXXX";
+  int fd = mkstemp(in);
+  if (fd < 0) return {};
+  bool written = write(fd, file.data(), file.size()) == static_cast<ssize_t>(file.size());
+  close(fd);
+  Bytes result;
+  int ofd = mkstemp(out);
+  if (ofd >= 0) {
+    close(ofd);
+    std::string cmd = convert + " " + from + ":" + in + " " + to + ":" + out + " 2>/dev/null";
+    if (written && system(cmd.c_str()) == 0) {
+      FILE* f = fopen(out, "rb");
+      if (f != nullptr) {
+        uint8_t buf[65536];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof(buf), f)) > 0) result.insert(result.end(), buf, buf + n);
+        fclose(f);
+      }
+    }
+    unlink(out);
+  }
+  unlink(in);
   return result;
 }
 

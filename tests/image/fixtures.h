@@ -53,12 +53,19 @@ struct GifFrame {
 GifFrame Frame(int left, int top, int width, int height, std::vector<uint8_t> indices);
 struct Gif {
   int width = 0, height = 0;
+  int background = 0;            // the screen's background colour index
   std::vector<PicRGB> global;    // power-of-two size, or empty
   std::vector<GifFrame> frames;
   Bytes beforeTrailer;
   bool trailer = true;
 };
-Bytes LzwBlocks(int minCodeSize, const std::vector<uint8_t>& indices);
+// How the encoder meets a full table and begins: a clear code right away
+// (deferClear 0), after that many more codes, or never (-1).
+struct LzwOptions {
+  bool leadingClear = true;
+  int deferClear = 0;
+};
+Bytes LzwBlocks(int minCodeSize, const std::vector<uint8_t>& indices, const LzwOptions& options = {});
 Bytes Encode(const Gif& gif);
 
 // The same through giflib's encoder.
@@ -86,6 +93,7 @@ struct GiflibFrame {
 };
 struct GiflibFile {
   int width = 0, height = 0;
+  int background = 0;
   std::vector<GiflibFrame> frames;
 };
 std::optional<GiflibFile> GiflibDecode(const Bytes& file);
@@ -93,6 +101,8 @@ std::optional<GiflibFile> GiflibDecode(const Bytes& file);
 // ImageMagick's convert, or empty when it is not installed.
 std::string MagickPath();
 std::optional<Rgba> Magick(const Bytes& file, const char* format, int w, int h);
+// The file rewritten by convert in another format ("BMP"), or empty.
+Bytes MagickConvert(const Bytes& file, const char* from, const char* to);
 
 // Compares two pictures pixel by pixel; the message names the first difference.
 std::string Diff(const Rgba& got, const Rgba& want, bool compareAlpha = true);

@@ -142,7 +142,7 @@ std::vector<std::vector<uint8_t>> Compose(const fx::GiflibFile& gif) {
     const fx::GiflibFrame& f = gif.frames[i];
     if (i > 0) {
       int disposal = gif.frames[i - 1].disposal;
-      if (disposal == 2) canvas.assign(canvas.size(), static_cast<uint8_t>(first));
+      if (disposal == 2) canvas.assign(canvas.size(), static_cast<uint8_t>(first >= 0 ? first : gif.background));
       if (disposal == 3) canvas = prev;
     }
     for (int y = 0; y < f.height; y++)
@@ -240,26 +240,171 @@ TEST(Gif, AnimationMatchesStbImage) {
   }
 }
 
-TEST(Gif, DisposalTwoClearsTheWholeCanvas) {
+TEST(Gif, DisposalTwoClearsTheWholeCanvasToTheBackground) {
+  // Frame 1 (disposal 2) is cleared away before frame 2: to frame 0's
+  // transparent index when it has one, else to the screen's background colour.
+  struct Case {
+    const char* name;
+    int trans, background;
+    std::vector<uint8_t> cleared;
+  } cases[] = {
+      {"transparent", 0, 3, {0, 0, 0, 3}},
+      {"opaque, background 2", -1, 2, {2, 2, 2, 3}},
+      {"opaque, background 0", -1, 0, {0, 0, 0, 3}},
+  };
+  for (const Case& c : cases) {
+    fx::Gif g;
+    g.width = 4;
+    g.height = 1;
+    g.background = c.background;
+    g.global = Palette(4, 3);
+    fx::GifFrame a = fx::Frame(0, 0, 4, 1, {1, 1, 1, 1});
+    fx::GifFrame b = fx::Frame(0, 0, 2, 1, {2, 2});
+    fx::GifFrame d = fx::Frame(3, 0, 1, 1, {3});
+    for (fx::GifFrame* f : {&a, &b, &d}) {
+      f->gce = true;
+      f->trans = c.trans;
+    }
+    b.disposal = 2;
+    g.frames = {a, b, d};
+    CPicture pic = DecodeGif(fx::Encode(g), 2, true);
+    ASSERT_EQ(pic.GetNumFrames(), 3) << c.name;
+    EXPECT_EQ(IndicesOf(*pic.GetFrame(1)), (std::vector<uint8_t>{2, 2, 1, 1})) << c.name;
+    EXPECT_EQ(IndicesOf(*pic.GetFrame(2)), c.cleared) << c.name;
+    EXPECT_EQ(pic.GetFrame(2)->GetTransIndex(), c.trans) << c.name;
+  }
+  // The same against giflib's frames, in a longer animation without transparency.
+  int d[4] = {2, 2, 1, 2};
+  fx::Gif g = Animation(d, false, 41);
+  g.background = 9;
+  for (fx::GifFrame& f : g.frames) f.trans = -1;
+  Bytes file = fx::GiflibEncode(g);
+  auto lib = fx::GiflibDecode(file);
+  ASSERT_TRUE(lib.has_value());
+  EXPECT_EQ(lib->background, 9);
+  const auto want = Compose(*lib);
+  CPicture pic = DecodeGif(file, 3, true);
+  ASSERT_EQ(pic.GetNumFrames(), 4);
+  for (int i = 0; i < 4; i++) EXPECT_EQ(IndicesOf(*pic.GetFrame(i)), want[i]) << "frame " << i;
+}
+
+// Code streams as other encoders write them: without a leading clear code,
+// with a clear code only once the table is full at 4096 entries, with the
+// clear deferred while 12-bit codes go on, or with no clear at all.
+TEST(Gif, LzwTablesFullClearedLateOrNeverStartedByAClear) {
+  struct Case {
+    const char* name;
+    int colours;
+    fx::LzwOptions options;
+  } cases[] = {
+      {"clear when full", 256, {true, 0}},
+      {"no leading clear", 256, {false, 0}},
+      {"no leading clear, 4 colours", 4, {false, 0}},
+      {"clear deferred by 700 codes", 256, {true, 700}},
+      {"full table to the end", 256, {true, -1}},
+      {"full table, no clear at all", 16, {false, -1}},
+  };
+  uint32_t seed = 500;
+  for (const Case& c : cases) {
+    fx::Gif g;
+    g.width = 120;
+    g.height = 90;
+    g.global = Palette(c.colours, seed++);
+    // Short runs: the table fills after some 4000 codes and more than twice over.
+    const std::vector<uint8_t> idx = Indices(120, 90, c.colours, seed++, 2);
+    fx::GifFrame f = fx::Frame(0, 0, 120, 90, {});
+    f.data = fx::LzwBlocks(std::max(2, c.colours == 4 ? 2 : c.colours == 16 ? 4 : 8), idx, c.options);
+    g.frames.push_back(f);
+    Bytes file = fx::Encode(g);
+    CPicture pic = DecodeGif(file);
+    ASSERT_TRUE(pic.IsValid()) << c.name;
+    EXPECT_EQ(IndicesOf(pic), idx) << c.name;
+    // giflib reads the same stream to the same pixels: the fixture writes valid GIF.
+    auto lib = fx::GiflibDecode(file);
+    ASSERT_TRUE(lib.has_value()) << c.name;
+    EXPECT_EQ(lib->frames[0].indices, idx) << c.name;
+  }
+}
+
+TEST(Gif, BothPassesAgreeWhereRefusedRowsEnd) {
+  // Frame 0 is 1 x 1 but its data goes on past the pixel, over two
+  // sub-blocks: codes (3 bits) clear, 1, 1, clear, clear, 7, 6, 1, then at 4
+  // bits the end code. The second sub-block begins with 0x3B, the trailer's
+  // byte: a decode that stopped reading at the refused row would end there.
   fx::Gif g;
-  g.width = 4;
+  g.width = 1;
   g.height = 1;
-  g.global = Palette(4, 3);
-  fx::GifFrame a = fx::Frame(0, 0, 4, 1, {1, 1, 1, 1});
-  a.gce = true;
-  a.trans = 0;
-  fx::GifFrame b = fx::Frame(0, 0, 2, 1, {2, 2});
-  b.gce = true;
-  b.trans = 0;
-  b.disposal = 2;
-  fx::GifFrame c = fx::Frame(3, 0, 1, 1, {3});
-  c.gce = true;
-  c.trans = 0;
-  g.frames = {a, b, c};
-  CPicture pic = DecodeGif(fx::Encode(g), 2, true);
-  ASSERT_EQ(pic.GetNumFrames(), 3);
-  EXPECT_EQ(IndicesOf(*pic.GetFrame(1)), (std::vector<uint8_t>{2, 2, 1, 1}));
-  EXPECT_EQ(IndicesOf(*pic.GetFrame(2)), (std::vector<uint8_t>{0, 0, 0, 3}));
+  g.global = Palette(4, 2);
+  fx::GifFrame a = fx::Frame(0, 0, 1, 1, {});
+  a.data = {2, 2, 76, 200, 2, 0x3B, 0x05, 0};
+  g.frames = {a, fx::Frame(0, 0, 1, 1, {2})};
+  Bytes file = fx::Encode(g);
+  CPicture pic = DecodeGif(file, 1, true);
+  ASSERT_TRUE(pic.IsValid());
+  ASSERT_EQ(pic.GetNumFrames(), 2);
+  EXPECT_EQ(IndicesOf(*pic.GetFrame(0)), (std::vector<uint8_t>{1}));
+  EXPECT_EQ(IndicesOf(pic), (std::vector<uint8_t>{2}));
+}
+
+// A small file whose logical screen is just inside the picture limit, with
+// tiny frames: every kept frame would be a whole screen.
+Bytes ScreenBomb(int frames) {
+  fx::Gif g;
+  g.width = 16384;
+  g.height = 16383;
+  g.global = Palette(256, 5);
+  for (int i = 0; i < frames; i++) g.frames.push_back(fx::Frame(i, 0, 1, 1, {static_cast<uint8_t>(i)}));
+  return fx::Encode(g);
+}
+
+class LimitGuard {
+ public:
+  explicit LimitGuard(uint64_t bytes) { SetCPictureMemoryLimit(bytes); }
+  ~LimitGuard() { SetCPictureMemoryLimit(CPICTURE_MAX_MEMORY); }
+};
+
+TEST(Gif, AWholeDecodeFitsTheMemoryLimitOrFailsBeforeTakingIt) {
+  for (int frames : {2, 8}) {
+    Bytes file = ScreenBomb(frames);
+    EXPECT_LT(file.size(), 1000u);
+    CPicture pic = DecodeGif(file, frames - 1, true);
+    EXPECT_FALSE(pic.IsValid()) << frames;
+    EXPECT_STREQ(pic.GetLastError(), "CPICTURE_MAX_MEMORY exceeded") << frames;
+    EXPECT_EQ(pic.GetNumFrames(), frames);  // the caller still learns how many there are
+    EXPECT_EQ(pic.GetFrame(0), nullptr);
+  }
+  {
+    // Below the limit in force, one screen is already too much.
+    LimitGuard guard(64u << 20);
+    CPicture first = DecodeGif(ScreenBomb(2));
+    EXPECT_FALSE(first.IsValid());
+    EXPECT_STREQ(first.GetLastError(), "CPICTURE_MAX_MEMORY exceeded");
+  }
+
+  // 300 x 300 at 8 bits is some 91 KB a screen. Under a 400 KB limit one
+  // frame decodes, but all eight kept are refused whole, never cut short.
+  fx::Gif g;
+  g.width = 300;
+  g.height = 300;
+  g.global = Palette(256, 6);
+  for (int i = 0; i < 8; i++) g.frames.push_back(fx::Frame(10 * i, 5, 20, 20, Indices(20, 20, 256, 70 + i)));
+  Bytes file = fx::Encode(g);
+  {
+    LimitGuard guard(400u << 10);
+    CPicture one = DecodeGif(file, 7);
+    ASSERT_TRUE(one.IsValid());
+    EXPECT_EQ(one.GetNumFrames(), 8);
+    CPicture all = DecodeGif(file, 7, true);
+    EXPECT_FALSE(all.IsValid());
+    EXPECT_STREQ(all.GetLastError(), "CPICTURE_MAX_MEMORY exceeded");
+    EXPECT_EQ(all.GetNumFrames(), 8);
+  }
+  LimitGuard guard(1u << 20);
+  CPicture all = DecodeGif(file, 7, true);
+  ASSERT_TRUE(all.IsValid());
+  ASSERT_EQ(all.GetNumFrames(), 8);
+  for (int i = 0; i < 8; i++) EXPECT_NE(all.GetFrame(i), nullptr) << i;
+  EXPECT_EQ(IndicesOf(all), IndicesOf(*all.GetFrame(7)));
 }
 
 TEST(Gif, PaletteSizesAndTransparentPadding) {

@@ -95,19 +95,18 @@ TEST(Malformed, TruncatedEverywhere) {
 }
 
 TEST(Malformed, EveryByteChanged) {
+  // Sizes that a changed byte makes legal but huge meet a small memory limit,
+  // as they would meet the full one, only sooner.
+  SetCPictureMemoryLimit(4u << 20);
+  struct Restore {
+    ~Restore() { SetCPictureMemoryLimit(CPICTURE_MAX_MEMORY); }
+  } restore;
   for (const Sample& s : Samples()) {
     for (size_t i = 0; i < s.file.size(); i++) {
       for (uint8_t v : {uint8_t{0}, uint8_t{0xFF}, static_cast<uint8_t>(s.file[i] ^ 0x80), static_cast<uint8_t>(s.file[i] + 1)}) {
         SCOPED_TRACE(std::string(s.name) + " byte " + std::to_string(i) + " = " + std::to_string(v));
         Bytes changed = s.file;
         changed[i] = v;
-        // Sizes that a changed byte makes legal but huge are the limit's
-        // business (below); here they would only cost time.
-        CPicture dims;
-        dims.SetEscape(-1);
-        if (dims.Decode(changed.data(), static_cast<DWORD>(changed.size()), s.type) &&
-            static_cast<uint64_t>(dims.GetWidth()) * dims.GetHeight() > (1u << 20))
-          continue;
         DecodeAllWays(changed, s.type);
       }
     }

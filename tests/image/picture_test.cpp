@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "image/picture.h"
 #include "tests/image/fixtures.h"
@@ -76,8 +78,10 @@ TEST(Picture, PixelIndexLayoutsAndOutsideReads) {
     pic.SetTransIndex(1);
     EXPECT_EQ(pic.GetPixelIndex(-1, 0), 1);
     EXPECT_EQ(pic.GetPixelIndex(11, 0), 1);
-    pic.SetPixelIndex(11, 0, 0);  // ignored
-    pic.SetPixelIndex(0, -1, 0);  // ignored
+    // Writes outside change no byte, not even the padding at a row's end.
+    const std::vector<BYTE> before(pic.GetBits(0), pic.GetBits(0) + pic.GetHeader().biSizeImage);
+    for (auto [x, y] : {std::pair{11L, 0L}, {0L, -1L}, {-1L, 1L}, {0L, 3L}, {31L, 0L}}) pic.SetPixelIndex(x, y, top);
+    EXPECT_EQ(std::vector<BYTE>(pic.GetBits(0), pic.GetBits(0) + pic.GetHeader().biSizeImage), before) << bpp;
   }
 }
 
@@ -273,9 +277,6 @@ TEST(Picture, DecodeTypeCodes) {
     const char* error;
   } cases[] = {
       // No decoder in this build, or no decoder at all.
-      {CPICTURE_FORMAT_PNG, "Decode: Unknown or wrong format"},
-      {CPICTURE_FORMAT_ICO, "Decode: Unknown or wrong format"},
-      {CPICTURE_FORMAT_TGA, "Decode: Unknown or wrong format"},
       {CPICTURE_FORMAT_PCX, "Decode: Unknown or wrong format"},
       {CPICTURE_FORMAT_WMF, "Decode: Unknown or wrong format"},
       {CPICTURE_FORMAT_MNG, "Decode: Unknown or wrong format"},
@@ -289,6 +290,9 @@ TEST(Picture, DecodeTypeCodes) {
       {CPICTURE_FORMAT_TIF, "Error encountered while opening TIFF file"},
       {CPICTURE_FORMAT_JP2, "error: unknowm format"},
       {CPICTURE_FORMAT_JPC, "error: unknowm format"},
+      {CPICTURE_FORMAT_PNG, "Not a PNG file"},
+      {CPICTURE_FORMAT_ICO, ""},
+      {CPICTURE_FORMAT_TGA, "Not a TGA"},
   };
   for (const Case& c : cases) {
     CPicture pic(junk, sizeof(junk), c.type);

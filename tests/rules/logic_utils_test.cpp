@@ -62,8 +62,21 @@ TEST(Random, SeededSequencesReplayAndEqualRangesDoNotDraw) {
     EXPECT_LT(b, 4);
   }
   EXPECT_EQ(RandomBelow(0), 0);
-  const int wide = RandomInRange(INT_MIN, INT_MAX);  // the span does not overflow
-  (void)wide;
+  // The widest span does not overflow: the draw lands on low + rand ().
+  for (int seed : {5, 6, 7}) {
+    SeedRandom(seed);
+    const int wide = RandomInRange(INT_MIN, INT_MAX);
+    const int wideReversed = RandomInRange(INT_MAX, INT_MIN);
+    SeedRandom(seed);
+    const int r1 = rand();
+    const int r2 = rand();
+    EXPECT_EQ(wide, INT_MIN + r1) << seed;
+    EXPECT_EQ(wideReversed, INT_MIN + r2) << seed;
+  }
+  SeedRandom(9);
+  const int below = RandomInRange(-1, INT_MAX);  // a span of 2^31
+  SeedRandom(9);
+  EXPECT_EQ(below, -1 + rand());
 }
 
 TEST(Random, PermutationGoesInFrontOfWhatTheArrayHeld) {
@@ -110,7 +123,7 @@ TEST(IntArrays, FillAndSum) {
   EXPECT_EQ(SumInts(a, 6), -6);
   EXPECT_EQ(SumInts(a, 0), 0);
   const int big[2] = {INT_MAX, 1};
-  EXPECT_EQ(SumInts(big, 2), INT_MIN);  // wraps as the 32-bit original did, without undefined overflow
+  EXPECT_EQ(SumInts(big, 2), INT_MIN);  // wraps in 32 bits, without undefined overflow
 }
 
 TEST(IntArrays, BitTests) {

@@ -11,6 +11,116 @@
 
 namespace {
 
+// Every id and code with the number the protocol fixes for it, typed here
+// from the protocol's tables rather than taken from the enums: the enums,
+// the catalogue's names (which the test server's scripts use) and these
+// numbers must all agree, so a mistyped id fails here and nowhere else.
+struct Pinned {
+  int value;  // the enum
+  int number;
+  const char* name;
+};
+
+const Pinned kPinnedIds[] = {
+    {GAME_ENTER, 200110, "GAME_ENTER"},
+    {GAME_CHECK_VERSION, 201001, "GAME_CHECK_VERSION"},
+    {GAME_LEAVE, 201120, "GAME_LEAVE"},
+    {GAME_ASK_LEAVE, 201130, "GAME_ASK_LEAVE"},
+    {GAME_REFRESH_DATA, 201140, "GAME_REFRESH_DATA"},
+    {GAME_START, 201160, "GAME_START"},
+    {GAME_SEND_VALUE, 201180, "GAME_SEND_VALUE"},
+    {GAME_CALL_PLAYER, 201200, "GAME_CALL_PLAYER"},
+    {GAME_CHAT, 201210, "GAME_CHAT"},
+    {GAME_ABORTED, 211000, "GAME_ABORTED"},
+    {GAME_LOOKON_LEFT, 211020, "GAME_LOOKON_LEFT"},
+    {GAME_HALL_FORWARD, 211025, "GAME_HALL_FORWARD"},
+    {GAME_SCORES, 211030, "GAME_SCORES"},
+    {GAME_STARTED, 211040, "GAME_STARTED"},
+    {GAME_RESULT, 211080, "GAME_RESULT"},
+    {GAME_SILVER_SHORT, 211110, "GAME_SILVER_SHORT"},
+    {MJ_KANPAI_ASK, 221050, "MJ_KANPAI_ASK"},
+    {MJ_KANPAI_ANSWER, 221052, "MJ_KANPAI_ANSWER"},
+    {MJ_DISCARD, 221080, "MJ_DISCARD"},
+    {MJ_KANPAI_RESULT, 221160, "MJ_KANPAI_RESULT"},
+    {MJ_TILE_DISCARDED, 221170, "MJ_TILE_DISCARDED"},
+    {MJ_OWN_HAND, 221200, "MJ_OWN_HAND"},
+    {MJ_DRAW, 229000, "MJ_DRAW"},
+    {MJ_PASS, 229005, "MJ_PASS"},
+    {MJ_PENG_CALL, 229010, "MJ_PENG_CALL"},
+    {MJ_KONG_CALL, 229015, "MJ_KONG_CALL"},
+    {MJ_CHI_CALL, 229020, "MJ_CHI_CALL"},
+    {MJ_PENG, 229025, "MJ_PENG"},
+    {MJ_CHI, 229030, "MJ_CHI"},
+    {MJ_EXPOSED_KONG, 229045, "MJ_EXPOSED_KONG"},
+    {MJ_CONCEALED_KONG, 229047, "MJ_CONCEALED_KONG"},
+    {MJ_ADDED_KONG, 229049, "MJ_ADDED_KONG"},
+    {MJ_FLOWER_REPLACE, 229060, "MJ_FLOWER_REPLACE"},
+    {MJ_HU, 229080, "MJ_HU"},
+    {MJ_TILE_DRAWN, 229160, "MJ_TILE_DRAWN"},
+    {MJ_TURN_TIMEOUT, 229165, "MJ_TURN_TIMEOUT"},
+    {MJ_PENG_CALLED, 229170, "MJ_PENG_CALLED"},
+    {MJ_CHI_CALLED, 229175, "MJ_CHI_CALLED"},
+    {MJ_KONG_CALLED, 229180, "MJ_KONG_CALLED"},
+    {MJ_PENG_MADE, 229185, "MJ_PENG_MADE"},
+    {MJ_CHI_MADE, 229190, "MJ_CHI_MADE"},
+    {MJ_EXPOSED_KONG_MADE, 229195, "MJ_EXPOSED_KONG_MADE"},
+    {MJ_CONCEALED_KONG_MADE, 229197, "MJ_CONCEALED_KONG_MADE"},
+    {MJ_ADDED_KONG_MADE, 229199, "MJ_ADDED_KONG_MADE"},
+    {MJ_FLOWER_REPLACED, 229210, "MJ_FLOWER_REPLACED"},
+    {MJ_IDLE_REPORT, 229405, "MJ_IDLE_REPORT"},
+    {MJ_GAME_NOTICE, 229500, "MJ_GAME_NOTICE"},
+    {MJ_SIGNAL, 229505, "MJ_SIGNAL"},
+};
+
+const Pinned kPinnedCodes[] = {
+    {MJ_RESULT_OK, 10, "MJ_RESULT_OK"},
+    {RESULT_OBJECT_NOT_EXIST, 1000, "RESULT_OBJECT_NOT_EXIST"},
+    {RESULT_OBJECT_EXIST, 1001, "RESULT_OBJECT_EXIST"},
+    {RESULT_OPERATE_FAILED, 1010, "RESULT_OPERATE_FAILED"},
+    {RESULT_TIMEOUT, 1030, "RESULT_TIMEOUT"},
+    {RESULT_NOT_CONNECTED, 1031, "RESULT_NOT_CONNECTED"},
+    {RESULT_UNSUPPORTED, 10000, "RESULT_UNSUPPORTED"},
+    {MJ_RESULT_REFUSED, 10100, "MJ_RESULT_REFUSED"},
+    {GAME_ENTER_OK, 200500, "GAME_ENTER_OK"},
+    {RESULT_AUTH_FAILED, 210008, "RESULT_AUTH_FAILED"},
+    {RESULT_GAME_NOT_READY, 210010, "RESULT_GAME_NOT_READY"},
+    {RESULT_NO_LOOKON_SEAT, 210020, "RESULT_NO_LOOKON_SEAT"},
+    {RESULT_GAME_NOT_OVER, 210030, "RESULT_GAME_NOT_OVER"},
+    {MJ_RESULT_WAIT, 210050, "MJ_RESULT_WAIT"},
+    {RESULT_ENTER_FAILED, 210060, "RESULT_ENTER_FAILED"},
+    {RESULT_ENTER_FAILED_2, 210070, "RESULT_ENTER_FAILED_2"},
+    {MJ_RESULT_DRAW_REFUSED, 229101, "MJ_RESULT_DRAW_REFUSED"},
+    {MJ_RESULT_DISCARD_REFUSED, 229450, "MJ_RESULT_DISCARD_REFUSED"},
+};
+
+TEST(ProtocolCatalogue, EveryIdAndCodeHasItsNumber) {
+  for (const Pinned& p : kPinnedIds) {
+    EXPECT_EQ(p.value, p.number) << p.name;
+    const GameMessageInfo* m = FindGameMessage(p.number);
+    ASSERT_NE(m, nullptr) << p.name;
+    EXPECT_STREQ(m->name, p.name) << p.number;
+  }
+  // Nothing in the catalogue goes unpinned.
+  size_t n = 0;
+  const GameMessageInfo* all = GameMessages(&n);
+  for (size_t i = 0; i < n; ++i) {
+    bool pinned = false;
+    for (const Pinned& p : kPinnedIds) pinned = pinned || (p.number == all[i].id && std::strcmp(p.name, all[i].name) == 0);
+    EXPECT_TRUE(pinned) << all[i].name << " " << all[i].id;
+  }
+  for (const Pinned& p : kPinnedCodes) {
+    EXPECT_EQ(p.value, p.number) << p.name;
+    ASSERT_NE(ResultCodeName(p.number), nullptr) << p.name;
+    EXPECT_STREQ(ResultCodeName(p.number), p.name) << p.number;
+    int code = 0;
+    EXPECT_TRUE(FindResultCode(p.name, &code)) << p.name;
+    EXPECT_EQ(code, p.number) << p.name;
+  }
+  // The connection's own events travel as ids 1 and 2.
+  EXPECT_EQ(VEK_EVENT_CLOSED, 1);
+  EXPECT_EQ(VEK_EVENT_ERROR, 2);
+}
+
 struct RequestCase {
   int id;
   int bytes;

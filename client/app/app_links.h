@@ -1,0 +1,64 @@
+// The operations that start-up, shutdown and the lobby link call on pieces
+// the application owns but does not define: the game server connection, the
+// skin configuration and the main frame with its panes. Each piece implements
+// its link; until it does, the getters return null and the caller fails or
+// skips as the missing object requires.
+#pragma once
+
+#include "client/app/seat_map.h"
+#include "platform/mfc/afx.h"
+#include "platform/types.h"
+
+// The game server connection, as the application and the lobby link use it.
+class GameServerLink {
+ public:
+  virtual ~GameServerLink() = default;
+  virtual void LoadProxySettings(const char* hallIniPath) = 0;
+  virtual void SetupCipher() = 0;
+  virtual void SetNotifyThread(DWORD threadId) = 0;
+  // *proxyFailed becomes 1 when the proxy could not be reached.
+  virtual BOOL Connect(const char* name, const char* host, int port, int* proxyFailed) = 0;
+  virtual CString GetProxyHost() = 0;
+  virtual BOOL CheckVersion(CString* err, int* needMajor, int* needMinor) = 0;
+  virtual BOOL EnterGame(CString* err) = 0;
+  virtual BOOL LeaveGame(int userId, int chair) = 0;
+  virtual void Disconnect() = 0;
+  // GAME_REFRESH_DATA: the table image again, on the same connection.
+  virtual BOOL RefreshGameData() = 0;
+};
+
+// The skin configuration: the current skin loaded at start, unloaded at exit.
+class SkinLink {
+ public:
+  virtual ~SkinLink() = default;
+  virtual void LoadSkinPath() = 0;
+  virtual void UnloadSkin() = 0;
+};
+
+// The main frame as the application asks it about its panes.
+class MainFrameLink {
+ public:
+  virtual ~MainFrameLink() = default;
+  // The table pane's clock timer id, 0 without a table pane.
+  virtual UINT GetTableTimerID() = 0;
+  // The table pane's ResetTable and Refresh, when there is a table pane.
+  virtual void ResetTablePane() = 0;
+  virtual void RefreshTablePane() = 0;
+  // The chat pane's window, null without one.
+  virtual HWND GetChatWindow() = 0;
+};
+
+// The seat and name-plate object: its seat map and the plates' refresh.
+class TablePlayersLink {
+ public:
+  virtual ~TablePlayersLink() = default;
+  virtual CSeatMapWords* GetSeatMap() = 0;
+  virtual void RefreshPlates() = 0;
+};
+
+// The game's own message box (a countdown, the texts "确定" and "取消").
+class MessageBoxLink {
+ public:
+  virtual ~MessageBoxLink() = default;
+  virtual int ShowConfirmBox(const char* text, int seconds, UINT style) = 0;
+};

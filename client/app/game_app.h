@@ -1,0 +1,45 @@
+// The application's game level: object getters, the seat-map setters, the
+// table version and the creation of the main frame.
+#pragma once
+
+#include "client/app/game_app_base.h"
+#include "client/app/seat_map.h"
+#include "client/app/table_game.h"
+
+class CGameApp : public CGameAppBase {
+ public:
+  CGameApp(const char* appKey, int versionMajor, int versionMinor, int defaultPort)
+      : CGameAppBase(appKey, versionMajor, versionMinor, defaultPort) {}
+
+  void PlayGameSound(UINT resourceId, UINT flags) override;
+
+  // ---- virtual operations behind the base's, in slot order
+  virtual TableGame* GetGame() { return nullptr; }
+  virtual TablePlayersLink* GetTablePlayers() { return nullptr; }
+  // The game information, as far as the application itself reaches it: its seat map.
+  virtual CSeatMapWords* GetGameInfo() { return nullptr; }
+  // Recovery after a failed game request: refresh the table image, or give up.
+  virtual void OnNetworkError();
+  virtual BOOL CreateMainFrame();
+  virtual void ShowPlayerDetails(GamePlayerRecord* /*record*/) {}
+  virtual BOOL IsRejectKanPaiAsk() { return 0; }
+  virtual void ShowSettingsDialog() {}
+  virtual void SetSeatCount(int count);
+  virtual void SetChairCount(int count);
+  virtual void SetSeatMode(int mode);
+  virtual void SetGameVersion(int version);
+
+  BOOL InitInstance() override;
+  int ExitInstance() override { return CGameAppBase::ExitInstance(); }
+
+  int GetGameVersion() const { return m_nGameVersion; }
+
+ protected:
+  // The main frame's document, frame and view classes; FALSE while the
+  // frame's piece is missing, and the frame cannot be made.
+  virtual BOOL GetFrameClasses(CRuntimeClass** doc, CRuntimeClass** frame, CRuntimeClass** view);
+  // The game message box; null while its piece is missing (the question is then only logged).
+  virtual MessageBoxLink* GetMessageBoxes() { return nullptr; }
+
+  int m_nGameVersion = 1;
+};

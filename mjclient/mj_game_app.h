@@ -1,0 +1,25 @@
+// The mahjong client's application object: the owner of the framework's
+// long-lived objects and of the three [GAMESET] settings.
+#pragma once
+
+#include "client/app/game_app.h"
+
+class CMJGameApp : public CGameApp {
+ public:
+  CMJGameApp();
+
+  BOOL InitInstance() override;
+  int ExitInstance() override;
+
+  BOOL IsQuickCatch() override { return m_nQuickCatch != 0 ? 1 : 0; }
+  BOOL IsSilence() override { return m_nSilence; }
+  BOOL IsRejectKanPaiAsk() override { return m_nRejectKanPaiAsk; }
+  void ShowSettingsDialog() override;
+
+  void LoadGameSet();
+  void SaveGameSet();
+
+  int m_nSilence = 0;
+  int m_nRejectKanPaiAsk = 0;
+  int m_nQuickCatch = 0;
+};
