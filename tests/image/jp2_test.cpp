@@ -2,11 +2,16 @@
 #include <openjpeg.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "image/picture.h"
 #include "tests/image/tiff_jp2_fixtures.h"
+#include <tiffio.h>
 
 namespace {
 
@@ -174,6 +179,58 @@ TEST(Jpeg2000, DimensionsOnlyAndBadInput) {
     EXPECT_FALSE(DecodeInto(pic, c.file, CPICTURE_FORMAT_JP2));
     EXPECT_FALSE(pic.IsValid());
     EXPECT_STREQ(pic.GetLastError(), c.error);
+  }
+}
+
+// The committed TIFF and JPEG-2000 fuzz seeds are what the builders make;
+// MJ_WRITE_FUZZ_SEEDS=1 writes them anew.
+TEST(ImageFuzzSeeds, TiffAndJpeg2000MatchTheBuilders) {
+  std::map<std::string, Bytes> seeds;
+  tfx::TiffPage grey = tfx::Page(9, 5, 1, 8, PHOTOMETRIC_MINISBLACK);
+  grey.rowsPerStrip = 2;
+  tfx::TiffPage pal = tfx::Page(6, 4, 1, 4, PHOTOMETRIC_PALETTE);
+  pal.map.assign(48, 0);
+  for (size_t i = 0; i < 48; i++) pal.map[i] = static_cast<uint16_t>(i * 1300);
+  tfx::TiffPage wide = tfx::Page(5, 3, 1, 16, PHOTOMETRIC_MINISBLACK);
+  tfx::TiffPage lab = tfx::Page(4, 2, 3, 8, PHOTOMETRIC_CIELAB);
+  lab.orientation = ORIENTATION_RIGHTTOP;
+  tfx::TiffPage tiles = tfx::Page(20, 17, 1, 8, PHOTOMETRIC_MINISWHITE);
+  tiles.tileWidth = tiles.tileLength = 16;
+  tfx::TiffPage rgba = tfx::Page(7, 5, 4, 8, PHOTOMETRIC_RGB);
+  rgba.extraAlpha = 1;
+  rgba.compression = COMPRESSION_LZW;
+  seeds["image_tiff/pages.tif"] = tfx::WriteTiff({grey, pal, wide});
+  seeds["image_tiff/lab_turned.tif"] = tfx::WriteTiff({lab});
+  seeds["image_tiff/tiles.tif"] = tfx::WriteTiff({tiles});
+  seeds["image_tiff/rgba_lzw.tif"] = tfx::WriteTiff({rgba});
+  J2k rgb;
+  rgb.width = 9;
+  rgb.height = 7;
+  rgb.comps.assign(3, tfx::J2kComponent{});
+  rgb.value = [](int c, uint32_t x, uint32_t y) { return static_cast<int32_t>((x * 30 + y * 7 + c * 50) & 0xFF); };
+  seeds["image_jp2/rgb.jp2"] = tfx::EncodeJ2k(rgb);
+  seeds["image_jp2/grey12.j2k"] = tfx::EncodeJ2k(Grey(8, 6, 12, false));
+  seeds["image_jp2/two.jp2"] = tfx::EncodeJ2k(Grey(6, 5, 8, true, 2));
+  J2k ycc = rgb;
+  ycc.colorSpace = OPJ_CLRSPC_SYCC;
+  ycc.comps = {{1, 1, 8, false}, {2, 2, 8, false}, {2, 2, 8, false}};
+  seeds["image_jp2/sycc.jp2"] = tfx::EncodeJ2k(ycc);
+  seeds["image_any/pages.tif"] = seeds["image_tiff/pages.tif"];
+  seeds["image_any/rgb.jp2"] = seeds["image_jp2/rgb.jp2"];
+  seeds["image_any/grey12.j2k"] = seeds["image_jp2/grey12.j2k"];
+  const std::filesystem::path root = IMAGE_FUZZ_SEED_DIR;
+  const bool write = std::getenv("MJ_WRITE_FUZZ_SEEDS") != nullptr;
+  for (auto& [name, bytes] : seeds) {
+    const std::filesystem::path path = root / name;
+    if (write) {
+      std::filesystem::create_directories(path.parent_path());
+      std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                  static_cast<std::streamsize>(bytes.size()));
+    }
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << path << " is missing: run the test with MJ_WRITE_FUZZ_SEEDS=1";
+    Bytes held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(held == bytes) << path << " is stale: run the test with MJ_WRITE_FUZZ_SEEDS=1";
   }
 }
 
