@@ -106,6 +106,19 @@ bool YccToRgb(const opj_image_t* image, std::vector<OPJ_INT32> out[3], uint32_t 
   return true;
 }
 
+// One row of three 8-bit-or-more planes into blue-green-red; the pixels
+// never overlap the planes, which lets the compiler vectorise.
+void ConvertRow(BYTE* __restrict__ dst, const OPJ_INT32* __restrict__ r, const OPJ_INT32* __restrict__ g,
+                const OPJ_INT32* __restrict__ b, uint32_t w, OPJ_INT32 offR, OPJ_INT32 offG, OPJ_INT32 offB,
+                OPJ_INT32 shift) {
+  auto sat = [](OPJ_INT32 v) { return static_cast<BYTE>(v < 0 ? 0 : v > 255 ? 255 : v); };
+  for (uint32_t x = 0; x < w; x++) {
+    dst[3 * x] = sat((b[x] + offB) >> shift);
+    dst[3 * x + 1] = sat((g[x] + offG) >> shift);
+    dst[3 * x + 2] = sat((r[x] + offR) >> shift);
+  }
+}
+
 }  // namespace
 
 bool CPictureJAS::Decode(CPicFile* stream, DWORD typeCode) {
@@ -221,12 +234,23 @@ bool CPictureJAS::DecodeImage(opj_image_t* image, DWORD typeCode) {
     const uint32_t w = p[0].width, h = p[0].height;
     if (Create(w, h, 24, typeCode) == nullptr) return false;
     // Source rows run top to bottom.
+    const bool plain = p[0].prec >= 8;
+    const OPJ_INT32 shift = plain ? static_cast<OPJ_INT32>(p[0].prec - 8) : 0;
+    OPJ_INT32 offset[3];
+    for (int k = 0; k < 3; k++) offset[k] = p[k].sgn ? OPJ_INT32{1} << (p[k].prec - 1) : 0;
     for (uint32_t y = 0; y < h; y++) {
       BYTE* dst = GetBits(h - 1 - y);
       const size_t row = static_cast<size_t>(y) * w;
-      for (uint32_t x = 0; x < w; x++)
-        for (int k = 0; k < 3; k++)
-          dst[3 * x + 2 - k] = static_cast<BYTE>(Scale(p[k].data[row + x], p[k].prec, p[k].sgn, 8));
+      const OPJ_INT32 *r = p[0].data + row, *g = p[1].data + row, *b = p[2].data + row;
+      if (plain) {
+        ConvertRow(dst, r, g, b, w, offset[0], offset[1], offset[2], shift);
+      } else {
+        for (uint32_t x = 0; x < w; x++) {
+          dst[3 * x] = static_cast<BYTE>(Scale(b[x], p[2].prec, p[2].sgn, 8));
+          dst[3 * x + 1] = static_cast<BYTE>(Scale(g[x], p[1].prec, p[1].sgn, 8));
+          dst[3 * x + 2] = static_cast<BYTE>(Scale(r[x], p[0].prec, p[0].sgn, 8));
+        }
+      }
     }
     return true;
   }
