@@ -214,6 +214,7 @@ void CPictureTIF::LoadAllPages(TIFF* tif) {
       page.info.frame = i;
       page.info.retrieveAllFrames = 0;
       page.info.lastError[0] = '\0';
+      page.m_countPages = false;
       if (!page.DecodeOpened(tif) || !page.IsValid()) break;
       frame = new (std::nothrow) CPicture();
       if (frame != nullptr) frame->Transfer(page, false);
@@ -239,8 +240,11 @@ bool CPictureTIF::DecodeOpened(TIFF* tif) {
     if (text != nullptr && text[0] != '\0') SetLastError(text);
     return false;
   };
-  const tdir_t pages = TIFFNumberOfDirectories(tif);
-  info.numFrames = pages > static_cast<tdir_t>(INT32_MAX) ? INT32_MAX : static_cast<int>(pages);
+  // Counting walks every directory: once per file is enough.
+  if (m_countPages) {
+    const tdir_t pages = TIFFNumberOfDirectories(tif);
+    info.numFrames = pages > static_cast<tdir_t>(INT32_MAX) ? INT32_MAX : static_cast<int>(pages);
+  }
   if (info.frame < 0 || !TIFFSetDirectory(tif, static_cast<tdir_t>(info.frame)))
     return fail("Error: page not present in TIFF file");
 

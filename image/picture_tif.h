@@ -40,4 +40,5 @@ class CPictureTIF : public CPicture {
   void LoadAllPages(TIFF* tif);
 
   TIFF* m_tif = nullptr;  // never set by the decoder, which keeps its handle local
+  bool m_countPages = true;
 };
