@@ -232,7 +232,7 @@ bool CPictureJAS::DecodeImage(opj_image_t* image, DWORD typeCode) {
   if (count == 3 && p[1].width == p[0].width && p[2].width == p[0].width && p[1].height == p[0].height &&
       p[2].height == p[0].height && p[1].prec == p[0].prec && p[2].prec == p[0].prec) {
     const uint32_t w = p[0].width, h = p[0].height;
-    if (Create(w, h, 24, typeCode) == nullptr) return false;
+    if (CreateDib(w, h, 24, typeCode, false) == nullptr) return false;  // every pixel is written
     // Source rows run top to bottom.
     const bool plain = p[0].prec >= 8;
     const OPJ_INT32 shift = plain ? static_cast<OPJ_INT32>(p[0].prec - 8) : 0;

@@ -15,7 +15,7 @@ namespace {
 // Pages kept together by retrieve-all-frames stay within a few pictures.
 constexpr uint64_t kMaxKeptBytes = 4 * CPICTURE_MAX_MEMORY;
 // The RGBA reader works in bands of about this many rows.
-constexpr uint32_t kBandRows = 64;
+constexpr uint32_t kBandRows = 16;
 // Bit movers read a 32-bit word at a sample's first byte: room past a row.
 constexpr size_t kPad = 8;
 
@@ -100,6 +100,36 @@ void LabToBgr(BYTE l, BYTE a8, BYTE b8, BYTE* bgr) {
     v = v > 0.00304 ? 1.055 * std::pow(v, 0.41667) - 0.055 : 12.92 * v;
     const int byte = ClampToInt(v * 255);
     bgr[2 - c] = static_cast<BYTE>(std::clamp(byte, 0, 255));
+  }
+}
+
+// One raster row (red in the low byte) into blue-green-red; the rows never
+// overlap, which lets the compiler vectorise.
+void RgbaToBgr(BYTE* __restrict__ dst, const uint32_t* __restrict__ src, uint32_t width) {
+  auto bgr = [](uint32_t v) { return ((v >> 16) & 0xFF) | (v & 0xFF00) | ((v & 0xFF) << 16); };
+  size_t x = 0;
+  // Four pixels make three whole words.
+  for (; x + 4 <= width; x += 4, dst += 12) {
+    const uint32_t p0 = bgr(src[x]), p1 = bgr(src[x + 1]), p2 = bgr(src[x + 2]), p3 = bgr(src[x + 3]);
+    const uint64_t low = p0 | (uint64_t{p1} << 24) | (uint64_t{p2} << 48);
+    const uint32_t high = (p2 >> 16) | (p3 << 8);
+    memcpy(dst, &low, sizeof(low));
+    memcpy(dst + sizeof(low), &high, sizeof(high));
+  }
+  for (; x < width; x++, dst += 3) {
+    const uint32_t v = src[x];
+    dst[0] = static_cast<BYTE>(v >> 16);
+    dst[1] = static_cast<BYTE>(v >> 8);
+    dst[2] = static_cast<BYTE>(v);
+  }
+}
+
+// One row of red-green-blue samples into blue-green-red.
+void RgbToBgr(BYTE* __restrict__ dst, const BYTE* __restrict__ src, uint32_t width) {
+  for (size_t x = 0; x < width; x++, src += 3, dst += 3) {
+    dst[0] = src[2];
+    dst[1] = src[1];
+    dst[2] = src[0];
   }
 }
 
@@ -314,13 +344,23 @@ bool CPictureTIF::DecodeOpened(TIFF* tif) {
   }
 
   if (info.escape != 0) return fail("Cancelled");
-  if (Create(width, height, bpp, CPICTURE_FORMAT_TIF) == nullptr || GetBits(0) == nullptr)
+  // The RGBA reader writes every pixel or the decode fails.
+  if (CreateDib(width, height, bpp, CPICTURE_FORMAT_TIF, !rgbLike) == nullptr || GetBits(0) == nullptr)
     return fail("CPictureTIF can't create image");
   if (samples == 4 || (samples == 2 && bits == 8)) AlphaCreate();
   TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
   SetCodecOption(compression, CPICTURE_FORMAT_TIF);
 
-  if (rgbLike) return ReadRgba(tif, samples);
+  if (rgbLike) {
+    uint16_t planar = PLANARCONFIG_CONTIG;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    // Plain 8-bit RGB rows come out of the RGBA reader unchanged: take them
+    // from the strips directly.
+    if (photometric == PHOTOMETRIC_RGB && samples == 3 && bits == 8 && planar == PLANARCONFIG_CONTIG &&
+        !tiled && orientation == ORIENTATION_TOPLEFT && rowsPerStrip > 0)
+      return ReadRgbStrips(tif, rowsPerStrip);
+    return ReadRgba(tif, samples);
+  }
 
   // ---- palette ----
   const uint64_t entries = bigPalette ? uint64_t{1} << bits : 256;
@@ -464,6 +504,36 @@ bool CPictureTIF::DecodeOpened(TIFF* tif) {
   return true;
 }
 
+bool CPictureTIF::ReadRgbStrips(TIFF* tif, uint32_t rowsPerStrip) {
+  const uint32_t width = GetWidth(), height = GetHeight();
+  const uint64_t line = uint64_t{width} * 3;
+  const uint64_t stripBytes = std::max<uint64_t>(TIFFStripSize64(tif), line * rowsPerStrip);
+  if (stripBytes > CPICTURE_MAX_MEMORY) {
+    SetLastError("CPictureTIF can't allocate memory");
+    return false;
+  }
+  std::unique_ptr<BYTE[]> strip(new (std::nothrow) BYTE[stripBytes]);
+  if (!strip) {
+    SetLastError("CPictureTIF can't allocate memory");
+    return false;
+  }
+  for (uint64_t ys = 0; ys < height; ys += rowsPerStrip) {
+    if (info.escape != 0) {
+      SetLastError("Cancelled");
+      return false;
+    }
+    const uint32_t rows = static_cast<uint32_t>(std::min<uint64_t>(rowsPerStrip, height - ys));
+    const tmsize_t want = static_cast<tmsize_t>(rows * line);
+    // As the RGBA reader stopping at the first error.
+    if (TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, static_cast<uint32_t>(ys), 0), strip.get(), want) < want) {
+      SetLastError("Corrupted TIFF file!");
+      return false;
+    }
+    for (uint32_t r = 0; r < rows; r++) RgbToBgr(GetBits(static_cast<DWORD>(height - 1 - ys - r)), strip.get() + r * line, width);
+  }
+  return true;
+}
+
 // RGB, YCbCr, CMYK and LogLuv through libtiff's RGBA reader, a band of rows at a time.
 bool CPictureTIF::ReadRgba(TIFF* tif, uint16_t samples) {
   char message[1024] = "";
@@ -510,13 +580,7 @@ bool CPictureTIF::ReadRgba(TIFF* tif, uint16_t samples) {
     for (uint32_t r = 0; r < rows; r++) {
       const uint32_t imageRow = height - row0 - rows + r;
       const uint32_t* src = raster.get() + uint64_t{r} * width;
-      BYTE* dst = GetBits(imageRow);
-      for (uint32_t x = 0; x < width; x++) {
-        const uint32_t v = src[x];
-        dst[3 * x] = static_cast<BYTE>(v >> 16);
-        dst[3 * x + 1] = static_cast<BYTE>(v >> 8);
-        dst[3 * x + 2] = static_cast<BYTE>(v);
-      }
+      RgbaToBgr(GetBits(imageRow), src, width);
       if (alpha) {
         BYTE* a = AlphaGetPointer(0, static_cast<long>(imageRow));
         for (uint32_t x = 0; x < width; x++) a[x] = static_cast<BYTE>(src[x] >> 24);

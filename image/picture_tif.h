@@ -37,6 +37,7 @@ class CPictureTIF : public CPicture {
  private:
   bool DecodeOpened(TIFF* tif);
   bool ReadRgba(TIFF* tif, uint16_t samples);
+  bool ReadRgbStrips(TIFF* tif, uint32_t rowsPerStrip);
   void LoadAllPages(TIFF* tif);
 
   TIFF* m_tif = nullptr;  // never set by the decoder, which keeps its handle local

@@ -71,7 +71,10 @@ std::vector<Sample> Samples() {
   tfx::TiffPage lab = tfx::Page(2, 2, 3, 8, 8);
   lab.orientation = 6;
   out.push_back({"tiff pages", CPICTURE_FORMAT_TIF, tfx::WriteTiff({grey, pal, lab})});
-  out.push_back({"tiff rgb", CPICTURE_FORMAT_TIF, tfx::WriteTiff({tfx::Page(4, 3, 4, 8, 2)})});
+  out.push_back({"tiff rgba", CPICTURE_FORMAT_TIF, tfx::WriteTiff({tfx::Page(4, 3, 4, 8, 2)})});
+  tfx::TiffPage rgb = tfx::Page(5, 3, 3, 8, 2);
+  rgb.rowsPerStrip = 1;
+  out.push_back({"tiff rgb", CPICTURE_FORMAT_TIF, tfx::WriteTiff({rgb})});
   out.push_back({"tiff tiles", CPICTURE_FORMAT_TIF, tfx::WriteTiff({tiles})});
   tfx::J2k j;
   j.width = 5;

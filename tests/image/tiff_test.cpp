@@ -138,6 +138,8 @@ TEST(Tiff, StripsAndTilesKeepEveryPixel) {
     uint32_t tile;  // 0: strips of 5 rows
   } cases[] = {
       {"rgb strips", tfx::Page(37, 23, 3, 8, PHOTOMETRIC_RGB), 0},
+      {"rgb strips, LZW", tfx::Page(37, 23, 3, 8, PHOTOMETRIC_RGB), 0},
+      {"rgb bottom row first, through libtiff's RGBA reader", tfx::Page(21, 9, 3, 8, PHOTOMETRIC_RGB), 0},
       {"rgb tiles, width not a multiple", tfx::Page(40, 35, 3, 8, PHOTOMETRIC_RGB), 16},
       {"rgba strips", tfx::Page(9, 7, 4, 8, PHOTOMETRIC_RGB), 0},
       {"grey tiles, width not a multiple", tfx::Page(40, 35, 1, 8, PHOTOMETRIC_MINISBLACK), 16},
@@ -150,6 +152,9 @@ TEST(Tiff, StripsAndTilesKeepEveryPixel) {
     if (c.tile != 0) p.tileWidth = p.tileLength = c.tile;
     else p.rowsPerStrip = 5;
     if (p.samples == 4 || p.samples == 2) p.extraAlpha = 1;
+    if (strstr(c.name, "LZW") != nullptr) p.compression = COMPRESSION_LZW;
+    const bool bottomFirst = strstr(c.name, "bottom row first") != nullptr;
+    if (bottomFirst) p.orientation = ORIENTATION_BOTLEFT;
     CPicture pic;
     ASSERT_TRUE(DecodeInto(pic, tfx::WriteTiff({p}))) << pic.GetLastError();
     ASSERT_EQ(pic.GetWidth(), p.width);
@@ -158,7 +163,7 @@ TEST(Tiff, StripsAndTilesKeepEveryPixel) {
     int wrong = 0;
     for (uint32_t y = 0; y < p.height; y++)
       for (uint32_t x = 0; x < p.width; x++) {
-        const RGBQUAD got = ColorAt(pic, x, y);
+        const RGBQUAD got = ColorAt(pic, x, bottomFirst ? p.height - 1 - y : y);
         if (p.samples >= 3) {
           wrong += got.rgbRed != Sample(p, x, y, 0) || got.rgbGreen != Sample(p, x, y, 1) ||
                    got.rgbBlue != Sample(p, x, y, 2);
