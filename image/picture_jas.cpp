@@ -107,15 +107,22 @@ bool YccToRgb(const opj_image_t* image, std::vector<OPJ_INT32> out[3], uint32_t 
 }
 
 // One row of three 8-bit-or-more planes into blue-green-red; the pixels
-// never overlap the planes, which lets the compiler vectorise.
+// never overlap the planes.
+template <bool kPlain8>
 void ConvertRow(BYTE* __restrict__ dst, const OPJ_INT32* __restrict__ r, const OPJ_INT32* __restrict__ g,
-                const OPJ_INT32* __restrict__ b, uint32_t w, OPJ_INT32 offR, OPJ_INT32 offG, OPJ_INT32 offB,
+                const OPJ_INT32* __restrict__ b, size_t w, OPJ_INT32 offR, OPJ_INT32 offG, OPJ_INT32 offB,
                 OPJ_INT32 shift) {
   auto sat = [](OPJ_INT32 v) { return static_cast<BYTE>(v < 0 ? 0 : v > 255 ? 255 : v); };
-  for (uint32_t x = 0; x < w; x++) {
-    dst[3 * x] = sat((b[x] + offB) >> shift);
-    dst[3 * x + 1] = sat((g[x] + offG) >> shift);
-    dst[3 * x + 2] = sat((r[x] + offR) >> shift);
+  for (size_t x = 0; x < w; x++, dst += 3) {
+    if constexpr (kPlain8) {
+      dst[0] = sat(b[x]);
+      dst[1] = sat(g[x]);
+      dst[2] = sat(r[x]);
+    } else {
+      dst[0] = sat((b[x] + offB) >> shift);
+      dst[1] = sat((g[x] + offG) >> shift);
+      dst[2] = sat((r[x] + offR) >> shift);
+    }
   }
 }
 
@@ -243,7 +250,10 @@ bool CPictureJAS::DecodeImage(opj_image_t* image, DWORD typeCode) {
       const size_t row = static_cast<size_t>(y) * w;
       const OPJ_INT32 *r = p[0].data + row, *g = p[1].data + row, *b = p[2].data + row;
       if (plain) {
-        ConvertRow(dst, r, g, b, w, offset[0], offset[1], offset[2], shift);
+        if (shift == 0 && offset[0] == 0 && offset[1] == 0 && offset[2] == 0)
+          ConvertRow<true>(dst, r, g, b, w, 0, 0, 0, 0);
+        else
+          ConvertRow<false>(dst, r, g, b, w, offset[0], offset[1], offset[2], shift);
       } else {
         for (uint32_t x = 0; x < w; x++) {
           dst[3 * x] = static_cast<BYTE>(Scale(b[x], p[2].prec, p[2].sgn, 8));
