@@ -894,6 +894,8 @@ class CWindowDC : public CDC {
 
 // The standard controls' wrappers (CButton ... CToolTipCtrl).
 #include "platform/mfc/afx_controls.h"
+// The rich edit wrapper and its OLE shapes.
+#include "platform/mfc/afx_richedit.h"
 
 // Dialogs and message boxes of the MFC layer.
 #include "platform/mfc/afx_dialog.h"

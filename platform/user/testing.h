@@ -56,3 +56,4 @@ HCURSOR ShownCursor();
 bool PointerCaptured();
 
 }  // namespace platform::testing
+#include "platform/user/richedit_testing.h"  // the rich edit's runs and pixels
