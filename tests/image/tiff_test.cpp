@@ -395,6 +395,17 @@ TEST(Tiff, BitMovers) {
   EXPECT_EQ(out[0], 0xAB);
   EXPECT_EQ(out[1], 0x12);
 
+  // Big palettes: 12-bit samples as packed, 16-bit ones in host order.
+  std::vector<RGBQUAD> pal(65536);
+  for (uint32_t i = 0; i < pal.size(); i++)
+    pal[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(i >> 8), 7, 0};
+  BYTE bgr[6];
+  CPictureTIF::MoveBitsPal(bgr, twelve, 2, 12, pal.data());
+  EXPECT_EQ(std::vector<BYTE>(bgr, bgr + 6), (std::vector<BYTE>{0xBC, 0x0A, 7, 0x23, 0x01, 7}));
+  const BYTE sixteen[] = {0x34, 0x12, 0xCD, 0xAB, 0, 0, 0, 0};
+  CPictureTIF::MoveBitsPal(bgr, sixteen, 2, 16, pal.data());
+  EXPECT_EQ(std::vector<BYTE>(bgr, bgr + 6), (std::vector<BYTE>{0x34, 0x12, 7, 0xCD, 0xAB, 7}));
+
   // The last tile column copies only the bytes inside the row.
   const BYTE tile[] = {1, 2, 3, 4, 5, 6, 7, 8};
   BYTE strip[6] = {};
