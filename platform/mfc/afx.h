@@ -46,6 +46,15 @@ class CObject {
   CObject() = default;
 };
 
+// Base of the exceptions thrown by pointer; Delete frees one that was caught.
+class CException : public CObject {
+ public:
+  void Delete() { delete this; }
+
+ protected:
+  CException() = default;
+};
+
 // The run-time class of a class that declares one.
 #define RUNTIME_CLASS(class_name) (class_name::GetThisClass())
 

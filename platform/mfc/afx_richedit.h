@@ -11,10 +11,9 @@ BOOL AfxInitRichEdit();
 BOOL AfxInitRichEdit2();
 
 // Thrown by pointer (catch, then Delete), carrying the failed call's status.
-class COleException : public CObject {
+class COleException : public CException {
  public:
   explicit COleException(SCODE sc) : m_sc(sc) {}
-  void Delete() { delete this; }
   SCODE m_sc;
 };
 [[noreturn]] void AfxThrowOleException(SCODE sc);

@@ -27,15 +27,6 @@ constexpr DWORD INTERNET_FLAG_TRANSFER_ASCII = 0x00000001;
 constexpr DWORD INTERNET_FLAG_TRANSFER_BINARY = 0x00000002;
 constexpr DWORD INTERNET_FLAG_RELOAD = 0x80000000;
 
-// Base of the thrown exceptions; Delete frees one caught by pointer.
-class CException : public CObject {
- public:
-  void Delete() { delete this; }
-
- protected:
-  CException() = default;
-};
-
 class CInternetException : public CException {
  public:
   explicit CInternetException(DWORD dwError, DWORD_PTR dwContext = 1) : m_dwError(dwError), m_dwContext(dwContext) {}
