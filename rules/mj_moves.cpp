@@ -156,7 +156,7 @@ BOOL CMJTableLogic::ValidateWin(const int* r) {
 
 // ---- wait tests -----------------------------------------------------------------------------------
 
-int CMJTableLogic::MustWaitPung(const int* r) const {
+int CMJTableLogic::MustWaitPung(const int* r) {
   if (!r || Elapsed(m_dwDiscardTick) >= m_nClaimTimeout * 1000 - 1000) return 0;
   for (int s = 0; s < Seats(); ++s) {
     if (s != Seat(r) && (m_nClaimMask[s] & CLAIM_WIN)) return 1;
@@ -164,7 +164,7 @@ int CMJTableLogic::MustWaitPung(const int* r) const {
   return 0;
 }
 
-int CMJTableLogic::MustWaitChow(const int* r) const {
+int CMJTableLogic::MustWaitChow(const int* r) {
   if (!r || Elapsed(m_dwDiscardTick) >= m_nClaimTimeout * 1000 - 1000) return 0;
   for (int s = 0; s < Seats(); ++s) {
     if (s != Seat(r) && (m_nClaimMask[s] & (CLAIM_PUNG | CLAIM_KONG | CLAIM_WIN))) return 1;
@@ -250,7 +250,7 @@ int CMJTableLogic::ApplyPung(const int* r) {
   ++m_nPungCounts[source][seat];
   ToTurnPhaseAfterPung();
   SetTurnAfterPung(seat);
-  AfterPungHook(seat);
+  AfterPungHook(seat, source);
   return 0;
 }
 
@@ -270,7 +270,7 @@ int CMJTableLogic::ApplyChow(const int* r) {
   ++m_nChowCounts[source][seat];
   ToTurnPhaseAfterChow();
   SetTurnAfterChow(seat);
-  AfterChowHook(seat);
+  AfterChowHook(seat, source);
   return 0;
 }
 
@@ -290,7 +290,7 @@ int CMJTableLogic::ApplyExposedKong(const int* r) {
   ++m_nExposedKongCounts[source][seat];
   AfterReplacement(seat);
   AfterClaim(seat);
-  AfterExposedKongHook(seat);
+  AfterExposedKongHook(seat, source);
   return 0;
 }
 

@@ -159,8 +159,8 @@ class CMJTableLogic : public CTileTableLogic {
   virtual BOOL ValidateConcealedKong(const int* request) const;
   virtual BOOL ValidateAddedKong(const int* request) const;
   virtual BOOL ValidateFlower(const int* request) const;
-  virtual int MustWaitPung(const int* request) const;
-  virtual int MustWaitChow(const int* request) const;
+  virtual int MustWaitPung(const int* request);
+  virtual int MustWaitChow(const int* request);
   virtual int MustWaitKong(const int* request);
   virtual int MustWaitRobbing(const int* request);
   virtual BOOL ValidateWin(const int* request);
@@ -183,9 +183,10 @@ class CMJTableLogic : public CTileTableLogic {
   virtual int DrawReplacement(int seat);
   virtual int FindFlowerInHand(int seat) const;
   virtual int ReplaceFlower(int seat, int tile);
-  virtual int AfterPungHook(int) { return 0; }
-  virtual int AfterChowHook(int) { return 0; }
-  virtual int AfterExposedKongHook(int) { return 0; }
+  // (claiming seat, source seat)
+  virtual int AfterPungHook(int, int) { return 0; }
+  virtual int AfterChowHook(int, int) { return 0; }
+  virtual int AfterExposedKongHook(int, int) { return 0; }
   virtual int AfterConcealedKongHook(int) { return 0; }
   virtual int AfterAddedKongHook(int) { return 0; }
   virtual int AfterFlowerHook(int) { return 0; }
