@@ -24,8 +24,7 @@ class TestTable : public CMJTableLogic {
  public:
   explicit TestTable(DWORD flags = 0, int winMask = 0x1017, int specialMask = 0, int totalTiles = 136)
       : CMJTableLogic(-1, -1, 1, 4, flags, 0, 3, totalTiles, 4, 32, 0, 49, 10, 49, nullptr, 20, 0x7fffffff, 2, 400, 0,
-                      100,
-                      10, 100, winMask, specialMask, TileSuit, TileRank, IsFlowerCode, IsHonourCode, IsJokerCode,
+                      100, 10, 100, winMask, specialMask, TileSuit, TileRank, IsFlowerCode, IsHonourCode, IsJokerCode,
                       DefaultSubstituteCode) {}
   int ScorePatterns(int seat, int tile, HandDecomposition& detail, int options) override {
     const int value = CMJTableLogic::ScorePatterns(seat, tile, detail, options);
@@ -33,6 +32,29 @@ class TestTable : public CMJTableLogic {
   }
   bool scored = false;
 };
+
+// Requests by name: acting seat, source seat, tile, hand tiles, kong kind.
+inline std::vector<int> Req(int seat, int source, int tile, int a = -1, int b = -1, int c = -1, int kind = -1) {
+  std::vector<int> r(kRequestInts, -1);
+  r[REQ_SEAT] = seat;
+  r[REQ_SOURCE] = source;
+  r[REQ_TILE] = tile;
+  r[REQ_HAND] = a;
+  r[REQ_HAND + 1] = b;
+  r[REQ_HAND + 2] = c;
+  r[REQ_KONG_KIND] = kind;
+  return r;
+}
+
+inline std::vector<int> WinReq(int seat, int source, int tile, int kind, int robKind = -1) {
+  std::vector<int> r(kRequestInts, -1);
+  r[REQ_SEAT] = seat;
+  r[REQ_SOURCE] = source;
+  r[REQ_TILE] = tile;
+  r[REQ_WIN_KIND] = kind;
+  r[REQ_ROB_KIND] = robKind;
+  return r;
+}
 
 struct MJTable : ::testing::Test {
   void SetUp() override { platform::clock::SetManual(100000); }
@@ -68,28 +90,6 @@ struct MJTable : ::testing::Test {
     tiles[0] = tile;
     ASSERT_TRUE(t.DiscardTiles(seat, tiles.data())) << seat << " " << tile;
     t.EnterClaimPhase();
-  }
-
-  static std::vector<int> Req(int seat, int source, int tile, int a = -1, int b = -1, int c = -1, int kind = -1) {
-    std::vector<int> r(kRequestInts, -1);
-    r[REQ_SEAT] = seat;
-    r[REQ_SOURCE] = source;
-    r[REQ_TILE] = tile;
-    r[REQ_HAND] = a;
-    r[REQ_HAND + 1] = b;
-    r[REQ_HAND + 2] = c;
-    r[REQ_KONG_KIND] = kind;
-    return r;
-  }
-
-  static std::vector<int> WinReq(int seat, int source, int tile, int kind, int robKind = -1) {
-    std::vector<int> r(kRequestInts, -1);
-    r[REQ_SEAT] = seat;
-    r[REQ_SOURCE] = source;
-    r[REQ_TILE] = tile;
-    r[REQ_WIN_KIND] = kind;
-    r[REQ_ROB_KIND] = robKind;
-    return r;
   }
 
   static std::vector<char> Snapshot(CMJTableLogic& t) {
