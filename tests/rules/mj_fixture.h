@@ -12,6 +12,7 @@
 #include "hand_fixture.h"
 #include "platform/kernel/clock.h"
 #include "rules/logic_utils.h"
+#include "mj_requests.h"
 #include "rules/mj_table_logic.h"
 
 namespace mjtest {
@@ -32,29 +33,6 @@ class TestTable : public CMJTableLogic {
   }
   bool scored = false;
 };
-
-// Requests by name: acting seat, source seat, tile, hand tiles, kong kind.
-inline std::vector<int> Req(int seat, int source, int tile, int a = -1, int b = -1, int c = -1, int kind = -1) {
-  std::vector<int> r(kRequestInts, -1);
-  r[REQ_SEAT] = seat;
-  r[REQ_SOURCE] = source;
-  r[REQ_TILE] = tile;
-  r[REQ_HAND] = a;
-  r[REQ_HAND + 1] = b;
-  r[REQ_HAND + 2] = c;
-  r[REQ_KONG_KIND] = kind;
-  return r;
-}
-
-inline std::vector<int> WinReq(int seat, int source, int tile, int kind, int robKind = -1) {
-  std::vector<int> r(kRequestInts, -1);
-  r[REQ_SEAT] = seat;
-  r[REQ_SOURCE] = source;
-  r[REQ_TILE] = tile;
-  r[REQ_WIN_KIND] = kind;
-  r[REQ_ROB_KIND] = robKind;
-  return r;
-}
 
 struct MJTable : ::testing::Test {
   void SetUp() override { platform::clock::SetManual(100000); }
