@@ -506,3 +506,26 @@ TEST_F(Script, AWholeHandReadsBackThroughTheTableRecords) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Claims, AppliersIgnoreRequestsForNoSeat) {
+  TestTable t;
+  Prepare(t);
+  const auto before = Snapshot(t);
+  const int five = Tile(5, 0);
+  for (int seat : {-1, 4, 99}) {
+    t.ApplyPung(Req(seat, 0, five, Tile(5, 1), Tile(5, 2)).data());
+    t.ApplyPung(Req(2, seat, five, Tile(5, 1), Tile(5, 2)).data());
+    t.ApplyChow(Req(seat, 0, five, Tile(3, 0), Tile(4, 0)).data());
+    t.ApplyExposedKong(Req(seat, 0, five, Tile(5, 1), Tile(5, 2), Tile(5, 3)).data());
+    t.ApplyConcealedKong(Req(seat, seat, five, Tile(5, 1), Tile(5, 2), Tile(5, 3)).data());
+    t.ApplyAddedKong(Req(seat, seat, five, Tile(5, 1), Tile(5, 2), Tile(5, 3)).data());
+    t.ApplyFlower(Req(seat, five, -1).data());
+    t.DeclareKong(Req(seat, 0, five, Tile(5, 1), Tile(5, 2), Tile(5, 3), KONG_FROM_DISCARD).data());
+    EXPECT_EQ(t.ReplaceFlower(seat, 136), -1);
+  }
+  EXPECT_EQ(Snapshot(t), before);
+}
+
+}  // namespace

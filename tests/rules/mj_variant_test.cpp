@@ -319,3 +319,43 @@ TEST_F(VariantTable, EnterReplyAndStartRecordHideTheHand) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VariantTable, OtherWinnersAndHeldClaimsKeepTheWindowOpen) {
+  Variant t(RULE_MULTI_WINNERS);
+  IdWall(t);
+  t.m_nBanker = 3;
+  GiveCodes(t, 0, {3});
+  Give(t, 1, {Tile(1, 0), Tile(2, 0), Tile(31, 0), Tile(31, 1)});
+  Give(t, 2, {Tile(4, 0), Tile(5, 0), Tile(32, 0), Tile(32, 1)});
+  Discard(t, 0, Tile(3, 0));
+  ASSERT_TRUE(t.m_nClaimMask[1] & CLAIM_WIN);
+  ASSERT_TRUE(t.m_nClaimMask[2] & CLAIM_WIN);
+  const auto win = WinReq(1, 0, Tile(3, 0), WIN_ON_DISCARD);
+  EXPECT_EQ(t.MustWaitOtherWinners(win.data()), 1);
+  EXPECT_EQ(t.m_nHeldClaim[1], 400);
+  platform::clock::Advance(9600);
+  EXPECT_FALSE(t.ClaimWindowOver(3));  // a held claim outlasts the window
+  EXPECT_EQ(t.PassClaim(2), 1);
+  EXPECT_EQ(t.MustWaitOtherWinners(win.data()), 0);
+  EXPECT_EQ(t.MustWaitOtherWinners(WinReq(1, 1, Tile(1, 0), WIN_SELF_DRAWN).data()), 0);
+  t.m_nHeldClaim[1] = 0;
+  EXPECT_TRUE(t.ClaimWindowOver(3));
+}
+
+TEST_F(VariantTable, RobbersOnlyWhereTheRuleWordAllowsThem) {
+  for (DWORD flags : {DWORD{0}, RULE_ROB_OWN_KONG, RULE_ROB_CLAIMED_KONG}) {
+    Variant t(flags);
+    IdWall(t);
+    Give(t, 1, {Tile(1, 0), Tile(2, 0), Tile(31, 0), Tile(31, 1)});
+    int out[8];
+    const int own = t.ListRobbers(Req(0, 0, Tile(3, 0), -1, -1, -1, KONG_FROM_HAND).data(), out);
+    EXPECT_EQ(own, flags == RULE_ROB_OWN_KONG ? 1 : 0) << flags;
+    const int claimed = t.ListRobbers(Req(0, 2, Tile(3, 0), -1, -1, -1, KONG_FROM_DISCARD).data(), out);
+    EXPECT_EQ(claimed, flags == RULE_ROB_CLAIMED_KONG ? 1 : 0) << flags;
+    EXPECT_EQ(out[3], KONG_FROM_DISCARD);
+  }
+}
+
+}  // namespace
