@@ -249,3 +249,45 @@ TEST_F(MJTable, NextBankerAndStreak) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MJTable, SecondPairOfDiceOnlyWithFourDice) {
+  for (DWORD flags : {DWORD{0}, RULE_FOUR_DICE}) {
+    TestTable t(flags);
+    SeedRandom(5);
+    t.m_nDice[2] = t.m_nDice[3] = 9;
+    t.ThrowDice();
+    EXPECT_GE(t.m_nDice[0], 1);
+    EXPECT_LE(t.m_nDice[1], 6);
+    if (flags) {
+      EXPECT_GE(t.m_nDice[2], 1);
+      EXPECT_LE(t.m_nDice[3], 6);
+    } else {
+      EXPECT_EQ(t.m_nDice[2], 0);
+      EXPECT_EQ(t.m_nDice[3], 0);
+    }
+  }
+}
+
+TEST_F(MJTable, StartFlagFollowsTheSeatValues) {
+  for (int value : {0, 2, 3}) {
+    TestTable t;
+    for (int seat = 0; seat < 4; ++seat) {
+      auto* p = new TablePlayer;
+      p->nUserId = 40 + seat;
+      ASSERT_TRUE(t.AddPlayer(p, seat));
+      ASSERT_TRUE(t.SeatPlayer(seat, p->nUserId));
+    }
+    t.m_nSeatValue[2] = value;
+    int failed = -1;
+    ASSERT_EQ(t.StartGame(&failed, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), 1);
+    EXPECT_EQ(t.m_nStartFlag, value & 1) << value;
+    EXPECT_EQ(t.m_dwState & (TABLE_STATE_PLAYING | MJ_STATE_TURN), TABLE_STATE_PLAYING | MJ_STATE_TURN);
+    EXPECT_EQ(t.m_nTurnSeat, t.m_nBanker);
+    EXPECT_EQ(t.TilesInHand(t.m_nBanker), 14);
+    EXPECT_EQ(t.m_nNextFrontIndex, (53 + t.m_nWallStart) % 136);
+  }
+}
+
+}  // namespace
