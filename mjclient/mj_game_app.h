@@ -3,6 +3,7 @@
 #pragma once
 
 #include "client/app/game_app.h"
+#include "client/connection/mj_game_connection.h"
 
 class CMJGameApp : public CGameApp {
  public:
@@ -11,6 +12,7 @@ class CMJGameApp : public CGameApp {
   BOOL InitInstance() override;
   int ExitInstance() override;
 
+  GameServerLink* GetConnection() override { return &m_connection; }
   BOOL IsQuickCatch() override { return m_nQuickCatch != 0 ? 1 : 0; }
   BOOL IsSilence() override { return m_nSilence; }
   BOOL IsRejectKanPaiAsk() override { return m_nRejectKanPaiAsk; }
@@ -22,4 +24,5 @@ class CMJGameApp : public CGameApp {
   int m_nSilence = 0;
   int m_nRejectKanPaiAsk = 0;
   int m_nQuickCatch = 0;
+  CMJAppConnection m_connection;
 };
