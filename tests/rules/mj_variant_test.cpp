@@ -359,3 +359,42 @@ TEST_F(VariantTable, RobbersOnlyWhereTheRuleWordAllowsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VariantTable, CountsAndEntriesWithTheExposedMelds) {
+  Variant t;
+  IdWall(t);
+  GiveCodes(t, 1, {1, 2});
+  t.m_melds[1][MELD_LIST_PUNG].Add(MJMeldRecord{{Tile(5, 0), Tile(5, 1), Tile(5, 2), -1}, 0, {}});
+  t.SetStateOf(Tile(5, 0), WALL_PUNG_HAND);
+  t.SetStateOf(Tile(5, 2), WALL_PUNG_CLAIMED);
+  t.m_melds[1][MELD_LIST_CHOW].Add(MJMeldRecord{{Tile(13, 0), Tile(11, 0), Tile(12, 0), -1}, 0, {}});
+  t.m_melds[1][MELD_LIST_EXPOSED_KONG].Add(MJMeldRecord{{Tile(9, 0), Tile(9, 1), Tile(9, 2), Tile(9, 3)}, 2, {}});
+  TileCountArray counts;
+  t.FullCounts(1, counts, 1);
+  EXPECT_EQ(counts[5], 3);
+  EXPECT_EQ(counts[9], 0);
+  t.FullCounts(1, counts, 1 | 2 | 4);
+  EXPECT_EQ(counts[1] + counts[2], 2);
+  EXPECT_EQ(counts[9], 4);
+  EXPECT_EQ(counts[11] + counts[12] + counts[13], 3);
+  EXPECT_EQ(SumInts(counts, kTileCodeSlots), 2 + 3 + 3 + 4);
+  EXPECT_EQ(t.KongValue(1), 1);
+
+  HandDecomposition d{};
+  ASSERT_EQ(t.AddExposedMelds(1, d, 1 | 2 | 4), 3);
+  const auto rows = handtest::Melds(d);
+  EXPECT_EQ(rows[0], (handtest::Row{MELD_PUNG, 9, 9, 9, 0}));
+  EXPECT_EQ(rows[1], (handtest::Row{MELD_PUNG, 5, 5, 5, 0}));
+  EXPECT_EQ(rows[2], (handtest::Row{MELD_CHOW, 11, 12, 13, 0}));
+
+  const int chowA[5] = {MELD_CHOW, 13, 11, 12, 0}, chowB[5] = {MELD_CHOW, 11, 12, 13, 0};
+  const int pungA[5] = {MELD_PUNG, 5, 5, 5, 0}, pungB[5] = {MELD_PUNG, 5, -37, 5, 0}, pair5[5] = {MELD_PAIR, 5, 5};
+  EXPECT_EQ(t.SameMeld(chowA, chowB), 1);
+  EXPECT_EQ(t.SameMeld(pungA, pungB), 1);
+  EXPECT_EQ(t.SameMeld(pungA, pair5), 0);
+  EXPECT_EQ(t.SameMeld(chowA, pungA), 0);
+}
+
+}  // namespace
