@@ -3,6 +3,9 @@
 #pragma once
 
 #include "client/app/game_app.h"
+#include "client/seats/game_info.h"
+#include "client/seats/table_players.h"
+#include "client/skin/skin_config.h"
 
 class CMJGameApp : public CGameApp {
  public:
@@ -15,6 +18,10 @@ class CMJGameApp : public CGameApp {
   BOOL IsSilence() override { return m_nSilence; }
   BOOL IsRejectKanPaiAsk() override { return m_nRejectKanPaiAsk; }
   void ShowSettingsDialog() override;
+  CSkinConfig* GetSkinConfig() override { return &m_skin; }
+  void* GetGameOptions() override { return m_gameInfo.GetOptionRecord(); }
+  CMJAppTablePlayers* GetTablePlayers() override { return &m_tablePlayers; }
+  CMJAppGameInfo* GetGameInfo() override { return &m_gameInfo; }
 
   void LoadGameSet();
   void SaveGameSet();
@@ -22,4 +29,8 @@ class CMJGameApp : public CGameApp {
   int m_nSilence = 0;
   int m_nRejectKanPaiAsk = 0;
   int m_nQuickCatch = 0;
+
+  CMJSkinConfig m_skin;
+  CMJAppGameInfo m_gameInfo;
+  CMJAppTablePlayers m_tablePlayers;
 };
