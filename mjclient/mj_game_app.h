@@ -3,6 +3,7 @@
 #pragma once
 
 #include "client/app/game_app.h"
+#include "client/connection/mj_game_connection.h"
 #include "client/seats/game_info.h"
 #include "client/seats/table_players.h"
 #include "client/skin/skin_config.h"
@@ -14,6 +15,7 @@ class CMJGameApp : public CGameApp {
   BOOL InitInstance() override;
   int ExitInstance() override;
 
+  GameServerLink* GetConnection() override { return &m_connection; }
   BOOL IsQuickCatch() override { return m_nQuickCatch != 0 ? 1 : 0; }
   BOOL IsSilence() override { return m_nSilence; }
   BOOL IsRejectKanPaiAsk() override { return m_nRejectKanPaiAsk; }
@@ -29,6 +31,7 @@ class CMJGameApp : public CGameApp {
   int m_nSilence = 0;
   int m_nRejectKanPaiAsk = 0;
   int m_nQuickCatch = 0;
+  CMJAppConnection m_connection;
 
   CMJSkinConfig m_skin;
   CMJAppGameInfo m_gameInfo;

@@ -1,0 +1,117 @@
+// The engine's queue beside std::deque doing the same work, one idle frame
+// tick, and the CPU an idle engine takes on the test host over 10 s of real
+// time (the 1 ms frame timer running, nothing changing).
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <deque>
+
+#include "bench/net/ratios.h"
+#include "engine/core/engine_system.h"
+#include "engine/core/seams.h"
+#include "engine/render/recording_renderer.h"
+#include "platform/kernel/clock.h"
+#include "tools/engine_host/engine_host.h"
+
+namespace {
+
+constexpr int kMessages = 100000;
+
+void BM_Queue_World(benchmark::State& state) {
+  World world;
+  for (auto _ : state) {
+    UINT_PTR sum = 0;
+    for (int i = 0; i < kMessages; ++i) world.PostToQueue(100 + (i & 7), static_cast<UINT_PTR>(i));
+    for (EngineMessage m = world.PopMessage(); m.id; m = world.PopMessage()) sum += m.parameter + m.id;
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * kMessages);
+}
+BENCHMARK(BM_Queue_World)->Unit(benchmark::kMicrosecond);
+
+void BM_Queue_Deque(benchmark::State& state) {
+  std::deque<EngineMessage> queue;
+  for (auto _ : state) {
+    UINT_PTR sum = 0;
+    for (int i = 0; i < kMessages; ++i)
+      queue.push_back(EngineMessage{static_cast<UINT>(100 + (i & 7)), static_cast<UINT_PTR>(i), 0});
+    while (!queue.empty()) {
+      EngineMessage m = queue.front();
+      queue.pop_front();
+      sum += m.parameter + m.id;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * kMessages);
+}
+BENCHMARK(BM_Queue_Deque)->Unit(benchmark::kMicrosecond);
+
+// What the host does on a 1 ms tick when nothing is queued and no frame is due.
+void BM_IdleFrameTick(benchmark::State& state) {
+  platform::clock::SetManual(100000);
+  EngineSystem engine;
+  engine.Init();
+  engine.IsFrameDue();  // the gate just opened: it stays shut while the clock stands
+  for (auto _ : state) {
+    if (!engine.BeginFrameStep()) continue;
+    engine.PumpMessages();
+    benchmark::DoNotOptimize(engine.IsFrameDue());
+    engine.EndFrameStep();
+  }
+  engine.Shutdown();
+  platform::clock::SetReal();
+}
+BENCHMARK(BM_IdleFrameTick);
+
+double CpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The test host on the real clock for `seconds`: its share of one core.
+double IdleShare(int seconds) {
+  engine::GetSeams().renderer = [] {
+    auto r = std::make_unique<RecordingRenderer>();
+    r->renderResult = -1;  // nothing changes, so nothing is drawn
+    return std::unique_ptr<Renderer>(std::move(r));
+  };
+  EngineSystem engine;
+  engine_host::HostPane pane(0, 0, 640, 480);
+  pane.AttachEngine(&engine);
+  pane.Start();
+  const UINT_PTR stop = 1;
+  SetTimer(pane.Window(), stop, static_cast<UINT>(seconds) * 1000, nullptr);
+  auto wall0 = std::chrono::steady_clock::now();
+  double cpu0 = CpuSeconds();
+  MSG m;
+  while (GetMessageA(&m, nullptr, 0, 0) > 0) {
+    if (m.message == WM_TIMER && m.hwnd == pane.Window() && m.wParam == stop) break;
+    DispatchMessageA(&m);
+  }
+  double cpu = CpuSeconds() - cpu0;
+  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+  engine::ResetSeams();
+  return wall > 0 ? cpu / wall : 0.0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchratio::Initialize(argc, argv);
+  benchratio::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  auto t = [&](const char* name) { return benchratio::Median(reporter.ns, name); };
+  std::printf("\nRatios (ours / peer, lower is better):\n");
+  if (t("BM_Queue_World") > 0 && t("BM_Queue_Deque") > 0)
+    std::printf("%-58s %6.2fx  (target <= 1.5)\n", "10^5 post+pop, World queue / std::deque",
+                t("BM_Queue_World") / t("BM_Queue_Deque"));
+  if (t("BM_IdleFrameTick") > 0) std::printf("%-58s %6.1f ns\n", "one idle frame tick", t("BM_IdleFrameTick"));
+  std::printf("%-58s %6.2f%%  (target < 3%%)\n", "idle engine on the test host, 10 s, share of one core",
+              100.0 * IdleShare(10));
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,154 @@
+// The engine's top object and the base of a game: it owns the scene, the
+// three off-screen buffers a frame passes through and the debug switches.
+// It has no loop of its own: a host window attaches it, drives its frame
+// cycle from a 1 ms timer and forwards input, size and paint.
+#pragma once
+
+#include <vector>
+
+#include "engine/core/engine_host.h"
+#include "engine/core/engine_object.h"
+#include "engine/core/world.h"
+#include "platform/gdi/gdi.h"
+
+class EngineSystem : public EngineObject {
+ public:
+  EngineSystem();
+  ~EngineSystem() override;
+  EngineSystem(const EngineSystem&) = delete;
+  EngineSystem& operator=(const EngineSystem&) = delete;
+
+  // ---- the game's and the host's virtual operations ----
+  virtual BOOL OnAttach() { return TRUE; }
+  virtual void OnConfigure();
+  virtual void OnAttached() {}
+  virtual void OnScreenReady() {}
+  virtual void OnLoadResources() {}
+  virtual void OnInitGameData() {}
+  virtual void OnStart() {}
+  virtual void OnTimer(UINT_PTR /*timerId*/) {}
+  // Untargeted queue messages outside the system callbacks; nonzero releases
+  // the parameter.
+  virtual INT OnGameMessage(EngineMessage /*message*/) { return 0; }
+  virtual void OnShutdown() {}
+  virtual void OnSize() {}
+  virtual void OnUpdate() {}
+  virtual void InitDefaultFont();
+  // The engine's own message box; its drawing comes with the console stage.
+  virtual void ShowMessageBox(const char* /*text*/) {}
+  virtual INT OnConsoleCommand(const char* /*text*/) { return 0; }
+  virtual void OnMouseLeave();
+  virtual void OnMouseEnter() {}
+  virtual void OnResize(HDC dc, INT width, INT height);
+  virtual void OnDrawOverlay() {}
+  virtual void OnHiddenCommand() {}
+  virtual INT OnCallback91(UINT_PTR /*parameter*/) { return 0; }
+  virtual INT OnCallback92() { return 0; }
+  virtual void CreateInterpreter();
+  virtual BOOL EndFrame();
+  virtual void OnMouseMove(UINT flags, INT x, INT y);
+  virtual void OnMouseWheel(UINT flags, SHORT delta, INT x, INT y);
+  virtual void OnMButtonUp(UINT flags, INT x, INT y);
+  virtual void OnMButtonDown(UINT flags, INT x, INT y);
+  virtual void OnLButtonUp(UINT flags, INT x, INT y);
+  virtual void OnLButtonDown(UINT flags, INT x, INT y);
+  virtual void OnRButtonUp(UINT flags, INT x, INT y);
+  virtual void OnRButtonDown(UINT flags, INT x, INT y);
+  virtual void OnKeyDown(UINT key, UINT repeat, UINT flags);
+  virtual void OnKeyUp(UINT key, UINT repeat, UINT flags);
+  virtual void OnHoverTick(UINT_PTR timerId);
+
+  // ---- the host contract ----
+  void SetHost(EngineHost* host) { host_ = host; }
+  EngineHost* GetHost() const { return host_; }
+  void Init();
+  void InitScreen(HDC dc, INT width, INT height);
+  void Shutdown();
+  // The explicit end for the program's exit: the scene, its objects and the
+  // sound player go before process-wide objects do.
+  void Teardown();
+  // Drains the queue, also what handlers post meanwhile. A nested call (a
+  // modal loop inside a handler) returns at once.
+  void PumpMessages();
+  // A host's frame step: false while one is running further up the stack, so
+  // a modal loop opened by a handler does not run frames inside it.
+  bool BeginFrameStep();
+  void EndFrameStep() { inFrameStep_ = false; }
+  INT OnSystemCallback(EngineMessage message);
+  BOOL IsFrameDue() { return scene_.IsFrameDue(); }
+  void RenderFrame();
+  INT PresentFrame(HDC dc);
+  RECT GetScreenRect() const { return RECT{0, 0, deviceWidth_, deviceHeight_}; }
+  void SetFrameInterval(DWORD ms);
+  // One line to the engine log while logging is on (the text is not a format).
+  void Log(const char* text);
+  InputTracker* GetInputTracker() { return scene_.GetInputTracker(); }
+  void QueueEntityRemoval(UINT entityId) { pendingRemovals_.push_back(entityId); }
+  void FlushEntityRemovals();
+  void SetShowFps(BOOL on) { showFrameTime_ = on; }
+  void SetShowInvalidArea(BOOL on) { showDirtyAreas_ = on; }
+  void SetInvalidateMode(BOOL on);
+  void InvalidateScreen();
+  void RefreshBackground();
+  POINT GetMousePos();
+  void SetMouseMessage(UINT code, UINT message, UINT target);
+  void SetHoverDelay(INT ms);
+
+  // ---- fields the host reads and writes ----
+  World& GetSceneWorld() { return scene_; }
+  BOOL IsReady() const { return ready_; }
+  void SetWindowPos(INT left, INT top) {
+    windowLeft_ = left;
+    windowTop_ = top;
+  }
+  void SetFrameTime(INT ms) { frameTime_ = ms; }
+  INT GetFrameTime() const { return frameTime_; }
+  INT GetDeviceWidth() const { return deviceWidth_; }
+  INT GetDeviceHeight() const { return deviceHeight_; }
+  INT GetLogicalWidth() const { return logicalWidth_; }
+  INT GetLogicalHeight() const { return logicalHeight_; }
+  void SetLogicalSize(INT width, INT height, BOOL fixed);
+  INT GetScrollStep() const { return scrollStep_; }
+  void SetLogOn(BOOL on) { logOn_ = on; }
+  BOOL IsLogOn() const { return logOn_; }
+  DWORD GetFrameInterval() const { return frameInterval_; }
+
+  // Which buffer PresentFrame copies (tests look at it).
+  enum class FrameBuffer { None, Composition, Overlay, Device };
+  FrameBuffer GetFinishedFrame() const { return finished_; }
+  HDC GetBufferDC(FrameBuffer which) const;
+
+ private:
+  struct Buffer {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ oldBitmap = nullptr;
+  };
+  void BuildLogicalBuffers(HDC dc);
+  void BuildDeviceBuffer(HDC dc);
+  static void MakeBuffer(Buffer& b, HDC dc, INT width, INT height);
+  static void FreeBuffer(Buffer& b);
+  INT DefaultBehaviour(UINT id, UINT_PTR parameter);
+  void EdgeScroll(const InputState& state);
+
+  INT scrollStep_ = 0;
+  BOOL fixedLogicalSize_ = FALSE;
+  INT logicalWidth_ = 0, logicalHeight_ = 0;
+  INT deviceWidth_ = 0, deviceHeight_ = 0;
+  INT windowLeft_ = 0, windowTop_ = 0;
+  INT frameTime_ = 0;
+  World scene_;
+  Buffer composition_, overlay_, device_;
+  HPEN overlayPen_ = nullptr;
+  HGDIOBJ overlayOldPen_ = nullptr;
+  FrameBuffer finished_ = FrameBuffer::None;
+  DWORD frameInterval_ = 0;
+  BOOL showFrameTime_ = FALSE;
+  BOOL ready_ = FALSE;
+  BOOL logOn_ = FALSE;
+  BOOL showDirtyAreas_ = FALSE;
+  std::vector<UINT> pendingRemovals_;
+  EngineHost* host_ = nullptr;
+  bool pumping_ = false;
+  bool inFrameStep_ = false;
+};

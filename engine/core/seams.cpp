@@ -1,0 +1,30 @@
+#include "engine/core/seams.h"
+
+#include "engine/core/input_tracker.h"
+#include "engine/core/sound_player.h"
+#include "engine/render/recording_renderer.h"
+#include "engine/render/text_renderer.h"
+#include "engine/script/script_interpreter.h"
+
+namespace engine {
+
+namespace {
+Seams Defaults() {
+  Seams s;
+  s.renderer = [] { return std::make_unique<RecordingRenderer>(); };
+  s.soundPlayer = [] { return std::make_unique<RecordingSoundPlayer>(); };
+  s.inputTracker = [] { return std::make_unique<RecordingInputTracker>(); };
+  s.interpreter = [] { return std::make_unique<ScriptInterpreter>(); };
+  s.textRenderer = [] { return std::make_unique<RecordingTextRenderer>(); };
+  return s;
+}
+}  // namespace
+
+Seams& GetSeams() {
+  static Seams seams = Defaults();
+  return seams;
+}
+
+void ResetSeams() { GetSeams() = Defaults(); }
+
+}  // namespace engine

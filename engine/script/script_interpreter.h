@@ -1,0 +1,18 @@
+// The script interpreter as an engine object. So far it holds only what the
+// engine system sets up: the switched-on groups of built-in functions. The
+// interpreter's statements and built-ins come with their own stage.
+#pragma once
+
+#include "engine/core/engine_object.h"
+
+class ScriptInterpreter : public EngineObject {
+ public:
+  enum : BYTE { kPlaneFunctions = 1, kEntityFunctions = 2, kResourceFunctions = 4 };
+  void EnablePlaneFunctions() { groups_ |= kPlaneFunctions; }
+  void EnableEntityFunctions() { groups_ |= kEntityFunctions; }
+  void EnableResourceFunctions() { groups_ |= kResourceFunctions; }
+  BYTE GetBuiltinGroups() const { return groups_; }
+
+ private:
+  BYTE groups_ = 0;
+};

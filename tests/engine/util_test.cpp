@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "engine/core/engine_log.h"
+#include "engine/core/engine_system.h"
+#include "engine/core/engine_util.h"
+#include "platform/kernel/clock.h"
+#include "platform/kernel/path_map.h"
+
+namespace {
+
+std::string ReadAll(const std::string& gbkPath) {
+  std::ifstream f(platform::MapPath(gbkPath), std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+TEST(EngineHashes, KnownValuesAndSignedBytes) {
+  EXPECT_EQ(HashName(""), 0u);
+  EXPECT_EQ(HashNameShiftXor(""), 1315423911u);
+  EXPECT_EQ(HashNameMul31(""), 0u);
+  EXPECT_EQ(HashNameMul31("ab"), 3105u);
+
+  // Bytes of 0x80 and above count as negative in the first two hashes.
+  const char text[] = "a\xB0z";
+  UINT h = 0, a = 63689;
+  for (const char* p = text; *p; ++p) {
+    h = h * a + static_cast<unsigned char>(*p);
+    a *= 378551;
+  }
+  EXPECT_NE(HashName(text), h & 0x7FFFFFFF);
+  EXPECT_EQ(HashNameMul31("\xB0"), 0xB0u);  // the third one reads them unsigned
+}
+
+TEST(EngineHashes, PictureTypeNames) {
+  EXPECT_STREQ(GetPictureTypeName(HashName(".png")), ".png");
+  EXPECT_STREQ(GetPictureTypeName(HashName(".wbmp")), ".wbmp");
+  EXPECT_STREQ(GetPictureTypeName(HashName("jpg")), "jpg");
+  EXPECT_STREQ(GetPictureTypeName(HashName(".jpg")), "");  // the table lists "jpg" without its dot
+  EXPECT_STREQ(GetPictureTypeName(HashName(".txt")), "");
+}
+
+TEST(EngineText, ToLowerGbk) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"ABC.PNG", "abc.png"},
+      {"\xB0\x41Z", "\xB0\x41z"},  // a trail byte 0x41 is not a letter
+      {"A\xB0", "a\xB0"},          // a lone lead byte at the end
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    // Exactly as long as the text, so a step over the terminator is caught.
+    size_t n = std::strlen(c.in) + 1;
+    std::unique_ptr<char[]> buf(new char[n]);
+    std::memcpy(buf.get(), c.in, n);
+    ToLowerGbk(buf.get());
+    EXPECT_STREQ(buf.get(), c.out) << c.in;
+  }
+}
+
+TEST(EngineText, PathPartsQuotesAndLists) {
+  EXPECT_EQ(GetExtension("skins\\Red\\table.PNG"), ".PNG");
+  EXPECT_EQ(GetExtension("dir.v2\\file"), "");
+  EXPECT_EQ(GetExtension("a/b.c/d.pps"), ".pps");
+  EXPECT_EQ(GetFileNamePart("skins\\Red\\table.png"), "table");
+  EXPECT_EQ(GetFileNamePart("a/b.c/name"), "name");
+  EXPECT_EQ(GetFileNamePart("x.tar.gz"), "x.tar");
+
+  EXPECT_EQ(QuotedPart("say \"hi\" now"), "\"hi");
+  EXPECT_EQ(QuotedPart("only \" one"), "only \" one");
+  EXPECT_EQ(QuotedPart("none"), "none");
+
+  struct Case {
+    const char* text;
+    std::vector<std::string> parts;
+  } cases[] = {
+      {"a,b,c", {"a", "b", "c"}}, {"a,,b", {"a", "", "b"}}, {"a,b,", {"a", "b"}}, {",", {""}}, {"", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> list{"kept"};
+    EXPECT_EQ(SplitCommaList(c.text, list), static_cast<int>(c.parts.size())) << c.text;
+    list.erase(list.begin());
+    EXPECT_EQ(list, c.parts) << c.text;
+  }
+  EXPECT_EQ(ToInt("42x"), 42);
+  EXPECT_EQ(ToInt("-7"), -7);
+}
+
+TEST(EngineFiles, ReadWholeFileTakesAConstantPath) {
+  char dir[] = "/tmp/engine_readXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string file = std::string(dir) + "/data.bin";
+  {
+    std::ofstream f(file, std::ios::binary);
+    f << "abc";
+  }
+  DWORD size = 0;
+  std::string path = std::string(dir) + "/data.bin";  // forward slashes
+  auto data = ReadWholeFile(path.c_str(), &size);
+  EXPECT_EQ(path, std::string(dir) + "/data.bin");  // the caller's text stays as it was
+  ASSERT_TRUE(data);
+  EXPECT_EQ(size, 3u);
+  EXPECT_STREQ(data.get(), "abc");
+  const char* constant = "/tmp/engine_read_missing_file/none.bin";  // never written to
+  EXPECT_FALSE(ReadWholeFile(constant, &size));
+  EXPECT_FALSE(ReadWholeFile("", &size));
+  std::remove(file.c_str());
+  rmdir(dir);
+}
+
+struct LogFile : ::testing::Test {
+  std::vector<std::string> made;
+  std::string Open(WORD y, WORD m, WORD d) {
+    SYSTEMTIME day{y, m, 0, d, 0, 0, 0, 0};
+    made.push_back(EngineLogPath(day));
+    std::remove(platform::MapPath(made.back()).c_str());
+    return made.back();
+  }
+  void TearDown() override {
+    for (auto& p : made) std::remove(platform::MapPath(p).c_str());
+    platform::clock::SetReal();
+  }
+};
+
+TEST_F(LogFile, LineFormatDayFileAndOrder) {
+  std::string path = Open(2007, 3, 5);
+  EXPECT_NE(path.find("Game20070305.log"), std::string::npos) << path;
+  platform::clock::SetManual(0, SYSTEMTIME{2007, 3, 1, 5, 9, 4, 3, 0});
+  WriteLog("first %d", 1);
+  WriteLog("%s", "second");
+  EXPECT_EQ(ReadAll(path),
+            "2007/03/05     09:04:03      first 1\r\n"
+            "2007/03/05     09:04:03      second\r\n");
+}
+
+TEST_F(LogFile, EngineLogTakesTextNotAFormatAndCutsLongLines) {
+  std::string path = Open(2008, 7, 9);
+  platform::clock::SetManual(0, SYSTEMTIME{2008, 7, 3, 9, 1, 2, 3, 0});
+  EngineSystem engine;
+  engine.Log("off: not written");
+  engine.SetLogOn(TRUE);
+  engine.Log("nEnd%2==1 %s %n");
+  std::string longText = "xy" + std::string(1200, '\xB0');  // 1035 falls inside a character
+  WriteLog("%s", longText.c_str());
+  std::string all = ReadAll(path);
+  std::string head = "2008/07/09     01:02:03      ";
+  EXPECT_EQ(all.substr(0, all.find("\r\n") + 2), head + "nEnd%2==1 %s %n\r\n");
+  std::string second = all.substr(all.find("\r\n") + 2);
+  EXPECT_EQ(second.size(), head.size() + 1034 + 2);  // "xy" and 516 whole characters
+}
+
+TEST(EngineClock, CachedTimeFollowsTheTickCount) {
+  platform::clock::SetManual(5000);
+  EXPECT_EQ(GetEngineTime(), GetTickCount());
+  platform::clock::Advance(25);
+  EXPECT_EQ(GetCachedEngineTime(), 5000u);
+  EXPECT_EQ(GetEngineTime(), 5025u);
+  EXPECT_EQ(GetCachedEngineTime(), 5025u);
+  EXPECT_EQ(GetClockMode(), 1);
+  platform::clock::SetReal();
+}
+
+TEST(EngineGeometry, HalfDiagonalAndBounds) {
+  EXPECT_EQ(HalfDiagonal(21, 21), 16);
+  EXPECT_EQ(HalfDiagonal(1, 1), 1);
+  EXPECT_EQ(HalfDiagonal(0, 21), 0);
+  EntityGeometry g;
+  g.x = 100, g.y = 50, g.width = 21, g.height = 10;
+  RECT r = GeometryBounds(g);
+  EXPECT_EQ(r.left, 89);
+  EXPECT_EQ(r.top, 45);
+  EXPECT_EQ(r.right, 110);
+  EXPECT_EQ(r.bottom, 55);
+  g.angle = 45.0;
+  r = GeometryBounds(g);
+  EXPECT_EQ(g.halfDiagonal, HalfDiagonal(21, 10));  // stored when it was missing
+  EXPECT_EQ(r.left, 100 - g.halfDiagonal);
+}
+
+TEST(EngineGeometry, RotationsAndSegments) {
+  POINT p = RotatePoint(110, 100, 100, 100, 90.0, 0);  // counter-clockwise on the screen
+  EXPECT_EQ(p.x, 100);
+  EXPECT_EQ(p.y, 90);
+  p = RotatePoint(110, 100, 100, 100, 90.0, 1);
+  EXPECT_EQ(p.y, 110);
+  p = RotatePoint(7, 8, 0, 0, 0.0, 0);
+  EXPECT_EQ(p.x, 7);
+  auto back = RotatePointInverse(100, 90, 100, 100, 90.0);
+  EXPECT_NEAR(back.first, 110, 1e-3);
+  EXPECT_NEAR(back.second, 100, 1e-3);
+
+  struct Case {
+    double a[8];
+    int result;
+  } cases[] = {
+      {{0, 0, 10, 10, 0, 10, 10, 0}, 1},  // an X
+      {{0, 0, 10, 0, 5, 0, 5, 5}, 2},     // a T touching
+      {{0, 0, 10, 0, 5, 0, 20, 0}, 2},    // collinear overlap
+      {{0, 0, 10, 0, 11, 0, 20, 0}, 0},   // collinear apart
+      {{0, 0, 1, 1, 5, 0, 6, 0}, 0},
+  };
+  for (const Case& c : cases) {
+    double x = -1, y = -1;
+    const double* a = c.a;
+    EXPECT_EQ(SegmentsIntersect(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], &x, &y), c.result);
+    if (c.result == 1) {
+      EXPECT_NEAR(x, 5, 1e-9);
+      EXPECT_NEAR(y, 5, 1e-9);
+    }
+  }
+}
+
+}  // namespace
