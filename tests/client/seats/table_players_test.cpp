@@ -7,6 +7,7 @@
 #include <set>
 
 #include "platform/gdi/testing.h"
+#include "platform/user/testing.h"
 #include "tests/client/seats/seats_fixture.h"
 
 namespace client_test {
@@ -260,6 +261,70 @@ TEST_F(Voices, WithoutVoiceFoldersNothingChanges) {
   std::filesystem::create_directories(Path("bin/Sound/music"));
   auto got = Assigned();
   for (const auto& v : got) EXPECT_EQ(v, "");
+}
+
+}  // namespace
+}  // namespace client_test
+
+namespace client_test {
+namespace {
+
+// The GDI table pane: a window the size of the table that paints its background in one colour.
+struct PaneWindow : CWnd, TablePaneLink {
+  PaneWindow() { CreateEx(0, AfxRegisterWndClass(0), "table", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr); }
+  ~PaneWindow() override { DestroyWindow(); }
+  CWnd* GetPaneWindow() override { return this; }
+  int GetViewWidth() override { return 800; }
+  int GetViewHeight() override { return 600; }
+  void DrawBackground(CDC* dc, const RECT* area) override {
+    dc->FillSolidRect(area, kBack);
+    backgrounds.push_back(*area);
+  }
+  static constexpr COLORREF kBack = 0x336699;
+  std::vector<RECT> backgrounds;
+};
+
+struct PaneFrame : TestMainFrame {
+  TablePaneLink* pane = nullptr;
+  TablePaneLink* GetTablePane() override { return pane; }
+};
+
+TEST_F(Plates, RedrawOnTheGdiPaneCopiesOnlyThePlate) {
+  platform::testing::UseBoxGlyphs(true);
+  PaneWindow pane;
+  PaneFrame frame;
+  frame.pane = &pane;
+  app.m_pMainWnd = &frame;
+  app.SetChair(0);
+  for (auto& a : game.areas) a = {100, 100, 600, 400};
+  players.m_nGameVersion = 1;
+  players.LoadPlayers();
+  players.MarkReady(2);  // position 1
+  app.m_pMainWnd = nullptr;
+  platform::testing::UseBoxGlyphs(false);
+
+  RECT plate = {};
+  players.GetNamePlateRect(1, &plate);
+  ASSERT_EQ(pane.backgrounds.size(), 1u);
+  EXPECT_EQ(pane.backgrounds[0].left, plate.left);
+  EXPECT_EQ(pane.backgrounds[0].top, plate.top);
+  EXPECT_EQ(pane.backgrounds[0].right, plate.right);
+  EXPECT_EQ(pane.backgrounds[0].bottom, plate.bottom);
+  EXPECT_TRUE(game.calls.empty()) << "the table game does not draw version-1 plates";
+  platform::testing::PixelImage img;
+  ASSERT_TRUE(platform::testing::ReadSurfacePixels(*platform::testing::WindowSurface(pane.GetSafeHwnd()), &img));
+  int back = 0, ready = 0, outside = 0;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      COLORREF c = img.At(x, y);
+      bool on = x >= plate.left && x < plate.right && y >= plate.top && y < plate.bottom;
+      if (!on) outside += c == PaneWindow::kBack || c == 0x00FFFF;
+      if (on && c == PaneWindow::kBack) ++back;
+      if (on && c == 0x00FFFF) ++ready;
+    }
+  EXPECT_GT(back, 0);
+  EXPECT_GT(ready, 0) << "the ready name in yellow";
+  EXPECT_EQ(outside, 0);
 }
 
 }  // namespace
