@@ -1,6 +1,7 @@
 #include "client/skin/skin_config.h"
 
 #include <cstring>
+#include <string>
 
 #include "client/app/client_utils.h"
 #include "client/app/game_app_base.h"
@@ -11,10 +12,13 @@ namespace {
 
 CString ExeDir() { return CGameAppBase::GetExeDir(); }
 
+// Skin paths may be longer than Windows' 260 bytes here.
+constexpr size_t kPathLimit = 4096;
+
 CString ReadText(const char* section, const char* key, const char* fallback, size_t limit, const char* ini) {
-  char buf[260] = {};
-  ::GetPrivateProfileStringA(section, key, fallback, buf, static_cast<DWORD>(limit), ini);
-  return CString(buf);
+  std::string buf(limit, '\0');
+  ::GetPrivateProfileStringA(section, key, fallback, buf.data(), static_cast<DWORD>(limit), ini);
+  return CString(buf.c_str());
 }
 
 CString ReadTrimmed(const char* section, const char* key, const char* ini) {
@@ -33,7 +37,7 @@ CString CSkinConfig::GameIni() {
 }
 
 void CSkinConfig::LoadSkinPath() {
-  CString stored = ReadText("SKIN", "Path", "", 260, GameIni());
+  CString stored = ReadText("SKIN", "Path", "", kPathLimit, GameIni());
   if (!stored.IsEmpty() && VekFileExists(stored, FALSE)) {
     m_strIniPath = stored;
   } else {

@@ -256,6 +256,15 @@ TEST_F(Voices, AnotherKindGetsTheBareSoundFolder) {
   EXPECT_EQ(Assigned()[3], std::string(Voice("sound\\").GetString()));
 }
 
+TEST_F(Voices, LongProgramPathsAreKeptWhole) {
+  std::string deep = "bin/" + std::string(150, 'a') + "/" + std::string(150, 'b');
+  std::filesystem::create_directories(Path(deep + "/Sound/0only"));
+  platform::fakes::SetModulePath(Path(deep + "/mjclient"));
+  std::string want = Win(deep + "/sound/0only/");
+  ASSERT_GT(want.size(), 300u);
+  EXPECT_EQ(Assigned()[0], want);
+}
+
 TEST_F(Voices, WithoutVoiceFoldersNothingChanges) {
   std::filesystem::remove_all(Path("bin/Sound"));
   std::filesystem::create_directories(Path("bin/Sound/music"));

@@ -219,3 +219,27 @@ TEST_F(SkinMenu, SkinsComeFirstInReverseListOrderWithTheCurrentChecked) {
 
 }  // namespace
 }  // namespace client_test
+
+namespace client_test {
+namespace {
+
+// A program folder deeper than Windows' 260 bytes keeps its stored skin.
+TEST_F(Skins, LongProgramPathsKeepTheirSkin) {
+  std::string deep = "bin/" + std::string(150, 'a') + "/" + std::string(150, 'b');
+  std::filesystem::create_directories(Path(deep));
+  platform::fakes::SetModulePath(Path(deep + "/mjclient"));
+  Write(deep + "/skins/skin1/skin.ini", "[SKIN]\r\nName=长\r\n");
+  CMJSkinConfig first;
+  first.LoadSkinPath();
+  std::string want = Win(deep + "/skins/skin1/skin.ini");
+  ASSERT_GT(want.size(), 300u);
+  EXPECT_EQ(std::string(first.GetSkinIniPath()), want);
+  std::string ini = Read(deep + "/Kelo.ini");
+  CMJSkinConfig again;
+  again.LoadSkinPath();
+  EXPECT_EQ(std::string(again.GetSkinIniPath()), want);
+  EXPECT_EQ(Read(deep + "/Kelo.ini"), ini) << "the stored path is found whole, nothing is rewritten";
+}
+
+}  // namespace
+}  // namespace client_test
