@@ -1,10 +1,11 @@
 // Opens a real window through the display layer: GBK text, shapes, icons
 // plain and disabled, an image list, a rich edit (coloured runs, a link, a
-// picture), and a mark at every click.
-//   display_demo [--seconds N] [--auto-click]
+// picture), a mark at every click, and with --html a page in an HTML view.
+//   display_demo [--seconds N] [--auto-click] [--html URL]
 // MJ_DISPLAY=sdl|headless chooses the backend (SDL when a display is named).
 // --auto-click sends three clicks through SDL's own event queue, so a
 // screenshot shows input taken the real way; --seconds ends the demo.
+// --html adds a web page below (an HTML view; links are followed and printed).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "platform/display/sdl/sdl_backend.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/module.h"
+#include "platform/mfc/htmlview.h"
 #include "platform/user/richedit.h"
 #include "platform/user/richole.h"
 #include "platform/user/user.h"
@@ -112,6 +114,16 @@ LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
+
+// Prints every navigation, clicked links included, and lets it happen.
+class DemoHtmlView : public CHtmlView {
+ public:
+  void OnBeforeNavigate2(LPCTSTR url, DWORD, LPCTSTR, CByteArray&, LPCTSTR, BOOL* cancel) override {
+    std::printf("navigate %s\n", url);
+    std::fflush(stdout);
+    *cancel = FALSE;
+  }
+};
 
 // Three clicks through SDL's queue, as a person would make them.
 void AutoClick(HWND hwnd) {
@@ -255,10 +267,12 @@ void AddRichEdit(HWND parent) {
 int main(int argc, char** argv) {
   int seconds = 0;
   bool autoClick = false;
+  const char* html = nullptr;
   const char* usage =
-      "usage: display_demo [--seconds N] [--auto-click]\n"
+      "usage: display_demo [--seconds N] [--auto-click] [--html URL]\n"
       "  --seconds N    close after N seconds (0 or none: when the window is closed)\n"
       "  --auto-click   send three clicks through the display's own input (SDL only)\n"
+      "  --html URL     show the page at URL in an HTML view below the demo\n"
       "  --help         this text\n";
   for (int i = 1; i < argc; ++i) {
     char* end = nullptr;
@@ -274,6 +288,8 @@ int main(int argc, char** argv) {
       seconds = static_cast<int>(v);
     } else if (std::strcmp(argv[i], "--auto-click") == 0) {
       autoClick = true;
+    } else if (std::strcmp(argv[i], "--html") == 0 && i + 1 < argc) {
+      html = argv[++i];
     } else {
       std::fprintf(stderr, "display_demo: unknown argument %s (try --help)\n", argv[i]);
       return 2;
@@ -291,13 +307,19 @@ int main(int argc, char** argv) {
   wc.lpfnWndProc = Proc;
   wc.lpszClassName = "DisplayDemo";
   RegisterClassA(&wc);
-  HWND hwnd = CreateWindowExA(0, "DisplayDemo", "显示演示", WS_OVERLAPPEDWINDOW, 40, 40, 480, 400, nullptr, nullptr,
-                              nullptr, nullptr);
+  HWND hwnd = CreateWindowExA(0, "DisplayDemo", "显示演示", WS_OVERLAPPEDWINDOW, 40, 40, 480, html ? 700 : 400, nullptr,
+                              nullptr, nullptr, nullptr);
   if (!hwnd) {
     std::fprintf(stderr, "display_demo: no window\n");
     return 1;
   }
   AddRichEdit(hwnd);
+  if (html) {
+    // The view deletes itself when the window goes.
+    auto* view = new DemoHtmlView;
+    if (view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, RECT{0, 400, 480, 700}, CWnd::FromHandle(hwnd), 1))
+      view->Navigate(html);
+  }
   ShowWindow(hwnd, SW_SHOW);
   UpdateWindow(hwnd);
   if (seconds > 0) SetTimer(hwnd, 1, static_cast<UINT>(seconds) * 1000, nullptr);
