@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 
+#include "client/skin/skin_library.h"
 #include "platform/gdi/testing.h"
 #include "platform/user/testing.h"
 #include "tests/client/seats/seats_fixture.h"
@@ -88,6 +89,53 @@ TEST_F(Plates, GameStartMarksEveryoneReadyAndTheBanker) {
   game.calls.clear();
   players.RefreshPlates();
   EXPECT_EQ(game.calls, (std::vector<std::string>{"DrawInfoText 0", "DrawInfoText 2", "DrawInfoText 3"}));
+}
+
+// A 24-bit BMP file of four 24 x 24 cells, cell k in colours[k].
+std::string MarkBmp(const COLORREF (&colours)[4]) {
+  const int w = 96, h = 24, row = w * 3;
+  std::string b(54 + row * h, '\0');
+  auto put = [&b](size_t at, uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put(2, static_cast<uint32_t>(b.size()), 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, w, 4);
+  put(22, h, 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      COLORREF c = colours[x / 24];
+      size_t at = 54 + static_cast<size_t>(y * row + x * 3);
+      b[at] = static_cast<char>(GetBValue(c));
+      b[at + 1] = static_cast<char>(GetGValue(c));
+      b[at + 2] = static_cast<char>(GetRValue(c));
+    }
+  return b;
+}
+
+TEST_F(Plates, TheBankerMarkComesFromTheSkin) {
+  const COLORREF cells[4] = {0x0000C0, 0x00C000, 0xC00000, 0x808000};
+  Write("bin/skins/skin1/skin.ini", "[SKIN]\r\nName=x\r\n");
+  Write("bin/skins/skin1/MJ_ZHUANG.bmp", MarkBmp(cells));
+  SkinLoad(Win("bin/skins/skin1/skin.ini").c_str());
+  players.LoadBankerMark();
+  SkinUnload();
+  HBITMAP mark = players.GetBankerMark();
+  ASSERT_NE(mark, nullptr);
+  BITMAP info = {};
+  ASSERT_TRUE(::GetObjectA(mark, sizeof info, &info));
+  EXPECT_EQ(info.bmWidth, 96);
+  EXPECT_EQ(info.bmHeight, 24);
+  CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  HGDIOBJ old = ::SelectObject(dc.GetSafeHdc(), mark);
+  EXPECT_EQ(dc.GetPixel(24 * 2 + 3, 5), cells[2]);
+  ::SelectObject(dc.GetSafeHdc(), old);
 }
 
 TEST_F(Plates, NamePlateRectanglesBesideTheSeatAreas) {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "client/skin/skin_config.h"
+#include "client/skin/skin_library.h"
+#include "platform/skin/testing.h"
 #include "platform/user/menu_testing.h"
 #include "tests/client/app/app_doubles.h"
 #include "tests/client/app/app_fixture.h"
@@ -99,18 +101,35 @@ TEST_F(Skins, LoadSkinPathPrefersTheStoredSkinThenTheDefault) {
     std::string ini = *c.stored ? "[SKIN]\r\nPath=" + Win(std::string("bin/") + c.stored) + "\r\n" : "";
     Write("bin/Kelo.ini", ini);
     CMJSkinConfig config;
+    platform::testing::ClearSkinCalls();
     config.LoadSkinPath();
     std::string want = *c.current ? Win(std::string("bin/") + c.current) : "";
+    auto calls = platform::testing::SkinCalls();
+    if (*c.current) {
+      ASSERT_EQ(calls.size(), 1u);
+      EXPECT_EQ(calls[0].name, "3");
+      EXPECT_EQ(calls[0].text, want);
+      EXPECT_EQ(calls[0].value, 1);
+      EXPECT_EQ(platform::testing::CurrentSkinIni(), want) << "the library has the skin";
+    } else {
+      EXPECT_TRUE(calls.empty()) << "nothing to load";
+    }
     EXPECT_EQ(std::string(config.GetSkinIniPath()), want);
-    EXPECT_EQ(config.HasSkin(), *c.current ? TRUE : FALSE);
     EXPECT_EQ(Read("bin/Kelo.ini") != ini, c.iniWritten);
     if (c.iniWritten) {
       EXPECT_NE(Read("bin/Kelo.ini").find("Path=" + want), std::string::npos);
     }
     EXPECT_EQ(config.SkinList().GetCount(), c.defaultSkin ? 2 : 1);
-    if (*c.current) {
-      EXPECT_GE(config.GetCurrentSkinIndex(), 0);
+    EXPECT_EQ(config.GetCurrentSkinIndex() >= 0, *c.current != 0);
+    platform::testing::ClearSkinCalls();
+    config.UnloadSkin();
+    config.UnloadSkin();
+    calls = platform::testing::SkinCalls();
+    EXPECT_EQ(calls.size(), *c.current ? 1u : 0u) << "unloaded once, only when loaded";
+    if (!calls.empty()) {
+      EXPECT_EQ(calls[0].name, "2");
     }
+    EXPECT_FALSE(config.HasSkin());
   }
 }
 
@@ -239,6 +258,50 @@ TEST_F(Skins, LongProgramPathsKeepTheirSkin) {
   again.LoadSkinPath();
   EXPECT_EQ(std::string(again.GetSkinIniPath()), want);
   EXPECT_EQ(Read(deep + "/Kelo.ini"), ini) << "the stored path is found whole, nothing is rewritten";
+}
+
+}  // namespace
+}  // namespace client_test
+
+namespace client_test {
+namespace {
+
+TEST(SkinLibrary, EachCallWithTheArgumentsItsCallersPass) {
+  HWND w = reinterpret_cast<HWND>(uintptr_t{0x1234});
+  HDC dc = reinterpret_cast<HDC>(uintptr_t{0x5678});
+  platform::testing::ClearSkinCalls();
+  SkinUnload();
+  SkinFrameWindow(w);
+  SkinTableButton(w);
+  SkinBeforeHide(w);
+  SkinSetDialogEraseBkgnd(w, TRUE);
+  SkinSetBackgroundDC(w, dc);
+  SkinChange("nowhere\\skin.ini");
+  EXPECT_EQ(SkinGetBitmap("OperateBK"), nullptr) << "no skin";
+  struct Want {
+    const char* name;
+    const char* text;
+    HWND hwnd;
+    intptr_t value;
+  } want[] = {{"2", "", nullptr, 0},
+              {"12", "", w, 128},
+              {"37", "", w, 0},
+              {"39", "", w, 0},
+              {"SetDialogEraseBkgnd", "", w, 1},
+              {"SetBackgroundDC", "", w, reinterpret_cast<intptr_t>(dc)},
+              {"5", "nowhere\\skin.ini", nullptr, 1},
+              {"GetBitmapRes", "OperateBK", nullptr, 0}};
+  auto calls = platform::testing::SkinCalls();
+  ASSERT_EQ(calls.size(), std::size(want));
+  for (size_t i = 0; i < calls.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(calls[i].name, want[i].name);
+    EXPECT_EQ(calls[i].text, want[i].text);
+    EXPECT_EQ(calls[i].hwnd, want[i].hwnd);
+    if (want[i].name != std::string("GetBitmapRes")) {
+      EXPECT_EQ(calls[i].value, want[i].value);
+    }
+  }
 }
 
 }  // namespace
