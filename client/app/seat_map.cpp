@@ -36,11 +36,16 @@ int CSeatMap::ChairToPosition(int chair) {
 int CSeatMap::PositionToChair(int position) {
   int own = GetOwnChair();
   switch (position) {
-    case 3: return own;
-    case 0: return GetNextChair(own);
-    case 1: return GetOppositeChair(own);
-    case 2: return GetPrevChair(own);
-    default: return -1;
+    case 3:
+      return own;
+    case 0:
+      return GetNextChair(own);
+    case 1:
+      return GetOppositeChair(own);
+    case 2:
+      return GetPrevChair(own);
+    default:
+      return -1;
   }
 }
 

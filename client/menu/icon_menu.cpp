@@ -177,7 +177,8 @@ BOOL CIconMenu::AddItem(BOOL insert, UINT position, UINT flags, UINT_PTR id, con
     position = static_cast<UINT>(at);
     flags |= MF_BYPOSITION;
   }
-  if (!insert || position == static_cast<UINT>(-1) || static_cast<int>(position) >= ::GetMenuItemCount(target->m_hMenu)) {
+  if (!insert || position == static_cast<UINT>(-1) ||
+      static_cast<int>(position) >= ::GetMenuItemCount(target->m_hMenu)) {
     insert = FALSE;
     position = static_cast<UINT>(::GetMenuItemCount(target->m_hMenu));
   }
@@ -199,8 +200,9 @@ BOOL CIconMenu::AddItem(BOOL insert, UINT position, UINT flags, UINT_PTR id, con
   }
   item->nFlags = flags;
   item->nID = id;
-  BOOL ok = insert ? ::InsertMenuW(target->m_hMenu, position, flags | MF_BYPOSITION, id, reinterpret_cast<LPCWSTR>(item))
-                   : ::AppendMenuW(target->m_hMenu, flags & ~MF_BYPOSITION, id, reinterpret_cast<LPCWSTR>(item));
+  BOOL ok = insert
+                ? ::InsertMenuW(target->m_hMenu, position, flags | MF_BYPOSITION, id, reinterpret_cast<LPCWSTR>(item))
+                : ::AppendMenuW(target->m_hMenu, flags & ~MF_BYPOSITION, id, reinterpret_cast<LPCWSTR>(item));
   if (!ok) {
     FreeRecord(item);
     return FALSE;
@@ -300,8 +302,7 @@ BOOL CIconMenu::LoadFromTemplate(const BYTE* bytes, size_t size) {
   for (int i = 0; i < n; ++i) {
     IconMenuItem* item = m_items[static_cast<size_t>(i)];
     UINT popup = item->nFlags & MF_POPUP;
-    ::ModifyMenuW(m_hMenu, static_cast<UINT>(i), MF_BYPOSITION | MF_STRING | popup, item->nID,
-                  item->text);
+    ::ModifyMenuW(m_hMenu, static_cast<UINT>(i), MF_BYPOSITION | MF_STRING | popup, item->nID, item->text);
   }
   return TRUE;
 }
@@ -367,8 +368,7 @@ BOOL CIconMenu::ModifyItemIcon(const char* text, UINT id, CImageList* list, int 
       ::ImageList_GetIconSize(list->GetSafeHandle(), &cx, &cy);
       auto* copy = new CImageList;
       HICON icon = list->ExtractIcon(index);
-      if (copy->Create(cx, cy, ILC_COLORDDB | ILC_MASK, 1, 1) &&
-          icon != nullptr && copy->Add(icon) >= 0) {
+      if (copy->Create(cx, cy, ILC_COLORDDB | ILC_MASK, 1, 1) && icon != nullptr && copy->Add(icon) >= 0) {
         item->pImageList = copy;
         item->nImageIndex = item->nIconId = 0;
       } else {
@@ -557,7 +557,8 @@ void CIconMenu::DrawCommon(CDC* dc, LPDRAWITEMSTRUCT dis, IconMenuItem* item, BO
     RECT r = tr;
     ::OffsetRect(&r, shift, shift);
     std::u16string label = text.substr(0, tab);
-    ::DrawTextW(dc->GetSafeHdc(), label.c_str(), static_cast<int>(label.size()), &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    ::DrawTextW(dc->GetSafeHdc(), label.c_str(), static_cast<int>(label.size()), &r,
+                DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     if (lastTab != std::u16string::npos) {
       std::u16string accel = text.substr(lastTab + 1);
       r.right -= m_nIconX;

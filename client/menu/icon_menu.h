@@ -13,8 +13,8 @@ struct IconMenuItem {
   WCHAR* text = nullptr;  // may hold a tab and accelerator text
   int nImageIndex = -1;
   int nIconId = -1;
-  UINT nFlags = 0;  // MF_OWNERDRAW always set
-  UINT_PTR nID = 0; // a popup's menu handle for a popup item
+  UINT nFlags = 0;   // MF_OWNERDRAW always set
+  UINT_PTR nID = 0;  // a popup's menu handle for a popup item
   CImageList* pImageList = nullptr;
 };
 

@@ -133,9 +133,7 @@ int CMJAppGameInfo::GetSeatRow(int seat, int* out) {
   return CountBeforeEnd(m_result.nHands[seat], kOwnHandSize);
 }
 
-int CMJAppGameInfo::GetSeatValue(int seat) {
-  return seat >= 0 && seat < kRecordSeats ? m_table.nHandCounts[seat] : 0;
-}
+int CMJAppGameInfo::GetSeatValue(int seat) { return seat >= 0 && seat < kRecordSeats ? m_table.nHandCounts[seat] : 0; }
 
 CString CMJAppGameInfo::GetFanUnit() { return CString("番"); }
 

@@ -75,10 +75,10 @@ TEST_F(SeatMap, NeighbourAndOtherPositions) {
   struct Case {
     int seats, p, a, b;
   } cases[] = {
-      {4, 0, 1, 3}, {4, 1, 0, 2}, {4, 2, 1, 3}, {4, 3, 0, 2},  //
-      {3, 0, 2, 3}, {3, 1, 0, 2}, {3, 2, 0, 3}, {3, 3, 0, 2},  //
-      {4, 4, 9, 9}, {3, -1, 9, 9},                             // other positions leave them
-      {5, 0, -1, -1}, {2, 7, -1, -1},                          // other seat counts
+      {4, 0, 1, 3},   {4, 1, 0, 2},   {4, 2, 1, 3}, {4, 3, 0, 2},  //
+      {3, 0, 2, 3},   {3, 1, 0, 2},   {3, 2, 0, 3}, {3, 3, 0, 2},  //
+      {4, 4, 9, 9},   {3, -1, 9, 9},                               // other positions leave them
+      {5, 0, -1, -1}, {2, 7, -1, -1},                              // other seat counts
   };
   for (const auto& c : cases) {
     CSeatMap map;

@@ -84,7 +84,8 @@ TEST_F(Plates, GameStartMarksEveryoneReadyAndTheBanker) {
     EXPECT_TRUE(players.Plate(p).bReady) << p;
     EXPECT_EQ(players.Plate(p).bBanker, p == 1) << p;
   }
-  EXPECT_EQ(game.calls, (std::vector<std::string>{"DrawInfoText 0", "DrawInfoText 1", "DrawInfoText 2", "DrawInfoText 3"}));
+  EXPECT_EQ(game.calls,
+            (std::vector<std::string>{"DrawInfoText 0", "DrawInfoText 1", "DrawInfoText 2", "DrawInfoText 3"}));
   SeatCount(3);
   game.calls.clear();
   players.RefreshPlates();
@@ -146,9 +147,8 @@ TEST_F(Plates, NamePlateRectanglesBesideTheSeatAreas) {
     int p;
     RECT want;
   } cases[] = {
-      {area, 0, {600, 225, 624, 475}}, {area, 1, {225, 500, 475, 524}},
-      {area, 2, {76, 225, 100, 475}},  {area, 3, {225, 176, 475, 200}},
-      {small, 0, {101, -74, 125, 176}}, {small, 3, {-74, -24, 176, 0}},
+      {area, 0, {600, 225, 624, 475}}, {area, 1, {225, 500, 475, 524}},  {area, 2, {76, 225, 100, 475}},
+      {area, 3, {225, 176, 475, 200}}, {small, 0, {101, -74, 125, 176}}, {small, 3, {-74, -24, 176, 0}},
   };
   for (const auto& c : cases) {
     game.areas[c.p] = c.area;
@@ -270,7 +270,8 @@ struct Voices : Plates {
   std::vector<std::string> Assigned() {
     players.LoadPlayers();
     std::vector<std::string> out;
-    for (int chair = 0; chair < 4; ++chair) out.emplace_back(players.VoiceFolder(players.ChairToPosition(chair)).GetString());
+    for (int chair = 0; chair < 4; ++chair)
+      out.emplace_back(players.VoiceFolder(players.ChairToPosition(chair)).GetString());
     return out;
   }
   std::string FirstZero() {
@@ -328,7 +329,9 @@ namespace {
 
 // The GDI table pane: a window the size of the table that paints its background in one colour.
 struct PaneWindow : CWnd, TablePaneLink {
-  PaneWindow() { CreateEx(0, AfxRegisterWndClass(0), "table", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr); }
+  PaneWindow() {
+    CreateEx(0, AfxRegisterWndClass(0), "table", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr);
+  }
   ~PaneWindow() override { DestroyWindow(); }
   CWnd* GetPaneWindow() override { return this; }
   int GetViewWidth() override { return 800; }

@@ -1,12 +1,13 @@
 // The owner-drawn icon menu: menus from templates, adding, changing and
 // removing items, measuring, and both looks drawn into a memory DC.
+#include "client/menu/icon_menu.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "client/menu/icon_menu.h"
 #include "platform/gdi/testing.h"
 
 namespace {
@@ -69,7 +70,8 @@ TEST(IconMenu, TemplateWithNestedPopupsBecomesOwnerDrawnItems) {
   CIconMenu menu;
   ASSERT_TRUE(menu.LoadMenuIndirect(bytes.data(), bytes.size()));
   ASSERT_EQ(menu.GetMenuItemCount(), 2u);
-  for (UINT i = 0; i < 2; ++i) EXPECT_FALSE(menu.GetMenuState(i, MF_BYPOSITION) & MF_OWNERDRAW) << "the bar stays plain";
+  for (UINT i = 0; i < 2; ++i)
+    EXPECT_FALSE(menu.GetMenuState(i, MF_BYPOSITION) & MF_OWNERDRAW) << "the bar stays plain";
   EXPECT_EQ(menu.GetMenuItemID(1), 103u);
 
   CIconMenu* file = Popup(menu, 0);

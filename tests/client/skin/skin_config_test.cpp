@@ -1,12 +1,13 @@
 // The skin configuration: finding the current skin, the installed skins, the
 // skin menu, and the values of the current skin.ini.
+#include "client/skin/skin_config.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "client/skin/skin_config.h"
 #include "client/skin/skin_library.h"
 #include "platform/skin/testing.h"
 #include "platform/user/menu_testing.h"
@@ -69,7 +70,8 @@ TEST_F(Skins, NoSkinOrABrokenOneGivesTheDefaults) {
     EXPECT_EQ(skin.GetDlgBarLeftWidth(), 0);
     COLORREF colours[4];
     skin.GetFrameColors(colours);
-    EXPECT_EQ(std::vector<COLORREF>(colours, colours + 4), (std::vector<COLORREF>{0x000000, 0x808080, 0xC8D0D4, 0xFFFFFF}));
+    EXPECT_EQ(std::vector<COLORREF>(colours, colours + 4),
+              (std::vector<COLORREF>{0x000000, 0x808080, 0xC8D0D4, 0xFFFFFF}));
     EXPECT_EQ(std::string(skin.GetSchemeName(path.c_str())), "方案");
     EXPECT_EQ(skin.LoadSkinIcon(path.c_str()), nullptr);
   }
