@@ -7,8 +7,6 @@
 namespace {
 
 constexpr BYTE kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-// Frames kept together stay within a few pictures' worth of memory.
-constexpr uint64_t kMaxFrameBytes = 4 * CPICTURE_MAX_MEMORY;
 
 DWORD Le32(const BYTE* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<DWORD>(p[3]) << 24); }
 WORD Le16(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
@@ -174,7 +172,8 @@ void CPictureICO::ApplyMask(const BYTE* mask, DWORD maskRow, WORD bitCount) {
 }
 
 // Every image of the directory as a frame, so that the count reported is the
-// count held; the first that cannot be decoded ends the array.
+// count held; the first that cannot be decoded, or that would take the frames
+// past the library's memory limit, ends the array.
 void CPictureICO::DecodeAllFrames(CPicFile* stream, int64_t start) {
   const int count = info.numFrames;
   DestroyFrames();
@@ -189,7 +188,7 @@ void CPictureICO::DecodeAllFrames(CPicFile* stream, int64_t start) {
     f->SetFrame(i);
     stream->Seek(start, PICFILE_SEEK_SET);
     kept += f->Decode(stream) ? f->GetSize() : 0;
-    if (!f->IsValid() || kept > kMaxFrameBytes) {
+    if (!f->IsValid() || kept > CPictureMemoryLimit()) {
       delete f;
       break;
     }

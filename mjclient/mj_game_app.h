@@ -3,6 +3,10 @@
 #pragma once
 
 #include "client/app/game_app.h"
+#include "client/connection/mj_game_connection.h"
+#include "client/seats/game_info.h"
+#include "client/seats/table_players.h"
+#include "client/skin/skin_config.h"
 
 class CMJGameApp : public CGameApp {
  public:
@@ -11,10 +15,15 @@ class CMJGameApp : public CGameApp {
   BOOL InitInstance() override;
   int ExitInstance() override;
 
+  GameServerLink* GetConnection() override { return &m_connection; }
   BOOL IsQuickCatch() override { return m_nQuickCatch != 0 ? 1 : 0; }
   BOOL IsSilence() override { return m_nSilence; }
   BOOL IsRejectKanPaiAsk() override { return m_nRejectKanPaiAsk; }
   void ShowSettingsDialog() override;
+  CSkinConfig* GetSkinConfig() override { return &m_skin; }
+  void* GetGameOptions() override { return m_gameInfo.GetOptionRecord(); }
+  CMJAppTablePlayers* GetTablePlayers() override { return &m_tablePlayers; }
+  CMJAppGameInfo* GetGameInfo() override { return &m_gameInfo; }
 
   void LoadGameSet();
   void SaveGameSet();
@@ -22,4 +31,9 @@ class CMJGameApp : public CGameApp {
   int m_nSilence = 0;
   int m_nRejectKanPaiAsk = 0;
   int m_nQuickCatch = 0;
+  CMJAppConnection m_connection;
+
+  CMJSkinConfig m_skin;
+  CMJAppGameInfo m_gameInfo;
+  CMJAppTablePlayers m_tablePlayers;
 };

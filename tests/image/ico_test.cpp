@@ -183,6 +183,25 @@ TEST(Ico, ThreeImagesChooseByFrame) {
   }
 }
 
+TEST(Ico, AllFramesStayWithinTheMemoryLimit) {
+  const Bytes file = Ico({Indexed(16, 16, 8, std::vector<uint32_t>(256, 1)), Indexed(16, 16, 8, std::vector<uint32_t>(256, 2)),
+                          Indexed(16, 16, 8, std::vector<uint32_t>(256, 3))});
+  CPicture one;
+  one.SetFrame(0);
+  ASSERT_TRUE(one.Decode(file.data(), static_cast<DWORD>(file.size()), CPICTURE_FORMAT_ICO));
+  const uint64_t frameBytes = one.GetSize();
+  const uint64_t saved = CPictureMemoryLimit();
+  // Room for two frames held together, not three: the array ends after the second.
+  SetCPictureMemoryLimit(2 * frameBytes + frameBytes / 2);
+  CPicture all;
+  all.SetRetrieveAllFrames(true);
+  const bool ok = all.Decode(file.data(), static_cast<DWORD>(file.size()), CPICTURE_FORMAT_ICO);
+  SetCPictureMemoryLimit(saved);
+  ASSERT_TRUE(ok) << all.GetLastError();
+  EXPECT_EQ(all.GetNumFrames(), 2);
+  EXPECT_EQ(all.GetFrame(2), nullptr);
+}
+
 TEST(Ico, MaskOnPaletteIconsTakesTheHighestUnusedIndex) {
   // 4 bits: indices 0-5 and 15 in use, so 14 is the highest one free.
   IcoImage im = Indexed(6, 4, 4, {});
