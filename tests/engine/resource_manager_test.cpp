@@ -120,6 +120,14 @@ TEST_F(EngineRegistry, NamesAndIds) {
   EXPECT_EQ(rm->FindExtensionType(HashName(".lua")), HashName(".script"));
   EXPECT_EQ(rm->FindExtensionType(HashName(".xyz")), 0u);
   EXPECT_FALSE(rm->IsLockHeld());
+
+  // Without the base directory the path stays as written; the loader gets
+  // the extension lower-cased.
+  folder.Write("CAPS.PNG", picfiles::RgbaPng(3, 1, 1));
+  const std::string caps = folder.windows + "CAPS.PNG";
+  const UINT capsId = rm->RegisterFile(caps.c_str(), nullptr, ".imge", FALSE, FALSE);
+  EXPECT_EQ(rm->GetRecord(capsId)->path, caps);
+  EXPECT_EQ(rm->GetImage(capsId)->width, 3);
 }
 
 TEST_F(EngineRegistry, ReleasedDataLoadsAgainFromTheFile) {
