@@ -4,6 +4,8 @@
 
 #include "client/app/game_app.h"
 #include "client/connection/mj_game_connection.h"
+#include "client/ui/comm_thread.h"
+#include "client/ui/game_msg_box.h"
 
 class CMJGameApp : public CGameApp {
  public:
@@ -25,4 +27,11 @@ class CMJGameApp : public CGameApp {
   int m_nRejectKanPaiAsk = 0;
   int m_nQuickCatch = 0;
   CMJAppConnection m_connection;
+
+ protected:
+  CRuntimeClass* GetCommThreadClass() override { return RUNTIME_CLASS(CGameCommThread); }
+  MessageBoxLink* GetMessageBoxes() override { return &m_boxes; }
+
+ private:
+  CGameMessageBoxes m_boxes;
 };

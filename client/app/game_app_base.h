@@ -70,6 +70,11 @@ class CGameAppBase : public CWinApp {
   static void ShowWaitText(const char* text, BOOL show);
   static void ShowWaitTextTimed(const char* text, int seconds);
 
+  // ---- the game message box (client/ui): IDOK or IDCANCEL; *seconds gets the time left
+  static int ShowGameMessageBox(const char* text, const char* okText, const char* cancelText, int* seconds,
+                                UINT style);
+  static int ShowConfirmBox(const char* text, int seconds, UINT style);
+
   // ---- start parameters and versions
   int GetGameID() const { return m_nGameID; }
   CString GetServerHost() const;
