@@ -56,6 +56,8 @@ class CGameAppBase : public CWinApp {
   BOOL ConnectServer();
   BOOL StartCommThread();
   void StopCommThread();
+  // The running communication thread, null when none runs.
+  static CWinThread* GetCommThread();
   void Disconnect();
 
   // ---- lobby link

@@ -173,11 +173,20 @@ BEGIN_MESSAGE_MAP(CGameCommThread, CWinThread)
   ON_THREAD_MESSAGE(WM_VEK_MESSAGE, OnRelayPacket)
 END_MESSAGE_MAP()
 
+CGameCommThread::CGameCommThread() : m_hReady(::CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+
+CGameCommThread::~CGameCommThread() {
+  if (m_hReady != nullptr) ::CloseHandle(m_hReady);
+}
+
+BOOL CGameCommThread::WaitUntilReady(DWORD ms) { return ::WaitForSingleObject(m_hReady, ms) == WAIT_OBJECT_0; }
+
 BOOL CGameCommThread::InitInstance() {
   m_wndHidden.CreateEx(0, AfxRegisterWndClass(0), "", 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                        nullptr, nullptr);
   m_pMainWnd = &m_wndHidden;
   m_dlgWait.Create(CCommWaitDlg::IDD, &m_wndHidden);
+  ::SetEvent(m_hReady);
   return TRUE;
 }
 

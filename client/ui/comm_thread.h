@@ -56,13 +56,15 @@ class CGameCommThread : public CWinThread {
   DECLARE_DYNCREATE(CGameCommThread)
 
  public:
-  CGameCommThread() = default;
+  CGameCommThread();
+  ~CGameCommThread() override;
 
   BOOL InitInstance() override;
   int ExitInstance() override;
 
+  // TRUE once InitInstance made the windows (other threads may then read their handles).
+  BOOL WaitUntilReady(DWORD ms);
   CCommWaitDlg& GetWaitDlg() { return m_dlgWait; }
-  HWND GetTargetWnd() const { return m_hTarget; }
 
  protected:
   afx_msg void OnSetTargetWnd(WPARAM wParam, LPARAM lParam);
@@ -74,6 +76,7 @@ class CGameCommThread : public CWinThread {
  private:
   void DestroyWindows();
 
+  HANDLE m_hReady = nullptr;
   CWnd m_wndHidden;
   HWND m_hTarget = nullptr;
   CCommWaitDlg m_dlgWait;
