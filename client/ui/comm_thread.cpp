@@ -14,6 +14,7 @@ namespace {
 constexpr COLORREF kBarPeakFallback = 0x1A462E;
 constexpr COLORREF kBarEndFallback = 0x429473;
 constexpr DWORD kSkinValueMax = 258;  // at most 257 characters and the NUL
+constexpr int kMaxAutoHideSeconds = 0x7FFFFFFF / 1000;
 
 char* HeapCopy(const char* text) {
   size_t len = std::strlen(text);
@@ -94,7 +95,11 @@ void CCommWaitDlg::ShowText(const char* text, int seconds) {
   SetDlgItemText(kTextId, text);
   SetForegroundWindow();
   ShowWindow(SW_SHOWNORMAL);
-  if (seconds != 0) m_nAutoHideTimer = SetTimer(kAutoHideTimer, static_cast<UINT>(seconds) * 1000u, nullptr);
+  // Seconds below 1 never hide it; a very long time is held to what a timer takes.
+  if (seconds > 0) {
+    UINT ms = seconds >= kMaxAutoHideSeconds ? kMaxAutoHideSeconds * 1000u : static_cast<UINT>(seconds) * 1000u;
+    m_nAutoHideTimer = SetTimer(kAutoHideTimer, ms, nullptr);
+  }
 }
 
 void CCommWaitDlg::OnTimer(UINT_PTR nIDEvent) {

@@ -168,6 +168,36 @@ TEST_F(CommThread, TimedTextHidesItselfAndALaterTextDoesNotCancelIt) {
   EXPECT_FALSE(Visible());
 }
 
+// The dialog alone on the test thread: which seconds hide it and when; Enter
+// and Escape never close it.
+TEST(WaitDialog, AutoHideSecondsTable) {
+  struct Case {
+    int seconds;
+    uint64_t hiddenAfterMs;  // 0: never
+  } cases[] = {{3, 3000}, {1, 1000}, {0, 0}, {-5, 0}, {0x7FFFFFFF, 2147483000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    platform::clock::SetManual(1000);
+    CCommWaitDlg dlg;
+    ASSERT_TRUE(dlg.Create(CCommWaitDlg::IDD, nullptr));
+    dlg.ShowText("正在进入游戏......", c.seconds);
+    platform::testing::RunUntilIdle();
+    EXPECT_TRUE(dlg.IsWindowVisible());
+    dlg.SendMessage(WM_COMMAND, IDOK);
+    dlg.SendMessage(WM_COMMAND, IDCANCEL);
+    EXPECT_TRUE(dlg.IsWindowVisible());
+    uint64_t until = c.hiddenAfterMs ? c.hiddenAfterMs : 5000000000ull;
+    platform::clock::Advance(until - 1);
+    platform::testing::RunUntilIdle();
+    EXPECT_TRUE(dlg.IsWindowVisible());
+    platform::clock::Advance(c.hiddenAfterMs ? 1 : 1000000000);
+    platform::testing::RunUntilIdle();
+    EXPECT_EQ(dlg.IsWindowVisible(), c.hiddenAfterMs == 0);
+    dlg.DestroyWindow();
+    platform::clock::SetReal();
+  }
+}
+
 // The UI thread blocks (as in a waited request); another thread releases it
 // only after it saw the bar painted and then moved on by one band.
 TEST_F(CommThread, BarPaintsAndRunsWhileTheUiThreadIsBlocked) {
@@ -195,11 +225,13 @@ TEST_F(CommThread, BarPaintsAndRunsWhileTheUiThreadIsBlocked) {
 }
 
 TEST_F(CommThread, SkinPictureAndBarColoursFollowTheSkin) {
-  // The game ini names the first skin; the frame later sends another.
+  // The game ini names the first skin; the frame later sends another, whose
+  // folder lies deeper than 260 bytes.
+  const std::string deep = "bin/skins/" + std::string(100, 'b') + "/" + std::string(100, 'c') + "/" + std::string(100, 'd');
   Write("bin/skins/a/skin.ini", "[CommColors]\r\nWaitBarfg=255 0 0\r\nWaitBarbg=255 255 255\r\n");
-  Write("bin/skins/b/skin.ini",
+  Write(deep + "/skin.ini",
         "[BitmapResource]\r\nCommDlgBK=wait.bmp\r\n[CommColors]\r\nWaitBarfg=0 0 255\r\nWaitBarbg=255 255 255\r\n");
-  WriteSolidBmp(Path("bin/skins/b/wait.bmp"), 8, 4, RGB(10, 200, 30));
+  WriteSolidBmp(Path(deep + "/wait.bmp"), 8, 4, RGB(10, 200, 30));
   Write("bin/Kelo.ini", "[SKIN]\r\nPath=" + Win("bin/skins/a/skin.ini") + "\r\n");
   Start();
   CColorRampStatic red, blue;
@@ -213,7 +245,8 @@ TEST_F(CommThread, SkinPictureAndBarColoursFollowTheSkin) {
 
   CGameAppBase::ShowWaitText(nullptr, FALSE);
   ASSERT_TRUE(WaitUntil([&] { return !Visible(); }));
-  std::string b = Win("bin/skins/b/skin.ini");
+  std::string b = Win(deep + "/skin.ini");
+  ASSERT_GT(b.size(), 300u);
   char* path = new char[b.size() + 1];
   std::memcpy(path, b.c_str(), b.size() + 1);
   ::SendMessageA(dlg_, WM_WAIT_SETSKIN, reinterpret_cast<WPARAM>(path), 0);

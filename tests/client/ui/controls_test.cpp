@@ -331,6 +331,56 @@ TEST_F(Controls, GreyIconAtRestAndCaptionTextColours) {
   EXPECT_GT(greyish(), 0);
 }
 
+// Every pixel that is not pure black becomes its grey; the mask is kept.
+TEST(ImageButtonIcons, GrayscaleCopy) {
+  HDC screen = ::GetDC(nullptr);
+  HBITMAP colour = ::CreateCompatibleBitmap(screen, 4, 2);
+  HBITMAP mask = ::CreateBitmap(4, 2, 1, 1, nullptr);
+  HDC mem = ::CreateCompatibleDC(screen);
+  HGDIOBJ old = ::SelectObject(mem, colour);
+  const COLORREF in[4] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 0), RGB(10, 20, 30)};
+  for (int x = 0; x < 4; ++x) {
+    ::SetPixel(mem, x, 0, in[x]);
+    ::SetPixel(mem, x, 1, in[x]);
+  }
+  ::SelectObject(mem, mask);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) ::SetPixel(mem, x, y, RGB(0, 0, 0));
+  ::SetPixel(mem, 3, 1, RGB(255, 255, 255));  // one transparent pixel
+  ::SelectObject(mem, old);
+  ICONINFO info{TRUE, 2, 1, mask, colour};
+  HICON icon = ::CreateIconIndirect(&info);
+  ASSERT_NE(icon, nullptr);
+  HICON grey = CImageButton::CreateGrayscaleIcon(icon);
+  ASSERT_NE(grey, nullptr);
+  ICONINFO out = {};
+  ASSERT_TRUE(::GetIconInfo(grey, &out));
+  ::SelectObject(mem, out.hbmColor);
+  // 0.299 R + 0.587 G + 0.114 B, truncated
+  const COLORREF want[4] = {RGB(76, 76, 76), RGB(149, 149, 149), RGB(0, 0, 0), RGB(18, 18, 18)};
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(::GetPixel(mem, x, 0), want[x]) << x;
+  ::SelectObject(mem, out.hbmMask);
+  EXPECT_EQ(::GetPixel(mem, 3, 1), RGB(255, 255, 255));
+  EXPECT_EQ(::GetPixel(mem, 0, 0), RGB(0, 0, 0));
+  ::SelectObject(mem, old);
+  ::DeleteObject(out.hbmColor);
+  ::DeleteObject(out.hbmMask);
+  ::DestroyIcon(grey);
+  ::DestroyIcon(icon);
+  ::DeleteObject(colour);
+  ::DeleteObject(mask);
+  ::DeleteDC(mem);
+  ::ReleaseDC(nullptr, screen);
+
+  // From the program's icons, as the chat pane asks: the emoticon icon and a grey copy.
+  CImageButton b;
+  EXPECT_EQ(b.SetIcon(152, static_cast<UINT>(-2)), 0u);
+  EXPECT_NE(b.GetIconHandle(0), nullptr);
+  EXPECT_NE(b.GetIconHandle(1), nullptr);
+  EXPECT_EQ(b.SetIcon(static_cast<HICON>(nullptr), nullptr), 0u);
+  EXPECT_EQ(b.GetIconHandle(0), nullptr);
+}
+
 TEST_F(Controls, TooltipHoldsOneTool) {
   CImageButton b;
   MakeButton(b, BS_PUSHBUTTON, "豆");

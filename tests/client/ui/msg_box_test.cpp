@@ -235,5 +235,20 @@ TEST_F(MsgBox, ShowGameMessageBoxWritesBackTheSecondsLeft) {
   mover.DestroyWindow();
 }
 
+// The box's owner goes away while the box runs (the frame closed under it):
+// the run ends without an answer of OK and nothing is touched afterwards.
+TEST_F(MsgBox, OwnerDestroyedDuringTheRun) {
+  CWnd* owner = new CWnd;
+  ASSERT_TRUE(owner->CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr));
+  ProbedBox box;
+  box.m_pParentWnd = owner;
+  box.tick = false;
+  box.atInit = [&](ProbedBox*) { owner->PostMessage(WM_CLOSE); };
+  EXPECT_NE(box.DoModal(), IDOK);
+  EXPECT_EQ(box.m_hWnd, nullptr);
+  EXPECT_EQ(box.GetSeconds(), 10);
+  delete owner;
+}
+
 }  // namespace
 }  // namespace client_test
