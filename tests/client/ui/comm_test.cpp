@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "client/ui/comm_thread.h"
+#include "mjclient/mj_game_app.h"
 #include "net/vek_types.h"
 #include "platform/kernel/clock.h"
 #include "tests/client/app/app_doubles.h"
@@ -257,6 +258,18 @@ TEST_F(CommThread, SkinPictureAndBarColoursFollowTheSkin) {
   ::GetClientRect(dlg_, &rc);
   EXPECT_EQ(platform::testing::PixelAt(dlg_, 1, 1), 0x0AC81Eu);
   EXPECT_EQ(platform::testing::PixelAt(dlg_, rc.right - 2, rc.bottom - 2), 0x0AC81Eu);
+}
+
+// The program's application starts this thread, so start-up goes on to connect.
+TEST_F(CommThread, TheProgramStartsThisThread) {
+  CMJGameApp app;
+  ASSERT_TRUE(app.StartCommThread());
+  auto* thread = dynamic_cast<CGameCommThread*>(CGameAppBase::GetCommThread());
+  ASSERT_NE(thread, nullptr);
+  EXPECT_TRUE(thread->WaitUntilReady(20000));
+  EXPECT_TRUE(boxes_.empty());
+  app.StopCommThread();
+  EXPECT_EQ(CGameAppBase::GetCommThread(), nullptr);
 }
 
 TEST(ColorRamp, BandsOfTheRampTable) {
