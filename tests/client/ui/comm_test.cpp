@@ -85,6 +85,9 @@ class CommThread : public AppFixture {
     ASSERT_TRUE(::PostThreadMessageA(thread_->m_nThreadID, msg, p.first, p.second));
   }
   bool Visible() const { return ::IsWindowVisible(dlg_) != FALSE; }
+  // Returns once the thread finished the message it is handling (a sent
+  // message is taken only between handlers).
+  void Settle() const { ::SendMessageA(dlg_, WM_NULL, 0, 0); }
   // Every band of the bar shows the colours of `ramp`, rotated by `shift` bands.
   bool BarShows(const CColorRampStatic& ramp, int shift) const {
     RECT r = RectInTop(dlg_, bar_);
@@ -147,6 +150,7 @@ TEST_F(CommThread, TimedTextHidesItselfAndALaterTextDoesNotCancelIt) {
   Start();
   CGameAppBase::ShowWaitTextTimed("您的网络出现了异常", 3);
   ASSERT_TRUE(WaitUntil([&] { return Visible(); }));
+  Settle();  // the auto-hide timer is set after the dialog shows
   EXPECT_EQ(WindowText(text_), "您的网络出现了异常");
   platform::clock::Advance(2999);
   EXPECT_TRUE(Visible());
@@ -159,13 +163,14 @@ TEST_F(CommThread, TimedTextHidesItselfAndALaterTextDoesNotCancelIt) {
   // Without seconds the dialog stays until it is asked to hide.
   CGameAppBase::ShowWaitText("请稍候", TRUE);
   ASSERT_TRUE(WaitUntil([&] { return Visible(); }));
+  Settle();
   platform::clock::Advance(60000);
-  ::SendMessageA(dlg_, WM_NULL, 0, 0);
+  Settle();
   EXPECT_TRUE(Visible());
   CGameAppBase::ShowWaitText(nullptr, FALSE);
   EXPECT_TRUE(WaitUntil([&] { return !Visible(); }));
   CGameAppBase::ShowWaitText(nullptr, FALSE);  // hiding a hidden dialog changes nothing
-  ::SendMessageA(dlg_, WM_NULL, 0, 0);
+  Settle();
   EXPECT_FALSE(Visible());
 }
 
