@@ -223,6 +223,8 @@ class CPicture {
   void SetLastError(const char* text);
   // One row of 16- or 32-bit pixels with channel masks into 24-bit row y.
   void Bitfield2RGBRow(const BYTE* src, long y, DWORD redMask, DWORD greenMask, DWORD blueMask, BYTE bpp);
+  // Create, leaving the pixels uncleared for a decoder that writes every one.
+  void* CreateDib(DWORD width, DWORD height, DWORD bpp, DWORD type, bool zeroed);
 
   BYTE* pDib;
   BITMAPINFOHEADER head;
@@ -236,7 +238,6 @@ class CPicture {
  private:
   // Runs format decoder D on a temporary that gets this image's information;
   // takes its result over on success.
-  void* CreateDib(DWORD width, DWORD height, DWORD bpp, DWORD type, bool zeroed);
   template <class D>
   bool DecodeWith(CPicFile* stream, DWORD type);
   bool Rotate(CPicture* dst, bool left);

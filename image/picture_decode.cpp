@@ -4,10 +4,12 @@
 #include "image/picture.h"
 #include "image/picture_bmp.h"
 #include "image/picture_gif.h"
+#include "image/picture_jas.h"
 #include "image/picture_jpg.h"
 #include "image/picture_ico.h"
 #include "image/picture_png.h"
 #include "image/picture_tga.h"
+#include "image/picture_tif.h"
 #include "image/picture_wbmp.h"
 
 namespace {
@@ -39,7 +41,8 @@ bool CPicture::DecodeWith(CPicFile* stream, DWORD type) {
   ok = ok && (tmp.IsValid() || (tmp.info.escape == -1 && tmp.info.dimensionsRead));
   if (ok) return Transfer(tmp, true);
   SetLastError(tmp.info.lastError);
-  if (type == CPICTURE_FORMAT_GIF || type == CPICTURE_FORMAT_ICO) info.numFrames = tmp.info.numFrames;
+  if (type == CPICTURE_FORMAT_GIF || type == CPICTURE_FORMAT_ICO || type == CPICTURE_FORMAT_TIF)
+    info.numFrames = tmp.info.numFrames;
   return false;
 }
 
@@ -48,6 +51,8 @@ bool CPicture::Decode(CPicFile* stream, DWORD type) {
     SetLastError("null file handler");
     return false;
   }
+  // JPEG-2000 tried for an unknown type is told type 0, which it keeps.
+  const bool trying = type == CPICTURE_FORMAT_UNKNOWN;
   auto run = [&](DWORD t) -> Outcome {
     bool ok;
     switch (t) {
@@ -58,7 +63,9 @@ bool CPicture::Decode(CPicFile* stream, DWORD type) {
       case CPICTURE_FORMAT_PNG: ok = DecodeWith<CPicturePNG>(stream, t); break;
       case CPICTURE_FORMAT_ICO: ok = DecodeWith<CPictureICO>(stream, t); break;
       case CPICTURE_FORMAT_TGA: ok = DecodeWith<CPictureTGA>(stream, t); break;
-      // TIF, JP2 and JPC have their type codes but no decoder in this build.
+      case CPICTURE_FORMAT_TIF: ok = DecodeWith<CPictureTIF>(stream, t); break;
+      case CPICTURE_FORMAT_JP2:
+      case CPICTURE_FORMAT_JPC: ok = DecodeWith<CPictureJAS>(stream, trying ? CPICTURE_FORMAT_UNKNOWN : t); break;
       default: return Outcome::kNotBuiltIn;
     }
     return ok ? Outcome::kDecoded : Outcome::kFailed;

@@ -4,6 +4,9 @@
 
 #include "client/app/game_app.h"
 #include "client/connection/mj_game_connection.h"
+#include "client/seats/game_info.h"
+#include "client/seats/table_players.h"
+#include "client/skin/skin_config.h"
 #include "client/ui/comm_thread.h"
 #include "client/ui/game_msg_box.h"
 
@@ -19,6 +22,10 @@ class CMJGameApp : public CGameApp {
   BOOL IsSilence() override { return m_nSilence; }
   BOOL IsRejectKanPaiAsk() override { return m_nRejectKanPaiAsk; }
   void ShowSettingsDialog() override;
+  CSkinConfig* GetSkinConfig() override { return &m_skin; }
+  void* GetGameOptions() override { return m_gameInfo.GetOptionRecord(); }
+  CMJAppTablePlayers* GetTablePlayers() override { return &m_tablePlayers; }
+  CMJAppGameInfo* GetGameInfo() override { return &m_gameInfo; }
 
   void LoadGameSet();
   void SaveGameSet();
@@ -27,6 +34,10 @@ class CMJGameApp : public CGameApp {
   int m_nRejectKanPaiAsk = 0;
   int m_nQuickCatch = 0;
   CMJAppConnection m_connection;
+
+  CMJSkinConfig m_skin;
+  CMJAppGameInfo m_gameInfo;
+  CMJAppTablePlayers m_tablePlayers;
 
  protected:
   CRuntimeClass* GetCommThreadClass() override { return RUNTIME_CLASS(CGameCommThread); }

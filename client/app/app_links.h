@@ -1,13 +1,15 @@
 // The operations that start-up, shutdown and the lobby link call on pieces
-// the application owns but does not define: the game server connection, the
-// skin configuration and the main frame with its panes. Each piece implements
+// the application owns but does not define: the game server connection and
+// the main frame with its panes. Each piece implements
 // its link; until it does, the getters return null and the caller fails or
 // skips as the missing object requires.
 #pragma once
 
-#include "client/app/seat_map.h"
 #include "platform/mfc/afx.h"
 #include "platform/types.h"
+
+class CDC;
+class CWnd;
 
 // The game server connection, as the application and the lobby link use it.
 class GameServerLink {
@@ -27,12 +29,14 @@ class GameServerLink {
   virtual BOOL RefreshGameData() = 0;
 };
 
-// The skin configuration: the current skin loaded at start, unloaded at exit.
-class SkinLink {
+// The table pane as the seat plates draw on it.
+class TablePaneLink {
  public:
-  virtual ~SkinLink() = default;
-  virtual void LoadSkinPath() = 0;
-  virtual void UnloadSkin() = 0;
+  virtual ~TablePaneLink() = default;
+  virtual CWnd* GetPaneWindow() = 0;
+  virtual int GetViewWidth() = 0;
+  virtual int GetViewHeight() = 0;
+  virtual void DrawBackground(CDC* dc, const RECT* area) = 0;
 };
 
 // The main frame as the application asks it about its panes.
@@ -46,14 +50,8 @@ class MainFrameLink {
   virtual void RefreshTablePane() = 0;
   // The chat pane's window, null without one.
   virtual HWND GetChatWindow() = 0;
-};
-
-// The seat and name-plate object: its seat map and the plates' refresh.
-class TablePlayersLink {
- public:
-  virtual ~TablePlayersLink() = default;
-  virtual CSeatMapWords* GetSeatMap() = 0;
-  virtual void RefreshPlates() = 0;
+  // The table pane; null without one.
+  virtual TablePaneLink* GetTablePane() { return nullptr; }
 };
 
 // The game's own message box (a countdown, the texts "确定" and "取消").

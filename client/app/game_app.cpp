@@ -1,6 +1,8 @@
 #include "client/app/game_app.h"
 
 #include "client/app/client_utils.h"
+#include "client/seats/game_info.h"
+#include "client/seats/table_players.h"
 #include "net/vek_log.h"
 
 void CGameApp::PlayGameSound(UINT resourceId, UINT flags) {
@@ -13,33 +15,29 @@ BOOL CGameApp::InitInstance() {
 }
 
 void CGameApp::SetSeatCount(int count) {
-  if (TablePlayersLink* players = GetTablePlayers())
-    if (CSeatMapWords* m = players->GetSeatMap()) m->nSeatCount = count;
+  if (CSeatMap* m = GetTablePlayers()) m->m_nSeatCount = count;
   if (TableGame* game = GetGame())
-    if (CSeatMapWords* m = game->GetSeatMap()) m->nSeatCount = count;
-  if (CSeatMapWords* m = GetGameInfo()) m->nSeatCount = count;
+    if (CSeatMap* m = game->GetSeatMap()) m->m_nSeatCount = count;
+  if (CSeatMap* m = GetGameInfo()) m->m_nSeatCount = count;
 }
 
 void CGameApp::SetChairCount(int count) {
-  if (TablePlayersLink* players = GetTablePlayers())
-    if (CSeatMapWords* m = players->GetSeatMap()) m->nChairCount = count;
+  if (CSeatMap* m = GetTablePlayers()) m->m_nChairCount = count;
   if (TableGame* game = GetGame())
-    if (CSeatMapWords* m = game->GetSeatMap()) m->nChairCount = count;
-  if (CSeatMapWords* m = GetGameInfo()) m->nChairCount = count;
+    if (CSeatMap* m = game->GetSeatMap()) m->m_nChairCount = count;
+  if (CSeatMap* m = GetGameInfo()) m->m_nChairCount = count;
 }
 
 void CGameApp::SetSeatMode(int mode) {
-  if (TablePlayersLink* players = GetTablePlayers())
-    if (CSeatMapWords* m = players->GetSeatMap()) m->nSeatMode = mode;
+  if (CSeatMap* m = GetTablePlayers()) m->m_nSeatMode = mode;
   if (TableGame* game = GetGame())
-    if (CSeatMapWords* m = game->GetSeatMap()) m->nSeatMode = mode;
-  if (CSeatMapWords* m = GetGameInfo()) m->nSeatMode = mode;
+    if (CSeatMap* m = game->GetSeatMap()) m->m_nSeatMode = mode;
+  if (CSeatMap* m = GetGameInfo()) m->m_nSeatMode = mode;
 }
 
 void CGameApp::SetGameVersion(int version) {
-  if (TablePlayersLink* players = GetTablePlayers())
-    if (CSeatMapWords* m = players->GetSeatMap()) m->nGameVersion = version;
-  if (CSeatMapWords* m = GetGameInfo()) m->nGameVersion = version;
+  if (CSeatMap* m = GetTablePlayers()) m->m_nGameVersion = version;
+  if (CSeatMap* m = GetGameInfo()) m->m_nGameVersion = version;
   m_nGameVersion = version;
 }
 
@@ -93,7 +91,7 @@ void CGameApp::OnNetworkError() {
   TableGame* game = GetGame();
   if (m_nGameVersion == 1) {
     if (frame) frame->ResetTablePane();
-    if (TablePlayersLink* players = GetTablePlayers()) players->RefreshPlates();
+    if (CMJAppTablePlayers* players = GetTablePlayers()) players->RefreshPlates();
     if (game) game->RestoreTable();
     if (frame) frame->RefreshTablePane();
     return;

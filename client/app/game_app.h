@@ -6,6 +6,9 @@
 #include "client/app/seat_map.h"
 #include "client/app/table_game.h"
 
+class CMJAppTablePlayers;
+class CMJAppGameInfo;
+
 class CGameApp : public CGameAppBase {
  public:
   CGameApp(const char* appKey, int versionMajor, int versionMinor, int defaultPort)
@@ -15,9 +18,8 @@ class CGameApp : public CGameAppBase {
 
   // ---- virtual operations behind the base's, in slot order
   virtual TableGame* GetGame() { return nullptr; }
-  virtual TablePlayersLink* GetTablePlayers() { return nullptr; }
-  // The game information, as far as the application itself reaches it: its seat map.
-  virtual CSeatMapWords* GetGameInfo() { return nullptr; }
+  virtual CMJAppTablePlayers* GetTablePlayers() { return nullptr; }
+  virtual CMJAppGameInfo* GetGameInfo() { return nullptr; }
   // Recovery after a failed game request: refresh the table image, or give up.
   virtual void OnNetworkError();
   virtual BOOL CreateMainFrame();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client/app/client_utils.h"
+#include "client/skin/skin_config.h"
 #include "net/vek_log.h"
 #include "net/vek_socket.h"
 #include "net/vek_util.h"
@@ -59,7 +60,7 @@ CGameAppBase* GetGameAppBase() { return dynamic_cast<CGameAppBase*>(AfxGetApp())
 
 BOOL CGameAppBase::InitInstance() {
   VekLogInit("Game", 0x000A001D);
-  if (SkinLink* skin = GetSkinConfig()) skin->LoadSkinPath();
+  if (CSkinConfig* skin = GetSkinConfig()) skin->LoadSkinPath();
   if (!ParseLobbyCommandLine()) return FALSE;
   VekLogPrintf("start: game %d user %d table %d chair %d server %s:%d", m_nGameID, m_nUserID, m_nTableNo,
                m_nChairNo, m_szServerHost, m_nServerPort);
@@ -76,7 +77,7 @@ BOOL CGameAppBase::InitInstance() {
 }
 
 int CGameAppBase::ExitInstance() {
-  if (SkinLink* skin = GetSkinConfig()) skin->UnloadSkin();
+  if (CSkinConfig* skin = GetSkinConfig()) skin->UnloadSkin();
   // The socket's worker must be gone before the log it writes to.
   Disconnect();
   try {

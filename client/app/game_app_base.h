@@ -10,6 +10,7 @@
 #include "platform/mfc/afxwin.h"
 
 class CGameNotifyHandler;
+class CSkinConfig;
 
 // Thread messages of the communication thread.
 constexpr UINT WM_COMM_QUIT = 0x903C;
@@ -38,7 +39,7 @@ class CGameAppBase : public CWinApp {
   // ---- virtual operations, in slot order
   virtual UINT GetTableTimerID();
   virtual CGameNotifyHandler* GetNotifyHandler() { return nullptr; }
-  virtual SkinLink* GetSkinConfig() { return nullptr; }
+  virtual CSkinConfig* GetSkinConfig() { return nullptr; }
   virtual GameServerLink* GetConnection() { return nullptr; }
   virtual BOOL IsQuickCatch() { return 0; }
   virtual void* GetGameOptions() { return nullptr; }

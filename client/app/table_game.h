@@ -16,7 +16,7 @@ class TableGame {
   // 2 selects the engine table pane, 1 the GDI one.
   virtual int GetVersion() const = 0;
   // The seat map the application's setters write directly.
-  virtual CSeatMapWords* GetSeatMap() = 0;
+  virtual CSeatMap* GetSeatMap() = 0;
 
   // A successful move's request body, relabelled with the move's notification id.
   virtual void QueueServerMessage(int id, const void* body) = 0;

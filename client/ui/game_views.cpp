@@ -1,12 +1,6 @@
 #include "client/ui/game_views.h"
 
-namespace {
-
-SkinWindowHook g_skinHide = nullptr;
-
-}  // namespace
-
-void SetSkinHideHook(SkinWindowHook hook) { g_skinHide = hook; }
+#include "client/skin/skin_library.h"
 
 CInterfaceHolder::~CInterfaceHolder() {
   if (m_pInterface != nullptr) m_pInterface->Release();
@@ -27,7 +21,7 @@ END_MESSAGE_MAP()
 CGameFormView::~CGameFormView() { m_bmpMem.DeleteObject(); }
 
 BOOL CGameFormView::ShowView(BOOL show) {
-  if (!show && g_skinHide != nullptr) g_skinHide(m_hWnd);
+  if (!show) SkinBeforeHide(m_hWnd);
   return CWnd::ShowWindow(show);
 }
 

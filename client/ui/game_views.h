@@ -17,11 +17,6 @@ class CInterfaceHolder {
   IUnknown* m_pInterface = nullptr;
 };
 
-// Called with a pane's window before the pane hides it (the skin library's
-// ordinal 39); nothing until the skin library plugs itself in.
-using SkinWindowHook = void (*)(HWND);
-void SetSkinHideHook(SkinWindowHook hook);
-
 class CGameFormView : public CFormView {
   DECLARE_DYNAMIC(CGameFormView)
 

@@ -3,7 +3,9 @@
 // global state, so all of it works during static construction.
 #pragma once
 
+#include <atomic>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <type_traits>
 
@@ -44,6 +46,15 @@ class CObject {
   CObject() = default;
 };
 
+// Base of the exceptions thrown by pointer; Delete frees one that was caught.
+class CException : public CObject {
+ public:
+  void Delete() { delete this; }
+
+ protected:
+  CException() = default;
+};
+
 // The run-time class of a class that declares one.
 #define RUNTIME_CLASS(class_name) (class_name::GetThisClass())
 
@@ -81,12 +92,53 @@ typedef POSITION__* POSITION;
 // character) treat a lead byte and its trail byte as one character, so a
 // trail byte such as '\\', '|' or 'a' is never found, stripped or changed.
 // The text is always NUL-terminated; embedded NULs are counted in the length.
+//
+// As MFC's, the object is one pointer to its characters, with the reference
+// count and lengths in front of them: copies share the characters until one
+// of them writes (counts are atomic, so copies may live on other threads).
+// A buffer handed out by GetBuffer is never shared until ReleaseBuffer.
+
+class CString;
+
+// What sits in front of a CString's characters.
+struct CStringData {
+  std::atomic<int> nRefs;  // owners; -1 while a GetBuffer is out
+  int nDataLength;         // bytes of text
+  int nAllocLength;        // bytes usable before the terminator
+  char* data() { return reinterpret_cast<char*>(this + 1); }
+};
+
+namespace mfc_detail {
+// The one shared empty string, constant-initialised so CStrings work during
+// static construction.
+struct CStringNil {
+  CStringData header;
+  char text[4];
+};
+inline constinit CStringNil g_stringNil = {{{0}, 0, 0}, {}};
+
+template <class T>
+inline constexpr bool kIsCString = std::is_base_of_v<CString, std::remove_cvref_t<T>>;
+template <class... A>
+concept AnyCString = (kIsCString<A> || ...);
+// What a variadic call receives for an argument: a CString's characters,
+// anything else unchanged.
+template <class T>
+decltype(auto) VarArg(const T& a) {
+  if constexpr (kIsCString<T>)
+    return static_cast<const char*>(a.GetString());
+  else
+    return (a);
+}
+}  // namespace mfc_detail
+
 class CString {
  public:
-  CString() noexcept = default;
+  CString() noexcept : m_pchData(mfc_detail::g_stringNil.text) {}
   CString(const CString& src);
   CString(CString&& src) noexcept;
-  CString(const char* psz);  // NULL gives an empty string
+  // NULL gives an empty string; MAKEINTRESOURCE(n) loads string resource n.
+  CString(const char* psz);
   CString(const char* pch, int nLength);
   explicit CString(char ch, int nRepeat = 1);
   ~CString();
@@ -100,8 +152,8 @@ class CString {
   CString& operator+=(const char* psz);
   CString& operator+=(char ch);
 
-  int GetLength() const { return m_nLength; }
-  BOOL IsEmpty() const { return m_nLength == 0; }
+  int GetLength() const { return GetData()->nDataLength; }
+  BOOL IsEmpty() const { return GetLength() == 0; }
   void Empty();
 
   // Reading outside the text gives 0; writing outside it does nothing.
@@ -111,19 +163,28 @@ class CString {
   template <class I, class = std::enable_if_t<std::is_integral_v<I>>>
   char operator[](I nIndex) const {
     long long i = static_cast<long long>(nIndex);
-    return (i < 0 || i >= m_nLength) ? '\0' : c_str()[i];
+    return (i < 0 || i >= GetLength()) ? '\0' : m_pchData[i];
   }
 
-  operator const char*() const { return c_str(); }
-  const char* GetString() const { return c_str(); }
+  operator const char*() const { return m_pchData; }
+  const char* GetString() const { return m_pchData; }
 
   // strcmp-like results; CompareNoCase folds ASCII letters only.
   int Compare(const char* psz) const;
   int CompareNoCase(const char* psz) const;
 
-  // printf semantics; the arguments may point into this string.
+  // printf semantics; the arguments may point into this string. A CString
+  // argument is passed as its characters, as MFC's one-pointer string is.
   void Format(const char* pszFormat, ...) __attribute__((format(printf, 2, 3)));
+  template <class... A>
+    requires mfc_detail::AnyCString<A...>
+  void Format(const char* pszFormat, const A&... args) {
+    Format(pszFormat, mfc_detail::VarArg(args)...);
+  }
   void FormatV(const char* pszFormat, va_list args);
+
+  // The string resource nID of the program; FALSE (and empty) when there is none.
+  BOOL LoadString(UINT nID);
 
   // Byte positions, clamped to the text as MFC does.
   CString Left(int nCount) const;
@@ -160,13 +221,14 @@ class CString {
   CString& MakeUpper();
   CString& MakeLower();
 
-  // A writable buffer of at least nMinBufLength + 1 bytes holding the text;
-  // ReleaseBuffer(-1) takes the length up to the first NUL within the buffer.
+  // A writable buffer of at least nMinBufLength + 1 bytes holding the text,
+  // this string's alone until ReleaseBuffer; ReleaseBuffer(-1) takes the
+  // length up to the first NUL within the buffer.
   char* GetBuffer();
   char* GetBuffer(int nMinBufLength);
   char* GetBufferSetLength(int nNewLength);
   void ReleaseBuffer(int nNewLength = -1);
-  int GetAllocLength() const { return m_nAlloc; }
+  int GetAllocLength() const { return GetData()->nAllocLength; }
 
   friend CString operator+(const CString& a, const CString& b);
   friend CString operator+(const CString& a, const char* b);
@@ -175,19 +237,53 @@ class CString {
   friend CString operator+(char a, const CString& b);
 
  private:
-  const char* c_str() const { return m_pszData ? m_pszData : ""; }
-  // Makes room for nLength bytes plus the terminator, keeping the text.
+  CStringData* GetData() const { return reinterpret_cast<CStringData*>(m_pchData) - 1; }
+  bool IsNil() const { return m_pchData == mfc_detail::g_stringNil.text; }
+  // Makes the characters this string's alone, with room for nLength bytes
+  // plus the terminator, keeping the text.
   void Reserve(int nLength);
+  void MakeUnique() {
+    if (!IsNil()) Reserve(GetLength());
+  }
+  void Truncate(int nLength) {
+    if (nLength == GetLength()) return;
+    MakeUnique();
+    SetLength(nLength);
+  }
+  void Release() noexcept;
   void Assign(const char* pch, int nLength);
   void Append(const char* pch, int nLength);
   int InsertBytes(int nIndex, const char* pch, int nLength);
-  void SetLength(int nLength);
+  void SetLength(int nLength);  // on characters of its own
   void Swap(CString& other) noexcept;
 
-  char* m_pszData = nullptr;  // null while nothing was ever stored
-  int m_nLength = 0;
-  int m_nAlloc = 0;  // bytes usable before the terminator
+  char* m_pchData;
 };
+static_assert(sizeof(CString) == sizeof(char*));
+static_assert(offsetof(mfc_detail::CStringNil, text) == sizeof(CStringData));
+
+// The C library's formatting calls with a CString argument: it is passed as
+// its characters, as MFC code expects (std:: qualified calls are not covered).
+template <class... A>
+  requires mfc_detail::AnyCString<A...>
+int printf(const char* format, const A&... args) {
+  return ::printf(format, mfc_detail::VarArg(args)...);
+}
+template <class... A>
+  requires mfc_detail::AnyCString<A...>
+int fprintf(FILE* stream, const char* format, const A&... args) {
+  return ::fprintf(stream, format, mfc_detail::VarArg(args)...);
+}
+template <class... A>
+  requires mfc_detail::AnyCString<A...>
+int sprintf(char* buffer, const char* format, const A&... args) {
+  return ::sprintf(buffer, format, mfc_detail::VarArg(args)...);
+}
+template <class... A>
+  requires mfc_detail::AnyCString<A...>
+int snprintf(char* buffer, size_t size, const char* format, const A&... args) {
+  return ::snprintf(buffer, size, format, mfc_detail::VarArg(args)...);
+}
 
 bool operator==(const CString& a, const CString& b);
 bool operator==(const CString& a, const char* b);

@@ -27,7 +27,7 @@ CMenu* CMenu::FromHandlePermanent(HMENU hMenu) { return hMenu ? PermanentMenus()
 
 BOOL CMenu::Attach(HMENU hMenu) {
   if (!hMenu || m_hMenu) return FALSE;
-  if (!PermanentMenus().Add(hMenu, this)) return FALSE;
+  if (!PermanentMenus().Add(hMenu, this, 0)) return FALSE;
   m_hMenu = hMenu;
   return TRUE;
 }

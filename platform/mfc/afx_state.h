@@ -24,31 +24,48 @@ struct ThreadCore {
 };
 ThreadCore& Core();
 
-// Handles attached to wrappers, from any thread.
+// Handles attached to wrappers. An entry may belong to one thread (MFC's
+// per-thread rule): only that thread finds it, any other gets a temporary of
+// its own, so no thread holds a wrapper another thread may delete.
 template <class Handle, class Object>
 class PermanentMap {
  public:
+  // The wrapper the calling thread may use, or null.
   Object* Find(Handle h) {
     std::lock_guard<std::mutex> lock(mu_);
     auto it = map_.find(h);
-    return it == map_.end() ? nullptr : it->second;
+    if (it == map_.end()) return nullptr;
+    return it->second.owner == 0 || it->second.owner == ::GetCurrentThreadId() ? it->second.p : nullptr;
   }
-  bool Add(Handle h, Object* p) {
+  // The attached wrapper whichever thread it belongs to, for identity checks only.
+  Object* FindAny(Handle h) {
     std::lock_guard<std::mutex> lock(mu_);
-    return map_.emplace(h, p).second;
+    auto it = map_.find(h);
+    return it == map_.end() ? nullptr : it->second.p;
+  }
+  // owner 0: found from every thread.
+  bool Add(Handle h, Object* p, DWORD owner) {
+    std::lock_guard<std::mutex> lock(mu_);
+    return map_.emplace(h, Entry{p, owner}).second;
   }
   // Only while h still names p.
   void Remove(Handle h, Object* p) {
     std::lock_guard<std::mutex> lock(mu_);
     auto it = map_.find(h);
-    if (it != map_.end() && it->second == p) map_.erase(it);
+    if (it != map_.end() && it->second.p == p) map_.erase(it);
   }
 
  private:
+  struct Entry {
+    Object* p;
+    DWORD owner;
+  };
   std::mutex mu_;
-  std::unordered_map<Handle, Object*> map_;
+  std::unordered_map<Handle, Entry> map_;
 };
 
+// Windows belong to the thread that runs them, DCs to the thread that
+// attached them; GDI objects and menus are found from every thread.
 PermanentMap<HWND, CWnd>& PermanentWnds();
 PermanentMap<HDC, CDC>& PermanentDCs();
 PermanentMap<HGDIOBJ, CGdiObject>& PermanentGdiObjects();

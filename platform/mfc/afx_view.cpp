@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "platform/mfc/afx_frame.h"
-#include "platform/user/input.h"
 
 IMPLEMENT_DYNAMIC(CView, CWnd)
 IMPLEMENT_DYNAMIC(CScrollView, CView)
@@ -74,13 +73,9 @@ CView::~CView() {
 
 BOOL CView::PreCreateWindow(CREATESTRUCT& cs) {
   if (!cs.lpszClass) {
-    // Views have a class of their own, apart from frames: a click focuses them.
-    static LPCTSTR viewClass = [] {
-      LPCTSTR name = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursorA(nullptr, IDC_ARROW),
-                                         reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_WINDOW + 1)));
-      if (name) platform::user::SetClassFocusOnClick(name, TRUE);
-      return name;
-    }();
+    // A click focuses a view only through its activation (OnMouseActivate).
+    static LPCTSTR viewClass = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursorA(nullptr, IDC_ARROW),
+                                                   reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_WINDOW + 1)));
     cs.lpszClass = viewClass;
   }
   if (cs.style & WS_BORDER) {
@@ -130,9 +125,6 @@ LRESULT CView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     // Before any handler, so a derived OnDestroy cannot skip it: the frame must not keep a view that goes.
     if (CFrameWnd* frame = GetParentFrame())
       if (frame->GetActiveView() == this) frame->SetActiveView(nullptr, FALSE);
-  } else if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN ||
-      message == WM_LBUTTONDBLCLK) {
-    ActivateInFrame();
   }
   return CWnd::WindowProc(message, wParam, lParam);
 }

@@ -4,10 +4,12 @@
 // GDI calls; inside member functions the globals are called with `::`.
 //
 // Handle maps: a window, DC or GDI object attached to a wrapper (Attach,
-// creation, subclassing) is found again by FromHandle/FromHandlePermanent
-// from any thread. FromHandle of any other handle makes a temporary wrapper
-// that belongs to the calling thread and is deleted when that thread's loop
-// goes idle (CWinThread::OnIdle), so it must not be kept across messages.
+// creation, subclassing) is found again by FromHandle/FromHandlePermanent: a
+// window's on the thread that runs it, a DC's on the thread that attached it,
+// a GDI object's from any thread. FromHandle of any other handle (or on
+// another thread) makes a temporary wrapper that belongs to the calling
+// thread and is deleted when that thread's loop goes idle
+// (CWinThread::OnIdle), so it must not be kept across messages.
 #pragma once
 
 #include "platform/gdi/gdi.h"
@@ -37,10 +39,6 @@ class CDocTemplate;
 
 // Marks message handlers in class declarations; expands to nothing.
 #define afx_msg
-
-typedef CREATESTRUCTA CREATESTRUCT;
-typedef LPCREATESTRUCTA LPCREATESTRUCT;
-typedef WNDCLASSA WNDCLASS;
 
 // ===========================================================================
 // Message maps
@@ -894,6 +892,8 @@ class CWindowDC : public CDC {
 
 // The standard controls' wrappers (CButton ... CToolTipCtrl).
 #include "platform/mfc/afx_controls.h"
+// The rich edit wrapper and its OLE shapes.
+#include "platform/mfc/afx_richedit.h"
 
 // Dialogs and message boxes of the MFC layer.
 #include "platform/mfc/afx_dialog.h"

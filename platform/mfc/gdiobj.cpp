@@ -29,7 +29,7 @@ CFont* CFont::FromHandle(HFONT hFont) { return GdiFromHandle<CFont>(hFont); }
 
 BOOL CGdiObject::Attach(HGDIOBJ hObject) {
   if (!hObject || m_hObject) return FALSE;
-  if (!PermanentGdiObjects().Add(hObject, this)) return FALSE;
+  if (!PermanentGdiObjects().Add(hObject, this, 0)) return FALSE;
   m_hObject = hObject;
   return TRUE;
 }
@@ -70,7 +70,7 @@ CDC* CDC::FromHandle(HDC hDC) {
 
 BOOL CDC::Attach(HDC hDC) {
   if (!hDC || m_hDC) return FALSE;
-  if (!PermanentDCs().Add(hDC, this)) return FALSE;
+  if (!PermanentDCs().Add(hDC, this, ::GetCurrentThreadId())) return FALSE;
   m_hDC = m_hAttribDC = hDC;
   return TRUE;
 }

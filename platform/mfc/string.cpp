@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/mfc/afx.h"
+#include "platform/user/resources.h"
 
 namespace {
 
@@ -39,61 +40,104 @@ char FoldLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + (
 
 // ---- storage ----------------------------------------------------------------
 
-CString::CString(const CString& src) { Assign(src.c_str(), src.m_nLength); }
+namespace {
 
-CString::CString(CString&& src) noexcept { Swap(src); }
+CStringData* NewData(int nAlloc) {
+  void* block = ::operator new(sizeof(CStringData) + static_cast<size_t>(nAlloc) + 1);
+  auto* d = new (block) CStringData{{1}, 0, nAlloc};
+  d->data()[0] = '\0';
+  return d;
+}
 
-CString::CString(const char* psz) { Assign(psz ? psz : "", SafeLen(psz)); }
+void FreeData(CStringData* d) noexcept {
+  d->~CStringData();
+  ::operator delete(static_cast<void*>(d));
+}
 
-CString::CString(const char* pch, int nLength) {
+}  // namespace
+
+CString::CString(const CString& src) : CString() {
+  CStringData* d = src.GetData();
+  if (src.IsNil()) return;
+  if (d->nRefs.load(std::memory_order_relaxed) < 0) {  // a buffer handed out is never shared
+    Assign(src.m_pchData, d->nDataLength);
+    return;
+  }
+  d->nRefs.fetch_add(1, std::memory_order_relaxed);
+  m_pchData = src.m_pchData;
+}
+
+CString::CString(CString&& src) noexcept : CString() { Swap(src); }
+
+CString::CString(const char* psz) : CString() {
+  if (psz && reinterpret_cast<uintptr_t>(psz) <= 0xFFFF) {  // MAKEINTRESOURCE
+    LoadString(static_cast<UINT>(reinterpret_cast<uintptr_t>(psz)));
+    return;
+  }
+  Assign(psz ? psz : "", SafeLen(psz));
+}
+
+CString::CString(const char* pch, int nLength) : CString() {
   if (pch && nLength > 0) Assign(pch, nLength);
 }
 
-CString::CString(char ch, int nRepeat) {
+CString::CString(char ch, int nRepeat) : CString() {
   if (nRepeat <= 0) return;
   Reserve(nRepeat);
-  std::memset(m_pszData, static_cast<unsigned char>(ch), static_cast<size_t>(nRepeat));
+  std::memset(m_pchData, static_cast<unsigned char>(ch), static_cast<size_t>(nRepeat));
   SetLength(nRepeat);
 }
 
-CString::~CString() { delete[] m_pszData; }
+CString::~CString() { Release(); }
 
-void CString::Swap(CString& other) noexcept {
-  std::swap(m_pszData, other.m_pszData);
-  std::swap(m_nLength, other.m_nLength);
-  std::swap(m_nAlloc, other.m_nAlloc);
+void CString::Release() noexcept {
+  if (IsNil()) return;
+  CStringData* d = GetData();
+  // -1: a buffer handed out, which nobody shares.
+  if (d->nRefs.load(std::memory_order_relaxed) < 0 || d->nRefs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    FreeData(d);
+  m_pchData = mfc_detail::g_stringNil.text;
 }
+
+void CString::Swap(CString& other) noexcept { std::swap(m_pchData, other.m_pchData); }
 
 void CString::Reserve(int nLength) {
   if (nLength < 0 || nLength > INT_MAX - 1) throw std::bad_alloc();
-  if (m_pszData && nLength <= m_nAlloc) return;
-  // Geometric growth keeps repeated appends linear.
-  int grown = m_nAlloc > (INT_MAX - 1) / 3 * 2 ? INT_MAX - 1 : m_nAlloc + m_nAlloc / 2;
-  int alloc = std::max({nLength, grown, 15});
-  char* p = new char[static_cast<size_t>(alloc) + 1];
-  if (m_pszData) std::memcpy(p, m_pszData, static_cast<size_t>(m_nLength));
-  p[m_nLength] = '\0';
-  delete[] m_pszData;
-  m_pszData = p;
-  m_nAlloc = alloc;
+  CStringData* d = GetData();
+  const bool mine = !IsNil() && d->nRefs.load(std::memory_order_acquire) <= 1;
+  if (mine && nLength <= d->nAllocLength) return;
+  int alloc = nLength;
+  if (mine) {  // growing: geometric steps keep repeated appends linear
+    int grown = d->nAllocLength > (INT_MAX - 1) / 3 * 2 ? INT_MAX - 1 : d->nAllocLength + d->nAllocLength / 2;
+    alloc = std::max(alloc, grown);
+  }
+  alloc = std::max({alloc, d->nDataLength, 15});
+  CStringData* fresh = NewData(alloc);
+  std::memcpy(fresh->data(), m_pchData, static_cast<size_t>(d->nDataLength));
+  fresh->nDataLength = d->nDataLength;
+  fresh->data()[d->nDataLength] = '\0';
+  Release();
+  m_pchData = fresh->data();
 }
 
 void CString::SetLength(int nLength) {
-  m_nLength = nLength;
-  if (m_pszData) m_pszData[nLength] = '\0';
+  if (IsNil()) return;  // only ever 0 here
+  GetData()->nDataLength = nLength;
+  m_pchData[nLength] = '\0';
 }
 
 void CString::Assign(const char* pch, int nLength) {
   if (nLength <= 0) {
-    SetLength(0);
+    Release();
     return;
   }
-  if (m_pszData && nLength <= m_nAlloc) {
-    std::memmove(m_pszData, pch, static_cast<size_t>(nLength));  // pch may lie in this buffer
+  CStringData* d = GetData();
+  if (!IsNil() && d->nRefs.load(std::memory_order_acquire) <= 1 && nLength <= d->nAllocLength) {
+    std::memmove(m_pchData, pch, static_cast<size_t>(nLength));  // pch may lie in this buffer
   } else {
     CString fresh;
     fresh.Reserve(nLength);
-    std::memcpy(fresh.m_pszData, pch, static_cast<size_t>(nLength));
+    std::memcpy(fresh.m_pchData, pch, static_cast<size_t>(nLength));
     Swap(fresh);
   }
   SetLength(nLength);
@@ -101,30 +145,34 @@ void CString::Assign(const char* pch, int nLength) {
 
 void CString::Append(const char* pch, int nLength) {
   if (nLength <= 0) return;
-  if (nLength > INT_MAX - 1 - m_nLength) throw std::bad_alloc();
-  int total = m_nLength + nLength;
-  if (m_pszData && total <= m_nAlloc) {
-    std::memmove(m_pszData + m_nLength, pch, static_cast<size_t>(nLength));
+  const int length = GetLength();
+  if (nLength > INT_MAX - 1 - length) throw std::bad_alloc();
+  const int total = length + nLength;
+  CStringData* d = GetData();
+  if (!IsNil() && d->nRefs.load(std::memory_order_acquire) <= 1 && total <= d->nAllocLength) {
+    std::memmove(m_pchData + length, pch, static_cast<size_t>(nLength));
   } else {
-    // The old buffer stays alive until the copy is done: pch may lie in it.
+    // The old characters stay alive until the copy is done: pch may lie in them.
     CString fresh;
-    fresh.Reserve(std::max(total, m_nAlloc));
-    std::memcpy(fresh.m_pszData, c_str(), static_cast<size_t>(m_nLength));
-    std::memcpy(fresh.m_pszData + m_nLength, pch, static_cast<size_t>(nLength));
+    fresh.Reserve(std::max(total, IsNil() ? 0 : d->nAllocLength + d->nAllocLength / 2));
+    std::memcpy(fresh.m_pchData, m_pchData, static_cast<size_t>(length));
+    std::memcpy(fresh.m_pchData + length, pch, static_cast<size_t>(nLength));
     Swap(fresh);
   }
   SetLength(total);
 }
 
 CString& CString::operator=(const CString& src) {
-  if (this != &src) Assign(src.c_str(), src.m_nLength);
+  if (m_pchData != src.m_pchData) {
+    CString copy(src);
+    Swap(copy);
+  }
   return *this;
 }
 
 CString& CString::operator=(CString&& src) noexcept {
   if (this != &src) {
-    CString gone;
-    gone.Swap(src);
+    CString gone(std::move(src));
     Swap(gone);
   }
   return *this;
@@ -141,7 +189,7 @@ CString& CString::operator=(char ch) {
 }
 
 CString& CString::operator+=(const CString& src) {
-  Append(src.c_str(), src.m_nLength);
+  Append(src.m_pchData, src.GetLength());
   return *this;
 }
 
@@ -155,53 +203,74 @@ CString& CString::operator+=(char ch) {
   return *this;
 }
 
-void CString::Empty() {
-  delete[] m_pszData;
-  m_pszData = nullptr;
-  m_nLength = m_nAlloc = 0;
-}
+void CString::Empty() { Release(); }
 
 char CString::GetAt(int nIndex) const { return (*this)[nIndex]; }
 
 void CString::SetAt(int nIndex, char ch) {
-  if (nIndex >= 0 && nIndex < m_nLength) m_pszData[nIndex] = ch;
+  if (nIndex < 0 || nIndex >= GetLength()) return;
+  MakeUnique();
+  m_pchData[nIndex] = ch;
+}
+
+BOOL CString::LoadString(UINT nID) {
+  // Resource strings are short; grow until the whole text fits.
+  for (int size = 256;; size *= 4) {
+    CString text;
+    char* p = text.GetBuffer(size - 1);
+    const int n = ::LoadStringA(nullptr, nID, p, size);
+    text.ReleaseBuffer(n);
+    if (n < size - 2 || size > (1 << 20)) {  // a GBK cut may stop one byte short of a full buffer
+      Swap(text);
+      return n > 0;
+    }
+  }
 }
 
 // ---- buffers ---------------------------------------------------------------
 
-char* CString::GetBuffer() { return GetBuffer(m_nLength); }
+char* CString::GetBuffer() { return GetBuffer(GetLength()); }
 
 char* CString::GetBuffer(int nMinBufLength) {
-  Reserve(std::max(nMinBufLength, m_nLength));
-  return m_pszData;
+  Reserve(std::max({nMinBufLength, GetLength(), 0}));
+  if (IsNil()) Reserve(15);  // an empty string still gets characters of its own
+  GetData()->nRefs.store(-1, std::memory_order_relaxed);
+  return m_pchData;
 }
 
 char* CString::GetBufferSetLength(int nNewLength) {
   nNewLength = std::max(nNewLength, 0);
-  int old = m_nLength;
-  Reserve(nNewLength);
-  if (nNewLength > old) std::memset(m_pszData + old, 0, static_cast<size_t>(nNewLength - old));
+  int old = GetLength();
+  char* p = GetBuffer(nNewLength);
+  if (nNewLength > old) std::memset(p + old, 0, static_cast<size_t>(nNewLength - old));
   SetLength(nNewLength);
-  return m_pszData;
+  return p;
 }
 
 void CString::ReleaseBuffer(int nNewLength) {
-  if (!m_pszData) return;
+  if (IsNil()) return;
+  CStringData* d = GetData();
+  // A string that was not handed out may still be shared: write on its own copy.
+  if (d->nRefs.load(std::memory_order_acquire) > 1) {
+    MakeUnique();
+    d = GetData();
+  }
+  d->nRefs.store(1, std::memory_order_relaxed);
   // The caller may have filled the whole buffer without a terminator.
-  if (nNewLength < 0) nNewLength = static_cast<int>(strnlen(m_pszData, static_cast<size_t>(m_nAlloc)));
-  SetLength(std::min(nNewLength, m_nAlloc));
+  if (nNewLength < 0) nNewLength = static_cast<int>(strnlen(m_pchData, static_cast<size_t>(d->nAllocLength)));
+  SetLength(std::min(nNewLength, d->nAllocLength));
 }
 
 // ---- comparison --------------------------------------------------------------
 
 int CString::Compare(const char* psz) const {
-  return CompareBytes(c_str(), m_nLength, psz ? psz : "", SafeLen(psz));
+  return CompareBytes(m_pchData, GetLength(), psz ? psz : "", SafeLen(psz));
 }
 
 int CString::CompareNoCase(const char* psz) const {
-  const char* a = c_str();
+  const char* a = m_pchData;
   const char* b = psz ? psz : "";
-  int na = m_nLength, nb = SafeLen(psz);
+  int na = GetLength(), nb = SafeLen(psz);
   for (int i = 0; i < na && i < nb;) {
     // While both texts agree their characters start at the same bytes, so
     // this text's boundaries decide which bytes are trail bytes.
@@ -255,12 +324,12 @@ CString Concat(const char* a, int na, const char* b, int nb) {
 }  // namespace
 
 CString operator+(const CString& a, const CString& b) {
-  return Concat(a.c_str(), a.m_nLength, b.c_str(), b.m_nLength);
+  return Concat(a.m_pchData, a.GetLength(), b.m_pchData, b.GetLength());
 }
-CString operator+(const CString& a, const char* b) { return Concat(a.c_str(), a.m_nLength, b ? b : "", SafeLen(b)); }
-CString operator+(const char* a, const CString& b) { return Concat(a ? a : "", SafeLen(a), b.c_str(), b.m_nLength); }
-CString operator+(const CString& a, char b) { return Concat(a.c_str(), a.m_nLength, &b, 1); }
-CString operator+(char a, const CString& b) { return Concat(&a, 1, b.c_str(), b.m_nLength); }
+CString operator+(const CString& a, const char* b) { return Concat(a.m_pchData, a.GetLength(), b ? b : "", SafeLen(b)); }
+CString operator+(const char* a, const CString& b) { return Concat(a ? a : "", SafeLen(a), b.m_pchData, b.GetLength()); }
+CString operator+(const CString& a, char b) { return Concat(a.m_pchData, a.GetLength(), &b, 1); }
+CString operator+(char a, const CString& b) { return Concat(&a, 1, b.m_pchData, b.GetLength()); }
 
 // ---- formatting ----------------------------------------------------------------
 
@@ -291,50 +360,50 @@ void CString::FormatV(const char* pszFormat, va_list args) {
 
 // ---- substrings ----------------------------------------------------------------
 
-CString CString::Mid(int nFirst) const { return Mid(nFirst, m_nLength); }
+CString CString::Mid(int nFirst) const { return Mid(nFirst, GetLength()); }
 
 CString CString::Mid(int nFirst, int nCount) const {
-  nFirst = std::clamp(nFirst, 0, m_nLength);
-  nCount = std::clamp(nCount, 0, m_nLength - nFirst);
-  return CString(c_str() + nFirst, nCount);
+  nFirst = std::clamp(nFirst, 0, GetLength());
+  nCount = std::clamp(nCount, 0, GetLength() - nFirst);
+  return CString(m_pchData + nFirst, nCount);
 }
 
-CString CString::Left(int nCount) const { return CString(c_str(), std::clamp(nCount, 0, m_nLength)); }
+CString CString::Left(int nCount) const { return CString(m_pchData, std::clamp(nCount, 0, GetLength())); }
 
 CString CString::Right(int nCount) const {
-  nCount = std::clamp(nCount, 0, m_nLength);
-  return CString(c_str() + m_nLength - nCount, nCount);
+  nCount = std::clamp(nCount, 0, GetLength());
+  return CString(m_pchData + GetLength() - nCount, nCount);
 }
 
 // ---- searching ------------------------------------------------------------------
 
 int CString::Find(char ch, int nStart) const {
-  if (nStart < 0 || nStart >= m_nLength) return -1;
-  const char* s = c_str();
-  for (int i = 0, n; i < m_nLength; i += n) {
-    n = CharLen(s, i, m_nLength);
+  if (nStart < 0 || nStart >= GetLength()) return -1;
+  const char* s = m_pchData;
+  for (int i = 0, n; i < GetLength(); i += n) {
+    n = CharLen(s, i, GetLength());
     if (i >= nStart && n == 1 && s[i] == ch) return i;
   }
   return -1;
 }
 
 int CString::Find(const char* pszSub, int nStart) const {
-  if (!pszSub || nStart < 0 || nStart > m_nLength) return -1;
+  if (!pszSub || nStart < 0 || nStart > GetLength()) return -1;
   int sub = SafeLen(pszSub);
   if (sub == 0) return nStart;
-  const char* s = c_str();
-  for (int i = 0, n; i + sub <= m_nLength; i += n) {
-    n = CharLen(s, i, m_nLength);
+  const char* s = m_pchData;
+  for (int i = 0, n; i + sub <= GetLength(); i += n) {
+    n = CharLen(s, i, GetLength());
     if (i >= nStart && std::memcmp(s + i, pszSub, static_cast<size_t>(sub)) == 0) return i;
   }
   return -1;
 }
 
 int CString::ReverseFind(char ch) const {
-  const char* s = c_str();
+  const char* s = m_pchData;
   int found = -1;
-  for (int i = 0, n; i < m_nLength; i += n) {
-    n = CharLen(s, i, m_nLength);
+  for (int i = 0, n; i < GetLength(); i += n) {
+    n = CharLen(s, i, GetLength());
     if (n == 1 && s[i] == ch) found = i;
   }
   return found;
@@ -343,12 +412,13 @@ int CString::ReverseFind(char ch) const {
 // ---- editing ---------------------------------------------------------------------
 
 int CString::Replace(char chOld, char chNew) {
-  if (chOld == chNew) return 0;
+  if (chOld == chNew || Find(chOld) < 0) return 0;
+  MakeUnique();
   int count = 0;
-  for (int i = 0, n; i < m_nLength; i += n) {
-    n = CharLen(m_pszData, i, m_nLength);
-    if (n == 1 && m_pszData[i] == chOld) {
-      m_pszData[i] = chNew;
+  for (int i = 0, n; i < GetLength(); i += n) {
+    n = CharLen(m_pchData, i, GetLength());
+    if (n == 1 && m_pchData[i] == chOld) {
+      m_pchData[i] = chNew;
       ++count;
     }
   }
@@ -357,37 +427,39 @@ int CString::Replace(char chOld, char chNew) {
 
 int CString::Replace(const char* pszOld, const char* pszNew) {
   int nOld = SafeLen(pszOld);
-  if (nOld == 0 || m_nLength == 0) return 0;
+  if (nOld == 0 || GetLength() == 0) return 0;
   if (!pszNew) pszNew = "";
   int nNew = SafeLen(pszNew);
   CString out;  // built aside: either text may lie in this buffer
   int count = 0, copied = 0;
-  const char* s = c_str();
-  for (int i = 0; i < m_nLength;) {
-    if (i + nOld <= m_nLength && std::memcmp(s + i, pszOld, static_cast<size_t>(nOld)) == 0) {
+  const char* s = m_pchData;
+  for (int i = 0; i < GetLength();) {
+    if (i + nOld <= GetLength() && std::memcmp(s + i, pszOld, static_cast<size_t>(nOld)) == 0) {
       out.Append(s + copied, i - copied);
       out.Append(pszNew, nNew);
       i += nOld;
       copied = i;
       ++count;
     } else {
-      i += CharLen(s, i, m_nLength);
+      i += CharLen(s, i, GetLength());
     }
   }
   if (count == 0) return 0;
-  out.Append(s + copied, m_nLength - copied);
+  out.Append(s + copied, GetLength() - copied);
   Swap(out);
   return count;
 }
 
 int CString::Remove(char ch) {
+  if (Find(ch) < 0) return 0;
+  MakeUnique();
   int w = 0;
-  for (int i = 0, n; i < m_nLength; i += n) {
-    n = CharLen(m_pszData, i, m_nLength);
-    if (n == 1 && m_pszData[i] == ch) continue;
-    for (int k = 0; k < n; ++k) m_pszData[w++] = m_pszData[i + k];
+  for (int i = 0, n; i < GetLength(); i += n) {
+    n = CharLen(m_pchData, i, GetLength());
+    if (n == 1 && m_pchData[i] == ch) continue;
+    for (int k = 0; k < n; ++k) m_pchData[w++] = m_pchData[i + k];
   }
-  int removed = m_nLength - w;
+  int removed = GetLength() - w;
   SetLength(w);
   return removed;
 }
@@ -397,25 +469,26 @@ int CString::Insert(int nIndex, char ch) { return InsertBytes(nIndex, &ch, 1); }
 int CString::Insert(int nIndex, const char* psz) { return InsertBytes(nIndex, psz, SafeLen(psz)); }
 
 int CString::InsertBytes(int nIndex, const char* pch, int n) {
-  if (n <= 0) return m_nLength;
-  if (n > INT_MAX - 1 - m_nLength) throw std::bad_alloc();
-  nIndex = std::clamp(nIndex, 0, m_nLength);
+  if (n <= 0) return GetLength();
+  if (n > INT_MAX - 1 - GetLength()) throw std::bad_alloc();
+  nIndex = std::clamp(nIndex, 0, GetLength());
   CString out;  // pch may lie in this buffer
-  out.Reserve(m_nLength + n);
-  out.Append(c_str(), nIndex);
+  out.Reserve(GetLength() + n);
+  out.Append(m_pchData, nIndex);
   out.Append(pch, n);
-  out.Append(c_str() + nIndex, m_nLength - nIndex);
+  out.Append(m_pchData + nIndex, GetLength() - nIndex);
   Swap(out);
-  return m_nLength;
+  return GetLength();
 }
 
 int CString::Delete(int nIndex, int nCount) {
   nIndex = std::max(nIndex, 0);
-  if (nIndex >= m_nLength || nCount <= 0) return m_nLength;
-  nCount = std::min(nCount, m_nLength - nIndex);
-  std::memmove(m_pszData + nIndex, m_pszData + nIndex + nCount, static_cast<size_t>(m_nLength - nIndex - nCount));
-  SetLength(m_nLength - nCount);
-  return m_nLength;
+  if (nIndex >= GetLength() || nCount <= 0) return GetLength();
+  nCount = std::min(nCount, GetLength() - nIndex);
+  MakeUnique();
+  std::memmove(m_pchData + nIndex, m_pchData + nIndex + nCount, static_cast<size_t>(GetLength() - nIndex - nCount));
+  SetLength(GetLength() - nCount);
+  return GetLength();
 }
 
 // ---- trimming --------------------------------------------------------------------
@@ -447,27 +520,27 @@ auto InSet(const char* set) {
 }  // namespace
 
 CString& CString::TrimLeft() {
-  Delete(0, LeadingRun(c_str(), m_nLength, IsWhite));
+  Delete(0, LeadingRun(m_pchData, GetLength(), IsWhite));
   return *this;
 }
 CString& CString::TrimLeft(char chTarget) {
-  Delete(0, LeadingRun(c_str(), m_nLength, [chTarget](char c) { return c == chTarget; }));
+  Delete(0, LeadingRun(m_pchData, GetLength(), [chTarget](char c) { return c == chTarget; }));
   return *this;
 }
 CString& CString::TrimLeft(const char* pszTargets) {
-  Delete(0, LeadingRun(c_str(), m_nLength, InSet(pszTargets)));
+  Delete(0, LeadingRun(m_pchData, GetLength(), InSet(pszTargets)));
   return *this;
 }
 CString& CString::TrimRight() {
-  if (m_pszData) SetLength(KeptAfterTrailing(m_pszData, m_nLength, IsWhite));
+  Truncate(KeptAfterTrailing(m_pchData, GetLength(), IsWhite));
   return *this;
 }
 CString& CString::TrimRight(char chTarget) {
-  if (m_pszData) SetLength(KeptAfterTrailing(m_pszData, m_nLength, [chTarget](char c) { return c == chTarget; }));
+  Truncate(KeptAfterTrailing(m_pchData, GetLength(), [chTarget](char c) { return c == chTarget; }));
   return *this;
 }
 CString& CString::TrimRight(const char* pszTargets) {
-  if (m_pszData) SetLength(KeptAfterTrailing(m_pszData, m_nLength, InSet(pszTargets)));
+  Truncate(KeptAfterTrailing(m_pchData, GetLength(), InSet(pszTargets)));
   return *this;
 }
 CString& CString::Trim() { return TrimRight().TrimLeft(); }
@@ -477,17 +550,19 @@ CString& CString::Trim(const char* pszTargets) { return TrimRight(pszTargets).Tr
 // ---- case ------------------------------------------------------------------------
 
 CString& CString::MakeUpper() {
-  for (int i = 0, n; i < m_nLength; i += n) {
-    n = CharLen(m_pszData, i, m_nLength);
-    if (n == 1 && m_pszData[i] >= 'a' && m_pszData[i] <= 'z') m_pszData[i] = static_cast<char>(m_pszData[i] - 32);
+  MakeUnique();
+  for (int i = 0, n; i < GetLength(); i += n) {
+    n = CharLen(m_pchData, i, GetLength());
+    if (n == 1 && m_pchData[i] >= 'a' && m_pchData[i] <= 'z') m_pchData[i] = static_cast<char>(m_pchData[i] - 32);
   }
   return *this;
 }
 
 CString& CString::MakeLower() {
-  for (int i = 0, n; i < m_nLength; i += n) {
-    n = CharLen(m_pszData, i, m_nLength);
-    if (n == 1) m_pszData[i] = FoldLower(m_pszData[i]);
+  MakeUnique();
+  for (int i = 0, n; i < GetLength(); i += n) {
+    n = CharLen(m_pchData, i, GetLength());
+    if (n == 1) m_pchData[i] = FoldLower(m_pchData[i]);
   }
   return *this;
 }

@@ -48,7 +48,7 @@ bool IsOurClass(LPCTSTR className) {
 // ---- handle map ------------------------------------------------------------
 
 CWnd::~CWnd() {
-  if (!m_hWnd || PermanentWnds().Find(m_hWnd) != this) {
+  if (!m_hWnd || PermanentWnds().FindAny(m_hWnd) != this) {
     platform::mfc::ForgetTempWnd(m_hWnd, this);
     return;
   }
@@ -72,7 +72,7 @@ CWnd* CWnd::FromHandlePermanent(HWND hWnd) { return hWnd ? PermanentWnds().Find(
 
 BOOL CWnd::Attach(HWND hWndNew) {
   if (!hWndNew || m_hWnd) return FALSE;
-  if (!PermanentWnds().Add(hWndNew, this)) return FALSE;
+  if (!PermanentWnds().Add(hWndNew, this, ::GetWindowThreadProcessId(hWndNew, nullptr))) return FALSE;
   m_hWnd = hWndNew;
   return TRUE;
 }
@@ -214,7 +214,7 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
 BOOL CWnd::DestroyWindow() {
   HWND h = m_hWnd;
   if (!h) return FALSE;
-  const bool permanent = PermanentWnds().Find(h) == this;
+  const bool permanent = PermanentWnds().FindAny(h) == this;
   BOOL ok = ::DestroyWindow(h);
   // A permanent wrapper was detached by OnNcDestroy and may be deleted by now.
   if (!permanent && !::IsWindow(h)) {
@@ -280,7 +280,7 @@ LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM l
   }
   // A WM_NCDESTROY handler that never reached CWnd::OnNcDestroy still leaves
   // the window unbound, and PostNcDestroy runs once.
-  if (nMsg == WM_NCDESTROY && PermanentWnds().Find(hWnd) == pWnd) {
+  if (nMsg == WM_NCDESTROY && PermanentWnds().FindAny(hWnd) == pWnd) {
     pWnd->Detach();
     pWnd->PostNcDestroy();
   }

@@ -210,6 +210,9 @@ Window* TopOf(Window* w);
 bool IsVisible(const Window* w);  // this window and every ancestor shown
 bool IsDescendant(const Window* ancestor, const Window* w);
 int Border(const Window* w);
+// The frame a window of these styles has: 1 for WS_BORDER or a client edge,
+// none for a top-level caption.
+int FrameWidth(DWORD style, DWORD exStyle, bool top);
 POINT WindowOrigin(const Window* w);  // screen
 POINT ClientOrigin(const Window* w);  // screen
 SIZE ClientSize(const Window* w);

@@ -156,20 +156,22 @@ bool PrepareRoutedMouse(const MSG& m) {
   HWND hwnd = m.hwnd;
   HWND top;
   int hit;
-  bool activate;
+  bool ask, activate;
   {
     Lock lk(S().mu);
     Window* w = Find(hwnd);
     if (!w || w->destroying) return false;
     top = TopOf(w)->hwnd;
-    activate = IsPress(m.message) && S().foreground != top;
+    activate = S().foreground != top;
+    // Every press is a question, except one on the active top-level window itself.
+    ask = IsPress(m.message) && (activate || hwnd != top);
     RECT client = ClientScreenRect(w);
     hit = PtInRect(&client, m.pt) ? HTCLIENT : HTNOWHERE;
   }
   LPARAM hitAndMsg = MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(m.message));
-  if (activate) {
+  if (ask) {
     LRESULT r = SendMessageA(hwnd, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top), hitAndMsg);
-    if (r != MA_NOACTIVATE && r != MA_NOACTIVATEANDEAT) ActivateTop(top, WA_CLICKACTIVE);
+    if (activate && r != MA_NOACTIVATE && r != MA_NOACTIVATEANDEAT) ActivateTop(top, WA_CLICKACTIVE);
     if (r == MA_ACTIVATEANDEAT || r == MA_NOACTIVATEANDEAT || !IsWindow(hwnd)) return false;
   }
   SendMessageA(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), hitAndMsg);

@@ -37,7 +37,7 @@ Region VisibleScreenRegion(Window* w, const RECT& screenRect, bool clipChildren)
     }
     cur = p;
   }
-  r.Intersect(ClientScreenRect(cur));
+  r.Intersect(ScreenRectOf(cur));  // a top-level window's frame is on its surface too
   if (clipChildren)
     for (Window* c : w->children)
       if (c->style & WS_VISIBLE) r.Subtract(ScreenRectOf(c));
@@ -48,7 +48,7 @@ Region VisibleScreenRegion(Window* w, const RECT& screenRect, bool clipChildren)
 // area (or the window rectangle) and clipped to `clipScreen`.
 DrawTarget TargetFor(Window* w, bool wholeWindow, const Region& clipScreen) {
   Window* top = TopOf(w);
-  POINT base = ClientOrigin(top);
+  POINT base = WindowOrigin(top);  // the surface holds the whole window
   POINT o = wholeWindow ? WindowOrigin(w) : ClientOrigin(w);
   DrawTarget t;
   t.surface = top->surface;
@@ -75,7 +75,7 @@ void DrawFrame(Window* w) {
   Region frame = VisibleScreenRegion(w, ScreenRectOf(w), false);
   frame.Subtract(ClientScreenRect(w));
   if (frame.Empty()) return;
-  POINT base = ClientOrigin(top);
+  POINT base = WindowOrigin(top);
   uint32_t pixel = (w->style & WS_BORDER) ? kBorderPixel : kClientEdgePixel;
   Surface& s = *top->surface;
   std::lock_guard<std::recursive_mutex> sl(s.lock);

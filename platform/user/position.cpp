@@ -130,6 +130,7 @@ BOOL Reposition(WINDOWPOS wp, bool announceSize) {
 
   bool moved, sized, activate = false, hidden;
   LPARAM movePos, newSize;
+  WINDOWPOS changed = wp;  // what WM_WINDOWPOSCHANGED reports: the place taken
   UINT kind;
   {
     Lock lk(S().mu);
@@ -150,6 +151,9 @@ BOOL Reposition(WINDOWPOS wp, bool announceSize) {
     sized = oldClient.cx != newClient.cx || oldClient.cy != newClient.cy;
     bool resized = (oldRect.right - oldRect.left) != (w->rect.right - w->rect.left) ||
                    (oldRect.bottom - oldRect.top) != (w->rect.bottom - w->rect.top);
+    changed.flags &= ~static_cast<UINT>(SWP_NOMOVE | SWP_NOSIZE);
+    if (!moved) changed.flags |= SWP_NOMOVE;
+    if (!resized) changed.flags |= SWP_NOSIZE;
     if (!nowVisible && wasVisible) ClearUpdates(w);
     bool redraw = !(wp.flags & SWP_NOREDRAW);
     if (IsTop(w)) {
@@ -171,6 +175,7 @@ BOOL Reposition(WINDOWPOS wp, bool announceSize) {
     kind = SizeKind(w);
   }
   if (hidden) MoveFocusOutOf(hwnd);
+  SendMessageA(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&changed));
   if (moved) SendMessageA(hwnd, WM_MOVE, 0, movePos);
   if (sized || announceSize) SendMessageA(hwnd, WM_SIZE, kind, newSize);
   if (activate) SetForegroundWindow(hwnd);
@@ -179,6 +184,7 @@ BOOL Reposition(WINDOWPOS wp, bool announceSize) {
 }
 
 void Minimize(HWND hwnd) {
+  WINDOWPOS changed;
   {
     Lock lk(S().mu);
     Window* w = Find(hwnd);
@@ -189,7 +195,9 @@ void Minimize(HWND hwnd) {
       display::Current().PlaceWindow(hwnd, ScreenRectOf(w), (w->style & WS_VISIBLE) != 0);
     else
       InvalidateExposed(w->parent, w->rect);
+    changed = WINDOWPOS{hwnd, nullptr, w->rect.left, w->rect.top, 0, 0, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE};
   }
+  SendMessageA(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&changed));
   SendMessageA(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
 }
 
@@ -393,8 +401,8 @@ HWND WindowFromPoint(POINT pt) {
 
 BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL, DWORD exStyle) {
   if (!rect) return FALSE;
-  if ((style & WS_CHILD) && !(style & WS_POPUP) && ((style & WS_BORDER) || (exStyle & WS_EX_CLIENTEDGE)))
-    InflateRect(rect, 1, 1);
+  const int b = FrameWidth(style, exStyle, !(style & WS_CHILD) || (style & WS_POPUP));
+  InflateRect(rect, b, b);
   return TRUE;
 }
 

@@ -157,14 +157,23 @@ bool RetrievePrepared(Lock& lk, ThreadQueue& q, MSG* out, HWND filter, UINT lo, 
   }
 }
 
+// The next due time among the timers a retrieval with this filter takes.
+std::optional<uint64_t> NextTimerDueFor(const ThreadQueue& q, HWND filter, UINT lo, UINT hi) {
+  if (!InRange(WM_TIMER, lo, hi)) return std::nullopt;
+  std::optional<uint64_t> best;
+  for (const Timer& t : q.timers)
+    if (MatchWindow(filter, t.hwnd) && (!best || t.due < *best)) best = t.due;
+  return best;
+}
+
 // How long the thread may sleep before a timer falls due.
-Deadline TimerDeadline(const ThreadQueue& q) {
+Deadline UntilDue(std::optional<uint64_t> due) {
   if (platform::clock::IsManual()) return std::nullopt;  // the clock's listener wakes us
-  auto due = NextTimerDue(q);
   if (!due) return std::nullopt;
   uint64_t now = ClockNow();
   return SteadyClock::now() + std::chrono::milliseconds(*due > now ? *due - now : 0);
 }
+Deadline TimerDeadline(const ThreadQueue& q) { return UntilDue(NextTimerDue(q)); }
 
 Deadline Earlier(Deadline a, Deadline b) {
   if (!a) return b;
@@ -172,12 +181,10 @@ Deadline Earlier(Deadline a, Deadline b) {
   return std::min(*a, *b);
 }
 
-bool DueTimer(const ThreadQueue& q, HWND filter) {
-  if (q.timers.empty()) return false;
-  uint64_t now = ClockNow();
-  for (const Timer& t : q.timers)
-    if (t.due <= now && MatchWindow(filter, t.hwnd)) return true;
-  return false;
+// A timer the filtered retrieval would take is due; others' timers do not wake it.
+bool DueTimer(const ThreadQueue& q, HWND filter, UINT lo, UINT hi) {
+  auto due = NextTimerDueFor(q, filter, lo, hi);
+  return due && *due <= ClockNow();
 }
 
 bool MessageReady(const ThreadQueue& q, DWORD mask) {
@@ -460,11 +467,11 @@ BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     return -1;
   }
   while (!RetrievePrepared(lk, *q, msg, hwnd, filterMin, filterMax, true)) {
-    Deadline d = TimerDeadline(*q);
+    Deadline d = UntilDue(NextTimerDueFor(*q, hwnd, filterMin, filterMax));
     lk.unlock();
     WaitQueue(0, nullptr, d, [&] {
       Lock l(S().mu);
-      return q->news || !q->sent.empty() || DueTimer(*q, hwnd);
+      return q->news || !q->sent.empty() || DueTimer(*q, hwnd, filterMin, filterMax);
     });
     lk.lock();
   }

@@ -1,11 +1,15 @@
 #include "platform/user/resources.h"
 
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
 
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/gbk.h"
 #include "platform/kernel/resource_table.h"
 #include "platform/user/dialog.h"
+#include "platform/user/testing.h"
 
 namespace {
 
@@ -48,6 +52,31 @@ HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name) {
   return bmp;
 }
 
+namespace {
+
+std::mutex g_testStringsLock;
+std::map<UINT, std::string>& TestStrings() {
+  static auto* strings = new std::map<UINT, std::string>;
+  return *strings;
+}
+
+int CopyString(const char* text, LPSTR buffer, int size) {
+  const size_t n = platform::GbkPrefixLength(text, static_cast<size_t>(size - 1));
+  std::memcpy(buffer, text, n);
+  buffer[n] = '\0';
+  return static_cast<int>(n);
+}
+
+}  // namespace
+
+void platform::testing::SetTestString(UINT id, const char* gbk) {
+  std::lock_guard<std::mutex> lock(g_testStringsLock);
+  if (gbk)
+    TestStrings()[id] = gbk;
+  else
+    TestStrings().erase(id);
+}
+
 int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int size) {
   if (!buffer || size <= 0) return 0;
   buffer[0] = '\0';
@@ -55,12 +84,12 @@ int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int size) {
     SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
     return 0;
   }
-  for (const auto& s : platform::res::Strings()) {
-    if (s.id != id) continue;
-    const size_t n = platform::GbkPrefixLength(s.text, static_cast<size_t>(size - 1));
-    std::memcpy(buffer, s.text, n);
-    buffer[n] = '\0';
-    return static_cast<int>(n);
+  for (const auto& s : platform::res::Strings())
+    if (s.id == id) return CopyString(s.text, buffer, size);
+  {
+    std::lock_guard<std::mutex> lock(g_testStringsLock);
+    auto it = TestStrings().find(id);
+    if (it != TestStrings().end()) return CopyString(it->second.c_str(), buffer, size);
   }
   SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
   return 0;

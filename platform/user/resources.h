@@ -11,3 +11,6 @@ inline HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name) { return LoadBitmapA(
 // Copies string `id` (cut to size - 1 bytes, never splitting a GBK character);
 // returns its length, 0 for an empty or missing string.
 int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int size);
+inline int LoadString(HINSTANCE instance, UINT id, LPSTR buffer, int size) {
+  return LoadStringA(instance, id, buffer, size);
+}

@@ -50,9 +50,14 @@ inline void KeyUp(BYTE vk) { input::ReleaseKey(vk); }
 void KeyRepeat(BYTE vk, int times);
 void Type(std::string_view gbk);  // one WM_CHAR per GBK byte
 
+// Adds string resource `id` for the process's remaining life (NULL takes it
+// away again); the built-in table's strings keep their own texts.
+void SetTestString(UINT id, const char* gbk);
+
 // The cursor the display shows now (the wait cursor while it is raised; NULL: hidden).
 HCURSOR ShownCursor();
 // True while the display keeps reporting the pointer outside our windows (capture).
 bool PointerCaptured();
 
 }  // namespace platform::testing
+#include "platform/user/richedit_testing.h"  // the rich edit's runs and pixels

@@ -170,9 +170,12 @@ bool IsDescendant(const Window* ancestor, const Window* w) {
   return false;
 }
 
-int Border(const Window* w) {
-  if (IsTop(w)) return 0;
-  return ((w->style & WS_BORDER) || (w->exStyle & WS_EX_CLIENTEDGE)) ? 1 : 0;
+int Border(const Window* w) { return FrameWidth(w->style, w->exStyle, IsTop(w)); }
+
+int FrameWidth(DWORD style, DWORD exStyle, bool top) {
+  // A top-level caption and its frame belong to the real window system.
+  if (top && (style & WS_CAPTION) == WS_CAPTION) return 0;
+  return ((style & WS_BORDER) || (exStyle & WS_EX_CLIENTEDGE)) ? 1 : 0;
 }
 
 POINT WindowOrigin(const Window* w) {
@@ -659,38 +662,29 @@ BOOL SetWindowTextA(HWND hwnd, LPCSTR text) {
   return SendMessageA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) ? TRUE : FALSE;
 }
 
+// Another thread's window answers too (its thread handles the message), so a
+// window whose procedure keeps its own text reports it.
+namespace {
+bool IsLocalWindow(HWND hwnd) {
+  Lock lk(S().mu);
+  return Find(hwnd) != nullptr;
+}
+}  // namespace
+
 int GetWindowTextA(HWND hwnd, LPSTR buffer, int size) {
   if (!buffer || size <= 0) return 0;
   buffer[0] = '\0';
-  bool same;
-  {
-    Lock lk(S().mu);
-    Window* w = Find(hwnd);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return 0;
-    }
-    same = w->queue->tid == GetCurrentThreadId();
-    if (!same) {
-      // Another thread's window: its stored text, without a message.
-      size_t n = std::min(w->text.size(), static_cast<size_t>(size - 1));
-      std::memcpy(buffer, w->text.data(), n);
-      buffer[n] = '\0';
-      return static_cast<int>(n);
-    }
+  if (!IsLocalWindow(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
   }
   return static_cast<int>(SendMessageA(hwnd, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buffer)));
 }
 
 int GetWindowTextLengthA(HWND hwnd) {
-  {
-    Lock lk(S().mu);
-    Window* w = Find(hwnd);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return 0;
-    }
-    if (w->queue->tid != GetCurrentThreadId()) return static_cast<int>(w->text.size());
+  if (!IsLocalWindow(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
   }
   return static_cast<int>(SendMessageA(hwnd, WM_GETTEXTLENGTH, 0, 0));
 }

@@ -117,11 +117,21 @@ struct Registration {
   uint32_t serial = 0;  // tells this registration's notices from earlier ones
 };
 
+// The descriptor is closed when the last user lets go of the socket, never
+// while another thread's call still uses it: Linux hands a closed number to
+// the next socket at once.
 struct Sock {
   explicit Sock(int f) : fd(f) {}
+  ~Sock() {
+    if (ownsFd) close(fd);
+  }
+  Sock(const Sock&) = delete;
+  Sock& operator=(const Sock&) = delete;
   std::mutex mu;
   const int fd;
+  bool ownsFd = true;  // false once the number was found reused behind the layer's back
   bool closed = false;
+  int inCalls = 0;  // calls waiting in the system without the lock
   bool nonBlocking = false;
   bool bound = false;
   bool sendShut = false;
@@ -170,7 +180,12 @@ std::shared_ptr<Sock> Adopt(int fd) {
   auto p = std::make_shared<Sock>(fd);
   Table& t = Sockets();
   std::lock_guard<std::mutex> lock(t.mu);
-  t.map[static_cast<SOCKET>(fd)] = p;  // a number closed behind the layer's back is simply replaced
+  auto& slot = t.map[static_cast<SOCKET>(fd)];
+  if (slot) {  // a number closed behind the layer's back: the old entry must not close it again
+    std::lock_guard<std::mutex> old(slot->mu);
+    slot->ownsFd = false;
+  }
+  slot = p;
   return p;
 }
 
@@ -521,7 +536,14 @@ int Close(SOCKET s) {
     poller.ClearDeadline(p->fd);
   }
   p->closed = true;
-  close(p->fd);
+  if (p->inCalls > 0) {
+    // A call blocked in the system is woken; the descriptor closes when the last one lets go.
+    shutdown(p->fd, SHUT_RDWR);
+  } else {
+    // Every other use of the descriptor happens under the lock and checks `closed` first.
+    close(p->fd);
+    p->ownsFd = false;
+  }
   return 0;
 }
 
@@ -529,6 +551,7 @@ int Bind(SOCKET s, Endpoint local) {
   auto p = Find(s);
   if (!p) return SOCKET_ERROR;
   std::lock_guard<std::mutex> lock(p->mu);
+  if (p->closed) return Fail(WSAENOTSOCK);
   if (p->bound) return Fail(WSAEINVAL);
   sockaddr_in sa = ToSockaddr(local);
   if (bind(p->fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) return Fail(WsaFromErrno(errno));
@@ -540,6 +563,7 @@ int Listen(SOCKET s, int backlog) {
   auto p = Find(s);
   if (!p) return SOCKET_ERROR;
   std::lock_guard<std::mutex> lock(p->mu);
+  if (p->closed) return Fail(WSAENOTSOCK);
   if (!p->bound || (p->conn != Conn::Idle && p->conn != Conn::Listening)) return Fail(WSAEINVAL);
   if (listen(p->fd, backlog < 0 ? 0 : backlog) != 0) return Fail(WsaFromErrno(errno));
   p->conn = Conn::Listening;
@@ -553,14 +577,18 @@ SOCKET Accept(SOCKET s, Endpoint* peer) {
   bool nonBlocking;
   {
     std::lock_guard<std::mutex> lock(p->mu);
+    if (p->closed) return Fail(WSAENOTSOCK), INVALID_SOCKET;
     if (p->conn != Conn::Listening) return Fail(WSAEINVAL), INVALID_SOCKET;
     nonBlocking = p->nonBlocking;
+    ++p->inCalls;
   }
   sockaddr_in sa{};
   socklen_t len = sizeof sa;
   int fd = accept4(p->fd, reinterpret_cast<sockaddr*>(&sa), &len, SOCK_CLOEXEC | (nonBlocking ? SOCK_NONBLOCK : 0));
   int err = errno;
   std::lock_guard<std::mutex> lock(p->mu);
+  --p->inCalls;
+  if (p->closed && fd < 0) return Fail(WSAEINTR), INVALID_SOCKET;  // closed by another thread meanwhile
   p->acceptEnabled = true;
   Reevaluate(*p);
   if (fd < 0) return Fail(WsaFromErrno(err)), INVALID_SOCKET;
@@ -583,6 +611,7 @@ int Connect(SOCKET s, Endpoint remote) {
   auto p = Find(s);
   if (!p) return SOCKET_ERROR;
   std::unique_lock<std::mutex> lock(p->mu);
+  if (p->closed) return Fail(WSAENOTSOCK);
   switch (p->conn) {
     case Conn::Connected: return Fail(WSAEISCONN);
     case Conn::Connecting: return Fail(p->nonBlocking ? WSAEALREADY : WSAEINVAL);
@@ -618,6 +647,7 @@ int Connect(SOCKET s, Endpoint remote) {
   // Blocking: wait for the outcome without holding the socket, bounded by the
   // layer's connect time-out.
   const auto deadline = p->deadline;
+  ++p->inCalls;
   lock.unlock();
   short rev = 0;
   int pollErr = 0;
@@ -636,6 +666,7 @@ int Connect(SOCKET s, Endpoint remote) {
     if (Clock::now() >= deadline) break;
   }
   lock.lock();
+  --p->inCalls;
   if (p->closed) return Fail(WSAEINTR);
   if (!SettleConnect(*p, rev)) FailConnect(*p, WsaFromErrno(pollErr));
   if (!p->nonBlocking) SetFdNonBlocking(fd, false);
@@ -655,11 +686,13 @@ int Send(SOCKET s, const char* buf, int len, int flags) {
   bool blocking;
   {
     std::lock_guard<std::mutex> lock(p->mu);
+    if (p->closed) return Fail(WSAENOTSOCK);
     Settle(*p);
     if (p->conn != Conn::Connected) return Fail(WSAENOTCONN);
     if (p->sendShut) return Fail(WSAESHUTDOWN);
     if (p->abortError) return Fail(p->abortError);
     blocking = !p->nonBlocking;
+    ++p->inCalls;
   }
   const int sysFlags =
       MSG_NOSIGNAL | ((flags & kWinMsgOob) ? MSG_OOB : 0) | ((flags & kWinMsgDontRoute) ? MSG_DONTROUTE : 0);
@@ -678,6 +711,8 @@ int Send(SOCKET s, const char* buf, int len, int flags) {
     if (!blocking || sent >= len) break;
   }
   std::lock_guard<std::mutex> lock(p->mu);
+  --p->inCalls;
+  if (p->closed && sent < len) return Fail(WSAEINTR);  // closed by another thread meanwhile
   if (err == 0) return sent;
   if (err == EAGAIN) {
     p->writeArmed = true;
@@ -696,8 +731,10 @@ int Recv(SOCKET s, char* buf, int len, int flags) {
   if (flags & ~(kWinMsgOob | kWinMsgPeek)) return Fail(WSAEOPNOTSUPP);
   {
     std::lock_guard<std::mutex> lock(p->mu);
+    if (p->closed) return Fail(WSAENOTSOCK);
     Settle(*p);
     if (p->conn != Conn::Connected) return Fail(WSAENOTCONN);
+    ++p->inCalls;
   }
   int sysFlags = ((flags & kWinMsgOob) ? MSG_OOB : 0) | ((flags & kWinMsgPeek) ? MSG_PEEK : 0);
   ssize_t n;
@@ -706,6 +743,8 @@ int Recv(SOCKET s, char* buf, int len, int flags) {
   } while (n < 0 && errno == EINTR);
   int err = n < 0 ? errno : 0;
   std::lock_guard<std::mutex> lock(p->mu);
+  --p->inCalls;
+  if (p->closed && (n < 0 || (n == 0 && len > 0))) return Fail(WSAEINTR);  // closed by another thread meanwhile
   p->readEnabled = true;
   if (n < 0 && IsAbortError(err)) p->abortError = WsaFromErrno(err);
   // After a reset the system reports the end of the stream; Windows keeps the reset.
@@ -722,6 +761,7 @@ int Shutdown(SOCKET s, int how) {
   auto p = Find(s);
   if (!p) return SOCKET_ERROR;
   std::lock_guard<std::mutex> lock(p->mu);
+  if (p->closed) return Fail(WSAENOTSOCK);
   if (how < 0 || how > kWinSdBoth) return Fail(WSAEINVAL);
   if (p->conn != Conn::Connected) return Fail(WSAENOTCONN);
   if (shutdown(p->fd, how) != 0) return Fail(WsaFromErrno(errno));
@@ -734,6 +774,7 @@ int PeerName(SOCKET s, Endpoint* peer) {
   auto p = Find(s);
   if (!p) return SOCKET_ERROR;
   std::lock_guard<std::mutex> lock(p->mu);
+  if (p->closed) return Fail(WSAENOTSOCK);
   sockaddr_in sa{};
   socklen_t len = sizeof sa;
   if (getpeername(p->fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) return Fail(WsaFromErrno(errno));
@@ -746,6 +787,7 @@ int SockName(SOCKET s, Endpoint* local) {
   auto p = Find(s);
   if (!p) return SOCKET_ERROR;
   std::lock_guard<std::mutex> lock(p->mu);
+  if (p->closed) return Fail(WSAENOTSOCK);
   if (!p->bound) return Fail(WSAEINVAL);
   sockaddr_in sa{};
   socklen_t len = sizeof sa;
@@ -758,6 +800,7 @@ int SetNonBlocking(SOCKET s, bool on) {
   auto p = Find(s);
   if (!p) return SOCKET_ERROR;
   std::lock_guard<std::mutex> lock(p->mu);
+  if (p->closed) return Fail(WSAENOTSOCK);
   // A socket with notices stays non-blocking, as on Windows.
   if (!on && p->reg.events != 0) return Fail(WSAEINVAL);
   if (!SetFdNonBlocking(p->fd, on)) return Fail(WsaFromErrno(errno));
@@ -770,6 +813,7 @@ int BytesReadable(SOCKET s, uint32_t* count) {
   if (!p) return SOCKET_ERROR;
   if (!count) return Fail(WSAEFAULT);
   std::lock_guard<std::mutex> lock(p->mu);
+  if (p->closed) return Fail(WSAENOTSOCK);
   *count = 0;
   if (p->conn != Conn::Connected) return 0;
   int n = 0;
@@ -783,6 +827,7 @@ int GetOption(SOCKET s, Option option, int* value, int* value2) {
   if (!p) return SOCKET_ERROR;
   if (!value) return Fail(WSAEFAULT);
   std::lock_guard<std::mutex> lock(p->mu);
+  if (p->closed) return Fail(WSAENOTSOCK);
   const int fd = p->fd;
   auto sysGet = [fd](int level, int name, int* out) {
     socklen_t len = sizeof *out;
@@ -830,6 +875,7 @@ int SetOption(SOCKET s, Option option, int value, int value2) {
   auto p = Find(s);
   if (!p) return SOCKET_ERROR;
   std::lock_guard<std::mutex> lock(p->mu);
+  if (p->closed) return Fail(WSAENOTSOCK);
   const int fd = p->fd;
   auto sysSet = [fd](int level, int name, int v) {
     return setsockopt(fd, level, name, &v, sizeof v) == 0 ? 0 : Fail(WsaFromErrno(errno));
@@ -863,6 +909,7 @@ int Select(std::vector<SelectEntry>& entries, long timeoutMs) {
   const bool forever = timeoutMs < 0;
   const auto end = Clock::now() + std::chrono::milliseconds(forever ? 0 : timeoutMs);
   std::vector<pollfd> pfds(entries.size());
+  std::vector<char> counted(entries.size());
   long waitMs = 0;  // the first round only looks
   for (;;) {
     // Which sockets can still change: only those are polled; a connect's own
@@ -873,6 +920,8 @@ int Select(std::vector<SelectEntry>& entries, long timeoutMs) {
       std::lock_guard<std::mutex> lock(s.mu);
       pfds[i] = pollfd{-1, 0, 0};
       if (s.closed) continue;
+      ++s.inCalls;  // a close meanwhile wakes the wait
+      counted[i] = 1;
       if (s.conn == Conn::Connecting) {
         pfds[i] = pollfd{s.fd, POLLOUT, 0};
         wake = std::min(wake, s.deadline);
@@ -888,7 +937,14 @@ int Select(std::vector<SelectEntry>& entries, long timeoutMs) {
       if (left >= 0) waitMs = static_cast<long>(std::clamp<long long>(left, 0, INT_MAX));
     }
     int n = poll(pfds.data(), pfds.size(), static_cast<int>(waitMs));
-    if (n < 0 && errno != EINTR) return Fail(WsaFromErrno(errno));
+    const int pollErr = errno;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (!counted[i]) continue;
+      std::lock_guard<std::mutex> lock(socks[i]->mu);
+      --socks[i]->inCalls;
+      counted[i] = 0;
+    }
+    if (n < 0 && pollErr != EINTR) return Fail(WsaFromErrno(pollErr));
     int count = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
       Sock& s = *socks[i];
@@ -923,6 +979,7 @@ int AsyncSelect(SOCKET s, HWND hwnd, UINT msg, LONG events) {
   if (events & ~FD_ALL_EVENTS) return Fail(WSAEINVAL);
   if (events != 0 && !hwnd) return Fail(WSAEINVAL);
   std::lock_guard<std::mutex> lock(p->mu);
+  if (p->closed) return Fail(WSAENOTSOCK);
   if (!SetFdNonBlocking(p->fd, true)) return Fail(WsaFromErrno(errno));
   p->nonBlocking = true;
   p->reg = Registration{events ? hwnd : nullptr, events ? msg : 0, events, NextSerial()};

@@ -6,6 +6,7 @@
 
 #include "image/picture.h"
 #include "tests/image/fixtures.h"
+#include "tests/image/tiff_jp2_fixtures.h"
 
 namespace {
 
@@ -60,6 +61,30 @@ std::vector<Sample> Samples() {
   b.disposal = 2;
   g.frames = {a, b, fx::Frame(2, 0, 2, 2, {1, 1, 1, 1})};
   out.push_back({"gif", CPICTURE_FORMAT_GIF, fx::Encode(g)});
+
+  tfx::TiffPage grey = tfx::Page(5, 3, 1, 8, 1);
+  grey.rowsPerStrip = 2;
+  tfx::TiffPage pal = tfx::Page(3, 2, 1, 4, 3);
+  pal.map.assign(48, 0x1234);
+  tfx::TiffPage tiles = tfx::Page(16, 16, 1, 8, 1);
+  tiles.tileWidth = tiles.tileLength = 16;
+  tfx::TiffPage lab = tfx::Page(2, 2, 3, 8, 8);
+  lab.orientation = 6;
+  out.push_back({"tiff pages", CPICTURE_FORMAT_TIF, tfx::WriteTiff({grey, pal, lab})});
+  out.push_back({"tiff rgba", CPICTURE_FORMAT_TIF, tfx::WriteTiff({tfx::Page(4, 3, 4, 8, 2)})});
+  tfx::TiffPage rgb = tfx::Page(5, 3, 3, 8, 2);
+  rgb.rowsPerStrip = 1;
+  out.push_back({"tiff rgb", CPICTURE_FORMAT_TIF, tfx::WriteTiff({rgb})});
+  out.push_back({"tiff tiles", CPICTURE_FORMAT_TIF, tfx::WriteTiff({tiles})});
+  tfx::J2k j;
+  j.width = 5;
+  j.height = 4;
+  j.comps.assign(3, tfx::J2kComponent{});
+  j.value = [](int c, uint32_t x, uint32_t y) { return static_cast<int32_t>(x * 50 + y * 9 + c); };
+  out.push_back({"jp2", CPICTURE_FORMAT_JP2, tfx::EncodeJ2k(j)});
+  j.jp2 = false;
+  j.comps.resize(2);
+  out.push_back({"j2k", CPICTURE_FORMAT_JPC, tfx::EncodeJ2k(j)});
   return out;
 }
 

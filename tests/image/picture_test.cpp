@@ -277,11 +277,8 @@ TEST(Picture, DecodeTypeCodes) {
     const char* error;
   } cases[] = {
       // No decoder in this build, or no decoder at all.
-      {CPICTURE_FORMAT_TIF, "Decode: Unknown or wrong format"},
       {CPICTURE_FORMAT_PCX, "Decode: Unknown or wrong format"},
       {CPICTURE_FORMAT_WMF, "Decode: Unknown or wrong format"},
-      {CPICTURE_FORMAT_JP2, "Decode: Unknown or wrong format"},
-      {CPICTURE_FORMAT_JPC, "Decode: Unknown or wrong format"},
       {CPICTURE_FORMAT_MNG, "Decode: Unknown or wrong format"},
       {99, "Decode: Unknown or wrong format"},
       {CPICTURE_FORMAT_UNKNOWN, "Decode: Unknown or wrong format"},
@@ -290,6 +287,9 @@ TEST(Picture, DecodeTypeCodes) {
       {CPICTURE_FORMAT_WBMP, "Unsupported WBMP type"},
       {CPICTURE_FORMAT_GIF, ""},
       {CPICTURE_FORMAT_JPG, "Not a JPEG file: starts with 0x01 0x02"},
+      {CPICTURE_FORMAT_TIF, "Error encountered while opening TIFF file"},
+      {CPICTURE_FORMAT_JP2, "error: unknowm format"},
+      {CPICTURE_FORMAT_JPC, "error: unknowm format"},
       {CPICTURE_FORMAT_PNG, "Not a PNG file"},
       {CPICTURE_FORMAT_ICO, ""},
       {CPICTURE_FORMAT_TGA, "Not a TGA"},

@@ -1,18 +1,24 @@
 // Opens a real window through the display layer: GBK text, shapes, icons
-// plain and disabled, an image list, and a mark at every click.
-//   display_demo [--seconds N] [--auto-click]
+// plain and disabled, an image list, a rich edit (coloured runs, a link, a
+// picture), a mark at every click, and with --html a page in an HTML view.
+//   display_demo [--seconds N] [--auto-click] [--html URL]
 // MJ_DISPLAY=sdl|headless chooses the backend (SDL when a display is named).
 // --auto-click sends three clicks through SDL's own event queue, so a
 // screenshot shows input taken the real way; --seconds ends the demo.
+// --html adds a web page below (an HTML view; links are followed and printed).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "platform/display/sdl/sdl_backend.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/module.h"
+#include "platform/mfc/htmlview.h"
+#include "platform/user/richedit.h"
+#include "platform/user/richole.h"
 #include "platform/user/user.h"
 
 namespace {
@@ -109,6 +115,16 @@ LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
+// Prints every navigation, clicked links included, and lets it happen.
+class DemoHtmlView : public CHtmlView {
+ public:
+  void OnBeforeNavigate2(LPCTSTR url, DWORD, LPCTSTR, CByteArray&, LPCTSTR, BOOL* cancel) override {
+    std::printf("navigate %s\n", url);
+    std::fflush(stdout);
+    *cancel = FALSE;
+  }
+};
+
 // Three clicks through SDL's queue, as a person would make them.
 void AutoClick(HWND hwnd) {
   platform::display::SdlBackend* sdl = platform::display::Sdl();
@@ -131,16 +147,151 @@ void AutoClick(HWND hwnd) {
     }
 }
 
+// Carries one bitmap to the rich edit, the way the chat display's emoticons go.
+struct BitmapData final : IDataObject {
+  ULONG refs = 1;
+  HBITMAP bitmap;
+  explicit BitmapData(HBITMAP b) : bitmap(b) {}
+  HRESULT QueryInterface(REFIID riid, void** out) override {
+    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IDataObject)) return E_NOINTERFACE;
+    *out = this;
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override {
+    if (--refs) return refs;
+    DeleteObject(bitmap);
+    delete this;
+    return 0;
+  }
+  HRESULT GetData(FORMATETC*, STGMEDIUM* m) override {
+    *m = STGMEDIUM{};
+    m->tymed = TYMED_GDI;
+    m->hBitmap = static_cast<HBITMAP>(OleDuplicateData(bitmap, CF_BITMAP, 0));
+    return m->hBitmap ? S_OK : E_HANDLE;
+  }
+  HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+  HRESULT QueryGetData(FORMATETC*) override { return E_NOTIMPL; }
+  HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
+  HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+  HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
+  HRESULT DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
+  HRESULT DUnadvise(DWORD) override { return E_NOTIMPL; }
+  HRESULT EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
+};
+
+void Append(HWND re, const char* text, DWORD effects, COLORREF color, LONG twips) {
+  LONG old = static_cast<LONG>(SendMessageA(re, WM_GETTEXTLENGTH, 0, 0));
+  SendMessageA(re, EM_SETSEL, static_cast<WPARAM>(old), old);
+  SendMessageA(re, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text));
+  SendMessageA(re, EM_SETSEL, static_cast<WPARAM>(old), SendMessageA(re, WM_GETTEXTLENGTH, 0, 0));
+  CHARFORMATA cf{};
+  cf.cbSize = sizeof cf;
+  cf.dwMask = CFM_SIZE | CFM_COLOR | CFM_BOLD | CFM_LINK;
+  cf.dwEffects = effects;
+  cf.yHeight = twips;
+  cf.crTextColor = color;
+  SendMessageA(re, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
+  SendMessageA(re, EM_HIDESELECTION, TRUE, 0);
+}
+
+// A small picture put in at the end of the text through the OLE shapes.
+void AppendPicture(HWND re) {
+  HDC screen = GetDC(nullptr);
+  HBITMAP b = CreateCompatibleBitmap(screen, 20, 20);
+  ReleaseDC(nullptr, screen);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, b);
+  RECT all{0, 0, 20, 20};
+  platform::FillSolidRect(dc, &all, RGB(0xFF, 0xD0, 0x20));
+  HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(WHITE_BRUSH));
+  Ellipse(dc, 3, 3, 17, 17);
+  SelectObject(dc, oldBrush);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+
+  LONG end = static_cast<LONG>(SendMessageA(re, WM_GETTEXTLENGTH, 0, 0));
+  SendMessageA(re, EM_SETSEL, static_cast<WPARAM>(end), end);
+  IRichEditOle* ole = nullptr;
+  SendMessageA(re, EM_GETOLEINTERFACE, 0, reinterpret_cast<LPARAM>(&ole));
+  auto* data = new BitmapData(b);
+  IOleClientSite* site = nullptr;
+  ILockBytes* bytes = nullptr;
+  IStorage* storage = nullptr;
+  IOleObject* object = nullptr;
+  FORMATETC fmt{CF_BITMAP, nullptr, DVASPECT_CONTENT, -1, TYMED_GDI};
+  if (ole && ole->GetClientSite(&site) == S_OK && CreateILockBytesOnHGlobal(nullptr, TRUE, &bytes) == S_OK &&
+      StgCreateDocfileOnILockBytes(bytes, STGM_SHARE_EXCLUSIVE | STGM_CREATE | STGM_READWRITE, 0, &storage) == S_OK &&
+      OleCreateStaticFromData(data, IID_IOleObject, OLERENDER_FORMAT, &fmt, site, storage,
+                              reinterpret_cast<void**>(&object)) == S_OK) {
+    REOBJECT reo{};
+    reo.cbStruct = sizeof reo;
+    object->GetUserClassID(&reo.clsid);
+    reo.cp = REO_CP_SELECTION;
+    reo.dvaspect = DVASPECT_CONTENT;
+    reo.poleobj = object;
+    reo.pstg = storage;
+    reo.polesite = site;
+    ole->InsertObject(&reo);
+  }
+  for (IUnknown* u : std::initializer_list<IUnknown*>{object, storage, bytes, site, ole})
+    if (u) u->Release();
+  data->Release();
+}
+
+void AddRichEdit(HWND parent) {
+  HWND re = CreateWindowExA(0, RICHEDIT_CLASSA, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY, 20,
+                            250, 440, 130, parent, nullptr, nullptr, nullptr);
+  SendMessageA(re, WM_SETFONT, reinterpret_cast<WPARAM>(g.small), FALSE);
+  SendMessageA(re, EM_SETEVENTMASK, 0, ENM_LINK);
+  SendMessageA(re, EM_AUTOURLDETECT, TRUE, 0);
+  Append(re, " 欢迎来到", 0, 0, 210);
+  Append(re, "四人麻将", CFE_BOLD, RGB(0x5C, 0x83, 0xA3), 210);
+  Append(re, " 您的位置： 一区 第3桌\r\n", 0, 0, 210);
+  Append(re, " 东风：", 0, RGB(0x80, 0x80, 0x80), 210);
+  Append(re, "我说红色大字！", CFE_BOLD, RGB(0xFF, 0, 0), 300);
+  AppendPicture(re);
+  Append(re, "\r\n 公告见 http://example.invalid/notice 或点", 0, RGB(0, 0x80, 0), 210);
+  Append(re, "这里", CFE_LINK, RGB(0, 0, 0xFF), 210);
+  Append(re, "。\r\n", 0, 0, 210);
+  for (int i = 1; i <= 4; ++i) {
+    char line[64];
+    std::snprintf(line, sizeof line, " 第%d行：滚动条随文字增长。\r\n", i);
+    Append(re, line, 0, RGB(0x40, 0x40, 0x40), 210);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int seconds = 0;
   bool autoClick = false;
+  const char* html = nullptr;
+  const char* usage =
+      "usage: display_demo [--seconds N] [--auto-click] [--html URL]\n"
+      "  --seconds N    close after N seconds (0 or none: when the window is closed)\n"
+      "  --auto-click   send three clicks through the display's own input (SDL only)\n"
+      "  --html URL     show the page at URL in an HTML view below the demo\n"
+      "  --help         this text\n";
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) seconds = std::atoi(argv[++i]);
-    else if (std::strcmp(argv[i], "--auto-click") == 0) autoClick = true;
-    else {
-      std::fprintf(stderr, "usage: display_demo [--seconds N] [--auto-click]\n");
+    char* end = nullptr;
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(usage, stdout);
+      return 0;
+    } else if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
+      long v = std::strtol(argv[++i], &end, 10);
+      if (*end || end == argv[i] || v < 0 || v > 24 * 3600) {
+        std::fprintf(stderr, "display_demo: bad --seconds %s (try --help)\n", argv[i]);
+        return 2;
+      }
+      seconds = static_cast<int>(v);
+    } else if (std::strcmp(argv[i], "--auto-click") == 0) {
+      autoClick = true;
+    } else if (std::strcmp(argv[i], "--html") == 0 && i + 1 < argc) {
+      html = argv[++i];
+    } else {
+      std::fprintf(stderr, "display_demo: unknown argument %s (try --help)\n", argv[i]);
       return 2;
     }
   }
@@ -156,11 +307,18 @@ int main(int argc, char** argv) {
   wc.lpfnWndProc = Proc;
   wc.lpszClassName = "DisplayDemo";
   RegisterClassA(&wc);
-  HWND hwnd = CreateWindowExA(0, "DisplayDemo", "显示演示", WS_OVERLAPPEDWINDOW, 40, 40, 480, 260, nullptr, nullptr,
-                              nullptr, nullptr);
+  HWND hwnd = CreateWindowExA(0, "DisplayDemo", "显示演示", WS_OVERLAPPEDWINDOW, 40, 40, 480, html ? 700 : 400, nullptr,
+                              nullptr, nullptr, nullptr);
   if (!hwnd) {
     std::fprintf(stderr, "display_demo: no window\n");
     return 1;
+  }
+  AddRichEdit(hwnd);
+  if (html) {
+    // The view deletes itself when the window goes.
+    auto* view = new DemoHtmlView;
+    if (view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, RECT{0, 400, 480, 700}, CWnd::FromHandle(hwnd), 1))
+      view->Navigate(html);
   }
   ShowWindow(hwnd, SW_SHOW);
   UpdateWindow(hwnd);

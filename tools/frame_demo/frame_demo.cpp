@@ -3,7 +3,7 @@
 // panes (operate bar, advert, player list, chat), sized from the screen as
 // the client sizes them, with its zero-size dialog bar. Arguments: [--seconds N] closes the frame after N
 // seconds; [--bmp file] writes what the screen shows once the panes are
-// drawn (useful on the headless display).
+// drawn (useful on the headless display); --help lists them.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -213,23 +213,57 @@ BEGIN_MESSAGE_MAP(DemoFrame, client_layout::LayoutFrame)
   ON_WM_TIMER()
 END_MESSAGE_MAP()
 
+constexpr char kUsage[] =
+    "usage: frame_demo [--seconds N] [--bmp FILE]\n"
+    "  --seconds N   close the frame after N seconds (0 or none: when it is closed)\n"
+    "  --bmp FILE    write what the screen shows once the panes are drawn\n"
+    "  --help        this text\n";
+
 class DemoApp : public CWinApp {
  public:
   DemoApp() : CWinApp("frame_demo") {}
-  BOOL InitInstance() override {
+  int ExitInstance() override { return m_exitCode >= 0 ? m_exitCode : CWinApp::ExitInstance(); }
+
+  // The words of the command line; false with m_exitCode set when the program must end.
+  bool ParseArguments() {
+    std::vector<CString> words;
     for (const char* p = m_lpCmdLine ? m_lpCmdLine : ""; *p;) {
       while (*p == ' ') ++p;
-      if (std::strncmp(p, "--seconds ", 10) == 0) {
-        // Up to a day: the timer counts milliseconds in 32 bits.
-        g_closeAfterSeconds = std::clamp(std::atoi(p + 10), 0, 24 * 3600);
-        p += 10;
-      } else if (std::strncmp(p, "--bmp ", 6) == 0) {
-        p += 6;
-        const char* end = std::strchr(p, ' ');
-        g_bmpPath = end ? CString(p, static_cast<int>(end - p)) : CString(p);
-      }
+      const char* start = p;
       while (*p && *p != ' ') ++p;
+      if (p > start) words.emplace_back(start, static_cast<int>(p - start));
     }
+    for (size_t i = 0; i < words.size(); ++i) {
+      const CString& w = words[i];
+      char* end = nullptr;
+      if (w == "--help" || w == "-h") {
+        std::fputs(kUsage, stdout);
+        m_exitCode = 0;
+        return false;
+      } else if (w == "--seconds" && i + 1 < words.size()) {
+        // Up to a day: the timer counts milliseconds in 32 bits.
+        const long v = std::strtol(words[++i], &end, 10);
+        if (*end || end == words[i].GetString() || v < 0 || v > 24 * 3600) {
+          std::fprintf(stderr, "frame_demo: bad --seconds %s (try --help)\n", words[i].GetString());
+          m_exitCode = 2;
+          return false;
+        }
+        g_closeAfterSeconds = static_cast<int>(v);
+      } else if (w == "--bmp" && i + 1 < words.size()) {
+        g_bmpPath = words[++i];
+      } else {
+        std::fprintf(stderr, "frame_demo: unknown argument %s (try --help)\n", w.GetString());
+        m_exitCode = 2;
+        return false;
+      }
+    }
+    return true;
+  }
+
+  int m_exitCode = -1;  // set when the arguments end the program
+
+  BOOL InitInstance() override {
+    if (!ParseArguments()) return FALSE;
     AddDocTemplate(new CSingleDocTemplate(128, RUNTIME_CLASS(DemoDoc), RUNTIME_CLASS(DemoFrame),
                                           RUNTIME_CLASS(DemoView)));
     CCommandLineInfo cmd;

@@ -35,8 +35,15 @@ bool IsIdent(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') |
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: gbk_literals <in> <out>\n";
+  const char* usage =
+      "usage: gbk_literals <in> <out>\n"
+      "  copies a UTF-8 C++ source with the non-ASCII characters of its plain literals as octal GBK escapes\n";
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::cout << usage;
+    return 0;
+  }
+  if (argc != 3 || argv[1][0] == '-' || argv[2][0] == '-') {
+    std::cerr << usage;
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);

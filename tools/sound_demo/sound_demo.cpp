@@ -40,6 +40,19 @@ void Mci(const std::string& cmd, char* answer) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* usage =
+      "usage: sound_demo [music file]\n"
+      "  plays generated effects, then the music file (a generated melody without one)\n"
+      "  MJ_SOUND=dummy or MJ_SOUND=sink chooses the backend\n"
+      "  --help   this text\n";
+  if (argc > 1 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::fputs(usage, stdout);
+    return 0;
+  }
+  if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+    std::fprintf(stderr, "sound_demo: unknown argument %s (try --help)\n", argv[argc > 2 ? 2 : 1]);
+    return 2;
+  }
   std::printf("backend: %s\n", snd::ActiveBackendKind() == snd::BackendKind::Mixer ? "SDL2_mixer" : "recording sink");
 
   std::vector<uint8_t> beep = snd::MakeToneWav(44100, 2, 16, 600, 440.0);

@@ -5,6 +5,7 @@
 
 #include "platform/kernel/gbk.h"
 #include "platform/user/internal.h"
+#include "platform/user/richedit.h"
 
 namespace platform::controls {
 
@@ -215,6 +216,8 @@ void AddStandardClasses(State& s) {
       {WC_LISTVIEWA, ListViewWndProc, CS_DBLCLKS, IDC_ARROW, true},
       {WC_HEADERA, HeaderWndProc, CS_DBLCLKS, IDC_ARROW, false},
       {TOOLTIPS_CLASSA, TooltipWndProc, CS_SAVEBITS, IDC_ARROW, false},
+      {RICHEDIT_CLASSA, RichEditWndProc, CS_DBLCLKS, IDC_IBEAM, true},
+      {RICHEDIT_CLASS10A, RichEditWndProc, CS_DBLCLKS, IDC_IBEAM, true},
   };
   for (const Def& d : defs) {
     auto c = std::make_shared<WindowClass>();

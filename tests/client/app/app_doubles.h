@@ -10,6 +10,8 @@
 
 #include "client/app/game_app.h"
 #include "client/app/table_game.h"
+#include "client/seats/game_info.h"
+#include "client/seats/table_players.h"
 
 namespace client_test {
 
@@ -60,11 +62,9 @@ class ScriptedConnection : public GameServerLink {
   BOOL RefreshGameData() override;
 };
 
-class RecordingTablePlayers : public TablePlayersLink {
+class RecordingTablePlayers : public CMJAppTablePlayers {
  public:
-  CSeatMapWords seats;
   int refreshed = 0;
-  CSeatMapWords* GetSeatMap() override { return &seats; }
   void RefreshPlates() override { ++refreshed; }
 };
 
@@ -85,12 +85,12 @@ class TestMainFrame : public CWnd, public MainFrameLink {
 class RecordingTableGame : public TableGame {
  public:
   int version = 2;
-  CSeatMapWords seats;
+  CSeatMap seats;
   RECT clip = {};
   std::vector<std::string> calls;
 
   int GetVersion() const override { return version; }
-  CSeatMapWords* GetSeatMap() override { return &seats; }
+  CSeatMap* GetSeatMap() override { return &seats; }
   void QueueServerMessage(int id, const void*) override { calls.push_back("QueueServerMessage " + std::to_string(id)); }
   void OnGameStart() override { calls.push_back("OnGameStart"); }
   void OnGameResult(const void*) override { calls.push_back("OnGameResult"); }
@@ -146,18 +146,18 @@ class TestApp : public CGameApp {
   GameServerLink* conn = nullptr;
   CRuntimeClass* commClass = nullptr;
   TableGame* game = nullptr;
-  TablePlayersLink* players = nullptr;
+  CMJAppTablePlayers* players = nullptr;
   MessageBoxLink* boxes = nullptr;
-  CSeatMapWords* info = nullptr;
+  CMJAppGameInfo* info = nullptr;
   std::vector<DWORD> waits;
   BOOL silent = FALSE;
 
   BOOL IsSilence() override { return silent; }
   GameServerLink* GetConnection() override { return conn; }
   TableGame* GetGame() override { return game; }
-  TablePlayersLink* GetTablePlayers() override { return players; }
+  CMJAppTablePlayers* GetTablePlayers() override { return players; }
   MessageBoxLink* GetMessageBoxes() override { return boxes; }
-  CSeatMapWords* GetGameInfo() override { return info; }
+  CMJAppGameInfo* GetGameInfo() override { return info; }
   CRuntimeClass* GetCommThreadClass() override { return commClass; }
   void Wait(DWORD ms) override { waits.push_back(ms); }
 

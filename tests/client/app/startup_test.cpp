@@ -258,8 +258,8 @@ TEST_F(Startup, SeatSettersReachEveryObjectAndTheVersionNotTheGame) {
   TestApp app;
   RecordingTableGame game;
   RecordingTablePlayers plates;
-  CSeatMapWords& players = plates.seats;
-  CSeatMapWords info;
+  CSeatMap& players = plates;
+  CMJAppGameInfo info;
   app.game = &game;
   app.players = &plates;
   app.info = &info;
@@ -267,14 +267,14 @@ TEST_F(Startup, SeatSettersReachEveryObjectAndTheVersionNotTheGame) {
   app.SetChairCount(5);
   app.SetSeatMode(2);
   app.SetGameVersion(game.GetVersion());
-  for (CSeatMapWords* m : {&players, &info, &game.seats}) {
-    EXPECT_EQ(m->nSeatCount, 3);
-    EXPECT_EQ(m->nChairCount, 5);
-    EXPECT_EQ(m->nSeatMode, 2);
+  for (CSeatMap* m : {&players, static_cast<CSeatMap*>(&info), &game.seats}) {
+    EXPECT_EQ(m->m_nSeatCount, 3);
+    EXPECT_EQ(m->m_nChairCount, 5);
+    EXPECT_EQ(m->m_nSeatMode, 2);
   }
-  EXPECT_EQ(players.nGameVersion, 2);
-  EXPECT_EQ(info.nGameVersion, 2);
-  EXPECT_EQ(game.seats.nGameVersion, 0) << "the table game keeps its own version";
+  EXPECT_EQ(players.m_nGameVersion, 2);
+  EXPECT_EQ(info.m_nGameVersion, 2);
+  EXPECT_EQ(game.seats.m_nGameVersion, 0) << "the table game keeps its own version";
   EXPECT_EQ(app.GetGameVersion(), 2);
   EXPECT_TRUE(game.calls.empty());
 }

@@ -6,6 +6,7 @@
 
 #include "client/ui/fallback_chat.h"
 #include "platform/kernel/clock.h"
+#include "platform/skin/testing.h"
 #include "platform/user/testing.h"
 #include "tests/client/ui/ui_test_util.h"
 
@@ -24,9 +25,6 @@ class TablePane : public CGameTableView {
 BEGIN_MESSAGE_MAP(TablePane, CGameTableView)
   ON_WM_TIMER()
 END_MESSAGE_MAP()
-
-std::vector<HWND> g_hidden;
-void RecordHide(HWND h) { g_hidden.push_back(h); }
 
 class Panes : public ::testing::Test {
  protected:
@@ -183,14 +181,15 @@ TEST_F(Panes, CursorOfTheMode) {
 TEST_F(Panes, ShowViewHandsTheSkinTheWindowBeforeHiding) {
   TablePane* pane = Make<TablePane>();
   ASSERT_NE(pane, nullptr);
-  g_hidden.clear();
-  SetSkinHideHook(RecordHide);
+  platform::testing::ClearSkinCalls();
   pane->ShowView(TRUE);
-  EXPECT_TRUE(g_hidden.empty());
+  EXPECT_TRUE(platform::testing::SkinCalls().empty());
   EXPECT_TRUE(pane->ShowView(FALSE)) << "it was visible";
-  EXPECT_EQ(g_hidden, (std::vector<HWND>{pane->m_hWnd}));
+  auto calls = platform::testing::SkinCalls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].name, "39");
+  EXPECT_EQ(calls[0].hwnd, pane->m_hWnd);
   EXPECT_FALSE(pane->IsWindowVisible());
-  SetSkinHideHook(nullptr);
 }
 
 struct CountingUnknown : IUnknown {

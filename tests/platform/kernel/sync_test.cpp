@@ -46,17 +46,23 @@ TEST(Events, AutoResetReleasesOneWaitManualStays) {
 
 TEST(Events, AutoResetWakesExactlyOneOfSeveralWaiters) {
   HANDLE ev = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   std::atomic<int> released{0};
   std::vector<std::thread> waiters;
   for (int i = 0; i < 3; ++i)
     waiters.emplace_back([&] {
-      if (WaitForSingleObject(ev, 300) == WAIT_OBJECT_0) ++released;
+      HANDLE both[2] = {ev, stop};
+      if (WaitForMultipleObjects(2, both, FALSE, INFINITE) == WAIT_OBJECT_0) ++released;
     });
-  std::this_thread::sleep_for(Ms(50));
   SetEvent(ev);
+  auto until = SteadyClock::now() + std::chrono::seconds(10);
+  while (released == 0 && SteadyClock::now() < until) std::this_thread::yield();
+  EXPECT_EQ(WaitForSingleObject(ev, 0), WAIT_TIMEOUT);  // the release took the signal
+  SetEvent(stop);
   for (auto& t : waiters) t.join();
   EXPECT_EQ(released.load(), 1);
   CloseHandle(ev);
+  CloseHandle(stop);
 }
 
 TEST(Waits, LowestSignalledIndexWinsAndOnlyItIsReset) {

@@ -157,6 +157,32 @@ BEGIN_MESSAGE_MAP(AbruptPane, Pane)
   ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
+// A pane whose answer to WM_MOUSEACTIVATE a test chooses: 0 the view's own,
+// -1 the plain window's (as the HTML control answers), else that answer after
+// the view's handling.
+int g_mouseActivateAnswer = 0;
+class ClickPane : public Pane {
+  DECLARE_DYNCREATE(ClickPane)
+
+ public:
+  int presses = 0;
+
+ protected:
+  afx_msg int OnMouseActivate(CWnd* desktop, UINT hit, UINT message) {
+    if (g_mouseActivateAnswer == -1) return CWnd::OnMouseActivate(desktop, hit, message);
+    if (g_mouseActivateAnswer == MA_NOACTIVATE) return MA_NOACTIVATE;
+    int r = CView::OnMouseActivate(desktop, hit, message);
+    return g_mouseActivateAnswer ? g_mouseActivateAnswer : r;
+  }
+  afx_msg void OnLButtonDown(UINT, CPoint) { ++presses; }
+  DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(ClickPane, Pane)
+BEGIN_MESSAGE_MAP(ClickPane, Pane)
+  ON_WM_MOUSEACTIVATE()
+  ON_WM_LBUTTONDOWN()
+END_MESSAGE_MAP()
+
 // A frame whose client area cannot be made after its first pane was.
 class BrokenFrame : public CFrameWnd {
   DECLARE_DYNCREATE(BrokenFrame)
@@ -572,6 +598,42 @@ TEST_F(FrameTest, ClickMakesAViewActive) {
   // The frame hands the focus to its active view.
   frame->SetFocus();
   EXPECT_EQ(CWnd::GetFocus(), chat);
+}
+
+// Every press into a pane of the active frame asks it first: its answer
+// decides whether it becomes the active view and whether the press arrives.
+TEST_F(FrameTest, MouseActivateAnswersDecideTheActiveView) {
+  g_sizes = {796, 36, 128, 200};
+  GameFrame* frame = StartFrame<GameFrame>();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_EQ(::GetForegroundWindow(), frame->m_hWnd);
+  CView* table = frame->GetActiveView();
+  ASSERT_NE(table, nullptr);
+  struct Case {
+    const char* what;
+    int answer;
+    bool activated;
+    bool delivered;
+  } cases[] = {{"the view's own", 0, true, true},
+               {"the plain window's (HTML control)", -1, false, true},
+               {"MA_NOACTIVATE", MA_NOACTIVATE, false, true},
+               {"MA_ACTIVATEANDEAT", MA_ACTIVATEANDEAT, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    frame->right.GetPane(3, 0)->DestroyWindow();
+    ASSERT_TRUE(frame->right.CreateView(3, 0, RUNTIME_CLASS(ClickPane), CSize(0, 0), nullptr));
+    frame->right.RecalcLayout();
+    auto* pane = static_cast<ClickPane*>(frame->right.GetPane(3, 0));
+    frame->SetActiveView(table);
+    platform::testing::RunUntilIdle();
+    g_mouseActivateAnswer = c.answer;
+    platform::testing::Click(900, 500);
+    platform::testing::RunUntilIdle();
+    g_mouseActivateAnswer = 0;
+    EXPECT_EQ(frame->GetActiveView(), c.activated ? static_cast<CView*>(pane) : table);
+    EXPECT_EQ(CWnd::GetFocus() == pane, c.activated);
+    EXPECT_EQ(pane->presses, c.delivered ? 1 : 0);
+  }
 }
 
 // Bars are laid out first, in creation order along their edges; the client pane takes the rest.

@@ -169,6 +169,10 @@ class CShapesWnd : public CWnd {
     Add("mouseactivate %u %#x", hit, msg);
     return MA_NOACTIVATE;
   }
+  afx_msg void OnWindowPosChanged(WINDOWPOS* wp) {
+    Add("poschanged %d %d %d %d", wp->x, wp->y, wp->cx, wp->cy);
+    CWnd::OnWindowPosChanged(wp);
+  }
   DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(CShapesWnd, CWnd)
@@ -187,6 +191,7 @@ BEGIN_MESSAGE_MAP(CShapesWnd, CWnd)
   ON_WM_SHOWWINDOW()
   ON_WM_GETDLGCODE()
   ON_WM_MOUSEACTIVATE()
+  ON_WM_WINDOWPOSCHANGED()
 END_MESSAGE_MAP()
 
 TEST_F(MessageMap, HandlersReceiveTheirArgumentsUnpacked) {
@@ -229,6 +234,11 @@ TEST_F(MessageMap, HandlersReceiveTheirArgumentsUnpacked) {
     if (c.expected) expected.push_back(c.expected);
     EXPECT_EQ(w.seen, expected) << std::hex << c.msg;
   }
+
+  // A placement reaches the map's position handler before the size.
+  w.seen.clear();
+  w.SetWindowPos(nullptr, 5, 6, 70, 80, SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_EQ(w.seen, (std::vector<std::string>{"poschanged 5 6 70 80", "size 0 70 80"}));
 
   // The erase handler gets a wrapper of the DC it was sent.
   HDC dc = GetDC(h);

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/mfc/afx.h"
 #include "platform/mfc/afxtempl.h"
+#include "platform/user/testing.h"
 
 namespace {
 
@@ -385,5 +391,140 @@ TEST(CStringBuffer, CopiesAreIndependent) {
   EXPECT_EQ(Bytes(a), "same");
   EXPECT_EQ(Bytes(b), "SAme");
 }
+
+TEST(CStringShape, OnePointerToTheCharacters) {
+  CString s("桌号");
+  const char* inside = nullptr;
+  std::memcpy(&inside, static_cast<const void*>(&s), sizeof inside);
+  EXPECT_EQ(inside, s.GetString());
+  CString empty;
+  std::memcpy(&inside, static_cast<const void*>(&empty), sizeof inside);
+  EXPECT_STREQ(inside, "");
+}
+
+// Every writer works on characters of its own: a copy made before is untouched.
+TEST(CStringShape, CopiesShareUntilOneWrites) {
+  struct Case {
+    const char* what;
+    std::function<void(CString&)> write;
+    const char* after;
+  } cases[] = {
+      {"SetAt", [](CString& s) { s.SetAt(0, 'X'); }, "X b a"},
+      {"+=", [](CString& s) { s += "!"; }, "a b a!"},
+      {"Replace char", [](CString& s) { s.Replace('a', 'z'); }, "z b z"},
+      {"Replace text", [](CString& s) { s.Replace("b", "cc"); }, "a cc a"},
+      {"Remove", [](CString& s) { s.Remove(' '); }, "aba"},
+      {"Insert", [](CString& s) { s.Insert(0, '>'); }, ">a b a"},
+      {"Delete", [](CString& s) { s.Delete(0, 2); }, "b a"},
+      {"TrimLeft", [](CString& s) { s.TrimLeft('a'); }, " b a"},
+      {"TrimRight", [](CString& s) { s.TrimRight('a'); }, "a b "},
+      {"MakeUpper", [](CString& s) { s.MakeUpper(); }, "A B A"},
+      {"GetBuffer", [](CString& s) { s.GetBuffer()[2] = 'q', s.ReleaseBuffer(); }, "a q a"},
+      {"GetBufferSetLength", [](CString& s) { s.GetBufferSetLength(1), s.ReleaseBuffer(); }, "a"},
+      {"Format", [](CString& s) { s.Format("%d", 5); }, "5"},
+      {"assign", [](CString& s) { s = "new"; }, "new"},
+      {"Empty", [](CString& s) { s.Empty(); }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CString original("a b a");
+    CString copy = original;
+    EXPECT_EQ(copy.GetString(), original.GetString());  // shared, not copied
+    c.write(copy);
+    EXPECT_EQ(Bytes(copy), c.after);
+    EXPECT_EQ(Bytes(original), "a b a");
+    CString third = original;  // and the other owner writes too
+    c.write(original);
+    EXPECT_EQ(Bytes(original), c.after);
+    EXPECT_EQ(Bytes(third), "a b a");
+  }
+}
+
+TEST(CStringShape, AHandedOutBufferIsNeverShared) {
+  CString s("abc");
+  char* p = s.GetBuffer(10);
+  CString copy = s;
+  EXPECT_NE(copy.GetString(), p);
+  p[0] = 'X';
+  EXPECT_EQ(Bytes(copy), "abc");
+  s.ReleaseBuffer();
+  EXPECT_EQ(Bytes(s), "Xbc");
+  CString later = s;  // released: shared again
+  EXPECT_EQ(later.GetString(), s.GetString());
+
+  // A release on a shared string (no buffer out) leaves the other owner alone.
+  CString shared = later;
+  later.ReleaseBuffer(1);
+  EXPECT_EQ(Bytes(later), "X");
+  EXPECT_EQ(Bytes(shared), "Xbc");
+}
+
+TEST(CStringShape, CopiesLiveOnOtherThreads) {
+  const CString source("共享的文字");
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&source, &wrong, t] {
+      for (int i = 0; i < 2000; ++i) {
+        CString mine = source;
+        CString other(mine);
+        if (i % 2) mine.SetAt(0, static_cast<char>('a' + t));
+        if (other != source) ++wrong;
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(Bytes(source), std::string("共享的文字"));
+}
+
+// MFC code hands a CString straight to variadic formatting calls.
+TEST(CStringVariadic, PassedAsItsCharacters) {
+  const CString name("张三");
+  const CString empty;
+  CString s;
+  s.Format("%s[%s]%d%s", name, "x", 7, empty);
+  EXPECT_EQ(Bytes(s), std::string("张三[x]7"));
+  s.Format("<%s>", s);  // the argument is the string being formatted
+  EXPECT_EQ(Bytes(s), std::string("<张三[x]7>"));
+
+  char buf[64];
+  EXPECT_EQ(sprintf(buf, "%s-%s", name, name), 9);
+  EXPECT_STREQ(buf, "张三-张三");
+  EXPECT_EQ(snprintf(buf, 6, "%s%s", name, "abc"), 7);
+  EXPECT_STREQ(buf, "张三a");
+
+  FILE* log = std::tmpfile();
+  ASSERT_TRUE(log);
+  fprintf(log, "%s %s\n", "玩家", name);
+  std::rewind(log);
+  ASSERT_TRUE(std::fgets(buf, sizeof buf, log));
+  EXPECT_STREQ(buf, "玩家 张三\n");
+  std::fclose(log);
+
+  std::fflush(stdout);
+  testing::internal::CaptureStdout();
+  printf("%d:%s\n", 3, name);
+  std::fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string("3:张三\n"));
+}
+
+TEST(CStringResource, MakeIntResourceLoadsTheString) {
+  platform::testing::SetTestString(4101, "设置完成");
+  EXPECT_EQ(Bytes(CString(MAKEINTRESOURCE(4101))), std::string("设置完成"));
+  EXPECT_EQ(Bytes(CString(MAKEINTRESOURCE(128))), "");  // present and empty
+  EXPECT_EQ(Bytes(CString(MAKEINTRESOURCE(4102))), "");  // absent
+  CString s("old");
+  EXPECT_TRUE(s.LoadString(4101));
+  EXPECT_EQ(Bytes(s), std::string("设置完成"));
+  EXPECT_FALSE(s.LoadString(4102));
+  EXPECT_TRUE(s.IsEmpty());
+  std::string longText(700, 'x');  // past the first buffer size tried
+  platform::testing::SetTestString(4103, longText.c_str());
+  EXPECT_TRUE(s.LoadString(4103));
+  EXPECT_EQ(Bytes(s), longText);
+  platform::testing::SetTestString(4101, nullptr);
+  platform::testing::SetTestString(4103, nullptr);
+}
+
 
 }  // namespace

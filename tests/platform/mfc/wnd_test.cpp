@@ -1,5 +1,6 @@
 // CWnd: binding to windows, temporaries, subclassing, self-deleting windows,
 // the pre-translation chain and the wrappers that do more than one call.
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -338,6 +339,36 @@ TEST_F(SelfDelete, AnEndingThreadsWindowsStillEndTheirWrappers) {
   EXPECT_EQ(counts.postNcDestroy, 1);
   EXPECT_EQ(counts.destructor, 1);
   EXPECT_EQ(Log(), std::vector<std::string>{"late temporary"});
+}
+
+// A window's wrapper belongs to the thread that runs the window: another
+// thread gets a temporary of its own, never the object the window's thread
+// deletes in PostNcDestroy, so looking a window up races with nothing.
+TEST_F(SelfDelete, OtherThreadsNeverHoldTheWrapperItsThreadDeletes) {
+  for (int round = 0; round < 200; ++round) {
+    Counts counts;
+    std::atomic<HWND> made{nullptr};
+    std::atomic<CWnd*> wrapper{nullptr};
+    HANDLE destroy = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::thread owner([&] {
+      auto* w = new CHeapWnd(&counts);
+      ASSERT_TRUE(w->CreateEx(0, mfctest::OurClass(), "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+      EXPECT_EQ(CWnd::FromHandlePermanent(w->m_hWnd), w);
+      wrapper = w;
+      made = w->m_hWnd;
+      WaitForSingleObject(destroy, INFINITE);
+      w->DestroyWindow();  // deletes w
+    });
+    while (!made) std::this_thread::yield();
+    EXPECT_EQ(CWnd::FromHandlePermanent(made), nullptr);
+    CWnd* seen = CWnd::FromHandle(made);
+    EXPECT_NE(seen, wrapper.load());
+    SetEvent(destroy);
+    while (IsWindow(made)) (void)CWnd::FromHandle(made)->GetStyle();  // meanwhile the wrapper goes
+    owner.join();
+    EXPECT_EQ(counts.destructor, 1);
+    CloseHandle(destroy);
+  }
 }
 
 // ---- the pre-translation chain ---------------------------------------------------

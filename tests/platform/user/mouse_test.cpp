@@ -356,7 +356,7 @@ TEST_F(Activation, AClickActivatesUnlessTheWindowSaysNo) {
   }
 }
 
-TEST_F(Activation, NoQuestionInTheActiveWindowAndClickFocusFirst) {
+TEST_F(Activation, QuestionForEveryPressIntoAChildAndClickFocusFirst) {
   HWND top = Top(0, 0, 200, 200);
   HWND edit = inp::CreateOf(inp::DblClass(), WS_CHILD | WS_VISIBLE, 10, 10, 50, 20, top);
   HWND label = rec::Create(WS_CHILD | WS_VISIBLE, 10, 50, 50, 20, top);
@@ -370,11 +370,20 @@ TEST_F(Activation, NoQuestionInTheActiveWindowAndClickFocusFirst) {
   t::Click(20, 15);
   t::RunUntilIdle();
   EXPECT_EQ(GetFocus(), edit);
-  EXPECT_EQ(rec::Count(edit, WM_MOUSEACTIVATE) + rec::Count(label, WM_MOUSEACTIVATE), 0);
-  // The focus arrives after the press's cursor question and before the press.
-  EXPECT_EQ(rec::Msgs(edit, {WM_SETCURSOR, WM_SETFOCUS, WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP}),
-            (std::vector<UINT>{WM_SETCURSOR, WM_MOUSEMOVE, WM_SETCURSOR, WM_SETFOCUS, WM_LBUTTONDOWN, WM_SETCURSOR,
-                               WM_LBUTTONUP}));
+  // A child of the active window is asked on its press, its top-level window is not.
+  EXPECT_EQ(rec::Count(edit, WM_MOUSEACTIVATE), 1);
+  EXPECT_EQ(rec::Count(label, WM_MOUSEACTIVATE), 1);
+  EXPECT_EQ(rec::Last(edit, WM_MOUSEACTIVATE)->wParam, reinterpret_cast<WPARAM>(top));
+  // The focus arrives after the press's activation and cursor questions, before the press.
+  EXPECT_EQ(rec::Msgs(edit, {WM_SETCURSOR, WM_SETFOCUS, WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP,
+                             WM_MOUSEACTIVATE}),
+            (std::vector<UINT>{WM_SETCURSOR, WM_MOUSEMOVE, WM_MOUSEACTIVATE, WM_SETCURSOR, WM_SETFOCUS,
+                               WM_LBUTTONDOWN, WM_SETCURSOR, WM_LBUTTONUP}));
+  rec::Clear();
+  t::Click(150, 150);
+  t::RunUntilIdle();
+  EXPECT_EQ(rec::Count(top, WM_MOUSEACTIVATE), 0);
+  EXPECT_EQ(rec::Count(top, WM_LBUTTONDOWN), 1);
   platform::user::SetClassFocusOnClick("RecDbl", FALSE);
 }
 

@@ -1,3 +1,6 @@
+#include <pthread.h>
+#include <time.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -194,34 +197,49 @@ TEST_F(Send, DestroyedWindowOrEndedThreadAnswersAtOnce) {
 TEST_F(Send, TimeoutHandlesIncomingSendsAndDropsTheMessage) {
   HWND mine = Top();
   HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE arrived = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   std::atomic<HWND> hung{nullptr};
   std::thread t([&] {
     hung = rec::Create(WS_POPUP, 0, 0, 5, 5);
+    // Notices the send queued to it without handling it, then hangs.
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_POSTMESSAGE);
+    SetEvent(arrived);
     WaitForSingleObject(release, INFINITE);
     platform::testing::RunUntilIdle();  // would show the timed-out message if it were kept
   });
   while (!hung) std::this_thread::yield();
+  // Sends to this thread once it waits for the hung one.
   std::atomic<LRESULT> third{0};
   std::thread sender([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    WaitForSingleObject(arrived, INFINITE);
     third = SendMessageA(mine, WM_USER + 2, 0, 0);
   });
+  std::atomic<bool> waiting{true}, handledWhileWaiting{false};
   rec::SetHook([&](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
-    if (h == mine && m == WM_USER + 2) return 8;
+    if (h == mine && m == WM_USER + 2) {
+      handledWhileWaiting = waiting.load();
+      return 8;
+    }
     return std::nullopt;
   });
   DWORD_PTR result = 1;
   auto start = SteadyClock::now();
-  EXPECT_EQ(SendMessageTimeoutA(hung, WM_USER + 1, 0, 0, SMTO_NORMAL, 200, &result), 0);
+  EXPECT_EQ(SendMessageTimeoutA(hung, WM_USER + 1, 0, 0, SMTO_NORMAL, 1000, &result), 0);
+  waiting = false;
   EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
-  EXPECT_GE(SteadyClock::now() - start, std::chrono::milliseconds(200));
+  EXPECT_GE(SteadyClock::now() - start, std::chrono::milliseconds(1000));
   EXPECT_EQ(result, 0u);
+  // A sender later than the whole time-out still gets its answer (and fails the check below).
+  auto until = SteadyClock::now() + std::chrono::seconds(30);
+  while (third == 0 && SteadyClock::now() < until) MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
   sender.join();
-  EXPECT_EQ(third, 8);  // handled while this thread waited
+  EXPECT_EQ(third, 8);
+  EXPECT_TRUE(handledWhileWaiting);
   SetEvent(release);
   t.join();
   EXPECT_EQ(rec::Count(hung, WM_USER + 1), 0);
   CloseHandle(release);
+  CloseHandle(arrived);
 
   UiThread ok;
   ok.Start();
@@ -232,6 +250,35 @@ TEST_F(Send, TimeoutHandlesIncomingSendsAndDropsTheMessage) {
   EXPECT_EQ(SendMessageTimeoutA(ok.hwnd, WM_USER + 6, 0, 0, SMTO_NORMAL, 5000, &result), 1);
   EXPECT_EQ(result, 6u);
   ok.Stop();
+}
+
+// A filtered wait sleeps while only another window's timer is due: it takes
+// no CPU time until its own message comes.
+TEST_F(Wait, FilteredGetMessageSleepsPastOthersDueTimers) {
+  platform::clock::SetReal();  // the manual clock never wakes a waiter by itself
+  std::atomic<HWND> wanted{nullptr};
+  MSG got{};
+  std::thread waiter([&] {
+    HWND other = rec::Create(WS_POPUP, 0, 0, 5, 5);
+    SetTimer(other, 1, 10, nullptr);  // soon due, and stays due: nobody takes it
+    wanted = rec::Create(WS_POPUP, 0, 0, 5, 5);
+    GetMessageA(&got, wanted, 0, 0);
+  });
+  while (!wanted) std::this_thread::yield();
+  clockid_t cpu;
+  ASSERT_EQ(pthread_getcpuclockid(waiter.native_handle(), &cpu), 0);
+  auto cpuMs = [&] {
+    timespec ts{};
+    clock_gettime(cpu, &ts);
+    return ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+  };
+  // A spinning waiter passes 100 ms of CPU time well within the 500 ms watched.
+  auto until = SteadyClock::now() + std::chrono::milliseconds(500);
+  while (SteadyClock::now() < until && cpuMs() < 100) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_LT(cpuMs(), 100);
+  PostMessageA(wanted, WM_USER + 4, 0, 0);
+  waiter.join();
+  EXPECT_EQ(got.message, static_cast<UINT>(WM_USER + 4));
 }
 
 TEST_F(Wait, MsgWaitForMultipleObjects) {

@@ -1,14 +1,22 @@
 #include <atomic>
+#include <chrono>
+#include <cstring>
 #include <thread>
+#include <type_traits>
 
+#include "platform/gdi/gdi.h"
 #include "platform/kernel/thread.h"
+#include "platform/user/dialog.h"
+#include "platform/user/msgbox.h"
+#include "platform/user/resources.h"
 #include "tests/platform/user/recorder.h"
 
 namespace {
 
 using rec::Fixture;
 const std::vector<UINT> kLife = {WM_NCCREATE, WM_CREATE,   WM_SIZE,     WM_MOVE,     WM_SHOWWINDOW,
-                                 WM_ACTIVATE, WM_DESTROY,  WM_NCDESTROY, WM_WINDOWPOSCHANGING};
+                                 WM_ACTIVATE, WM_DESTROY,  WM_NCDESTROY, WM_WINDOWPOSCHANGING,
+                                 WM_WINDOWPOSCHANGED};
 
 using Classes = Fixture;
 using Creation = Fixture;
@@ -241,21 +249,42 @@ TEST_F(Windows, SubclassingLongsItemsAndText) {
   EXPECT_STREQ(buf, "麻将");
   EXPECT_EQ(GetWindowTextA(top, buf, 3), 2);  // cut to size - 1 and terminated
   EXPECT_EQ(std::string(buf), std::string("麻将").substr(0, 2));
+
+  // Another thread asks the window's own thread (WM_GETTEXT), so a procedure
+  // that keeps its text itself answers.
+  std::atomic<DWORD> answeredOn{0};
+  rec::SetHook([&](HWND h, UINT m, WPARAM w, LPARAM l) -> std::optional<LRESULT> {
+    if (h != top || (m != WM_GETTEXT && m != WM_GETTEXTLENGTH)) return std::nullopt;
+    answeredOn = GetCurrentThreadId();
+    if (m == WM_GETTEXTLENGTH) return 2;
+    std::strncpy(reinterpret_cast<char*>(l), "活", w);
+    return 2;
+  });
   std::string fromOther;
+  int lengthFromOther = 0;
+  std::atomic<bool> done{false};
   std::thread t([&] {
     char b[16];
+    lengthFromOther = GetWindowTextLengthA(top);
     GetWindowTextA(top, b, sizeof b);
     fromOther = b;
+    done = true;
   });
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done && std::chrono::steady_clock::now() < until)
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
   t.join();
-  EXPECT_EQ(fromOther, "麻将");
+  rec::SetHook(nullptr);
+  EXPECT_EQ(fromOther, "活");
+  EXPECT_EQ(lengthFromOther, 2);
+  EXPECT_EQ(answeredOn, GetCurrentThreadId());
 }
 
 TEST_F(Geometry, FramesAndMapping) {
-  HWND top = Top(300, 200, 400, 300, WS_POPUP | WS_VISIBLE | WS_BORDER);
+  HWND top = Top(300, 200, 400, 300, WS_POPUP | WS_VISIBLE | WS_CAPTION);
   RECT r;
   GetClientRect(top, &r);
-  EXPECT_EQ(r.right, 400);  // top-level windows have no frame
+  EXPECT_EQ(r.right, 400);  // a caption's frame belongs to the real window system
   struct Case {
     const char* what;
     DWORD style, ex;
@@ -283,6 +312,47 @@ TEST_F(Geometry, FramesAndMapping) {
   }
 }
 
+// Top-level popups with WS_BORDER (the face picker, lists, tool tips) draw a
+// frame of their own; captioned windows leave theirs to the window system.
+TEST_F(Geometry, TopLevelBorderPopupsHaveAFrame) {
+  struct Case {
+    const char* what;
+    DWORD style;
+    int frame;
+  } cases[] = {{"popup", WS_POPUP, 0},
+               {"border popup", WS_POPUP | WS_BORDER, 1},
+               {"face picker", 0xC0880000, 1},
+               {"caption", WS_POPUP | WS_CAPTION, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND h = Top(300, 200, 60, 40, c.style | WS_VISIBLE);
+    RECT r;
+    GetWindowRect(h, &r);
+    RECT expected{300, 200, 360, 240};
+    EXPECT_TRUE(EqualRect(&r, &expected));
+    GetClientRect(h, &r);
+    EXPECT_EQ(r.right, 60 - 2 * c.frame);
+    EXPECT_EQ(r.bottom, 40 - 2 * c.frame);
+    POINT p{0, 0};
+    ClientToScreen(h, &p);
+    EXPECT_EQ(p.x, 300 + c.frame);
+    EXPECT_EQ(p.y, 200 + c.frame);
+    RECT adj{0, 0, 58, 38};
+    AdjustWindowRectEx(&adj, c.style, FALSE, 0);
+    EXPECT_EQ(adj.right - adj.left, 58 + 2 * c.frame);
+
+    // The frame is on the surface, the client area fills inside it.
+    HDC dc = GetDC(h);
+    RECT all{0, 0, 60, 40};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    ReleaseDC(h, dc);
+    platform::testing::RunUntilIdle();
+    EXPECT_EQ(platform::testing::PixelAt(h, 1, 1), 0xFFFFFFu);
+    EXPECT_EQ(platform::testing::PixelAt(h, 0, 0), c.frame ? 0x000000u : 0xFFFFFFu);
+    EXPECT_EQ(platform::testing::PixelAt(h, 59, 39), c.frame ? 0x000000u : 0xFFFFFFu);
+  }
+}
+
 TEST_F(Geometry, WindowFromPointFindsTheDeepestVisible) {
   HWND top = Top(100, 100, 300, 300);
   HWND a = rec::Create(WS_CHILD | WS_VISIBLE, 10, 10, 100, 100, top);
@@ -299,7 +369,9 @@ TEST_F(Geometry, WindowFromPointFindsTheDeepestVisible) {
 TEST_F(Geometry, PositionChangesTheHandlerMayAlter) {
   HWND top = Top(0, 0, 300, 300);
   HWND pane = rec::Create(WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, top);
+  WINDOWPOS changedPos{};
   rec::SetHook([&](HWND h, UINT m, WPARAM, LPARAM l) -> std::optional<LRESULT> {
+    if (h == pane && m == WM_WINDOWPOSCHANGED) changedPos = *reinterpret_cast<WINDOWPOS*>(l);
     if (h == pane && m == WM_WINDOWPOSCHANGING) {
       auto* wp = reinterpret_cast<WINDOWPOS*>(l);
       if (!(wp->flags & SWP_NOMOVE)) {  // grow one pixel each side
@@ -314,9 +386,14 @@ TEST_F(Geometry, PositionChangesTheHandlerMayAlter) {
   });
   rec::Clear();
   ASSERT_TRUE(MoveWindow(pane, 20, 20, 100, 60, TRUE));
-  EXPECT_EQ(rec::Msgs(pane, kLife), (std::vector<UINT>{WM_WINDOWPOSCHANGING, WM_MOVE, WM_SIZE}));
+  EXPECT_EQ(rec::Msgs(pane, kLife),
+            (std::vector<UINT>{WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_MOVE, WM_SIZE}));
   EXPECT_EQ(rec::Last(pane, WM_SIZE)->lParam, MAKELPARAM(102, 62));
   EXPECT_EQ(rec::Last(pane, WM_MOVE)->lParam, MAKELPARAM(19, 19));
+  // WM_WINDOWPOSCHANGED reports the place taken, the handler's change included.
+  EXPECT_EQ(changedPos.x, 19);
+  EXPECT_EQ(changedPos.cx, 102);
+  EXPECT_EQ(changedPos.flags & (SWP_NOMOVE | SWP_NOSIZE), 0u);
 
   rec::Clear();
   RECT r;
@@ -324,7 +401,15 @@ TEST_F(Geometry, PositionChangesTheHandlerMayAlter) {
   ASSERT_TRUE(SetWindowPos(pane, nullptr, 19, 19, 102, 62, SWP_NOZORDER));
   EXPECT_TRUE(rec::Msgs(pane).empty());  // nothing when nothing changes
   ASSERT_TRUE(SetWindowPos(pane, nullptr, 0, 0, 30, 30, SWP_NOZORDER | SWP_NOMOVE));
-  EXPECT_EQ(rec::Msgs(pane, kLife), (std::vector<UINT>{WM_WINDOWPOSCHANGING, WM_SIZE}));
+  EXPECT_EQ(rec::Msgs(pane, kLife), (std::vector<UINT>{WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_SIZE}));
+  EXPECT_EQ(changedPos.flags & (SWP_NOMOVE | SWP_NOSIZE), static_cast<UINT>(SWP_NOMOVE));
+
+  rec::Clear();  // showing, maximising and minimising place the window too
+  ShowWindow(pane, SW_SHOWMAXIMIZED);
+  EXPECT_EQ(rec::Msgs(pane, {WM_WINDOWPOSCHANGED, WM_SIZE}), (std::vector<UINT>{WM_WINDOWPOSCHANGED, WM_SIZE}));
+  rec::Clear();
+  ShowWindow(pane, SW_MINIMIZE);
+  EXPECT_EQ(rec::Msgs(pane, {WM_WINDOWPOSCHANGED, WM_SIZE}), (std::vector<UINT>{WM_WINDOWPOSCHANGED, WM_SIZE}));
 }
 
 TEST_F(Geometry, DeferredBatch) {
@@ -339,8 +424,9 @@ TEST_F(Geometry, DeferredBatch) {
   ASSERT_TRUE(d);
   EXPECT_TRUE(rec::Log().empty());  // nothing moves before the batch ends
   ASSERT_TRUE(EndDeferWindowPos(d));
-  EXPECT_EQ(rec::Msgs(a, kLife), (std::vector<UINT>{WM_WINDOWPOSCHANGING, WM_SIZE}));
-  EXPECT_EQ(rec::Msgs(b, kLife), (std::vector<UINT>{WM_WINDOWPOSCHANGING, WM_MOVE, WM_SIZE}));
+  EXPECT_EQ(rec::Msgs(a, kLife), (std::vector<UINT>{WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_SIZE}));
+  EXPECT_EQ(rec::Msgs(b, kLife),
+            (std::vector<UINT>{WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_MOVE, WM_SIZE}));
   RECT r;
   GetWindowRect(b, &r);
   EXPECT_EQ(r.left, 100);
@@ -485,5 +571,82 @@ TEST_F(DefProc, CloseContextMenuAndCursor) {
   SendMessageA(top, WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindow(top));
 }
+
+// Client code calls the plain names: each is a real function (no macro) with
+// the `…A` form's signature, and the same behaviour.
+#define SAME_AS_A(name)                                                   \
+  static_assert(std::is_same_v<decltype(&name), decltype(&name##A)>, #name)
+#ifdef SendMessage
+#error "SendMessage must not be a macro"
+#endif
+SAME_AS_A(RegisterClass);
+SAME_AS_A(UnregisterClass);
+SAME_AS_A(GetClassInfo);
+SAME_AS_A(GetClassLongPtr);
+SAME_AS_A(CreateWindowEx);
+SAME_AS_A(CreateWindow);
+SAME_AS_A(GetWindowLongPtr);
+SAME_AS_A(SetWindowLongPtr);
+SAME_AS_A(GetWindowLong);
+SAME_AS_A(SetWindowLong);
+SAME_AS_A(CallWindowProc);
+SAME_AS_A(DefWindowProc);
+SAME_AS_A(SetWindowText);
+SAME_AS_A(GetWindowText);
+SAME_AS_A(GetWindowTextLength);
+SAME_AS_A(SystemParametersInfo);
+SAME_AS_A(PostMessage);
+SAME_AS_A(PostThreadMessage);
+SAME_AS_A(SendMessage);
+SAME_AS_A(SendMessageTimeout);
+SAME_AS_A(GetMessage);
+SAME_AS_A(PeekMessage);
+SAME_AS_A(DispatchMessage);
+SAME_AS_A(LoadCursor);
+SAME_AS_A(AppendMenu);
+SAME_AS_A(InsertMenu);
+SAME_AS_A(ModifyMenu);
+SAME_AS_A(GetMenuString);
+SAME_AS_A(GetMenuItemInfo);
+SAME_AS_A(LoadMenu);
+SAME_AS_A(CreateDialog);
+SAME_AS_A(CreateDialogParam);
+SAME_AS_A(DialogBoxParam);
+SAME_AS_A(DefDlgProc);
+SAME_AS_A(IsDialogMessage);
+SAME_AS_A(SetDlgItemText);
+SAME_AS_A(GetDlgItemText);
+SAME_AS_A(SendDlgItemMessage);
+SAME_AS_A(MessageBox);
+SAME_AS_A(LoadString);
+SAME_AS_A(LoadBitmap);
+#undef SAME_AS_A
+
+TEST_F(Windows, PlainNamesReachTheSameCalls) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = PlainProc;
+  wc.lpszClassName = "Plain";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  HWND h = CreateWindowEx(0, "Plain", "甲乙", WS_POPUP, 1, 2, 30, 40, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(h);
+  char text[16] = {};
+  EXPECT_EQ(GetWindowTextLength(h), 4);
+  EXPECT_TRUE(SetWindowText(h, "丙"));
+  EXPECT_EQ(GetWindowText(h, text, sizeof text), 2);
+  EXPECT_STREQ(text, "丙");
+  EXPECT_EQ(SendMessage(h, WM_GETTEXTLENGTH, 0, 0), 2);
+  SetWindowLongPtr(h, GWLP_USERDATA, 77);
+  EXPECT_EQ(GetWindowLongPtr(h, GWLP_USERDATA), 77);
+
+  ASSERT_TRUE(PostMessage(h, WM_USER + 5, 6, 7));
+  MSG msg{};
+  EXPECT_TRUE(PeekMessage(&msg, h, WM_USER + 5, WM_USER + 5, PM_NOREMOVE));
+  ASSERT_EQ(GetMessage(&msg, h, WM_USER + 5, WM_USER + 5), TRUE);
+  EXPECT_EQ(msg.wParam, 6u);
+  EXPECT_EQ(DispatchMessage(&msg), 0);  // DefWindowProc's answer
+  DestroyWindow(h);
+  EXPECT_TRUE(UnregisterClass("Plain", nullptr));
+}
+
 
 }  // namespace

@@ -3,6 +3,7 @@
 // lower bounds of time are checked; upper ones are generous time-outs.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -53,15 +54,23 @@ TEST_F(Mixer, SynchronousPlayLastsTheSound) {
 
 TEST_F(Mixer, SynchronousPlayEndsWhenCut) {
   Clock::duration took{};
+  std::atomic<bool> started{false}, done{false};
   std::thread waiter([&] {
+    started = true;
     auto t0 = Clock::now();
     sndPlaySoundA(Long(), SND_MEMORY | SND_NODEFAULT);
     took = Clock::now() - t0;
+    done = true;
   });
-  std::this_thread::sleep_for(milliseconds(200));
-  EXPECT_EQ(sndPlaySoundA(nullptr, 0), TRUE);
+  while (!started) std::this_thread::yield();
+  // Stops until the waiter returns, so a sound that starts late is cut too.
+  auto until = Clock::now() + std::chrono::seconds(10);
+  while (!done && Clock::now() < until) {
+    EXPECT_EQ(sndPlaySoundA(nullptr, 0), TRUE);
+    std::this_thread::sleep_for(milliseconds(10));
+  }
   waiter.join();
-  EXPECT_LT(took, milliseconds(2500));
+  EXPECT_LT(took, milliseconds(2500));  // the 3-second sound was not waited out
 }
 
 TEST_F(Mixer, MalformedWavIsRefused) {

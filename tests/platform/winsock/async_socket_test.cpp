@@ -29,6 +29,19 @@ void PumpFor(int ms) {
   PumpUntil([] { return false; }, ms);
 }
 
+// Waits until a socket notice (the hidden window's message) waits in this
+// thread's queue, without taking it.
+bool NoticeQueued() {
+  constexpr UINT kSocketNotice = 0xC0A1;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  MSG m;
+  while (!PeekMessageA(&m, nullptr, kSocketNotice, kSocketNotice, PM_NOREMOVE)) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_POSTMESSAGE);
+  }
+  return true;
+}
+
 class Recording : public CAsyncSocket {
  public:
   Calls calls;
@@ -217,7 +230,7 @@ TEST(AsyncSocket, AttachElsewhereMovesTheNotices) {
   int far = peer::Accept(server.listener);
   ASSERT_TRUE(PumpUntil([&] { return first.calls.size() == 2; }));
   peer::SendText(far, "early");
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the read notice waits in this queue
+  ASSERT_TRUE(NoticeQueued());  // the read notice waits in this queue
 
   {
     Worker worker(first.m_hSocket);
@@ -246,7 +259,7 @@ TEST(AsyncSocket, AttachBetweenObjectsOfOneThread) {
   int far = peer::Accept(server.listener);
   ASSERT_TRUE(PumpUntil([&] { return a.calls.size() == 2; }));
   peer::SendText(far, "x");
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(NoticeQueued());
 
   Recording b;
   ASSERT_TRUE(b.Attach(a.m_hSocket));
@@ -267,7 +280,7 @@ TEST(AsyncSocket, NoticesOfAClosedSocketAreDropped) {
   int far = peer::Accept(server.listener);
   ASSERT_TRUE(PumpUntil([&] { return first->calls.size() == 2; }));
   peer::SendText(far, "queued");
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the notice is in the queue
+  ASSERT_TRUE(NoticeQueued());  // the notice is in the queue
   const SOCKET number = first->m_hSocket;
   delete first;  // closes the socket with its notice still queued
 

@@ -1,7 +1,11 @@
 // The WinSock calls on loopback: addresses and names, error codes, blocking
 // and non-blocking connects, select, options and the absence of SIGPIPE.
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <fstream>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -115,6 +119,56 @@ TEST(Handles, UnknownAndClosedHandlesAreNotSockets) {
     FD_SET(s, &set);
     TIMEVAL tv{0, 0};
     if (s < FD_SETSIZE) check("select", select(0, &set, nullptr, nullptr, &tv));
+  }
+}
+
+// The system call a thread waits in, from /proc; -1 while it runs or cannot be read.
+long WaitingSyscall(pid_t tid) {
+  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+  long number = -1;
+  return in >> number ? number : -1;
+}
+
+// A socket closed while another thread waits in recv on it: the wait ends
+// with an error at once, and never reads from the socket that takes the freed
+// number next.
+TEST(Handles, CloseRacingAReceiveNeverReachesTheNextSocket) {
+  for (int round = 0; round < 50; ++round) {
+    SCOPED_TRACE(round);
+    Pair old;
+    ASSERT_TRUE(MakeConnected(&old));
+    uint16_t port = 0;
+    int listener = peer::Listen(&port);  // before the close, so it cannot take the number
+    ASSERT_GE(listener, 0);
+    const SOCKET target = old.app;
+    std::atomic<pid_t> tid{0};
+    int got = 0, error = 0;
+    char buf[16] = {};
+    std::thread receiver([&] {
+      tid = static_cast<pid_t>(::syscall(SYS_gettid));
+      got = recv(target, buf, sizeof buf, 0);
+      error = got == SOCKET_ERROR ? WSAGetLastError() : 0;
+    });
+    while (!tid) std::this_thread::yield();
+    auto until = Clock::now() + std::chrono::seconds(10);
+    while (WaitingSyscall(tid) != SYS_recvfrom && Clock::now() < until) std::this_thread::yield();
+    ASSERT_EQ(closesocket(target), 0);
+    old.app = INVALID_SOCKET;
+
+    SOCKET next = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    ASSERT_NE(next, INVALID_SOCKET);
+    ASSERT_EQ(ConnectTo(next, port), 0);
+    int far = peer::Accept(listener);
+    ASSERT_GE(far, 0);
+    ASSERT_TRUE(peer::SendText(far, "NEW"));
+    peer::Close(old.far);  // would end a receive left waiting on the old connection
+    old.far = -1;
+    receiver.join();
+    EXPECT_EQ(got, SOCKET_ERROR) << "read " << std::string(buf, got > 0 ? static_cast<size_t>(got) : 0);
+    EXPECT_EQ(error, WSAEINTR);
+    closesocket(next);
+    peer::Close(far);
+    peer::Close(listener);
   }
 }
 

@@ -1,0 +1,382 @@
+// The HTML view against pages of a loopback server: what a page draws, a
+// click on a link through OnBeforeNavigate2, pages that cannot be shown, and
+// the automation values Navigate takes.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/testing.h"
+#include "platform/mfc/afxwin.h"
+#include "platform/mfc/htmlview.h"
+#include "platform/mfc/htmlview_testing.h"
+#include "platform/mfc/internet_fetch.h"
+#include "platform/user/testing.h"
+#include "tests/platform/web/http_peer.h"
+
+namespace {
+
+using platform::testing::HtmlViewState;
+
+// Records what OnBeforeNavigate2 sees and cancels while asked to.
+class RecordingView : public CHtmlView {
+ public:
+  struct Seen {
+    std::string url, target, headers, post;
+    DWORD flags;
+  };
+  std::vector<Seen> seen;
+  BOOL cancel = FALSE;
+
+  void OnBeforeNavigate2(LPCTSTR url, DWORD flags, LPCTSTR target, CByteArray& post, LPCTSTR headers,
+                         BOOL* pbCancel) override {
+    std::string bytes(reinterpret_cast<const char*>(post.GetData()), static_cast<size_t>(post.GetSize()));
+    seen.push_back({url, target ? target : "", headers ? headers : "", bytes, flags});
+    *pbCancel = cancel;
+  }
+  IWebBrowser2* Browser() { return m_pBrowserApp; }
+};
+
+// A 24-bit BMP of one colour (0xRRGGBB).
+std::string SolidBmp(int w, int h, uint32_t rgb) {
+  int stride = (w * 3 + 3) & ~3;
+  std::string b(54 + stride * h, '\0');
+  auto put = [&](size_t at, uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put(2, b.size(), 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, w, 4);
+  put(22, h, 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) put(54 + y * stride + x * 3, rgb, 3);
+  return b;
+}
+
+// Heading 0-40, red block 40-70, GBK paragraph 70-86, blue picture 86-96, yellow link 96-116.
+const char kPage[] =
+    "<html><head><title>t</title></head><body style=\"margin:0\">"
+    "<h1 style=\"margin:0;height:40px;font-size:24px;color:#000080\">Head</h1>"
+    "<div style=\"background-color:#ff0000;width:100px;height:30px\"></div>"
+    "<p style=\"margin:0;color:#008000;font-size:16px;line-height:16px\">中文段落</p>"
+    "<img style=\"display:block\" src=\"blue pic.bmp\" width=\"20\" height=\"10\">"
+    "<a href=\"next.html\" style=\"display:block;width:100px;height:20px;background-color:#ffff00\"></a>"
+    "</body></html>";
+
+constexpr int kViewX = 10, kViewY = 20;  // the view inside its top-level window at (0, 0)
+
+class HtmlViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::testing::UseBoxGlyphs(true);
+    ASSERT_GT(peer.port(), 0);
+    ASSERT_TRUE(top.CreateEx(0, AfxRegisterWndClass(CS_DBLCLKS), "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr,
+                             nullptr));
+    view = new RecordingView;
+    ASSERT_TRUE(view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(kViewX, kViewY, 310, 270), &top, 1));
+  }
+  void TearDown() override {
+    top.DestroyWindow();  // the view goes with it and deletes itself
+    platform::testing::RunUntilIdle();
+    platform::testing::UseBoxGlyphs(false);
+    platform::testing::SetFetchTimeouts({});
+  }
+
+  // Runs the loop until cond holds; false after 20 s (a broken build, not a timing).
+  template <class F>
+  bool WaitFor(F cond) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+      platform::testing::RunUntilIdle();
+      if (cond()) return true;
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+    }
+  }
+  bool Settled(int pages) {
+    return WaitFor([&] {
+      auto s = HtmlViewState(view);
+      return s.pendingDone() && s.pagesShown >= pages;
+    });
+  }
+  // A pixel of the view, 0xRRGGBB.
+  uint32_t Pixel(int x, int y) { return platform::testing::PixelAt(top.m_hWnd, kViewX + x, kViewY + y); }
+
+  void PutPage() {
+    peer.Put("page.gbk.html", kPage);
+    peer.Put("blue pic.bmp", SolidBmp(2, 2, 0x0000FF));  // asked for as "blue%20pic.bmp"
+    peer.Put("next.html", "<html><body style=\"background-color:#00ff00\"></body></html>");
+  }
+
+  webtest::HttpPeer peer;
+  CWnd top;
+  RecordingView* view = nullptr;
+};
+
+TEST_F(HtmlViewTest, PageIsDrawnIntoTheWindow) {
+  PutPage();
+  view->Navigate(peer.Url("/page.gbk.html").c_str());
+  ASSERT_TRUE(Settled(1));
+  EXPECT_EQ(HtmlViewState(view).imagesArrived, 1);
+  struct Probe {
+    int x, y;
+    uint32_t rgb;
+    const char* what;
+  } probes[] = {
+      {3, 10, 0x000080, "heading text"},
+      {200, 10, 0xFFFFFF, "right of the heading"},
+      {50, 55, 0xFF0000, "block"},
+      {150, 55, 0xFFFFFF, "right of the block"},
+      {8, 78, 0x008000, "first GBK character"},
+      {56, 78, 0x008000, "fourth GBK character"},
+      {70, 78, 0xFFFFFF, "after four characters (not eight replacement ones)"},
+      {10, 90, 0x0000FF, "picture, stretched"},
+      {25, 90, 0xFFFFFF, "right of the picture"},
+      {50, 106, 0xFFFF00, "link"},
+      {50, 200, 0xFFFFFF, "below the page"},
+  };
+  for (const Probe& p : probes) EXPECT_EQ(Pixel(p.x, p.y), p.rgb) << p.what;
+  EXPECT_EQ(view->seen.size(), 1u);
+}
+
+TEST_F(HtmlViewTest, Utf8PageByItsMetaCharset) {
+  std::string page = std::string("<html><head><meta charset=\"utf-8\"></head><body style=\"margin:0\">") +
+                     "<p style=\"margin:0;color:#008000;font-size:16px\">" + platform::FromU8(u8"中文段落") +
+                     "</p></body></html>";
+  peer.Put("utf8.html", page);
+  view->Navigate(peer.Url("/utf8.html").c_str());
+  ASSERT_TRUE(Settled(1));
+  EXPECT_EQ(Pixel(56, 8), 0x008000u);
+  EXPECT_EQ(Pixel(70, 8), 0xFFFFFFu);
+}
+
+TEST_F(HtmlViewTest, LinkClickGoesThroughBeforeNavigateAndTrueKeepsThePage) {
+  PutPage();
+  view->Navigate(peer.Url("/page.gbk.html").c_str());
+  ASSERT_TRUE(Settled(1));
+
+  view->cancel = TRUE;
+  platform::testing::Click(kViewX + 50, kViewY + 106);
+  platform::testing::RunUntilIdle();
+  ASSERT_EQ(view->seen.size(), 2u);
+  EXPECT_EQ(view->seen[1].url, peer.Url("/next.html"));  // resolved against the page
+  EXPECT_EQ(HtmlViewState(view).navigations.size(), 1u);
+  EXPECT_EQ(HtmlViewState(view).location, peer.Url("/page.gbk.html"));
+  EXPECT_EQ(Pixel(50, 106), 0xFFFF00u);
+
+  view->cancel = FALSE;
+  platform::testing::Click(kViewX + 50, kViewY + 106);
+  ASSERT_TRUE(Settled(2));
+  EXPECT_EQ(view->seen.size(), 3u);
+  EXPECT_EQ(HtmlViewState(view).location, peer.Url("/next.html"));
+  EXPECT_EQ(Pixel(50, 106), 0x00FF00u);
+}
+
+TEST_F(HtmlViewTest, BadPagesGiveABlankOrPartialPage) {
+  peer.Put("broken.html",
+           "<html><body style=\"margin:0\"><div style=\"background-color:#ff0000;height:10px;padding:1px\">"
+           "<p>unclosed <b><i>"
+           "</div></table>&#xFFFFFFFF;&#0;<img src=\"missing.png\"><img src=\"junk.png\"><img src=\"\">"
+           "<script>while(1){}</script><a href=\"javascript:alert(1)\">x</a>");
+  peer.Put("junk.png", "\x89PNG\r\n\x1a\n not really");
+  // Nesting deep enough to overflow a recursive layout: not laid out at all.
+  std::string deep = "<html><body style=\"margin:0\"><div style=\"background:#ff0000;height:10px\">";
+  for (int i = 0; i < 50000; ++i) deep += "<div>";
+  peer.Put("deep.html", deep);
+  // A span beyond int once threw litehtml's table layout out of its grid.
+  peer.Put("span.html",
+           "<html><body style=\"margin:0\"><table style=\"background:#ff0000\"><td rowspan=3555555555 "
+           "colspan=-7>x</td></table>");
+  struct Case {
+    std::string path;
+    uint32_t at00;  // pixel (0, 0) once shown
+  } cases[] = {
+      {"/broken.html", 0xFF0000},
+      {"/missing.html", 0x0000FF},  // the server's own 404 page
+      {"/status/500", 0xFFFFFF},
+      {"/echo\x01\x02", 0xFFFFFF},
+      {"/deep.html", 0xFFFFFF},
+      {"/span.html", 0xFF0000},
+  };
+  int pages = 0;
+  for (const Case& c : cases) {
+    view->Navigate(peer.Url(c.path).c_str());
+    ASSERT_TRUE(Settled(++pages)) << c.path;
+    EXPECT_EQ(Pixel(0, 0), c.at00) << c.path;
+  }
+  EXPECT_EQ(HtmlViewState(view).imagesArrived, 2);  // the missing and the junk picture, both failed
+}
+
+TEST_F(HtmlViewTest, UnreachableAndOtherAddressesShowABlankPage) {
+  PutPage();
+  view->Navigate(peer.Url("/page.gbk.html").c_str());
+  ASSERT_TRUE(Settled(1));
+  const char* urls[] = {"http://127.0.0.1:1/x.html", "about:blank", "ftp://127.0.0.1/", "not a url"};
+  int pages = 1;
+  for (const char* url : urls) {
+    view->Navigate(url);
+    ASSERT_TRUE(Settled(++pages)) << url;
+    EXPECT_EQ(Pixel(50, 55), 0xFFFFFFu) << url;
+  }
+}
+
+TEST_F(HtmlViewTest, SilentServerNeverHoldsTheWindowAndALaterPageWins) {
+  PutPage();
+  platform::testing::SetFetchTimeouts({2000, 500, 5000});
+  view->Navigate(peer.Url("/silent").c_str());
+  platform::testing::RunUntilIdle();  // returns: the download waits on its own thread
+  EXPECT_EQ(HtmlViewState(view).pagesShown, 0);
+  EXPECT_EQ(HtmlViewState(view).pending, 1);
+  ASSERT_TRUE(Settled(1));  // given up after the stall: blank
+  EXPECT_EQ(Pixel(50, 55), 0xFFFFFFu);
+
+  platform::testing::SetFetchTimeouts({});  // a busy machine must not time the real page out
+
+  view->Navigate(peer.Url("/silent").c_str());
+  view->Navigate(peer.Url("/page.gbk.html").c_str());  // the silent one is cancelled
+  ASSERT_TRUE(Settled(2));
+  EXPECT_EQ(HtmlViewState(view).location, peer.Url("/page.gbk.html"));
+  EXPECT_EQ(Pixel(50, 55), 0xFF0000u);
+}
+
+TEST_F(HtmlViewTest, ViewMayGoWhileADownloadRuns) {
+  view->Navigate(peer.Url("/silent").c_str());
+  EXPECT_EQ(HtmlViewState(view).pending, 1);
+  top.DestroyWindow();
+  platform::testing::RunUntilIdle();
+  EXPECT_FALSE(IsWindow(top.m_hWnd));
+}
+
+TEST_F(HtmlViewTest, WheelScrollsATallPage) {
+  peer.Put("tall.html",
+           "<html><body style=\"margin:0\"><div style=\"height:1000px;background:#ff0000\"></div>"
+           "<div style=\"height:100px;background:#0000ff\"></div></body></html>");
+  view->Navigate(peer.Url("/tall.html").c_str());
+  ASSERT_TRUE(Settled(1));
+  EXPECT_EQ(HtmlViewState(view).documentHeight, 1100);
+  SetFocus(view->m_hWnd);
+  for (int i = 0; i < 40; ++i) platform::testing::Wheel(-WHEEL_DELTA, kViewX + 5, kViewY + 5);
+  platform::testing::RunUntilIdle();
+  EXPECT_EQ(HtmlViewState(view).scrollY, 1100 - 250);  // stops at the bottom
+  EXPECT_EQ(Pixel(5, 240), 0x0000FFu);
+}
+
+TEST_F(HtmlViewTest, BrowserNavigateUnpacksItsVariants) {
+  const char16_t url[] = u"about:blank";
+  BSTR bstr = SysAllocString(url);
+  VARIANT flags, target, post, headers;
+  for (VARIANT* v : {&flags, &target, &post, &headers}) VariantInit(v);
+  flags.vt = VT_I4;
+  flags.lVal = 0x20;
+  target.vt = VT_BSTR;
+  target.bstrVal = SysAllocString(u"_self");
+  headers.vt = VT_BSTR;
+  headers.bstrVal = SysAllocString(u"X-A: 中\r\n");
+  post.vt = VT_ARRAY | VT_UI1;
+  post.parray = SafeArrayCreateVector(VT_UI1, 0, 3);
+  std::memcpy(post.parray->pvData, "a\0b", 3);
+  EXPECT_EQ(view->Browser()->Navigate(bstr, &flags, &target, &post, &headers), S_OK);
+  ASSERT_EQ(view->seen.size(), 1u);
+  EXPECT_EQ(view->seen[0].url, "about:blank");
+  EXPECT_EQ(view->seen[0].flags, 0x20u);
+  EXPECT_EQ(view->seen[0].target, "_self");
+  EXPECT_EQ(view->seen[0].headers, "X-A: 中\r\n");  // GBK, as every 8-bit text
+  EXPECT_EQ(view->seen[0].post, std::string("a\0b", 3));
+  // Empty and missing variants are no arguments.
+  VARIANT empty;
+  VariantInit(&empty);
+  EXPECT_EQ(view->Browser()->Navigate(bstr, nullptr, &empty, nullptr, &empty), S_OK);
+  EXPECT_EQ(view->seen[1].flags, 0u);
+  EXPECT_EQ(view->Browser()->Navigate(nullptr, nullptr, nullptr, nullptr, nullptr), E_INVALIDARG);
+  for (VARIANT* v : {&flags, &target, &post, &headers}) EXPECT_EQ(VariantClear(v), S_OK);
+  SysFreeString(bstr);
+}
+
+// The advert pane's control: the plain window answer to WM_MOUSEACTIVATE, so
+// a click never makes it its frame's active view.
+class ControlView : public CHtmlView {
+ protected:
+  afx_msg int OnMouseActivate(CWnd* pDesktopWnd, UINT nHitTest, UINT message) {
+    return CWnd::OnMouseActivate(pDesktopWnd, nHitTest, message);
+  }
+  void PostNcDestroy() override {}  // a member of its test
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(ControlView, CHtmlView)
+  ON_WM_MOUSEACTIVATE()
+END_MESSAGE_MAP()
+
+class PlainView : public CView {
+ public:
+  void OnDraw(CDC*) override {}
+};
+
+TEST_F(HtmlViewTest, ClickOnAControlKeepsTheFramesActiveView) {
+  PutPage();
+  auto* frame = new CFrameWnd;
+  ASSERT_TRUE(frame->Create(nullptr, "f", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 300)));
+  auto* pane = new PlainView;
+  ASSERT_TRUE(pane->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 300), frame, 2));
+  ControlView control;
+  ASSERT_TRUE(control.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(100, 0, 400, 300), frame, 3));
+  frame->SetActiveView(pane);
+  control.Navigate(peer.Url("/page.gbk.html").c_str());
+  ASSERT_TRUE(WaitFor([&] { return HtmlViewState(&control).pagesShown == 1 && HtmlViewState(&control).pending == 0; }));
+  platform::testing::Click(100 + 50, 106);  // on the link
+  ASSERT_TRUE(WaitFor([&] { return HtmlViewState(&control).pagesShown == 2 && HtmlViewState(&control).pending == 0; }));
+  EXPECT_EQ(HtmlViewState(&control).location, peer.Url("/next.html"));
+  EXPECT_EQ(frame->GetActiveView(), pane);
+  control.DestroyWindow();
+  frame->DestroyWindow();
+  platform::testing::RunUntilIdle();
+}
+
+TEST(OleAutomation, StringsVariantsAndArrays) {
+  BSTR s = SysAllocString(u"ab中");
+  EXPECT_EQ(SysStringLen(s), 3u);
+  EXPECT_EQ(s[3], 0);
+  BSTR part = SysAllocStringLen(u"xyz", 2);
+  EXPECT_EQ(std::u16string(part, SysStringLen(part)), u"xy");
+  BSTR zeros = SysAllocStringLen(nullptr, 4);
+  EXPECT_EQ(SysStringLen(zeros), 4u);
+  EXPECT_EQ(zeros[0], 0);
+  EXPECT_EQ(SysAllocString(nullptr), nullptr);
+  EXPECT_EQ(SysStringLen(nullptr), 0u);
+  SysFreeString(nullptr);
+  SysFreeString(part);
+  SysFreeString(zeros);
+
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_BSTR;
+  v.bstrVal = s;  // the variant owns it now
+  EXPECT_EQ(VariantClear(&v), S_OK);
+  EXPECT_EQ(v.vt, VT_EMPTY);
+
+  SAFEARRAY* a = SafeArrayCreateVector(VT_UI1, 0, 5);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->cDims, 1);
+  EXPECT_EQ(a->cbElements, 1u);
+  void* data = nullptr;
+  ASSERT_EQ(SafeArrayAccessData(a, &data), S_OK);
+  std::memcpy(data, "hello", 5);
+  EXPECT_EQ(SafeArrayDestroy(a), DISP_E_ARRAYISLOCKED);
+  EXPECT_EQ(SafeArrayUnaccessData(a), S_OK);
+  EXPECT_EQ(SafeArrayUnaccessData(a), E_INVALIDARG);
+  v.vt = VT_ARRAY | VT_UI1;
+  v.parray = a;
+  EXPECT_EQ(VariantClear(&v), S_OK);
+  EXPECT_EQ(SafeArrayCreateVector(VT_UI1, 0, 0x7FFFFFFF), nullptr);
+  EXPECT_EQ(SafeArrayCreateVector(VT_NULL, 0, 1), nullptr);
+  SAFEARRAY* empty = SafeArrayCreateVector(VT_UI1, 0, 0);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(SafeArrayDestroy(empty), S_OK);
+}
+
+}  // namespace

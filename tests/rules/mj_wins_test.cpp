@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "mj_fixture.h"
+
+namespace {
+
+using namespace mjtest;
+
+TEST_F(MJTable, LevelTwoEnumerationScoresNothingAndSetsOnlyTheKind) {
+  TestTable t;
+  IdWall(t);
+  Give(t, 1, {Tile(1, 0), Tile(2, 0), Tile(31, 0), Tile(31, 1)});
+  HandDecomposition d = handtest::Dirty();
+  const HandDecomposition before = d;
+  EXPECT_EQ(t.EnumerateWins(1, Tile(3, 0), d, WIN_ON_DISCARD), 0);
+  EXPECT_EQ(d.n[HD_PATTERNS], before.n[HD_PATTERNS] | WIN_ON_DISCARD);
+  EXPECT_EQ(std::memcmp(&d.n[1], &before.n[1], sizeof(int) * (kHandDecompositionInts - 1)), 0);
+  HandDecomposition scratch{};
+  EXPECT_EQ(t.TestWinPatterns(1, Tile(3, 0), scratch, WIN_ON_DISCARD), CLAIM_WIN);
+  EXPECT_EQ(t.TestWinPatterns(1, Tile(9, 0), scratch, WIN_ON_DISCARD), 0);
+  EXPECT_EQ(t.CanWinWith(1, -1), 0);
+  EXPECT_EQ(t.CanWinWith(1, Tile(31, 1)), 0);  // self-drawn: the tile must be in the hand
+  Give(t, 1, {Tile(3, 0)});
+  EXPECT_EQ(t.CanWinWith(1, Tile(3, 0)), CLAIM_WIN);
+}
+
+TEST_F(MJTable, AScoringVariantGetsTheBestCandidate) {
+  TestTable t;
+  IdWall(t);
+  t.scored = true;
+  Give(t, 1, {Tile(1, 0), Tile(2, 0), Tile(31, 0), Tile(31, 1)});
+  HandDecomposition d{};
+  EXPECT_EQ(t.EnumerateWins(1, Tile(3, 0), d, WIN_ON_DISCARD), 1);
+  EXPECT_TRUE(d.n[HD_PATTERNS] & WIN_ON_DISCARD);
+  EXPECT_TRUE(d.n[HD_WAITS] & WAIT_EDGE);
+  EXPECT_EQ(MeldCount(d), 2);
+}
+
+// Banker 0 holds four pungs and a pair and has drawn its last tile.
+struct WinPatterns : MJTable {
+  static void Deal(TestTable& t) {
+    IdWall(t);
+    Give(t, 0, {Tile(1, 0), Tile(1, 1), Tile(1, 2), Tile(4, 0), Tile(4, 1), Tile(4, 2), Tile(7, 0), Tile(7, 1),
+                Tile(7, 2), Tile(9, 0), Tile(9, 1), Tile(9, 2), Tile(2, 0), Tile(2, 1)});
+  }
+  static int Bits(TestTable& t, int seat, int tile, int options) {
+    HandDecomposition d{};
+    EXPECT_EQ(t.TestWin(seat, tile, d, options), CLAIM_WIN);
+    d.n[HD_PATTERNS] = 0;
+    t.ScorePatterns(seat, tile, d, options);
+    return d.n[HD_PATTERNS];
+  }
+};
+
+TEST_F(WinPatterns, TheVariantMaskRunsOnlyTheAllPungsCheck) {
+  TestTable t;  // 0x1017
+  Deal(t);
+  EXPECT_EQ(Bits(t, 0, Tile(2, 1), WIN_SELF_DRAWN), PAT_ALL_PUNGS);
+  t.m_nWinPatternMask = 0x1017 | PAT_HEAVENLY | PAT_BANKER | PAT_ONE_SUIT | PAT_CONCEALED;
+  EXPECT_EQ(Bits(t, 0, Tile(2, 1), WIN_SELF_DRAWN),
+            PAT_ALL_PUNGS | PAT_HEAVENLY | PAT_BANKER | PAT_ONE_SUIT | PAT_CONCEALED);
+}
+
+TEST_F(WinPatterns, HeavenlyHandEndsWithTheFirstDiscard) {
+  TestTable t(0, PAT_HEAVENLY | PAT_EARTHLY);
+  Deal(t);
+  EXPECT_EQ(Bits(t, 0, Tile(2, 1), WIN_SELF_DRAWN), PAT_HEAVENLY);
+  Give(t, 3, {Tile(33, 0)});
+  Discard(t, 3, Tile(33, 0));
+  EXPECT_EQ(Bits(t, 0, Tile(2, 1), WIN_SELF_DRAWN), 0);
+  t.m_nBanker = 1;  // not the banker: no heavenly hand, and seat 0 has drawn nothing
+  EXPECT_EQ(Bits(t, 0, Tile(2, 1), WIN_SELF_DRAWN), 0);
+  t.m_nDrawCount[0] = 1;
+  EXPECT_EQ(Bits(t, 0, Tile(2, 1), WIN_SELF_DRAWN), PAT_EARTHLY);
+}
+
+TEST_F(MJTable, PatternCheckTable) {
+  struct Case {
+    const char* what;
+    int mask;
+    std::initializer_list<int> hand;
+    int tile;
+    int options;
+    int expected;
+  } cases[] = {
+      {"single tile left, self-drawn pair", PAT_SINGLE_TILE, {Tile(31, 0), Tile(31, 1)}, Tile(31, 1),
+       WIN_SELF_DRAWN, PAT_SINGLE_TILE},
+      {"single tile left, on a discard", PAT_SINGLE_TILE, {Tile(31, 0)}, Tile(31, 1), WIN_ON_DISCARD,
+       PAT_SINGLE_TILE},
+      {"two tiles and a discard", PAT_SINGLE_TILE, {Tile(1, 0), Tile(2, 0)}, Tile(3, 0), WIN_ON_DISCARD, 0},
+      {"single wait on a discard", PAT_SINGLE_WAIT_DISCARD, {Tile(31, 0)}, Tile(31, 1), WIN_ON_DISCARD,
+       PAT_SINGLE_WAIT_DISCARD},
+      {"single wait, self-drawn", PAT_SINGLE_WAIT_DISCARD, {Tile(31, 0), Tile(31, 1)}, Tile(31, 1),
+       WIN_SELF_DRAWN, 0},
+      {"one suit", PAT_ONE_SUIT | PAT_ONE_SUIT_HONOURS | PAT_ALL_HONOURS, {Tile(1, 0), Tile(2, 0), Tile(5, 0),
+       Tile(5, 1)}, Tile(3, 0), WIN_ON_DISCARD, PAT_ONE_SUIT},
+      {"one suit and honours", PAT_ONE_SUIT | PAT_ONE_SUIT_HONOURS | PAT_ALL_HONOURS, {Tile(1, 0), Tile(2, 0),
+       Tile(31, 0), Tile(31, 1)}, Tile(3, 0), WIN_ON_DISCARD, PAT_ONE_SUIT_HONOURS},
+      {"all honours", PAT_ONE_SUIT | PAT_ONE_SUIT_HONOURS | PAT_ALL_HONOURS, {Tile(32, 0), Tile(32, 1),
+       Tile(31, 0), Tile(31, 1)}, Tile(31, 2), WIN_ON_DISCARD, PAT_ALL_HONOURS},
+      {"two suits", PAT_ONE_SUIT | PAT_ONE_SUIT_HONOURS | PAT_ALL_HONOURS, {Tile(1, 0), Tile(2, 0), Tile(15, 0),
+       Tile(15, 1)}, Tile(3, 0), WIN_ON_DISCARD, 0},
+      {"concealed", PAT_CONCEALED, {Tile(31, 0)}, Tile(31, 1), WIN_ON_DISCARD, PAT_CONCEALED},
+      {"last tile, wall left", PAT_LAST_TILE, {Tile(31, 0), Tile(31, 1)}, Tile(31, 1), WIN_SELF_DRAWN, 0},
+      {"no joker, jokers off", PAT_NO_JOKER, {Tile(31, 0)}, Tile(31, 1), WIN_ON_DISCARD, 0},
+  };
+  for (const Case& c : cases) {
+    TestTable t(0, c.mask);
+    IdWall(t);
+    Give(t, 1, c.hand);
+    HandDecomposition d{};
+    ASSERT_EQ(t.TestWin(1, c.tile, d, c.options), CLAIM_WIN) << c.what;
+    d.n[HD_PATTERNS] = c.options;
+    t.ScorePatterns(1, c.tile, d, c.options);
+    EXPECT_EQ(d.n[HD_PATTERNS] & ~c.options, c.expected) << c.what;
+  }
+}
+
+TEST_F(MJTable, JokerPatterns) {
+  TestTable t(RULE_JOKERS, PAT_NO_JOKER | PAT_JOKERS_OWN_PLACE | PAT_THREE_JOKERS | PAT_FOUR_JOKERS);
+  IdWall(t);
+  t.m_nJokerTile = Tile(37, 0);
+  Give(t, 1, {Tile(1, 0), Tile(2, 0), Tile(31, 0), Tile(31, 1)});
+  EXPECT_EQ(WinPatterns::Bits(t, 1, Tile(3, 0), WIN_ON_DISCARD), PAT_NO_JOKER);
+  // A drawn joker standing for the 3: no longer joker-free, and not in its own place.
+  Give(t, 1, {Tile(37, 1)});
+  EXPECT_EQ(WinPatterns::Bits(t, 1, Tile(37, 1), WIN_SELF_DRAWN), 0);
+  // Three jokers held.
+  Give(t, 2, {Tile(37, 2), Tile(37, 3), Tile(37, 0), Tile(31, 2)});
+  HandDecomposition d{};
+  EXPECT_EQ(t.TestWin(2, Tile(31, 3), d, WIN_ON_DISCARD), CLAIM_WIN);
+  d.n[HD_PATTERNS] = 0;
+  t.ScorePatterns(2, Tile(31, 3), d, WIN_ON_DISCARD);
+  EXPECT_TRUE(d.n[HD_PATTERNS] & PAT_THREE_JOKERS);
+  EXPECT_FALSE(d.n[HD_PATTERNS] & PAT_FOUR_JOKERS);
+  EXPECT_EQ(t.CountJokersInHand(2), 3);
+}
+
+TEST_F(MJTable, LockedWinnerNeedsBothSpecialBits) {
+  for (int special : {0x1, 0x3}) {
+    TestTable t(RULE_JOKERS | RULE_JOKER_DISCARD_LOCK, 0, special);
+    IdWall(t);
+    t.m_nLockedSeat = 1;
+    t.m_nLockCount = 1;
+    HandDecomposition d{};
+    d.n[HD_WAITS] = WAIT_JOKER_PAIR;
+    t.ScorePatterns(1, Tile(3, 0), d, WIN_ON_DISCARD);
+    EXPECT_EQ((d.n[HD_WAITS] & WAIT_LOCKED_WINNER) != 0, special == 0x3) << special;
+  }
+}
+
+}  // namespace
