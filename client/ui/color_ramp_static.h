@@ -34,8 +34,11 @@ class CColorRampStatic : public CStatic {
   COLORREF m_peak = 0;
   COLORREF m_end = 0xFFFFFF;
   CBrush m_brushes[kBands];
-  BOOL m_bHorizontal = TRUE;
-  BOOL m_bMovingRight = TRUE;
   int m_nSteps = 3;
   int m_channelStep[3] = {};
+
+ protected:
+  // The bar is always drawn side by side and moves right; kept for derived bars.
+  BOOL m_bHorizontal = TRUE;
+  BOOL m_bMovingRight = TRUE;
 };

@@ -41,10 +41,13 @@ class CHyperLink : public CStatic {
   BOOL m_bOverControl = FALSE;
   BOOL m_bVisited = FALSE;
   BOOL m_bUnderline = FALSE;
-  BOOL m_bAdjustToFit = FALSE;
   CString m_strURL;
   CFont m_font;
   HCURSOR m_hLinkCursor = nullptr;
   BOOL m_bOwnCursor = FALSE;
   CToolTipCtrl m_tooltip;
+
+ protected:
+  // Nothing in the client sets it: labels keep their template size.
+  BOOL m_bAdjustToFit = FALSE;
 };

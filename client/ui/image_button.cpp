@@ -31,7 +31,6 @@ END_MESSAGE_MAP()
 CImageButton::CImageButton() { SetDefaultColors(FALSE); }
 
 CImageButton::~CImageButton() {
-  if (m_dcBk.m_hDC != nullptr && m_bmpBk.m_hObject != nullptr) m_dcBk.DeleteDC();
   FreeIcons();
   if (m_tooltip.m_hWnd != nullptr) m_tooltip.DestroyWindow();
 }

@@ -97,8 +97,6 @@ class CImageButton : public CButton {
   BOOL m_bIsDefault = FALSE;
   BOOL m_bIsCheckBox = FALSE;
   int m_nAlign = 0;
-  BOOL m_bDrawBorder = TRUE;
-  BOOL m_bDrawFlatFocus = FALSE;
   COLORREF m_crColors[kMaxColors] = {};
   CToolTipCtrl m_tooltip;
   CDC m_dcBk;
@@ -107,4 +105,9 @@ class CImageButton : public CButton {
   int m_nCheck = 0;
   int m_nTypeStyle = 0;
   IconEntry m_icons[2];
+
+ protected:
+  // With the flat look neither a border nor a focus rectangle is drawn.
+  BOOL m_bDrawBorder = TRUE;
+  BOOL m_bDrawFlatFocus = FALSE;
 };
