@@ -208,6 +208,30 @@ TEST_F(Controls, HoverRepaintsOnceAndLeavingCancelsOnce) {
   EXPECT_FALSE(b.IsHovered());
 }
 
+// The tip shows under the pointer; moving onto it leaves the button once.
+TEST_F(Controls, MovingOntoTheTooltipCancelsTheHoverOnce) {
+  CountingButton b;
+  MakeButton(b, BS_PUSHBUTTON, "碰");
+  b.SetTooltipText("碰牌");
+  MoveTo(40, 30);
+  platform::testing::RunFor(600);
+  Pump(parent_.m_hWnd);
+  HWND tip = b.GetToolTip().m_hWnd;
+  ASSERT_TRUE(::IsWindowVisible(tip));
+  EXPECT_TRUE(b.IsHovered());
+  b.paints = 0;
+  RECT tr;
+  ::GetWindowRect(tip, &tr);
+  platform::testing::MouseMove((tr.left + tr.right) / 2, (tr.top + tr.bottom) / 2);
+  Pump(parent_.m_hWnd);
+  platform::testing::RunFor(200);
+  Pump(parent_.m_hWnd);
+  EXPECT_FALSE(b.IsHovered());
+  EXPECT_EQ(b.paints, 1);
+  MoveTo(200, 150);
+  EXPECT_EQ(b.paints, 1);
+}
+
 TEST_F(Controls, DoubleClickIsTwoPresses) {
   CImageButton push;
   MakeButton(push, BS_PUSHBUTTON, "过");
