@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -395,6 +396,80 @@ TEST_F(VariantTable, CountsAndEntriesWithTheExposedMelds) {
   EXPECT_EQ(t.SameMeld(pungA, pungB), 1);
   EXPECT_EQ(t.SameMeld(pungA, pair5), 0);
   EXPECT_EQ(t.SameMeld(chowA, pungA), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VariantTable, LiabilityFromClaimCounts) {
+  struct Case {
+    const char* what;
+    int winnerFrom, fromWinner;  // the seat the winner claimed three times from; the seat that claimed from it
+    std::array<int32_t, 4> after;
+    int liableId;
+  } cases[] = {
+      {"nobody fed three", -1, -1, {-8, 24, -8, -8}, 0},
+      {"the winner claimed three times from seat 2", 2, -1, {0, 24, -24, 0}, 502},
+      {"seat 3 claimed three times from the winner: doubled", -1, 3, {0, 48, 0, -48}, 503},
+      {"both: the later rule's seat, doubled", 2, 3, {0, 48, 0, -48}, 503},
+  };
+  for (const Case& c : cases) {
+    Variant t;
+    Seat(t);
+    for (int k = 0; k < 2; ++k) t.AfterPungHook(1, 0);  // two claims are not enough
+    if (c.winnerFrom >= 0) {
+      t.AfterPungHook(1, c.winnerFrom);
+      t.AfterChowHook(1, c.winnerFrom);
+      t.AfterExposedKongHook(1, c.winnerFrom);
+    }
+    if (c.fromWinner >= 0) {
+      for (int k = 0; k < 3; ++k) t.AfterPungHook(c.fromWinner, 1);
+    }
+    GameResultRecord r{};
+    r.nFirstWinner = 1;
+    r.nWinnerCount = 1;
+    int32_t scores[8] = {-8, 24, -8, -8};
+    EXPECT_EQ(t.SettleLiability(r, scores), c.liableId ? 1 : 0) << c.what;
+    for (int s = 0; s < 4; ++s) EXPECT_EQ(scores[s], c.after[s]) << c.what << " seat " << s;
+    EXPECT_EQ(r.nLiableUserId, c.liableId) << c.what;
+  }
+}
+
+TEST_F(VariantTable, AKongWaitsForAnUnansweredRobberAndAChowHoldsOne) {
+  Variant t;  // the variant: seat 3 may rob a claimed kong, but neither chow nor win on the discard
+  IdWall(t);
+  t.m_nBanker = 3;
+  GiveCodes(t, 0, {5});
+  Give(t, 2, {Tile(5, 1), Tile(5, 2), Tile(5, 3)});
+  Give(t, 3, {Tile(3, 0), Tile(4, 0), Tile(31, 0), Tile(31, 1)});  // waits on a 2 or a 5
+  Discard(t, 0, Tile(5, 0));
+  ASSERT_TRUE(t.m_nClaimMask[2] & CLAIM_KONG);
+  const auto kong = Req(2, 0, Tile(5, 0), Tile(5, 1), Tile(5, 2), Tile(5, 3), KONG_FROM_DISCARD);
+  ASSERT_EQ(t.m_nClaimMask[3], 0);
+  t.m_bAnswered[3] = 0;  // as listing the robbers leaves it
+  EXPECT_EQ(t.MustWaitKong(kong.data()), 1);
+  EXPECT_EQ(t.m_nHeldClaim[2], 298);
+  t.m_bAnswered[3] = 1;  // the robber passed
+  t.m_nHeldClaim[2] = 0;
+  EXPECT_EQ(t.MustWaitKong(kong.data()), 0);
+
+  // A chow waits for the better pung, holding priority 1.
+  Variant c(0);
+  IdWall(c);
+  c.m_nBanker = 3;
+  GiveCodes(c, 0, {7});
+  Give(c, 3, {Tile(8, 0), Tile(9, 0)});  // seat 3 is next after seat 0: it may chow
+  Give(c, 1, {Tile(7, 1), Tile(7, 2)});
+  Discard(c, 0, Tile(7, 0));
+  ASSERT_TRUE(c.m_nClaimMask[3] & CLAIM_CHOW);
+  ASSERT_TRUE(c.m_nClaimMask[1] & CLAIM_PUNG);
+  const auto chow = Req(3, 0, Tile(7, 0), Tile(8, 0), Tile(9, 0));
+  EXPECT_EQ(c.MustWaitChow(chow.data()), 1);
+  EXPECT_EQ(c.m_nHeldClaim[3], 1);
+  EXPECT_TRUE(c.ValidatePung(Req(1, 0, Tile(7, 0), Tile(7, 1), Tile(7, 2)).data()));  // nothing above it blocked
+  c.m_nHeldClaim[1] = 197;
+  EXPECT_FALSE(c.ValidateChow(chow.data()));  // a held pung blocks the chow
 }
 
 }  // namespace
