@@ -107,7 +107,8 @@ int CMJVariantLogic::AnalyzeForBestScore(TileCountArray& counts, int pool1, int 
                                          int tileCode, DWORD ruleFlags, DWORD patternMask, HandDecomposition& best,
                                          int* bestValue, int pairDone, int seat, TileId tile,
                                          HandDecomposition& scratch, int options, int threshold, int* depth) {
-  if (*depth > kSearchLimit || ++m_nSearchCalls > kSearchLimit) return 0;
+  if (*depth > kSearchLimit || m_nSearchCalls >= kSearchLimit) return 0;
+  ++m_nSearchCalls;
   ++*depth;
   auto finish = [&] {
     if (*depth == 1) {

@@ -473,3 +473,22 @@ TEST_F(VariantTable, AKongWaitsForAnUnansweredRobberAndAChowHoldsOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bound counts every call of one search, so a hand of many jokers that
+// wins nowhere still ends after at most that many calls.
+TEST_F(VariantTable, TheSearchStopsAtItsCallBudget) {
+  Variant t(RULE_JOKERS);
+  TileCountArray counts = {};
+  counts[5] = 4;  // the jokers: both joker codes, four each
+  counts[15] = 4;
+  for (int code : {1, 3, 7, 9, 11, 17, 19, 21, 23, 27, 29, 31, 32, 33, 34, 35}) counts[code] = 1;
+  HandDecomposition d{};
+  const int value = t.StandardHandTest(counts, Tile(37, 0), Tile(5, 0), Tile(15, 0), RULE_JOKERS, 0x1017, d,
+                                       WIN_SELF_DRAWN, 1);
+  EXPECT_EQ(value, 0);
+  EXPECT_EQ(t.m_nSearchCalls, 10000);
+}
+
+}  // namespace
