@@ -84,10 +84,14 @@ void CheckRecords(CMJVariantLogic& t) {
   for (int i = 0; i < n; ++i) EXPECT_EQ(image.nOwnHand[i], hand[i]);
 
   GameStartRecord start;
-  ASSERT_EQ(t.BuildGameStartRecord(&start, sizeof(start), 1, TRUE), static_cast<int>(sizeof(start)));
   GameStartRecord read;
+  ASSERT_EQ(t.BuildGameStartRecord(&start, sizeof(start), 1, FALSE), static_cast<int>(sizeof(start)));
   ASSERT_TRUE(ReadGameStartRecord(&start, sizeof(start), read));
   EXPECT_EQ(std::memcmp(&read.head, &head, sizeof(head)), 0);
+  for (int s = 0; s < 4; ++s) EXPECT_EQ(read.nHandCounts[s], t.TilesInHand(s));
+  for (int i = 0; i < n; ++i) EXPECT_EQ(read.nOwnHand[i], hand[i]);
+  ASSERT_EQ(t.BuildGameStartRecord(&start, sizeof(start), 1, TRUE), static_cast<int>(sizeof(start)));
+  ASSERT_TRUE(ReadGameStartRecord(&start, sizeof(start), read));
   for (int id : read.nOwnHand) EXPECT_EQ(id, -1);
 
   std::vector<char> message(GameResultMessageSize(4));

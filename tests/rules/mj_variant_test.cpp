@@ -131,6 +131,13 @@ TEST_F(VariantTable, APassedCodeCannotBePungedUntilTheSeatDiscards) {
   EXPECT_EQ(t.m_nClaimMask[1], CLAIM_PUNG);
   EXPECT_EQ(t.PassClaim(1), 1);  // everyone else had nothing to answer
   EXPECT_EQ(t.PassClaim(1), 0);
+  // A refused discard (a tile seat 3 does not hold) changes neither the answers nor the passed codes.
+  std::vector<int> wrong(64, -1);
+  wrong[0] = Tile(9, 0);
+  EXPECT_FALSE(t.DiscardTiles(3, wrong.data()));
+  EXPECT_EQ(t.m_nPassedCodes[1][9], 0);
+  EXPECT_EQ(t.m_nPassedCodes[1][5], 1);
+  EXPECT_EQ(t.m_bAnswered[1], 1);
   Discard(t, 3, Tile(5, 3));
   EXPECT_EQ(t.m_nClaimMask[1], 0);  // passed since its own last discard
   Discard(t, 1, Tile(9, 0));
@@ -489,6 +496,29 @@ TEST_F(VariantTable, TheSearchStopsAtItsCallBudget) {
                                        WIN_SELF_DRAWN, 1);
   EXPECT_EQ(value, 0);
   EXPECT_EQ(t.m_nSearchCalls, 10000);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VariantTable, TheClaimWindowWaitsForOtherClaimMasks) {
+  Variant t;
+  IdWall(t);
+  GiveCodes(t, 0, {5});
+  GiveCodes(t, 2, {31, 31});
+  Give(t, 0, {Tile(31, 2)});
+  Discard(t, 0, Tile(31, 2));
+  ASSERT_EQ(t.m_nClaimMask[2], CLAIM_PUNG);
+  EXPECT_TRUE(t.ClaimWindowOver(2));   // its own mask does not count
+  EXPECT_TRUE(t.ClaimWindowOver(1));   // nor the mask of the seat before it in turn order
+  EXPECT_FALSE(t.ClaimWindowOver(3));  // seat 2's pung is still open
+  platform::clock::Advance(9499);
+  EXPECT_FALSE(t.ClaimWindowOver(3));
+  platform::clock::Advance(1);
+  EXPECT_TRUE(t.ClaimWindowOver(3));
+  t.SetStateBits(MJ_STATE_OVER);
+  EXPECT_FALSE(t.ClaimWindowOver(3));
 }
 
 }  // namespace
