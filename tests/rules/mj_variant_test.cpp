@@ -23,8 +23,8 @@ constexpr DWORD kVariantFlags = 0x80003300;
 
 class Variant : public CMJVariantLogic {
  public:
-  explicit Variant(DWORD flags = kVariantFlags)
-      : CMJVariantLogic(-1, -1, 1, 4, flags, 0, 3, 136, 4, 32, 0, 49, 10, 49, nullptr, 20, 0x7fffffff, 2, 400, 0,
+  explicit Variant(DWORD flags = kVariantFlags, int totalTiles = 136)
+      : CMJVariantLogic(-1, -1, 1, 4, flags, 0, 3, totalTiles, 4, 32, 0, 49, 10, 49, nullptr, 20, 0x7fffffff, 2, 400, 0,
                         100, 10, 100, 0x1017, 0, MJVariantTileSuit, MJVariantTileRank, IsFlowerCode, IsHonourCode,
                         IsJokerCode, DefaultSubstituteCode) {}
   int extraPoint = 0;  // an unbalanced payment, to see the zero-sum check
@@ -189,6 +189,7 @@ TEST_F(VariantTable, RobbingAndReplacementMultiplyTheBase) {
   t.SetStateBits(MJ_STATE_ROB_OWN);
   EXPECT_EQ(t.EnumerateWins(1, Tile(23, 0), d, WIN_ROB_KONG), 6);
   EXPECT_EQ(d.n[HD_COUNTERS + FAN_ROBBING_KONG], -3);
+  EXPECT_EQ(t.FanTotal(d, kFanCount), 6);  // what the hand is paid: the base, then the multiplier
   t.ClearKongRobbing();
   t.m_melds[1][MELD_LIST_EXPOSED_KONG].Add(MJMeldRecord{{Tile(33, 0), Tile(33, 1), Tile(33, 2), Tile(33, 3)}, 0, {}});
   t.m_nReplacementDraws = 1;
@@ -196,6 +197,7 @@ TEST_F(VariantTable, RobbingAndReplacementMultiplyTheBase) {
   HandDecomposition k{};
   EXPECT_EQ(t.EnumerateWins(1, Tile(23, 0), k, WIN_SELF_DRAWN), 4);
   EXPECT_EQ(k.n[HD_COUNTERS + FAN_KONG_REPLACEMENT], -2);
+  EXPECT_EQ(t.FanTotal(k, kFanCount), 4);
 }
 
 TEST_F(VariantTable, AFlowerHandNeverWins) {
@@ -519,6 +521,31 @@ TEST_F(VariantTable, TheClaimWindowWaitsForOtherClaimMasks) {
   EXPECT_TRUE(t.ClaimWindowOver(3));
   t.SetStateBits(MJ_STATE_OVER);
   EXPECT_FALSE(t.ClaimWindowOver(3));
+}
+
+}  // namespace
+
+namespace {
+
+// The wall starts at the eight flowers: the deal gives four each to seat 0
+// and to seat 3 (the seat after it in turn order), and the start replaces
+// them all from the back of the wall, seat 0 first.
+TEST_F(VariantTable, FlowersAreReplacedInSeatOrderAtTheStart) {
+  Variant t(kVariantFlags, 144);
+  IdWall(t);
+  t.m_nDealSeat = 0;
+  t.m_nWallStart = 136;
+  t.Deal();
+  ASSERT_EQ(t.FindFlowerInHand(0), 136);
+  ASSERT_EQ(t.FindFlowerInHand(3), 140);
+  t.PrepareDraws();
+  for (int seat = 0; seat < 4; ++seat) {
+    EXPECT_EQ(t.FindFlowerInHand(seat), -1) << seat;
+    EXPECT_EQ(t.m_flowers[seat].GetSize(), seat == 0 || seat == 3 ? 4 : 0) << seat;
+    EXPECT_EQ(t.TilesInHand(seat), seat == 0 ? 14 : 13) << seat;
+  }
+  EXPECT_EQ(t.m_nLastDrawer, 3);
+  EXPECT_EQ(t.m_nReplacementDraws, 0);  // a flower's replacement is no kong's
 }
 
 }  // namespace
