@@ -107,7 +107,13 @@ void CheckRecords(CMJVariantLogic& t) {
     EXPECT_EQ(r.nPointChange[s], r.nHandScore[s] * t.m_nBaseRate);
     EXPECT_EQ(r.nWinner[s], t.m_nWinValue[s] > 0 ? 1 : 0);
     EXPECT_EQ(r.nHandCounts[s], t.TilesInHand(s));
-    EXPECT_EQ(result.seats[s].nSeat, s);
+    const SeatResultRecord& line = result.seats[s];
+    EXPECT_EQ(line.nSeat, s);
+    EXPECT_EQ(line.nWinPattern, t.m_winDetail[s].n[HD_PATTERNS]);
+    for (int f = 0; f < kFanCount; ++f) EXPECT_EQ(line.nFans[f], t.m_winDetail[s].n[HD_COUNTERS + f]);
+    EXPECT_EQ(line.nExposedKongPoints, 3 * t.m_melds[s][MELD_LIST_EXPOSED_KONG].GetSize());
+    EXPECT_EQ(line.nAddedKongPoints, 3 * t.m_melds[s][MELD_LIST_ADDED_KONG].GetSize());
+    EXPECT_EQ(line.nConcealedKongPoints, 6 * t.m_melds[s][MELD_LIST_CONCEALED_KONG].GetSize());
   }
   EXPECT_EQ(sum, 0);
   EXPECT_EQ(points, 0);

@@ -243,6 +243,10 @@ TEST_F(VariantTable, ADrawnHandStillPaysKongs) {
   for (int seat : {0, 1, 3}) EXPECT_EQ(r.nHandScore[seat], -2);
   EXPECT_EQ(r.nNextBanker, 3);  // the seat that drew last
   EXPECT_EQ(r.nBankerKeepsBank, 1);
+  SeatResultRecord line{};
+  t.FillSeatResult(2, line, t.m_winDetail[2]);
+  EXPECT_EQ(line.nConcealedKongPoints, 6);
+  EXPECT_EQ(line.nFanTotal, 0);
 }
 
 TEST_F(VariantTable, AnUnbalancedScoreIsZeroedAndLogged) {
