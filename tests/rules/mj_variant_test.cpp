@@ -158,6 +158,7 @@ TEST_F(VariantTable, HandValues) {
       {"four concealed pungs and a pair", 0, {1, 1, 1, 5, 5, 5, 9, 9, 9, 15, 15, 15, 31, 31}, WIN_SELF_DRAWN, 4},
       {"seven pairs", 0, {1, 1, 4, 4, 7, 7, 11, 11, 15, 15, 19, 19, 31, 31}, WIN_SELF_DRAWN, 8},
       {"seven pairs with four equal", 0, {1, 1, 1, 1, 4, 4, 7, 7, 11, 11, 15, 15, 19, 19}, WIN_SELF_DRAWN, 16},
+      {"pungs that are also chows", 0, {1, 1, 1, 2, 2, 2, 3, 3, 3, 5, 5, 5, 9, 9}, WIN_SELF_DRAWN, 4},
       {"pairs that are also chows", 0, {1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 9, 9}, WIN_SELF_DRAWN, 8},
       {"not a win", 0, {1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 9, 19}, WIN_SELF_DRAWN, 0},
       {"on a discard, allowed", 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 11, 21, 22, 23}, WIN_ON_DISCARD, 2},
