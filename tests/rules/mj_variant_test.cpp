@@ -503,6 +503,16 @@ TEST_F(VariantTable, TheSearchStopsAtItsCallBudget) {
                                        WIN_SELF_DRAWN, 1);
   EXPECT_EQ(value, 0);
   EXPECT_EQ(t.m_nSearchCalls, 10000);
+
+  // The next search, even one called directly, has its own budget.
+  TileCountArray plain = {};
+  for (int code : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 11, 21, 22, 23}) ++plain[code];
+  HandDecomposition best{}, scratch{};
+  int bestValue = 0, depth = 0;
+  EXPECT_EQ(t.AnalyzeForBestScore(plain, 0, 0, 0, 0, 23, 0, 0x1017, best, &bestValue, 0, 1, Tile(23, 0), scratch,
+                                  WIN_SELF_DRAWN, 100, &depth),
+            2);
+  EXPECT_EQ(MeldCount(best), 5);
 }
 
 }  // namespace
