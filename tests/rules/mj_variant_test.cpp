@@ -121,6 +121,23 @@ TEST_F(VariantTable, APungWaitsForABetterKongUntilTheWindowCloses) {
   EXPECT_EQ(t.m_nHeldClaim[1], 0);
 }
 
+TEST_F(VariantTable, APungGoesOnOnceTheBetterKongPassed) {
+  Variant t;
+  IdWall(t);
+  Give(t, 0, {Tile(9, 0), Tile(5, 3)});
+  Give(t, 1, {Tile(5, 0), Tile(5, 1)});
+  Discard(t, 0, Tile(5, 3));
+  ASSERT_EQ(t.m_nClaimMask[1], CLAIM_PUNG);
+  t.m_nClaimMask[2] = CLAIM_PUNG | CLAIM_KONG;  // as if seat 2 could kong it
+  t.m_bAnswered[1] = t.m_bAnswered[2] = 0;
+  const auto pung = Req(1, 0, Tile(5, 3), Tile(5, 0), Tile(5, 1));
+  EXPECT_EQ(t.MustWaitPung(pung.data()), 1);
+  EXPECT_EQ(t.PassClaim(2), 1);  // now all have answered, seat 1 by waiting
+  EXPECT_EQ(t.m_nClaimMask[2], 0);
+  EXPECT_EQ(t.MustWaitPung(pung.data()), 0);
+  EXPECT_TRUE(t.ValidatePung(pung.data()));
+}
+
 TEST_F(VariantTable, APassedCodeCannotBePungedUntilTheSeatDiscards) {
   Variant t;
   IdWall(t);
