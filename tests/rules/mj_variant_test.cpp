@@ -581,3 +581,34 @@ TEST_F(VariantTable, FlowersAreReplacedInSeatOrderAtTheStart) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VariantTable, WhoIsBankerNext) {
+  Variant t;
+  t.m_nBanker = 2;
+  t.m_nLastDrawer = 3;
+  struct Case {
+    const char* what;
+    int flags, winners, firstWinner, bankerWinValue;
+    int next, keeps;
+  } cases[] = {
+      {"drawn: the seat that drew last", RESULT_FLAG_DRAWN, 0, -1, 0, 3, 1},
+      {"no winner", 0, 0, -1, 0, -1, 0},
+      {"the banker won", RESULT_FLAG_SELF_DRAWN, 1, 2, 8, 2, 1},
+      {"another seat won", RESULT_FLAG_SELF_DRAWN, 1, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    GameResultRecord r{};
+    r.nResultFlags = c.flags;
+    r.nWinnerCount = c.winners;
+    r.nFirstWinner = c.firstWinner;
+    t.m_nWinValue[2] = c.bankerWinValue;
+    EXPECT_EQ(t.GetNextBanker(r), c.next) << c.what;
+    EXPECT_EQ(t.BankerKeepsBank(r, c.firstWinner), c.keeps) << c.what;
+    r.nNextBanker = c.next;
+    EXPECT_EQ(t.NextDealSeat(reinterpret_cast<const int*>(&r), 0), c.next) << c.what;
+  }
+}
+
+}  // namespace
