@@ -2,6 +2,7 @@
 // lines and fan names, the seat click, and results that leave rows out.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -101,10 +102,10 @@ TEST_F(Settlement, MissingSeatLineLeavesTheListEmpty) {
 TEST_F(Settlement, FanNamesPastTheTextAreEmpty) {
   std::strcpy(result.szFanNames, "一|二");
   seats[0].nFans[5] = 4;
-  seats[0].nFans[31] = -2;
+  seats[0].nFans[31] = INT32_MIN;  // its multiplier is beyond int
   dlg.SetResult(result, seats);
   dlg.ShowSeatDetail(0);
-  EXPECT_EQ(Shown(), (Rows{{"", "4分"}, {"", "×2"}, {"", ""}}));
+  EXPECT_EQ(Shown(), (Rows{{"", "4分"}, {"", "×2147483648"}, {"", ""}}));
   EXPECT_EQ(std::string(dlg.GetFanName(1)), "二");
   EXPECT_EQ(std::string(dlg.GetFanName(2)), "");
   EXPECT_EQ(std::string(dlg.GetFanName(-1)), "");
