@@ -3,6 +3,7 @@
 #pragma once
 
 #include "client/app/lobby_records.h"
+#include "client/ui/hyper_link.h"
 #include "platform/mfc/afx_dialog.h"
 #include "platform/mfc/afx_imagelist.h"
 
@@ -32,8 +33,8 @@ class CPlayerInfoDlg : public CDialog {
 
   GamePlayerRecord m_record = {};
   CImageList m_faces;
-  CWnd m_refreshLink;
-  CWnd m_closeLink;
+  CHyperLink m_refreshLink;
+  CHyperLink m_closeLink;
 
   DECLARE_MESSAGE_MAP()
 };

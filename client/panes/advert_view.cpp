@@ -87,24 +87,24 @@ int CHtmlCtrl::OnMouseActivate(CWnd* pDesktopWnd, UINT nHitTest, UINT message) {
   return CWnd::OnMouseActivate(pDesktopWnd, nHitTest, message);
 }
 
-IMPLEMENT_DYNCREATE(CAdvertView, CFormView)
-BEGIN_MESSAGE_MAP(CAdvertView, CFormView)
+IMPLEMENT_DYNCREATE(CAdvertView, CGameFormView)
+BEGIN_MESSAGE_MAP(CAdvertView, CGameFormView)
   ON_WM_CREATE()
   ON_WM_SIZE()
   ON_MESSAGE(WM_VIEW_INIT, OnViewInit)
 END_MESSAGE_MAP()
 
 int CAdvertView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
-  return CFormView::OnCreate(lpCreateStruct) == -1 ? -1 : 0;
+  return CGameFormView::OnCreate(lpCreateStruct) == -1 ? -1 : 0;
 }
 
 void CAdvertView::OnInitialUpdate() {
-  CFormView::OnInitialUpdate();
+  CGameFormView::OnInitialUpdate();
   m_html.CreateFromStatic(kPlaceholder, this);
 }
 
 void CAdvertView::OnSize(UINT nType, int cx, int cy) {
-  CFormView::OnSize(nType, cx, cy);
+  CGameFormView::OnSize(nType, cx, cy);
   if (m_html.GetSafeHwnd() != nullptr) m_html.MoveWindow(0, 0, cx, cy);
 }
 

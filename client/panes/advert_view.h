@@ -3,7 +3,7 @@
 // "app:" addresses stay inside the control.
 #pragma once
 
-#include "platform/mfc/afx_formview.h"
+#include "client/ui/game_views.h"
 #include "platform/mfc/htmlview.h"
 
 // An HTML view whose Navigate hands the browser every argument it was given.
@@ -43,12 +43,12 @@ class CHtmlCtrl : public CFixHtmlView {
   DECLARE_MESSAGE_MAP()
 };
 
-class CAdvertView : public CFormView {
+class CAdvertView : public CGameFormView {
   DECLARE_DYNCREATE(CAdvertView)
 
  public:
   enum { IDD = 132 };
-  CAdvertView() : CFormView(IDD) {}
+  CAdvertView() : CGameFormView(IDD) {}
 
   void OnInitialUpdate() override;
   CHtmlCtrl& GetHtmlCtrl() { return m_html; }

@@ -4,15 +4,30 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "client/dialogs/player_info_dlg.h"
 #include "tests/client/app/app_doubles.h"
+#include "platform/user/testing.h"
 #include "tests/client/app/app_fixture.h"
 
 namespace {
 
 using client_test::AppFixture;
 using client_test::TestApp;
+
+// The lobby's window: what it was posted of the details requests.
+class LobbyWindow : public CWnd {
+ public:
+  std::vector<std::pair<WPARAM, LPARAM>> requests;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_PLAYER_DETAILS) requests.emplace_back(wParam, lParam);
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
 
 class DetailsApp : public TestApp {
  public:
@@ -72,7 +87,8 @@ class PlayerDetails : public AppFixture {
   }
 
   DetailsApp app;
-  CWnd main, hall;
+  CWnd main;
+  LobbyWindow hall;
   CPlayerInfoDlg* dlg = nullptr;
 };
 
@@ -169,18 +185,20 @@ TEST_F(PlayerDetails, RefreshAsksTheLobbyAndCloseHides) {
   r.nUserID = 4321;
   dlg->Fill(&r);
   dlg->ShowWindow(SW_SHOW);
-  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(1035, STN_CLICKED),
-                   reinterpret_cast<LPARAM>(dlg->GetDlgItem(1035)->GetSafeHwnd()));
-  MSG msg;
-  ASSERT_TRUE(PeekMessageA(&msg, hall.m_hWnd, WM_PLAYER_DETAILS, WM_PLAYER_DETAILS, PM_REMOVE));
-  EXPECT_EQ(msg.wParam, reinterpret_cast<WPARAM>(main.m_hWnd));
-  EXPECT_EQ(msg.lParam, 4321);
+  CRect link;
+  dlg->GetDlgItem(1035)->GetWindowRect(&link);
+  platform::testing::Click(link.CenterPoint().x, link.CenterPoint().y);
+  platform::testing::RunUntilIdle();
+  ASSERT_EQ(hall.requests.size(), 1u);
+  EXPECT_EQ(hall.requests[0].first, reinterpret_cast<WPARAM>(main.m_hWnd));
+  EXPECT_EQ(hall.requests[0].second, 4321);
   EXPECT_TRUE(dlg->IsWindowVisible());
 
-  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(1034, STN_CLICKED),
-                   reinterpret_cast<LPARAM>(dlg->GetDlgItem(1034)->GetSafeHwnd()));
+  dlg->GetDlgItem(1034)->GetWindowRect(&link);
+  platform::testing::Click(link.CenterPoint().x, link.CenterPoint().y);
+  platform::testing::RunUntilIdle();
   EXPECT_FALSE(dlg->IsWindowVisible());
-  EXPECT_FALSE(PeekMessageA(&msg, hall.m_hWnd, WM_PLAYER_DETAILS, WM_PLAYER_DETAILS, PM_REMOVE));
+  EXPECT_EQ(hall.requests.size(), 1u);
 
   dlg->ShowWindow(SW_SHOW);
   dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);  // Escape hides; the dialog stays for the next request

@@ -83,7 +83,10 @@ TEST_F(AdvertPane, ControlReplacesThePlaceholderAndFillsThePane) {
   CRect rect;
   html.GetWindowRect(&rect);
   view->ScreenToClient(&rect);
-  EXPECT_EQ(rect, CRect(0, 0, 260, 150));
+  CRect client;
+  view->GetClientRect(&client);
+  EXPECT_EQ(rect, client);
+  EXPECT_EQ(client, CRect(0, 0, 262, 152));  // the pane base reaches a pixel past its cell
 }
 
 TEST_F(AdvertPane, PostedAddressIsShownAndAppLinksStayInside) {
