@@ -119,6 +119,25 @@ TEST_F(AdvertPane, AddressBufferFreedWithoutAControl) {
   EXPECT_EQ(HtmlViewState(&view->GetHtmlCtrl()).navigations.size(), 0u);
 }
 
+// A press on the page makes the pane its frame's active view, never the control inside it.
+TEST(AdvertPaneInFrame, ClickActivatesThePaneNotTheControl) {
+  auto* frame = new CFrameWnd;  // deletes itself with its window
+  ASSERT_TRUE(frame->Create(nullptr, "frame", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 300)));
+  auto* view = new CAdvertView;
+  ASSERT_TRUE(view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 100), frame, AFX_IDW_PANE_FIRST));
+  view->OnInitialUpdate();
+  view->MoveWindow(0, 0, 300, 200);
+  platform::testing::RunUntilIdle();
+  ASSERT_EQ(frame->GetActiveView(), nullptr);
+  CRect rect;
+  view->GetHtmlCtrl().GetWindowRect(&rect);
+  platform::testing::Click(rect.CenterPoint().x, rect.CenterPoint().y);
+  platform::testing::RunUntilIdle();
+  EXPECT_EQ(frame->GetActiveView(), view);
+  frame->DestroyWindow();
+  platform::testing::RunUntilIdle();
+}
+
 // Records the hook and what reached the browser's check before navigation.
 class ProbeCtrl : public CHtmlCtrl {
  public:
