@@ -235,6 +235,23 @@ TEST_F(HtmlViewTest, ViewMayGoWhileADownloadRuns) {
   EXPECT_FALSE(IsWindow(top.m_hWnd));
 }
 
+// An answer that reaches the queue after the last look but before the window goes is never handled:
+// the view frees it (LeakSanitizer would see it otherwise).
+TEST_F(HtmlViewTest, AnAnswerLeftInTheQueueGoesWithTheView) {
+  peer.Put("plain.html", "<html><body></body></html>");
+  view->Navigate(peer.Url("/plain.html").c_str());
+  const UINT kFetched = 0xC0C1;  // the layer's download answer
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  MSG msg;
+  while (!PeekMessageA(&msg, view->m_hWnd, kFetched, kFetched, PM_NOREMOVE)) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+  }
+  top.DestroyWindow();
+  platform::testing::RunUntilIdle();
+  EXPECT_FALSE(IsWindow(top.m_hWnd));
+}
+
 TEST_F(HtmlViewTest, WheelScrollsATallPage) {
   peer.Put("tall.html",
            "<html><body style=\"margin:0\"><div style=\"height:1000px;background:#ff0000\"></div>"
