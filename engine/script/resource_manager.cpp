@@ -48,6 +48,7 @@ void ResourceManager::ReleaseAll() {
     return;
   }
   users_ = 0;
+  if (soundLibrary_.GetSoundFlags() & SOUND_LIBRARY_STARTED) soundLibrary_.ShutdownBass();
   ClearUniqueIds();
   FreeAllMemRes();
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/sound_library.h"
 #include "platform/types.h"
 
 class TextRenderer;
@@ -33,6 +34,8 @@ class ResourceManager {
   void ReleaseAll();
 
   TextRenderer* GetTextRenderer();
+  // The sound library's state and sample cache.
+  SoundLibrary& GetSoundLibrary() { return soundLibrary_; }
   void SetInterpreter(ScriptInterpreter* interpreter) { interpreter_ = interpreter; }
   ScriptInterpreter* GetInterpreter() const { return interpreter_; }
 
@@ -66,4 +69,5 @@ class ResourceManager {
   ScriptInterpreter* interpreter_ = nullptr;
   std::string baseDirectory_;
   std::list<MemResBlock> memRes_;  // newest first
+  SoundLibrary soundLibrary_;
 };
