@@ -176,14 +176,18 @@ void TextRenderer::DrawRun(const char* s, INT bytes) {
     INT cols = std::min(advance, kSide);
     // Italic glyphs may lean past their cell: clear that margin too.
     INT clearCols = std::min(kSide, advance + (style_.italic ? style_.height / 2 : 0));
+    // Only the part of the cell inside the target is copied.
+    const INT copyRows = target_ ? std::clamp(areaHeight_ - y, 0, rows) : 0;
+    const INT copyCols = std::clamp(areaWidth_ - x_, 0, cols);
+    const DWORD pixel = colorPixel_;
     for (INT r = 0; r < rows; ++r) {
       DWORD* line = scratch_ + static_cast<size_t>(r) * kSide;
-      INT ty = y + r;
-      bool rowInside = target_ && ty < areaHeight_;
-      for (INT c = 0; c < cols; ++c) {
-        if (!line[c] || !rowInside) continue;
-        INT tx = x_ + c;
-        if (tx < areaWidth_) target_[static_cast<size_t>(ty) * areaWidth_ + tx] = colorPixel_;
+      if (r < copyRows) {
+        DWORD* out = target_ + static_cast<size_t>(y + r) * areaWidth_ + x_;
+        for (INT c = 0; c < copyCols; ++c) {  // branch-free: glyph edges defeat prediction
+          const DWORD ink = 0u - static_cast<DWORD>(line[c] != 0);
+          out[c] = (out[c] & ~ink) | (pixel & ink);
+        }
       }
       std::memset(line, 0, sizeof(DWORD) * clearCols);
     }
