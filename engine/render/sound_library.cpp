@@ -18,12 +18,9 @@ HMODULE SoundLibrary::LoadBass(HWND mainWindow) {
   // Stands for both the file test and the loading of the module.
   if (!g_library || !g_library->module) return nullptr;
   api_ = g_library;
-  if (api_->SamplePlayEx) {
-    flags_ |= SOUND_LIBRARY_OLD;
-    if (api_->Init) api_->Init(-1, 44100, 0, mainWindow, nullptr);
-  } else if (api_->Init) {
-    api_->Init(-1, 44100, 0, mainWindow, nullptr);
-  }
+  // The old interface's Init has no fifth argument; null stands for it.
+  if (api_->SamplePlayEx) flags_ |= SOUND_LIBRARY_OLD;
+  if (api_->Init) api_->Init(-1, 44100, 0, mainWindow, nullptr);  // results ignored
   if (api_->Start) api_->Start();
   flags_ |= SOUND_LIBRARY_STARTED;
   return api_->module;

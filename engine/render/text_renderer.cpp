@@ -299,8 +299,10 @@ void TextRenderer::Layout(const char* text, INT x0, INT y0) {
       if (index_ == length && !drawPass_ && !measure_) NewLine();
       continue;
     }
-    // Wrap.
-    if (!style_.wrap || style_.rowSpace + lineTop_ + style_.height + lineHeight_ > areaHeight_)
+    // Wrap. A character that does not fit an empty line fits no later line
+    // either; without this a negative row space would wrap for ever.
+    if (!style_.wrap || style_.rowSpace + lineTop_ + style_.height + lineHeight_ > areaHeight_ ||
+        (!drawPass_ && x_ == lineStartX_))
       return RestoreStartStyle();
     NewLine();
     if (x_ + advance > areaWidth_) return RestoreStartStyle();

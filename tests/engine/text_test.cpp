@@ -189,7 +189,12 @@ TEST_F(EngineText, EveryWriteStaysInsideTheCanvas) {
   Canvas boxes(40, 30);
   Draw(boxes, "<tar=10,200,0>a<leftmargin=-30>b");
   Draw(boxes, "<pic=500,5,1,2,3,4,5>ab");
-  SUCCEED();
+  // A character too wide for any line, with lines that step upwards: ends.
+  SetUp();
+  Canvas up(200, 50);
+  Draw(up, "<rowspace=-40;rightmargin=195>a");
+  EXPECT_EQ(text_.MeasureText(0, 0, "<rowspace=-40;rightmargin=9999995>a").cx, 0);
+  EXPECT_EQ(text_.GetStyle().rowSpace, 0);
 }
 
 TEST_F(EngineText, LongFaceNamesAreCut) {
