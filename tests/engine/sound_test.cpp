@@ -274,7 +274,16 @@ TEST_F(EngineSoundLibrary, TheResourceManagerShutsTheLibraryDownWithItsLastUser)
   ResourceManager* rm = ResourceManager::GetInstance();
   SoundPlayer shared;  // the manager's library
   ASSERT_NE(shared.InitBass(), nullptr);
-  EXPECT_EQ(rm->GetSoundLibrary().GetSoundFlags(), 3u);
+  EXPECT_EQ(rm->GetSoundFlags(), 3u);
+  // A name without extension is the registry's ".sound" record, read whole.
+  const std::string wav = dir_.Win("Sound/click.wav");
+  ASSERT_NE(rm->RegisterFile(wav.c_str(), "tick", ".sound", FALSE, FALSE), 0u);
+  FakeLibrary::calls.clear();
+  shared.PlayEffectFile("voices\\tick");
+  ASSERT_EQ(FakeLibrary::calls.size(), 2u);
+  EXPECT_EQ(FakeLibrary::calls[0], "SampleLoad memory " + std::to_string(snd::MakeToneWav(8000, 1, 8, 100).size()) +
+                                       " 0 3 131072");
+  EXPECT_EQ(rm->GetSoundLibrary().GetSampleCount(), 1u);
   FakeLibrary::calls.clear();
   rm->AddUser();
   rm->ReleaseAll();
