@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/core/engine_host.h"
 #include "engine/render/sound_library.h"
 #include "engine/script/resource_manager.h"
 #include "platform/kernel/file.h"
@@ -64,7 +65,8 @@ void SoundPlayer::LoopMusic() {
 }
 
 HMODULE SoundPlayer::InitBass() {
-  HMODULE module = Library().LoadBass(nullptr);
+  EngineHost* host = ResourceManager::GetInstance()->GetHost();
+  HMODULE module = Library().LoadBass(host ? host->GetMainWindow() : nullptr);
   if (module) useBass_ = TRUE;
   return module;
 }
