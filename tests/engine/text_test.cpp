@@ -209,6 +209,21 @@ TEST_F(EngineText, LongFaceNamesAreCut) {
   EXPECT_EQ(std::string(text_.GetStyle().face), ascii.substr(0, 31));
 }
 
+TEST_F(EngineText, SpacesAreDrawnOnlyUnderlined) {
+  Canvas plain(100, 30), lined(100, 30);
+  Draw(plain, "a a");
+  SetUp();
+  Draw(lined, "<underline>a a");
+  auto inkInSpace = [](const Canvas& c) {
+    int n = 0;
+    for (INT y = 0; y < 20; ++y)
+      for (INT x = 10; x < 20; ++x) n += c.At(x, y) != 0;
+    return n;
+  };
+  EXPECT_EQ(inkInSpace(plain), 0);
+  EXPECT_GT(inkInSpace(lined), 0);  // the underline runs under the space
+}
+
 TEST_F(EngineText, FontHeightLimit) {
   text_.SetFontHeight(500);
   EXPECT_EQ(text_.GetStyle().height, 300);
