@@ -42,7 +42,7 @@ int ReadNumbers(const char* value, long* out, int max) {
     out[count++] = v;
     p = end;
     while (*p == ' ') ++p;
-    if (*p != ',') return *p ? -1 : count;
+    if (*p != ',') return count;  // what follows the numbers is ignored
     ++p;
   }
 }
