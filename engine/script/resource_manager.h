@@ -122,6 +122,7 @@ class ResourceManager {
   UINT GetSoundFlags() const { return soundLibrary_.GetSoundFlags(); }
   // The sound library's state and sample cache.
   SoundLibrary& GetSoundLibrary() { return soundLibrary_; }
+  size_t GetSampleCount() const { return soundLibrary_.GetSampleCount(); }
   BOOL IsLockHeld() const { return lockHeld_; }
 
   // Logs, shows "资源:<name>未能正确的载入,请重新下载游戏!" over the main

@@ -283,12 +283,13 @@ TEST_F(EngineSoundLibrary, TheResourceManagerShutsTheLibraryDownWithItsLastUser)
   ASSERT_EQ(FakeLibrary::calls.size(), 2u);
   EXPECT_EQ(FakeLibrary::calls[0], "SampleLoad memory " + std::to_string(snd::MakeToneWav(8000, 1, 8, 100).size()) +
                                        " 0 3 131072");
-  EXPECT_EQ(rm->GetSoundLibrary().GetSampleCount(), 1u);
+  EXPECT_EQ(rm->GetSampleCount(), 1u);
   FakeLibrary::calls.clear();
   rm->AddUser();
   rm->ReleaseAll();
   EXPECT_EQ(FakeLibrary::calls, (std::vector<std::string>{"Stop", "Free"}));
   EXPECT_EQ(rm->GetSoundLibrary().GetSoundFlags() & SOUND_LIBRARY_STARTED, 0u);
+  EXPECT_EQ(rm->GetSampleCount(), 0u);
 }
 
 }  // namespace
