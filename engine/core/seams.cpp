@@ -1,7 +1,7 @@
 #include "engine/core/seams.h"
 
 #include "engine/core/input_tracker.h"
-#include "engine/core/sound_player.h"
+#include "engine/render/sound_player.h"
 #include "engine/render/recording_renderer.h"
 #include "engine/render/text_renderer.h"
 #include "engine/script/script_interpreter.h"
@@ -12,10 +12,10 @@ namespace {
 Seams Defaults() {
   Seams s;
   s.renderer = [] { return std::make_unique<RecordingRenderer>(); };
-  s.soundPlayer = [] { return std::make_unique<RecordingSoundPlayer>(); };
+  s.soundPlayer = [] { return std::make_unique<SoundPlayer>(); };
   s.inputTracker = [] { return std::make_unique<RecordingInputTracker>(); };
   s.interpreter = [] { return std::make_unique<ScriptInterpreter>(); };
-  s.textRenderer = [] { return std::make_unique<RecordingTextRenderer>(); };
+  s.textRenderer = [] { return std::make_unique<TextRenderer>(); };
   return s;
 }
 }  // namespace
