@@ -253,6 +253,23 @@ bool ValidRange(const Axis& a, long long boxLo, long long boxHi, int srcSize, lo
   return any;
 }
 
+// A nearest-neighbour copy between word formats, straight into the
+// destination: a row that repeats the source row above it is copied from the
+// destination row just written.
+void NearestRows(const PixelView& sv, const PixelView& dv, const int* cols, const int* rows, const RECT& r, int y0) {
+  const int n = r.right - r.left;
+  for (int yy = r.top; yy < r.bottom; ++yy) {
+    uint32_t* out = dv.Row32(yy) + r.left;
+    const int sy = rows[yy - y0];
+    if (yy > r.top && sy == rows[yy - 1 - y0]) {
+      std::memcpy(out, dv.Row32(yy - 1) + r.left, static_cast<size_t>(n) * 4);
+      continue;
+    }
+    const uint32_t* in = sv.Row32(sy);
+    for (int i = 0; i < n; ++i) out[i] = in[cols[i]];
+  }
+}
+
 // A private copy of the part of `v` that a blit reads, for blits within one buffer.
 struct Copy {
   std::vector<uint32_t> mem;
@@ -362,6 +379,11 @@ BOOL Blit(HDC hdst, long long x, long long y, long long w, long long h, HDC hsrc
       guard.Touch(r);
       continue;
     }
+    if (verbatim && stretched && !halftone && sv.fmt != Fmt::Rgb24) {
+      NearestRows(sv, dv, cols.data() + (r.left - x0), rows.data(), r, static_cast<int>(y0));
+      guard.Touch(r);
+      continue;
+    }
     for (int yy = r.top; yy < r.bottom; ++yy) {
       const int ry = yy - static_cast<int>(y0);
       const uint32_t* s = nullptr;
@@ -375,6 +397,10 @@ BOOL Blit(HDC hdst, long long x, long long y, long long w, long long h, HDC hsrc
         const int rx = r.left - static_cast<int>(x0);
         if (halftone) {
           averager->Row(ry, rx, n, sbuf.data());
+        } else if (stretched && sv.fmt != Fmt::Rgb24) {
+          const uint32_t* srow = sv.Row32(rows[ry]);
+          const int* c = cols.data() + rx;
+          for (int i = 0; i < n; ++i) sbuf[i] = srow[c[i]];
         } else if (stretched) {
           const int sy = rows[ry];
           for (int i = 0; i < n; ++i) sbuf[i] = sv.Get(cols[rx + i], sy);

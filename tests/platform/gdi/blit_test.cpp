@@ -1,6 +1,7 @@
 // Blits: raster operations, monochrome conversion, clipping, overlap, stretching.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "tests/platform/gdi/gdi_test_util.h"
@@ -267,6 +268,28 @@ TEST(GdiBlit, StretchNearestByDefault) {
   SetStretchBltMode(dst.dc, COLORONCOLOR);
   StretchBlt(dst.dc, 0, 0, 1, 4, src.dc, 0, 0, 1, 2, SRCCOPY);
   EXPECT_EQ(Read(dst.dc, 1, 4), (std::vector<COLORREF>{a, a, b, b}));
+}
+
+// A plain nearest-neighbour copy takes its own path; it must place every
+// pixel where the general raster path (SRCPAINT onto black) places it, through
+// mirrors, repeated rows and a clip that cuts into both axes.
+TEST(GdiBlit, StretchCopyMatchesTheRasterPath) {
+  struct Case {
+    int dw, dh, sw, sh;
+  } cases[] = {{13, 11, 5, 4}, {4, 3, 9, 7}, {-13, 11, 5, 4}, {13, -11, 5, 4}, {7, 7, -9, 9}};
+  for (const Case& k : cases) {
+    const int sw = std::abs(k.sw), sh = std::abs(k.sh), w = std::abs(k.dw), h = std::abs(k.dh);
+    MemDc src(sw, sh), copy(w, h, 0), paint(w, h, 0);
+    std::vector<COLORREF> px;
+    for (int i = 0; i < sw * sh; ++i) px.push_back(RGB(i * 7, i * 13, i * 29));
+    Paint(src.dc, px, sw);
+    for (MemDc* d : {&copy, &paint}) {
+      IntersectClipRect(d->dc, 1, 2, w - 1, h);
+      const int x = k.dw < 0 ? w : 0, y = k.dh < 0 ? h : 0, xs = k.sw < 0 ? sw : 0, ys = k.sh < 0 ? sh : 0;
+      EXPECT_TRUE(StretchBlt(d->dc, x, y, k.dw, k.dh, src.dc, xs, ys, k.sw, k.sh, d == &copy ? SRCCOPY : SRCPAINT));
+    }
+    EXPECT_EQ(Read(copy.dc, w, h), Read(paint.dc, w, h)) << k.dw << "x" << k.dh << " from " << k.sw << "x" << k.sh;
+  }
 }
 
 TEST(GdiBlit, StretchHalftoneAveragesAreas) {
