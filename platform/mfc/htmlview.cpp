@@ -3,7 +3,6 @@
 // a posted message; answers of an earlier page are dropped.
 #include "platform/mfc/htmlview.h"
 
-#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -39,36 +38,6 @@ struct Done {
   web::FetchResult result;
 };
 
-// Download threads still running. At exit the process waits a moment for
-// stopped ones to end, so that no thread is cut off holding its TLS library's
-// per-thread state.
-class LiveThreads {
- public:
-  void Started() {
-    std::lock_guard<std::mutex> lock(m_lock);
-    ++m_count;
-  }
-  void Ended() {
-    std::lock_guard<std::mutex> lock(m_lock);
-    --m_count;
-    m_ended.notify_all();
-  }
-  ~LiveThreads() {
-    std::unique_lock<std::mutex> lock(m_lock);
-    m_ended.wait_for(lock, std::chrono::seconds(2), [this] { return m_count == 0; });
-  }
-
- private:
-  std::mutex m_lock;
-  std::condition_variable m_ended;
-  int m_count = 0;
-};
-
-LiveThreads& Live() {
-  static LiveThreads live;
-  return live;
-}
-
 // The download thread of one view. It holds its queue by shared pointer, so
 // the view may go while a download runs: the answer's post then fails.
 class Worker {
@@ -77,11 +46,7 @@ class Worker {
     std::lock_guard<std::mutex> lock(m_shared->lock);
     if (!m_started) {
       m_started = true;
-      Live().Started();
-      std::thread([s = m_shared, hwnd] {
-        Run(s, hwnd);
-        Live().Ended();
-      }).detach();
+      std::thread([s = m_shared, hwnd] { Run(s, hwnd); }).detach();
     }
     m_shared->jobs.push_back(std::move(job));
     m_shared->wake.notify_one();
