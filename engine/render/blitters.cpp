@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/core/engine_log.h"
 #include "engine/core/engine_util.h"
 
@@ -86,6 +90,58 @@ inline void Put(const PixelRule& pr, BYTE* d, const Pixel& px) {
   }
 }
 
+// The per-pixel alpha rule on packed pixels: red and blue share one multiply.
+inline uint32_t BlendOver(uint32_t sp, uint32_t dp) {
+  const uint32_t k = sp >> 24, da = dp >> 24;
+  const uint32_t rb = (((sp & 0xFF00FF) * k + (dp & 0xFF00FF) * (255 - k)) >> 8) & 0xFF00FF;
+  const uint32_t g = (((sp & 0xFF00) * k + (dp & 0xFF00) * (255 - k)) >> 8) & 0xFF00;
+  const uint32_t blended = (da > k ? da : k) << 24 | rb | g;
+  // Without branches, so the loop vectorises: alpha 0 keeps the destination,
+  // an undrawn destination takes the source.
+  const uint32_t keep = 0u - static_cast<uint32_t>(k == 0), copy = 0u - static_cast<uint32_t>(da == 0);
+  const uint32_t drawn = (sp & copy) | (blended & ~copy);
+  return (dp & keep) | (drawn & ~keep);
+}
+
+// BlendOver over a row; four pixels at a time in 16-bit lanes where SSE2 is there.
+void BlendRow(const uint32_t* from, uint32_t* to, INT count) {
+  INT n = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
+  const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+  const __m128i opaque = _mm_set1_epi32(255), one = _mm_set1_epi32(0x00010101);
+  auto half = [&](__m128i sp, __m128i dp) {
+    const __m128i k = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sp, 0xFF), 0xFF);
+    const __m128i mix = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(sp, k), _mm_mullo_epi16(dp, _mm_sub_epi16(full, k))), 8);
+    const __m128i alpha = _mm_max_epi16(dp, k);
+    return _mm_or_si128(_mm_andnot_si128(alphaLanes, mix), _mm_and_si128(alphaLanes, alpha));
+  };
+  for (; n + 4 <= count; n += 4) {
+    const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n));
+    const __m128i srcAlpha = _mm_srli_epi32(sp, 24);
+    const int none = _mm_movemask_epi8(_mm_cmpeq_epi32(srcAlpha, zero));
+    if (none == 0xFFFF) continue;  // nothing to draw
+    const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + n));
+    const int solid = _mm_movemask_epi8(_mm_cmpeq_epi32(srcAlpha, opaque));
+    const int undrawn = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(dp, 24), zero));
+    if (solid == 0xFFFF && undrawn == 0) {  // (c x 255) >> 8 is c - 1, never below 0
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n), _mm_subs_epu8(sp, one));
+      continue;
+    }
+    const __m128i lo = half(_mm_unpacklo_epi8(sp, zero), _mm_unpacklo_epi8(dp, zero));
+    const __m128i hi = half(_mm_unpackhi_epi8(sp, zero), _mm_unpackhi_epi8(dp, zero));
+    const __m128i blended = _mm_packus_epi16(lo, hi);
+    const __m128i keep = _mm_cmpeq_epi32(_mm_srli_epi32(sp, 24), zero);
+    const __m128i copy = _mm_cmpeq_epi32(_mm_srli_epi32(dp, 24), zero);
+    const __m128i drawn = _mm_or_si128(_mm_and_si128(copy, sp), _mm_andnot_si128(copy, blended));
+    const __m128i out = _mm_or_si128(_mm_and_si128(keep, dp), _mm_andnot_si128(keep, drawn));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n), out);
+  }
+#endif
+  for (; n < count; ++n) to[n] = BlendOver(from[n], to[n]);
+}
+
 void BlitStraight(PixelBuffer& t, const Source& s, INT ox, INT oy, const RECT& clip, const PixelRule& pr) {
   INT left = std::max<INT>(ox, clip.left), top = std::max<INT>(oy, clip.top);
   INT right = std::min<INT>(ox + s.w, clip.right), bottom = std::min<INT>(oy + s.h, clip.bottom);
@@ -103,8 +159,20 @@ void BlitStraight(PixelBuffer& t, const Source& s, INT ox, INT oy, const RECT& c
       const uint32_t* from =
           reinterpret_cast<const uint32_t*>(s.pixels) + static_cast<size_t>(s.y + y - oy) * s.stride + s.x + left - ox;
       uint32_t* to = reinterpret_cast<uint32_t*>(PixelAt(t, left, y));
-      for (INT n = right - left; n > 0; --n, ++from, ++to)
-        if (*from >> 24) *to = *from;
+      // Branch-free so the loop vectorises.
+      for (INT n = 0; n < right - left; ++n) {
+        const uint32_t sp = from[n], mask = 0u - static_cast<uint32_t>((sp >> 24) != 0);
+        to[n] = (sp & mask) | (to[n] & ~mask);
+      }
+    }
+    return;
+  }
+  if (s.bpp == 4 && pr.rule == Rule::kAlpha && pr.alpha >= 1 && pr.tint == kNoTint && !pr.overlay) {
+    for (INT y = top; y < bottom; ++y) {
+      const uint32_t* from =
+          reinterpret_cast<const uint32_t*>(s.pixels) + static_cast<size_t>(s.y + y - oy) * s.stride + s.x + left - ox;
+      uint32_t* to = reinterpret_cast<uint32_t*>(PixelAt(t, left, y));
+      BlendRow(from, to, right - left);
     }
     return;
   }

@@ -55,6 +55,29 @@ TEST(EngineBlitters, UnrotatedPixelRules) {
   }
 }
 
+// Wide rows take a four-pixel path; it must agree with pixels drawn one at a time.
+TEST(EngineBlitters, WideAlphaRowsMatchSinglePixels) {
+  std::vector<uint32_t> source, under;
+  const uint32_t alphas[] = {0, 255, 128, 255, 255, 255, 255, 0, 77, 255, 255, 255, 255, 1, 254, 255};
+  const uint32_t below[] = {0xFF000000, 0, 0x80102030, 0xFFFFFFFF, 0xFF405060, 0xFF000000, 0x01000000, 0xFF123456};
+  for (int i = 0; i < 16; ++i) {
+    source.push_back(alphas[i] << 24 | static_cast<uint32_t>(i * 0x0F1E2D));
+    under.push_back(i < 8 ? 0xFF204060 : below[i - 8]);
+  }
+  auto wide = Picture32(16, 1, source, IMAGE_ALPHA);
+  Target t(16, 1), single(16, 1);
+  t.pixels = single.pixels = under;
+  EntityGeometry g = At(0, 0, 16, 1);
+  BlitImage(t.buffer, g, *wide, 0, 0, 16, 1, 1.0, kNoTint);
+  for (int i = 0; i < 16; ++i) {
+    auto one = Picture32(1, 1, {source[i]}, IMAGE_ALPHA);
+    EntityGeometry p = At(i, 0, 1, 1);
+    BlitImage(single.buffer, p, *one, 0, 0, 1, 1, 1.0, kNoTint);
+  }
+  EXPECT_EQ(t.pixels, single.pixels);
+  EXPECT_EQ(t.At(3, 0), (source[3] & 0xFF000000) | ((source[3] & 0xFFFFFF) - 0x010101));  // 255 -> 254 kept
+}
+
 TEST(EngineBlitters, PalettisedPictures) {
   const std::vector<BYTE> rgb = {255, 0, 0, 0, 0, 255, 9, 9, 9};  // red, blue, grey (key)
   Target t(3, 1, 0xFF000000);
