@@ -10,6 +10,7 @@
 
 #include "engine/core/engine_log.h"
 #include "engine/core/engine_util.h"
+#include "engine/render/kind_data.h"
 
 namespace {
 
@@ -339,4 +340,23 @@ void BlitImage(PixelBuffer& target, EntityGeometry& g, const ImageInfo& image, I
     BlitRotatedSmooth(target, s, g.angle, ox, oy, clip, alpha);
   else
     BlitRotated(target, s, g.angle, ox, oy, clip, pr);
+}
+
+void PlotPoints(PixelBuffer& target, POINT view, const RECT& clip, const PointBlock& block, double alpha) {
+  if (!target.pixels || !block.points || block.count <= 0) return;
+  const INT g = static_cast<INT>(alpha * 255);
+  const RECT box{std::max<LONG>(clip.left, 0), std::max<LONG>(clip.top, 0), std::min<LONG>(clip.right, target.width),
+                 std::min<LONG>(clip.bottom, target.height)};
+  for (INT i = 0; i < block.count; ++i) {
+    const PlotPoint& p = block.points[i];
+    const INT x = p.x - view.x, y = p.y - view.y;
+    if (x < box.left || x >= box.right || y < box.top || y >= box.bottom) continue;
+    BYTE* d = PixelAt(target, x, y);
+    INT a = static_cast<INT>(p.argb >> 24);
+    if (g < 255) a = (a * g) >> 8;
+    const INT c[3] = {static_cast<INT>(p.argb & 0xFF), static_cast<INT>((p.argb >> 8) & 0xFF),
+                      static_cast<INT>((p.argb >> 16) & 0xFF)};
+    for (int k = 0; k < 3; ++k) d[k] = static_cast<BYTE>(a >= 255 ? c[k] : Mix(c[k], d[k], a));
+    d[3] = 255;
+  }
 }

@@ -47,5 +47,10 @@ inline BYTE* PixelAt(const PixelBuffer& buffer, INT x, INT y) {
   return buffer.pixels + (static_cast<size_t>(y) * buffer.width + x) * 4;
 }
 
+struct PointBlock;
+// One pixel per point at (x - view left, y - view top) inside the clip
+// rectangle; alpha 0..1 scales the points' own alpha.
+void PlotPoints(PixelBuffer& target, POINT viewOrigin, const RECT& clip, const PointBlock& points, double alpha);
+
 // The smooth rotation's rule: `a` weighs the source over the destination.
 void BlendPixel(BYTE* destination, const BYTE* source, INT a);

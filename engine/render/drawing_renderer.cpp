@@ -273,6 +273,12 @@ void DrawingRenderer::DrawEntity(const LayerEntry& entry, const void* kindData, 
       if (source && depth == 0) DrawEntity(entry, source->kindData, depth + 1);
       break;
     }
+    case BIT_POINTS: {
+      const POINT origin{view_.cameraX - view_.halfWidth, view_.cameraY - view_.halfHeight};
+      const RECT clip = (g.drawFlags & DRAW_CLIP) ? g.clip : RECT{0, 0, work_.width, work_.height};
+      PlotPoints(work_, origin, clip, *static_cast<const PointBlock*>(kind->descriptor), entry.alpha);
+      break;
+    }
     case BIT_PARTICLE:
       DrawParticles(entry, kind->descriptor);
       break;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/engine_util.h"
+#include "engine/render/kind_data.h"
 #include "tests/engine/pictures.h"
 
 namespace {
@@ -180,6 +181,19 @@ TEST(EngineBlitters, Rotation) {
     BlitImage(b.buffer, gb, *pic, 0, 0, 6, 6, 1.0, kNoTint);
     EXPECT_EQ(a.pixels == b.pixels, flags == IMAGE_KEYED) << flags;
   }
+}
+
+TEST(EngineBlitters, PlotPoints) {
+  PlotPoint points[] = {{12, 11, 0xFF0000FF}, {13, 11, 0x80FFFFFF}, {10, 10, 0xFFFFFFFF}, {15, 11, 0xFF00FF00}};
+  PointBlock block{4, points};
+  Target t(4, 2, 0xFF000000);
+  PlotPoints(t.buffer, POINT{10, 10}, RECT{1, 0, 4, 2}, block, 1.0);
+  EXPECT_EQ(t.At(2, 1), 0xFF0000FFu);  // own alpha 255: copied
+  EXPECT_EQ(t.At(3, 1), 0xFF7F7F7Fu);  // blended by its own alpha
+  EXPECT_EQ(t.At(0, 0), 0xFF000000u);  // left of the clip rectangle
+  Target h(4, 2, 0xFF000000);
+  PlotPoints(h.buffer, POINT{10, 10}, RECT{0, 0, 4, 2}, block, 0.5);
+  EXPECT_EQ(h.At(2, 1), 0xFF00007Du);  // alpha 255 scaled by 127 is 126
 }
 
 TEST(EngineBlitters, HelpersAndBlendPixel) {
