@@ -191,14 +191,22 @@ void BlitRotated(PixelBuffer& t, const Source& s, double angle, INT ox, INT oy, 
   const bool tintedPal8 = pr.pal8 && pr.tint != kNoTint;
   INT top = std::max<INT>(oy, clip.top), bottom = std::min<INT>(oy + 2 * r, clip.bottom);
   INT left = std::max<INT>(ox, clip.left), right = std::min<INT>(ox + 2 * r, clip.right);
+  const bool packed = s.bpp == 4 && pr.rule == Rule::kAlpha && pr.alpha >= 1 && pr.tint == kNoTint && !pr.overlay;
+  const INT cx = (s.w + 1) / 2, cy = (s.h + 1) / 2;
   for (INT yy = top; yy < bottom; ++yy) {
     const INT dy = yy - oy - r;
-    for (INT xx = left; xx < right; ++xx) {
-      const INT dx = xx - ox - r;
-      const INT x = ((dx * C - dy * S) >> 10) + (s.w + 1) / 2;
-      const INT y = (s.h + 1) / 2 - ((-dy * C - dx * S) >> 10);
+    // Stepped along the row: u = dx C - dy S, v = -dy C - dx S.
+    INT u = (left - ox - r) * C - dy * S, v = -dy * C - (left - ox - r) * S;
+    uint32_t* row = reinterpret_cast<uint32_t*>(PixelAt(t, 0, yy));
+    for (INT xx = left; xx < right; ++xx, u += C, v -= S) {
+      const INT x = (u >> 10) + cx, y = cy - (v >> 10);
       if (x < 0 || y < 0 || x >= s.w || y >= s.h) continue;
-      Put(pr, PixelAt(t, xx, yy), Fetch(s, x, y, tintedPal8));
+      if (packed) {
+        const uint32_t* from = reinterpret_cast<const uint32_t*>(s.pixels);
+        row[xx] = BlendOver(from[static_cast<size_t>(s.y + y) * s.stride + s.x + x], row[xx]);
+      } else {
+        Put(pr, PixelAt(t, xx, yy), Fetch(s, x, y, tintedPal8));
+      }
     }
   }
 }
