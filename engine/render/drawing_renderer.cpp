@@ -21,7 +21,15 @@ void PresentBits24(const PixelBuffer& work, BYTE* out) {
 }
 
 DrawingRenderer::DrawingRenderer(PictureLookup lookup) : lookup_(std::move(lookup)) {
-  if (!lookup_) lookup_ = [](UINT id) -> const ImageInfo* { return ResourceManager::GetInstance()->GetImage(id); };
+  if (!lookup_) {
+    lookup_ = [](UINT id) -> const ImageInfo* {
+      // Only a picture record holds an ImageInfo; another type's bytes must not be read as one.
+      const ResourceRecord* r = ResourceManager::GetInstance()->GetRecord(id);
+      const ResourceTypes& types = GetResourceTypes();
+      if (!r || r->typeHash != types.image) return nullptr;
+      return static_cast<const ImageInfo*>(r->data);
+    };
+  }
   for (RenderLayer& layer : layers_) layer.SetPictureLookup(lookup_);
 }
 
