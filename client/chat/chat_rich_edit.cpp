@@ -60,6 +60,11 @@ void CChatRichEdit::AddSegment(const CString& piece) {
   }
   long start = static_cast<long>(SendMessage(WM_GETTEXTLENGTH));
   SetSel(start, start);
+  if (*text == '\0') {
+    // Nothing to format: every later piece sets its own format in full.
+    SendMessage(EM_HIDESELECTION, TRUE);
+    return;
+  }
   ReplaceSel(text, FALSE);
   SetSel(start, GetTextLength());
   SetSelectionCharFormat(format);
