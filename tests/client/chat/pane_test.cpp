@@ -191,8 +191,17 @@ TEST_F(Pane, SpecialUsersOwnLineIsRedBoldAndLarge) {
   EXPECT_TRUE(found);
 }
 
+class NoticeFrame : public TestMainFrame {
+ public:
+  void RefreshNotice() override { calls.push_back("RefreshNotice"); }
+};
+
 TEST_F(Pane, WelcomeBannerAndRoundLines) {
+  NoticeFrame frame;
+  app_.m_pMainWnd = &frame;
   pane_->SendMessage(WM_VIEW_INIT);
+  app_.m_pMainWnd = nullptr;
+  EXPECT_EQ(frame.calls, V{"RefreshNotice"}) << "the notice is fetched at once";
   ASSERT_GE(pane_->lines.size(), 2u);
   EXPECT_EQ(pane_->lines[0], " 欢迎来到<s=180,c=10715996,e=b>东区\n<> 您的位置： 一号房 第5桌\r\n");
   EXPECT_EQ(pane_->lines[1], std::string(info_.GetBannerText()));
