@@ -4,9 +4,12 @@
 
 #include <vector>
 
+#include "client/skin/skin_config.h"
 #include "client/ui/gradient_fill.h"
+#include "client/ui/operate_view.h"
 #include "client/ui/styled_splitter.h"
 #include "platform/user/testing.h"
+#include "tests/client/app/app_doubles.h"
 
 namespace client_test {
 namespace {
@@ -194,6 +197,146 @@ TEST(StyledSplitter, BarPainting) {
     ::DeleteObject(o);
   ::DeleteDC(mem);
   ::ReleaseDC(nullptr, screen);
+}
+
+
+// ---- the operate bar --------------------------------------------------------------
+
+struct BarCase {
+  int cx, cy, w, h;
+  bool column;
+  CRect r1001, r1002, r1003, r1004;
+};
+
+TEST(OperateBar, ButtonLayoutTable) {
+  const BarCase cases[] = {
+      // gap (220 - 200) / 5 = 4, y (36 - 36) / 2 = 0
+      {220, 36, 50, 36, false, {4, 0, 54, 36}, {58, 0, 108, 36}, {112, 0, 162, 36}, {166, 0, 216, 36}},
+      // narrower than four buttons: gap (100 - 200) / 5 = -20, overlapping in order
+      {100, 40, 50, 30, false, {-20, 5, 30, 35}, {10, 5, 60, 35}, {40, 5, 90, 35}, {70, 5, 120, 35}},
+      // gap -3 / 5 truncates to 0, y -1 / 2 to 0
+      {197, 35, 49, 36, false, {0, 0, 49, 36}, {49, 0, 98, 36}, {98, 0, 147, 36}, {147, 0, 196, 36}},
+      // a small screen in layout mode 2: settings, leave, rules, spare downwards
+      {60, 150, 40, 20, true, {0, 40, 40, 60}, {0, 0, 40, 20}, {0, 60, 40, 80}, {0, 20, 40, 40}},
+  };
+  for (const BarCase& c : cases) {
+    CRect r[CMJOperateView::kButtons];
+    CMJOperateView::ButtonRects(c.cx, c.cy, c.w, c.h, c.column, r);
+    EXPECT_EQ(r[0], c.r1001) << c.cx;
+    EXPECT_EQ(r[1], c.r1002) << c.cx;
+    EXPECT_EQ(r[2], c.r1003) << c.cx;
+    EXPECT_EQ(r[3], c.r1004) << c.cx;
+  }
+}
+
+class BarSkin : public CSkinConfig {
+ public:
+  int GetButtonWidth() override { return 40; }
+  int GetButtonHeight() override { return 20; }
+};
+
+class BarApp : public TestApp {
+ public:
+  BarSkin skin;
+  CMJAppGameInfo gameInfo;
+  int settings = 0;
+  CSkinConfig* GetSkinConfig() override { return &skin; }
+  void ShowSettingsDialog() override { ++settings; }
+  void SetSmallScreen(BOOL on) { m_bSmallScreen = on; }
+};
+
+class TableStandIn : public CGameTableView {
+ public:
+  TableStandIn() : CGameTableView(138) {}
+};
+
+// The main window: answers for the table pane and counts WM_CLOSE.
+class BarFrame : public TestMainFrame, public TablePaneLink {
+ public:
+  CWnd* table = nullptr;
+  int closes = 0;
+  TablePaneLink* GetTablePane() override { return table ? this : nullptr; }
+  CWnd* GetPaneWindow() override { return table; }
+  int GetViewWidth() override { return 0; }
+  int GetViewHeight() override { return 0; }
+  void DrawBackground(CDC*, const RECT*) override {}
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_CLOSE) {
+      ++closes;
+      return 0;
+    }
+    return TestMainFrame::WindowProc(message, wParam, lParam);
+  }
+};
+
+class OperatePane : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app_.info = &app_.gameInfo;
+    ASSERT_NE(frame_.m_hWnd, nullptr);
+    frame_.MoveWindow(0, 0, 400, 300);
+    frame_.ShowWindow(SW_SHOWNOACTIVATE);
+    app_.m_pMainWnd = &frame_;
+    bar_ = new CMJOperateView;
+    ASSERT_TRUE(bar_->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 220, 36), &frame_,
+                             AFX_IDW_PANE_FIRST, nullptr));
+    bar_->OnInitialUpdate();
+  }
+  void TearDown() override {
+    app_.m_pMainWnd = nullptr;
+    platform::testing::RunUntilIdle();
+  }
+  CRect ButtonRect(int id) {
+    CRect r;
+    bar_->GetDlgItem(id)->GetWindowRect(&r);
+    bar_->ScreenToClient(&r);
+    return r;
+  }
+  BarApp app_;
+  BarFrame frame_;
+  CMJOperateView* bar_ = nullptr;
+};
+
+TEST_F(OperatePane, SkinSizesAndLayoutMode) {
+  EXPECT_EQ(bar_->GetButtonSize(), CSize(50, 36));
+  bar_->LoadSkin();
+  EXPECT_EQ(bar_->GetButtonSize(), CSize(40, 20));
+  bar_->MoveWindow(0, 0, 260, 40);  // the pane overhangs: 262 x 42 inside
+  EXPECT_EQ(ButtonRect(1001), CRect(20, 11, 60, 31));
+  EXPECT_EQ(ButtonRect(1004), CRect(200, 11, 240, 31));
+  // A small screen alone keeps the row; with layout mode 2 it is a column.
+  app_.SetSmallScreen(TRUE);
+  bar_->MoveWindow(0, 0, 200, 40);
+  EXPECT_EQ(ButtonRect(1002).top, 11);
+  app_.gameInfo.m_nSeatMode = 2;
+  bar_->MoveWindow(0, 0, 60, 100);
+  EXPECT_EQ(ButtonRect(1002), CRect(0, 0, 40, 20));
+  EXPECT_EQ(ButtonRect(1003), CRect(0, 60, 40, 80));
+}
+
+TEST_F(OperatePane, CommandsAndFallbackBackground) {
+  bar_->SendMessage(WM_COMMAND, MAKEWPARAM(1003, BN_CLICKED), 0);
+  EXPECT_EQ(frame_.closes, 0);
+  EXPECT_EQ(app_.settings, 0);
+  bar_->SendMessage(WM_COMMAND, MAKEWPARAM(1002, BN_CLICKED), 0);
+  EXPECT_EQ(app_.settings, 1);
+  bar_->SendMessage(WM_COMMAND, MAKEWPARAM(1004, BN_CLICKED), 0);
+  EXPECT_EQ(frame_.closes, 1);
+
+  // Without an "OperateBK" picture the table pane's colour shows.
+  auto* table = new TableStandIn;
+  ASSERT_TRUE(table->Create(nullptr, nullptr, WS_CHILD, CRect(0, 100, 50, 150), &frame_, AFX_IDW_PANE_FIRST + 1,
+                            nullptr));
+  table->SetBackgroundColor(RGB(0, 90, 40));
+  frame_.table = table;
+  bar_->LoadSkin();
+  ASSERT_EQ(bar_->GetBackground(), nullptr);
+  bar_->MoveWindow(0, 0, 220, 60);
+  bar_->Invalidate(TRUE);
+  bar_->UpdateWindow();
+  EXPECT_EQ(platform::testing::PixelAt(frame_.m_hWnd, 2, 2), 0x005A28u);
 }
 
 }  // namespace
