@@ -9,6 +9,7 @@
 #include "client/protocol/game_protocol.h"
 #include "client/strings/string_helpers.h"
 #include "client/ui/ask_look_dlg.h"
+#include "platform/kernel/profile.h"
 
 namespace {
 
@@ -259,8 +260,16 @@ void CGamePlayerView::OnCustomDraw(NMHDR* pNMHDR, LRESULT* pResult) {
     case CDDS_ITEMPREPAINT | CDDS_SUBITEM: {
       CGameApp* app = App();
       const int row = static_cast<int>(cd->nmcd.dwItemSpec);
-      if (app && m_list.GetItemData(row) == static_cast<DWORD_PTR>(app->GetUserID()))
-        ::SelectObject(cd->nmcd.hdc, m_fontBold.GetSafeHandle());
+      const int user = static_cast<int>(m_list.GetItemData(row));
+      if (app && user == app->GetUserID()) ::SelectObject(cd->nmcd.hdc, m_fontBold.GetSafeHandle());
+      if (app && m_bRelationColors) {
+        if (app->IsFriend(user))
+          cd->clrTextBk = m_crFriend;
+        else if (app->IsKnown(user))
+          cd->clrTextBk = m_crKnown;
+        else if (app->IsUnwelcome(user))
+          cd->clrTextBk = m_crUnwelcome;
+      }
       *pResult = CDRF_NEWFONT;
       return;
     }
@@ -398,7 +407,18 @@ BOOL CGamePlayerView::IsPermitted(int userId) const {
   return m_permitted.Lookup(userId, value);
 }
 
-void CGamePlayerView::ShowAskLook(int askerUserId) {
+// The relation colours are read although no switch turns them on.
+void CGamePlayerView::OnInitialUpdate() {
+  CGameFormView::OnInitialUpdate();
+  CGameApp* app = App();
+  if (!app) return;
+  const CString file = app->GetUserDataFile();
+  m_crFriend = ::GetPrivateProfileInt("PLAYER", "FriendColor", 0x808040, file);
+  m_crKnown = ::GetPrivateProfileInt("PLAYER", "KnowColor", 0xA3835C, file);
+  m_crUnwelcome = ::GetPrivateProfileInt("PLAYER", "UnwelcomeColor", 0x303030, file);
+}
+
+HWND CGamePlayerView::ShowAskLook(int askerUserId) {
   PlaySoundResource(29015);
   auto* dlg = new CAskLookDlg(this);
   dlg->SetAskerID(askerUserId);
@@ -407,7 +427,8 @@ void CGamePlayerView::ShowAskLook(int askerUserId) {
   dlg->SetSize(160, 80);
   dlg->SetStayTime(30);
   CWnd* fg = CWnd::GetForegroundWindow();
-  dlg->Create(CAskLookDlg::kTemplate, fg ? fg->m_hWnd : nullptr, AfxGetMainWnd());
+  if (!dlg->Create(CAskLookDlg::kTemplate, fg ? fg->m_hWnd : nullptr, AfxGetMainWnd())) return nullptr;
+  return dlg->m_hWnd;
 }
 
 // ---------------------------------------------------------------------------

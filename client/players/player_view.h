@@ -77,7 +77,9 @@ class CGamePlayerView : public CGameFormView {
   virtual BOOL IsSilverColumnFirst();
 
   void SetColumns();
-  void ShowAskLook(int askerUserId);
+  // Raises the look-request popup; its window, null when it could not be made.
+  HWND ShowAskLook(int askerUserId);
+  void OnInitialUpdate() override;
 
   // The menu of `row` ready to show: its first popup, or null.
   CMenu* PrepareContextMenu(CIconMenu& menu, int row);

@@ -10,6 +10,7 @@
 #include "client/players/player_view.h"
 #include "client/protocol/game_protocol.h"
 #include "client/ui/ask_look_dlg.h"
+#include "platform/kernel/clock.h"
 #include "platform/kernel/gbk.h"
 #include "platform/user/testing.h"
 #include "tests/client/app/app_doubles.h"
@@ -342,6 +343,25 @@ TEST_F(PlayerList, ChatInputDetailsAndCalls) {
   pane->OnPlayerClick(0);
   ASSERT_EQ(chat_.inputs.size(), 1u);
   EXPECT_EQ(chat_.inputs[0], "甲,");
+}
+
+// The popup's agreement comes back to the pane, which answers the server.
+TEST_F(PlayerList, AskLookPopupAnswersThroughThePane) {
+  platform::clock::SetManual(500000);
+  CMJGamePlayerView* pane = Make<CMJGamePlayerView>();
+  ASSERT_NE(pane, nullptr);
+  HWND popup = pane->ShowAskLook(21);
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(CSlidePopupDlg::OpenCount(), 1);
+  platform::testing::RunFor(200);
+  ::SendMessage(popup, WM_COMMAND, MAKEWPARAM(CAskLookDlg::kAgreeId, STN_CLICKED), 0);
+  platform::testing::RunUntilIdle();
+  EXPECT_EQ(conn_.calls, std::vector<std::string>{"look 21 1"});
+  EXPECT_TRUE(pane->IsPermitted(21));
+  platform::testing::RunFor(5000);
+  EXPECT_FALSE(::IsWindow(popup));
+  EXPECT_EQ(CSlidePopupDlg::OpenCount(), 0);
+  platform::clock::SetReal();
 }
 
 }  // namespace
