@@ -110,9 +110,19 @@ class PlayerList : public ::testing::Test {
 };
 
 TEST_F(PlayerList, RowsFromTheRecordsInBothColumnOrders) {
+  Fill(app_.Lookers()[2], 23, "远", "x", 0, 0, 1, 12);  // watches a chair that does not exist
   CMJGamePlayerView* mj = Make<CMJGamePlayerView>();
   ASSERT_NE(mj, nullptr);
-  ASSERT_EQ(mj->GetList().GetItemCount(), 4);
+  ASSERT_EQ(mj->GetList().GetItemCount(), 5);
+  EXPECT_EQ(Text(mj, 4, 5), "");
+  // A locked column refuses to be resized.
+  NMHEADERA track = {};
+  track.hdr.hwndFrom = mj->GetList().GetHeaderCtrl()->m_hWnd;
+  track.hdr.code = HDN_BEGINTRACK;
+  track.iItem = 1;
+  EXPECT_EQ(mj->GetList().SendMessage(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&track)), 0);
+  mj->GetList().SetColumnLock(1, TRUE);
+  EXPECT_NE(mj->GetList().SendMessage(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&track)), 0);
   const std::vector<std::string> first = {"甲", "nick", "5000", "新手", "100", ""};
   for (int col = 0; col < 6; ++col) EXPECT_EQ(Text(mj, 0, col), first[col]) << col;
   EXPECT_EQ(mj->GetList().GetItemData(2), 21u);

@@ -138,6 +138,13 @@ TEST_F(LookPopup, NameAndDefaultPortrait) {
   ASSERT_NE(dlg->GetDefaultPortrait(), nullptr);
   EXPECT_EQ(reinterpret_cast<HBITMAP>(dlg->SendDlgItemMessage(CAskLookDlg::kPortraitId, STM_GETIMAGE, IMAGE_BITMAP)),
             dlg->GetDefaultPortrait());
+  // Risen: the upper colour at the bottom, blending to the lower (white) at the top.
+  HWND h = dlg->m_hWnd;
+  Steps(20);
+  ::UpdateWindow(h);
+  EXPECT_EQ(platform::testing::PixelAt(h, 158, 79), 0x008080u);
+  EXPECT_EQ(platform::testing::PixelAt(h, 158, 45), 0x008080u);
+  EXPECT_GT(platform::testing::PixelAt(h, 158, 0) & 0xFF, 0xF0u);
 }
 
 TEST_F(LookPopup, TimeOutPostsNothing) {
