@@ -4,6 +4,7 @@
 // line goes through WM_CHAT_APPEND to the pane's own window.
 #pragma once
 
+#include "client/ui/chat_lines.h"
 #include "client/app/lobby_records.h"
 #include "client/chat/chat_messages.h"
 #include "client/chat/chat_rich_edit.h"
@@ -94,7 +95,7 @@ class CGameChatView : public CGameFormView {
   void Place(int cx, int cy);
 };
 
-class CMJGameChatView : public CGameChatView {
+class CMJGameChatView : public CGameChatView, public PlayerListChatLines {
   DECLARE_DYNCREATE(CMJGameChatView)
 
  public:
@@ -113,6 +114,10 @@ class CMJGameChatView : public CGameChatView {
   // The reply: the answering player's id in word 0, the looker-on's in word 4,
   // the verdict (non-zero: allowed) in word 5.
   void ShowLookPermission(const void* reply);
+
+  // The player list's lines.
+  void CallLine(const int* record) override { OnCallLine(record); }
+  void LookPermissionLine(const int* record) override { ShowLookPermission(record); }
 
  protected:
   afx_msg LRESULT OnMJViewInit(WPARAM, LPARAM);

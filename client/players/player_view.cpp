@@ -398,7 +398,7 @@ void CGamePlayerView::OnCallPlayer() {
     OwnHead(record);
     record[4] = m_nSelectedUser;
     record[5] = app->GetUserChairNo(m_nSelectedUser);
-    chat->OnCallLine(record);
+    chat->CallLine(record);
   }
 }
 
@@ -474,7 +474,7 @@ LRESULT CMJGamePlayerView::OnLookPermit(WPARAM wParam, LPARAM lParam) {
     int record[10];
     OwnHead(record);
     record[4] = user;
-    chat->ShowLookPermission(record);
+    chat->LookPermissionLine(record);
   }
   return 0;
 }

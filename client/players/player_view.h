@@ -3,6 +3,7 @@
 // calls. The mahjong pane adds who of the lookers-on may see the hand.
 #pragma once
 
+#include "client/ui/chat_lines.h"
 #include "client/menu/icon_menu.h"
 #include "client/ui/game_views.h"
 #include "platform/mfc/afx_controls.h"
@@ -18,12 +19,6 @@ constexpr UINT WM_CHAT_SETINPUT = 0x81C9;
 // What the list writes to the chat pane besides its input line: ten ints each,
 // {own user id, room id, table, own chair, called user id, called chair, 0...}
 // and {own user id, room id, table, own chair, looker-on's user id, 0...}.
-class PlayerListChatLines {
- public:
-  virtual ~PlayerListChatLines() = default;
-  virtual void OnCallLine(const int* record) = 0;
-  virtual void ShowLookPermission(const int* record) = 0;
-};
 
 class CColumnHeaderCtrl : public CHeaderCtrl {
  protected:

@@ -153,16 +153,17 @@ TEST_F(Pane, LinesByteForByte) {
   std::memset(chat + 48, 0, 80);
   std::strcpy(reinterpret_cast<char*>(chat + 48), "yo");
   pane_->OnChatLine(chat);
-  int call[8] = {12, 0, 0, 0, 11};
-  pane_->OnCallLine(call);
+  int call[10] = {12, 0, 0, 0, 11};
+  PlayerListChatLines* fromList = pane_;  // how the player list writes its lines
+  fromList->CallLine(call);
   pane_->OnWatcherEnter(&app_.Lookers()[0]);
   pane_->OnWatcherLeave(&app_.Lookers()[0]);
   pane_->OnWatcherEnter(&app_.Lookers()[1]);  // a special user comes and goes unannounced
   pane_->OnWatcherLeave(&app_.Lookers()[1]);
   int start[1] = {12};
   pane_->ShowPlayerStarted(start);
-  int look[6] = {11, 0, 0, 0, 14, 1};
-  pane_->ShowLookPermission(look);
+  int look[10] = {11, 0, 0, 0, 14, 1};
+  fromList->LookPermissionLine(look);
   look[5] = 0;
   pane_->ShowLookPermission(look);
   EXPECT_EQ(pane_->lines, (V{

@@ -48,8 +48,8 @@ class ChatDouble : public CWnd, public PlayerListChatLines {
   std::vector<std::vector<int>> calls, looks;
   ChatDouble() { CreateEx(0, AfxRegisterWndClass(0), "chat", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr); }
   ~ChatDouble() override { DestroyWindow(); }
-  void OnCallLine(const int* r) override { calls.emplace_back(r, r + 10); }
-  void ShowLookPermission(const int* r) override { looks.emplace_back(r, r + 10); }
+  void CallLine(const int* r) override { calls.emplace_back(r, r + 10); }
+  void LookPermissionLine(const int* r) override { looks.emplace_back(r, r + 10); }
 
  protected:
   LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
