@@ -10,133 +10,70 @@
 #include "client/protocol/game_protocol.h"
 #include "tests/client/app/app_doubles.h"
 #include "tests/client/app/app_fixture.h"
+#include "tests/client/frame/frame_doubles.h"
 
 namespace client_test {
 namespace {
 
-using Log = std::vector<std::string>;
-
-class LogChat : public ChatPaneLink {
-public:
-  explicit LogChat(Log *log) : log_(log) {}
-  void OnChatLine(const void *, size_t) override {
-    log_->push_back("chat OnChatLine");
-  }
-  void OnCallLine(const void *, size_t) override {
-    log_->push_back("chat OnCallLine");
-  }
-  void OnWatcherLeave(GamePlayerRecord *r) override {
-    log_->push_back("chat OnWatcherLeave " + std::to_string(r->nUserID));
-  }
-  void ShowRoundInfo() override { log_->push_back("chat ShowRoundInfo"); }
-  void ShowRoundResult(const void *, size_t) override {
-    log_->push_back("chat ShowRoundResult");
-  }
-  void ShowPlayerStarted(const void *, size_t) override {
-    log_->push_back("chat ShowPlayerStarted");
-  }
-  void ShowLookPermission(const void *, size_t) override {
-    log_->push_back("chat ShowLookPermission");
-  }
-  void AppendSystemText(const char *t) override {
-    log_->push_back(std::string("chat AppendSystemText ") + t);
-  }
-  Log *log_;
-};
-
-class LogList : public PlayerListLink {
-public:
-  explicit LogList(Log *log) : log_(log) {}
-  void UpdatePlayers(const void *, size_t) override {
-    log_->push_back("list UpdatePlayers");
-  }
-  void UpdateResults(const void *, size_t) override {
-    log_->push_back("list UpdateResults");
-  }
-  void OnPlayerLeave(GamePlayerRecord *r) override {
-    log_->push_back("list OnPlayerLeave " + std::to_string(r->nUserID));
-  }
-  void ShowAskLook(int id) override {
-    log_->push_back("list ShowAskLook " + std::to_string(id));
-  }
-  Log *log_;
-};
-
-class LogPane : public MJTablePaneLink {
-public:
-  explicit LogPane(Log *log) : log_(log) {}
-  void ResetTable() override { log_->push_back("pane ResetTable"); }
-  void RestartClock() override { log_->push_back("pane RestartClock"); }
-  void OnHandFinished() override { log_->push_back("pane OnHandFinished"); }
-  Log *log_;
-};
-
 class LogFrame : public CWnd, public GameFramePanes {
-public:
-  explicit LogFrame(Log *log) : chat(log), list(log), pane(log), log_(log) {
-    CreateEx(0, AfxRegisterWndClass(0), "main", WS_POPUP, 0, 0, 100, 100,
-             nullptr, nullptr);
+ public:
+  explicit LogFrame(Log* log) : chat(log), list(log), pane(log), log_(log) {
+    CreateEx(0, AfxRegisterWndClass(0), "main", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr);
   }
   ~LogFrame() override { DestroyWindow(); }
-  ChatPaneLink *GetChatPane() override { return withChat ? &chat : nullptr; }
-  PlayerListLink *GetPlayerList() override { return &list; }
-  MJTablePaneLink *GetTablePaneOps() override { return &pane; }
-  void ClearCloseOnPlayerExit() override {
-    log_->push_back("frame ClearCloseOnPlayerExit");
-  }
+  ChatPaneLink* GetChatPane() override { return withChat ? &chat : nullptr; }
+  PlayerListLink* GetPlayerList() override { return &list; }
+  MJTablePaneLink* GetTablePaneOps() override { return &pane; }
+  void ClearCloseOnPlayerExit() override { log_->push_back("frame ClearCloseOnPlayerExit"); }
   bool withChat = true;
   LogChat chat;
   LogList list;
   LogPane pane;
-  Log *log_;
+  Log* log_;
 };
 
 class LogPlates : public CMJAppTablePlayers {
-public:
-  explicit LogPlates(Log *log) : log_(log) {}
+ public:
+  explicit LogPlates(Log* log) : log_(log) {}
   void OnGameStarted() override { log_->push_back("plates OnGameStarted"); }
-  void MarkReady(int chair) override {
-    log_->push_back("plates MarkReady " + std::to_string(chair));
-  }
-  Log *log_;
+  void MarkReady(int chair) override { log_->push_back("plates MarkReady " + std::to_string(chair)); }
+  Log* log_;
 };
 
 class LogInfo : public CMJAppGameInfo {
-public:
-  explicit LogInfo(Log *log) : log_(log) {}
-  BOOL LoadStartRecord(const void *, size_t) override {
+ public:
+  explicit LogInfo(Log* log) : log_(log) {}
+  BOOL LoadStartRecord(const void*, size_t) override {
     log_->push_back("info LoadStartRecord");
     return TRUE;
   }
-  BOOL LoadResultRecord(const void *, size_t) override {
+  BOOL LoadResultRecord(const void*, size_t) override {
     log_->push_back("info LoadResultRecord");
     return TRUE;
   }
-  Log *log_;
+  Log* log_;
 };
 
 class LogBoxes : public MessageBoxLink {
-public:
-  explicit LogBoxes(Log *log) : log_(log) {}
-  int ShowConfirmBox(const char *text, int seconds, UINT style) override {
-    log_->push_back("box " + std::string(text) + " " + std::to_string(seconds) +
-                    " " + std::to_string(style));
+ public:
+  explicit LogBoxes(Log* log) : log_(log) {}
+  int ShowConfirmBox(const char* text, int seconds, UINT style) override {
+    log_->push_back("box " + std::string(text) + " " + std::to_string(seconds) + " " + std::to_string(style));
     return IDOK;
   }
-  Log *log_;
+  Log* log_;
 };
 
 class DispatchApp : public TestApp {
-public:
-  explicit DispatchApp(Log *log) : log_(log) {}
+ public:
+  explicit DispatchApp(Log* log) : log_(log) {}
   void PlayGameSound(UINT id, UINT flags) override {
-    log_->push_back("sound " + std::to_string(id) + " " +
-                    std::to_string(flags));
+    log_->push_back("sound " + std::to_string(id) + " " + std::to_string(flags));
   }
   BOOL IsRejectKanPaiAsk() override { return rejectLook; }
   void SetUser(int id) { m_nUserID = id; }
   BOOL rejectLook = FALSE;
-  Log *log_;
+  Log* log_;
 };
 
 struct Dispatch : AppFixture {
@@ -157,23 +94,19 @@ struct Dispatch : AppFixture {
   // Runs one notification and returns every call it made, in order.
   Log Run(int id, std::vector<int32_t> ints, size_t bytes = 0) {
     std::vector<char> body(std::max(bytes, ints.size() * 4));
-    if (!ints.empty())
-      std::memcpy(body.data(), ints.data(), ints.size() * 4);
+    if (!ints.empty()) std::memcpy(body.data(), ints.data(), ints.size() * 4);
     game.calls = {};
     conn.calls = {};
     log.clear();
     handler.Dispatch(id, body.data(), body.size());
-    for (auto &c : game.calls)
-      log.push_back("game " + c);
-    for (auto &c : conn.calls)
-      log.push_back("conn " + c);
+    for (auto& c : game.calls) log.push_back("game " + c);
+    for (auto& c : conn.calls) log.push_back("conn " + c);
     return log;
   }
   std::vector<UINT> FramePosts() {
     std::vector<UINT> out;
     MSG msg;
-    while (PeekMessageA(&msg, frame.GetSafeHwnd(), 0, 0, PM_REMOVE))
-      out.push_back(msg.message);
+    while (PeekMessageA(&msg, frame.GetSafeHwnd(), 0, 0, PM_REMOVE)) out.push_back(msg.message);
     return out;
   }
   Log log;
@@ -198,30 +131,19 @@ TEST_F(Dispatch, EachNotificationReachesItsHandlersInOrder) {
   } rows[] = {
       {GAME_CHAT, {}, 200, {"chat OnChatLine"}},
       {GAME_CALL_PLAYER, {0, 0, 0, 0, 77}, 20, {"chat OnCallLine"}},
-      {GAME_CALL_PLAYER,
-       {0, 0, 0, 0, 500},
-       20,
-       {"chat OnCallLine", "sound 29012 1"}},
+      {GAME_CALL_PLAYER, {0, 0, 0, 0, 500}, 20, {"chat OnCallLine", "sound 29012 1"}},
       {GAME_STARTED,
        {},
        4000,
-       {"info LoadStartRecord", "chat ShowRoundInfo", "plates OnGameStarted",
-        "game OnGameStart"}},
+       {"info LoadStartRecord", "chat ShowRoundInfo", "plates OnGameStarted", "game OnGameStart"}},
       {GAME_RESULT,
        {},
        4000,
-       {"info LoadResultRecord", "list UpdateResults", "chat ShowRoundResult",
-        "pane ResetTable", "pane OnHandFinished", "game OnGameResult"}},
-      {GAME_START,
-       {0, 0, 0, 2},
-       16,
-       {"chat ShowPlayerStarted", "plates MarkReady 2",
-        "game ShowReadyIcon 2"}},
+       {"info LoadResultRecord", "list UpdateResults", "chat ShowRoundResult", "pane ResetTable", "pane OnHandFinished",
+        "game OnGameResult"}},
+      {GAME_START, {0, 0, 0, 2}, 16, {"chat ShowPlayerStarted", "plates MarkReady 2", "game ShowReadyIcon 2"}},
       {GAME_START, {0, 0, 0, 9}, 16, {}},
-      {MJ_TILE_DISCARDED,
-       {},
-       88,
-       {"pane RestartClock", "game OnTileDiscarded"}},
+      {MJ_TILE_DISCARDED, {}, 88, {"pane RestartClock", "game OnTileDiscarded"}},
       {MJ_TILE_DRAWN, {}, 200, {"game OnTileDrawn"}},
       {MJ_OWN_HAND, {}, 200, {"game OnOwnHand"}},
       {MJ_TURN_TIMEOUT, {}, 200, {"game OnTurnTimeout"}},
@@ -235,21 +157,16 @@ TEST_F(Dispatch, EachNotificationReachesItsHandlersInOrder) {
       {MJ_ADDED_KONG_MADE, {}, 200, {"game OnKongMade 229199"}},
       {MJ_FLOWER_REPLACED, {}, 200, {"game OnFlowerReplaced"}},
       {MJ_GAME_NOTICE, {}, 200, {"game OnGameNotice"}},
-      {MJ_KANPAI_RESULT,
-       {},
-       200,
-       {"chat ShowLookPermission", "game OnKanPaiReply"}},
+      {MJ_KANPAI_RESULT, {}, 200, {"chat ShowLookPermission", "game OnKanPaiReply"}},
       {MJ_KANPAI_ASK, {42}, 16, {"list ShowAskLook 42"}},
       {123456, {}, 64, {}},
   };
-  for (const auto &r : rows)
-    EXPECT_EQ(Run(r.id, r.ints, r.bytes), r.calls) << r.id;
+  for (const auto& r : rows) EXPECT_EQ(Run(r.id, r.ints, r.bytes), r.calls) << r.id;
 }
 
 TEST_F(Dispatch, ShortBodiesAreRefusedBeforeAnyHandler) {
-  for (int id : {GAME_CALL_PLAYER, GAME_ABORTED, GAME_STARTED, GAME_RESULT,
-                 GAME_START, MJ_TILE_DISCARDED, MJ_KANPAI_ASK, GAME_LOOKON_LEFT,
-                 GAME_SILVER_SHORT, MJ_OWN_HAND}) {
+  for (int id : {GAME_CALL_PLAYER, GAME_ABORTED, GAME_STARTED, GAME_RESULT, GAME_START, MJ_TILE_DISCARDED,
+                 MJ_KANPAI_ASK, GAME_LOOKON_LEFT, GAME_SILVER_SHORT, MJ_OWN_HAND}) {
     EXPECT_EQ(Run(id, {}, 3), Log{}) << id;
     EXPECT_FALSE(handler.Dispatch(id, nullptr, 0)) << id;
   }
@@ -260,8 +177,7 @@ TEST_F(Dispatch, ShortBodiesAreRefusedBeforeAnyHandler) {
 
 TEST_F(Dispatch, WithoutAChatPaneTheOtherStepsStillRun) {
   frame.withChat = false;
-  EXPECT_EQ(Run(GAME_START, {0, 0, 0, 1}, 16),
-            (Log{"plates MarkReady 1", "game ShowReadyIcon 1"}));
+  EXPECT_EQ(Run(GAME_START, {0, 0, 0, 1}, 16), (Log{"plates MarkReady 1", "game ShowReadyIcon 1"}));
   EXPECT_EQ(Run(GAME_CALL_PLAYER, {0, 0, 0, 0, 500}, 20), Log{"sound 29012 1"});
 }
 
@@ -282,21 +198,17 @@ TEST_F(Dispatch, ForcedAbortNamesTheDeductionsAndClosesTheFrame) {
   ASSERT_GE(calls.size(), 3u);
   EXPECT_EQ(calls[0], "frame ClearCloseOnPlayerExit");
   EXPECT_EQ(calls[1], "pane ResetTable");
-  EXPECT_NE(calls[2].find("已经强行退出，游戏结束。(扣除300两,20分) 10 65"),
-            std::string::npos)
-      << calls[2];
+  EXPECT_NE(calls[2].find("已经强行退出，游戏结束。(扣除300两,20分) 10 65"), std::string::npos) << calls[2];
   EXPECT_EQ(calls.back(), "conn Disconnect");
   EXPECT_EQ(FramePosts(), std::vector<UINT>{WM_CLOSE});
   const Log left = Run(GAME_ABORTED, {0, 1, 0, 0, 0, -20, -300});
-  EXPECT_NE(left[2].find("已经离开，游戏结束。 10 65"), std::string::npos)
-      << left[2];
+  EXPECT_NE(left[2].find("已经离开，游戏结束。 10 65"), std::string::npos) << left[2];
 }
 
 TEST_F(Dispatch, SilverShortShowsTheNameThenCloses) {
   app.Seated()[2].nUserID = 61;
   std::strcpy(app.Seated()[2].szUserName, "小李");
-  EXPECT_EQ(Run(GAME_SILVER_SHORT, {61}),
-            Log{"box 小李的银子不够了，这一桌游戏结束。 5 0"});
+  EXPECT_EQ(Run(GAME_SILVER_SHORT, {61}), Log{"box 小李的银子不够了，这一桌游戏结束。 5 0"});
   EXPECT_EQ(FramePosts(), std::vector<UINT>{WM_CLOSE});
 }
 
@@ -305,7 +217,7 @@ TEST_F(Dispatch, ScoresUpdateKnownRecordsWithABoundedTitle) {
   std::vector<char> body(20 + 52 * 2);
   GameScoreEntry e[2] = {};
   e[0].nUserId = 7, e[0].nScore = 11, e[0].nSilver = 22, e[0].nPlayerInt21 = 33;
-  std::memset(e[0].szLevel, 'L', sizeof(e[0].szLevel)); // unterminated
+  std::memset(e[0].szLevel, 'L', sizeof(e[0].szLevel));  // unterminated
   e[1].nUserId = 999;
   const int32_t n = 2;
   std::memcpy(body.data(), &n, 4);
@@ -313,7 +225,7 @@ TEST_F(Dispatch, ScoresUpdateKnownRecordsWithABoundedTitle) {
   log.clear();
   handler.Dispatch(GAME_SCORES, body.data(), body.size());
   EXPECT_EQ(log, Log{"list UpdatePlayers"});
-  const GamePlayerRecord &r = app.Seated()[0];
+  const GamePlayerRecord& r = app.Seated()[0];
   EXPECT_EQ(r.nScore, 11);
   EXPECT_EQ(r.nSilver, 22);
   EXPECT_EQ(r.nLevel, 33);
@@ -322,10 +234,9 @@ TEST_F(Dispatch, ScoresUpdateKnownRecordsWithABoundedTitle) {
 
 TEST_F(Dispatch, LookerOnLeavingReachesChatAndListOnlyWhenKnown) {
   app.Lookers()[0].nUserID = 88;
-  EXPECT_EQ(Run(GAME_LOOKON_LEFT, {88}),
-            (Log{"chat OnWatcherLeave 88", "list OnPlayerLeave 88"}));
+  EXPECT_EQ(Run(GAME_LOOKON_LEFT, {88}), (Log{"chat OnWatcherLeave 88", "list OnPlayerLeave 88"}));
   EXPECT_EQ(Run(GAME_LOOKON_LEFT, {89}), Log{});
 }
 
-} // namespace
-} // namespace client_test
+}  // namespace
+}  // namespace client_test
