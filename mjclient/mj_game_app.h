@@ -7,6 +7,8 @@
 #include "client/seats/game_info.h"
 #include "client/seats/table_players.h"
 #include "client/skin/skin_config.h"
+#include "client/ui/comm_thread.h"
+#include "client/ui/game_msg_box.h"
 
 class CMJGameApp : public CGameApp {
  public:
@@ -36,4 +38,11 @@ class CMJGameApp : public CGameApp {
   CMJSkinConfig m_skin;
   CMJAppGameInfo m_gameInfo;
   CMJAppTablePlayers m_tablePlayers;
+
+ protected:
+  CRuntimeClass* GetCommThreadClass() override { return RUNTIME_CLASS(CGameCommThread); }
+  MessageBoxLink* GetMessageBoxes() override { return &m_boxes; }
+
+ private:
+  CGameMessageBoxes m_boxes;
 };

@@ -81,6 +81,7 @@ class CMJVariantLogic : public CMJTableLogic {
   virtual int ResultBonus() { return 0; }
   virtual void FillSeatResult(int seat, SeatResultRecord& out, const HandDecomposition& detail);
   // The result record and one seat line per seat into buffer; the bytes written.
+  using CTableLogic::BuildResultMessage;
   size_t BuildResultMessage(void* buffer, size_t size);
 
   // ---- the variant's own operations ----

@@ -117,6 +117,8 @@ void CGameAppBase::StopCommThread() {
   delete thread;
 }
 
+CWinThread* CGameAppBase::GetCommThread() { return g_pCommThread; }
+
 void CGameAppBase::ShowWaitText(const char* text, BOOL show) {
   CWinThread* thread = g_pCommThread;
   if (thread == nullptr) return;

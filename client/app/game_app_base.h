@@ -57,6 +57,8 @@ class CGameAppBase : public CWinApp {
   BOOL ConnectServer();
   BOOL StartCommThread();
   void StopCommThread();
+  // The running communication thread, null when none runs.
+  static CWinThread* GetCommThread();
   void Disconnect();
 
   // ---- lobby link
@@ -70,6 +72,11 @@ class CGameAppBase : public CWinApp {
   // ---- wait dialog texts (to the communication thread; nothing without one)
   static void ShowWaitText(const char* text, BOOL show);
   static void ShowWaitTextTimed(const char* text, int seconds);
+
+  // ---- the game message box (client/ui): IDOK or IDCANCEL; *seconds gets the time left
+  static int ShowGameMessageBox(const char* text, const char* okText, const char* cancelText, int* seconds,
+                                UINT style);
+  static int ShowConfirmBox(const char* text, int seconds, UINT style);
 
   // ---- start parameters and versions
   int GetGameID() const { return m_nGameID; }

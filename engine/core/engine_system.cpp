@@ -16,6 +16,7 @@
 EngineSystem::EngineSystem() = default;
 
 EngineSystem::~EngineSystem() {
+  if (host_) SetHost(nullptr);
   FreeBuffer(composition_);
   FreeBuffer(device_);
   if (overlay_.dc && overlayOldPen_) SelectObject(overlay_.dc, overlayOldPen_);
@@ -40,6 +41,15 @@ void EngineSystem::Log(const char* text) {
 }
 
 // ---- start-up ----------------------------------------------------------------------
+
+void EngineSystem::SetHost(EngineHost* host) {
+  ResourceManager* rm = ResourceManager::GetInstance();
+  if (host)
+    rm->SetHost(host);
+  else if (rm->GetHost() == host_)
+    rm->SetHost(nullptr);
+  host_ = host;
+}
 
 void EngineSystem::Init() {
   Log("Sorvane系统初始化开始...");

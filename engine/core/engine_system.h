@@ -59,7 +59,8 @@ class EngineSystem : public EngineObject {
   virtual void OnHoverTick(UINT_PTR timerId);
 
   // ---- the host contract ----
-  void SetHost(EngineHost* host) { host_ = host; }
+  // Also the host the resource manager's fatal exit stops and shows over.
+  void SetHost(EngineHost* host);
   EngineHost* GetHost() const { return host_; }
   void Init();
   void InitScreen(HDC dc, INT width, INT height);

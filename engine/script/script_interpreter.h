@@ -12,6 +12,9 @@ class ScriptInterpreter : public EngineObject {
   void EnableEntityFunctions() { groups_ |= kEntityFunctions; }
   void EnableResourceFunctions() { groups_ |= kResourceFunctions; }
   BYTE GetBuiltinGroups() const { return groups_; }
+  // Compiles and keeps a script's text: -1 when it cannot. The compiler comes
+  // with the interpreter's own stage; until then every text is refused.
+  virtual INT LoadScriptText(const char* /*text*/) { return -1; }
 
  private:
   BYTE groups_ = 0;

@@ -1,0 +1,154 @@
+// Engine pictures beside their peers: a 40-frame zlib sprite decoded by
+// ParsePps beside zlib's uncompress of the same parts, and PictureLoader on a
+// 744 x 710 BMP and PNG beside the image library's decode alone.
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "bench/net/ratios.h"
+#include "engine/render/image_info.h"
+#include "engine/render/picture_loader.h"
+#include "image/picture.h"
+#include "tests/engine/picture_files.h"
+
+namespace {
+
+using ppsw::Bytes;
+
+constexpr int kFrames = 40;
+constexpr uint16_t kSide = 96;
+constexpr size_t kPixels = size_t{kSide} * kSide;
+
+// A sprite of soft gradients with some noise, colour with alpha, method 5.
+const ppsw::Sprite& Sprite() {
+  static const ppsw::Sprite s = [] {
+    ppsw::Sprite sp;
+    sp.method = 5;
+    sp.flags = 8 | 16;
+    sp.width = sp.height = kSide;
+    uint32_t seed = 1;
+    for (int f = 0; f < kFrames; ++f) {
+      Bytes colour, alpha;
+      for (size_t i = 0; i < kPixels; ++i) {
+        seed = seed * 1103515245 + 12345;
+        const int x = static_cast<int>(i % kSide), y = static_cast<int>(i / kSide);
+        colour.insert(colour.end(), {static_cast<uint8_t>(x * 2 + f), static_cast<uint8_t>(y * 2),
+                                     static_cast<uint8_t>((x + y + ((seed >> 16) & 7)))});
+        alpha.push_back(static_cast<uint8_t>((x - 48) * (x - 48) + (y - 48) * (y - 48) < 2000 ? 255 : 0));
+      }
+      sp.frames.push_back(ppsw::Pack(5, false, colour, alpha, static_cast<uint32_t>(kPixels * 4), 50));
+    }
+    return sp;
+  }();
+  return s;
+}
+
+void BM_Pps_Parse(benchmark::State& state) {
+  const Bytes file = ppsw::Write(Sprite());
+  for (auto _ : state) {
+    ImageInfo info;
+    benchmark::DoNotOptimize(ParsePps(file.data(), file.size(), info));
+    benchmark::DoNotOptimize(info.pixels);
+  }
+}
+BENCHMARK(BM_Pps_Parse)->Unit(benchmark::kMicrosecond);
+
+void BM_Pps_ZlibParts(benchmark::State& state) {
+  const ppsw::Sprite& s = Sprite();
+  std::vector<uint8_t> colour(kPixels * 3), alpha(kPixels);
+  for (auto _ : state) {
+    for (const ppsw::Frame& f : s.frames) {
+      uLongf n = colour.size();
+      uncompress(colour.data(), &n, f.partA.data(), f.partA.size());
+      n = alpha.size();
+      uncompress(alpha.data(), &n, f.partB.data(), f.partB.size());
+      benchmark::DoNotOptimize(colour.data());
+      benchmark::DoNotOptimize(alpha.data());
+    }
+  }
+}
+BENCHMARK(BM_Pps_ZlibParts)->Unit(benchmark::kMicrosecond);
+
+constexpr int kPicW = 744, kPicH = 710;
+
+uint8_t Channel(int x, int y, int c) { return static_cast<uint8_t>((x * (c + 1) + y * (3 - c) + (x * y >> 6)) & 0xFF); }
+
+// A 24-bit BMP, bottom-up, of a busy picture.
+const Bytes& Bmp() {
+  static const Bytes b = [] {
+    const uint32_t row = (kPicW * 3 + 3) & ~3u, data = row * kPicH;
+    Bytes out = {'B', 'M'};
+    ppsw::Put32(out, 54 + data);
+    ppsw::Put32(out, 0);
+    ppsw::Put32(out, 54);
+    ppsw::Put32(out, 40);
+    ppsw::Put32(out, kPicW);
+    ppsw::Put32(out, kPicH);
+    ppsw::Put16(out, 1);
+    ppsw::Put16(out, 24);
+    for (int i = 0; i < 6; ++i) ppsw::Put32(out, 0);
+    for (int y = kPicH - 1; y >= 0; --y) {
+      for (int x = 0; x < kPicW; ++x) out.insert(out.end(), {Channel(x, y, 2), Channel(x, y, 1), Channel(x, y, 0)});
+      out.resize(out.size() + row - kPicW * 3, 0);
+    }
+    return out;
+  }();
+  return b;
+}
+
+const Bytes& Png() {
+  static const Bytes b = [] {
+    picfiles::Png p;
+    p.width = kPicW;
+    p.height = kPicH;
+    p.colorType = PNG_COLOR_TYPE_RGB;
+    for (int y = 0; y < kPicH; ++y)
+      for (int x = 0; x < kPicW; ++x) p.samples.insert(p.samples.end(), {Channel(x, y, 0), Channel(x, y, 1), Channel(x, y, 2)});
+    return picfiles::WritePng(p);
+  }();
+  return b;
+}
+
+void Loader(benchmark::State& state, const Bytes& file, const char* extension) {
+  for (auto _ : state) {
+    ImageInfo info;
+    info.colorKey = kDefaultColorKey;
+    info.flags = IMAGE_KEYED;
+    benchmark::DoNotOptimize(PictureLoader().LoadMemory(file.data(), file.size(), extension, info));
+    benchmark::DoNotOptimize(info.pixels);
+  }
+}
+void Library(benchmark::State& state, const Bytes& file, DWORD type) {
+  for (auto _ : state) {
+    CPicture pic(file.data(), static_cast<DWORD>(file.size()), type);
+    benchmark::DoNotOptimize(pic.GetBits());
+  }
+}
+void BM_Loader_Bmp(benchmark::State& s) { Loader(s, Bmp(), ".bmp"); }
+void BM_Library_Bmp(benchmark::State& s) { Library(s, Bmp(), CPICTURE_FORMAT_BMP); }
+void BM_Loader_Png(benchmark::State& s) { Loader(s, Png(), ".png"); }
+void BM_Library_Png(benchmark::State& s) { Library(s, Png(), CPICTURE_FORMAT_PNG); }
+BENCHMARK(BM_Loader_Bmp)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Library_Bmp)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Loader_Png)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Library_Png)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchratio::Initialize(argc, argv);
+  benchratio::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  auto t = [&](const char* name) { return benchratio::Median(reporter.ns, name); };
+  auto ratio = [&](const char* what, double a, double b, const char* target) {
+    if (a > 0 && b > 0) std::printf("%-58s %6.2fx  (target %s)\n", what, a / b, target);
+  };
+  std::printf("\nRatios (ours / peer, lower is better):\n");
+  ratio("40-frame zlib sprite / zlib uncompress of its parts", t("BM_Pps_Parse"), t("BM_Pps_ZlibParts"), "<= 1.3");
+  ratio("PictureLoader 744x710 BMP / library decode", t("BM_Loader_Bmp"), t("BM_Library_Bmp"), "<= 1.5");
+  ratio("PictureLoader 744x710 PNG / library decode", t("BM_Loader_Png"), t("BM_Library_Png"), "<= 1.5");
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,252 @@
+#include "engine/render/picture_loader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <new>
+
+#include "engine/core/engine_util.h"
+#include "image/picture.h"
+
+namespace {
+
+struct ExtensionType {
+  const char* extension;
+  DWORD type;
+};
+constexpr ExtensionType kTypes[] = {
+    {".gif", CPICTURE_FORMAT_GIF}, {".bmp", CPICTURE_FORMAT_BMP}, {".png", CPICTURE_FORMAT_PNG},
+    {".jpg", CPICTURE_FORMAT_JPG}, {".ico", CPICTURE_FORMAT_ICO}, {".tif", CPICTURE_FORMAT_TIF},
+    {".tga", CPICTURE_FORMAT_TGA}, {".mng", CPICTURE_FORMAT_MNG}, {".pcx", CPICTURE_FORMAT_PCX},
+    {".wbmp", CPICTURE_FORMAT_WBMP}, {".wmf", CPICTURE_FORMAT_WMF},
+};
+
+RGBQUAD QuadOf(UINT color) {
+  return RGBQUAD{static_cast<BYTE>(color >> 16), static_cast<BYTE>(color >> 8), static_cast<BYTE>(color), 0};
+}
+UINT ColorOf(RGBQUAD q) { return q.rgbRed | (q.rgbGreen << 8) | (q.rgbBlue << 16); }
+
+// How the pixels of one decode become the record's.
+struct Conversion {
+  UINT width = 0, height = 0;
+  bool palettised = false;
+  bool alpha = false;      // IMAGE_ALPHA: alpha from the library
+  bool gifOrPng = false;   // transparency declared by the file
+  UINT key = 0;            // colour pictures of other types: the key colour
+  long matchedIndex = -1;  // palettised pictures of other types: the key's entry
+  size_t transparent = 0;  // pixels counted as transparent
+};
+
+// One row of 24-bit pixels as blue, green, red and alpha 255, or alpha 0
+// where the colour is `key` (blue | green << 8 | red << 16; above 0xFFFFFF:
+// none). Returns the pixels made transparent.
+size_t ExpandRow(const BYTE* s, BYTE* o, UINT width, uint32_t key) {
+  size_t count = 0;
+  UINT x = 0;
+#if defined(__SSE2__)
+  // Four pixels a step: 16 bytes are read, of which 12 are used.
+  const __m128i m0 = _mm_setr_epi32(0xFFFFFF, 0, 0, 0), m1 = _mm_setr_epi32(0, 0xFFFFFF, 0, 0);
+  const __m128i m2 = _mm_setr_epi32(0, 0, 0xFFFFFF, 0), m3 = _mm_setr_epi32(0, 0, 0, 0xFFFFFF);
+  const __m128i keys = _mm_set1_epi32(static_cast<int>(key));
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  for (; x + 6 <= width; x += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x * 3));
+    const __m128i p = _mm_or_si128(_mm_or_si128(_mm_and_si128(v, m0), _mm_and_si128(_mm_slli_si128(v, 1), m1)),
+                                   _mm_or_si128(_mm_and_si128(_mm_slli_si128(v, 2), m2),
+                                                _mm_and_si128(_mm_slli_si128(v, 3), m3)));
+    const __m128i hit = _mm_cmpeq_epi32(p, keys);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + x * 4), _mm_or_si128(p, _mm_andnot_si128(hit, opaque)));
+    static constexpr BYTE kBits[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+    count += kBits[_mm_movemask_ps(_mm_castsi128_ps(hit))];
+  }
+#endif
+  for (; x < width; ++x) {
+    const BYTE* p = s + x * 3;
+    const uint32_t bgr = p[0] | (p[1] << 8) | (p[2] << 16);
+    const bool hit = bgr == key;
+    o[x * 4] = p[0], o[x * 4 + 1] = p[1], o[x * 4 + 2] = p[2], o[x * 4 + 3] = hit ? 0 : 255;
+    count += hit;
+  }
+  return count;
+}
+
+// Colour frames: blue, green, red, then alpha.
+void FillColour(const CPicture& src, BYTE* out, Conversion& c) {
+  bool test = true;
+  RGBQUAD trans = QuadOf(c.key);
+  if (c.gifOrPng) {
+    // Only a colour the file declares is transparent: pure black stays opaque.
+    test = src.GetTransIndex() >= 0;
+    trans = src.GetTransColor();
+  }
+  const uint32_t key = test ? (trans.rgbBlue | (trans.rgbGreen << 8) | (trans.rgbRed << 16)) : 0xFFFFFFFFu;
+  const bool rows = src.GetWidth() == c.width && src.GetHeight() == c.height && src.GetBpp() == 24 && src.IsValid();
+  for (UINT y = 0; y < c.height; ++y) {
+    const long from = static_cast<long>(c.height - 1 - y);  // the library counts rows from the bottom
+    BYTE* o = out + static_cast<size_t>(y) * c.width * 4;
+    const BYTE* s = rows ? src.GetBits(static_cast<DWORD>(from)) : nullptr;
+    if (s && !c.alpha) {
+      c.transparent += ExpandRow(s, o, c.width, key);
+      continue;
+    }
+    const BYTE* a = rows && c.alpha ? src.AlphaGetPointer(0, from) : nullptr;
+    for (UINT x = 0; x < c.width; ++x, o += 4) {
+      BYTE b, g, r;
+      if (s) {
+        b = s[x * 3], g = s[x * 3 + 1], r = s[x * 3 + 2];
+      } else {
+        RGBQUAD q = src.GetPixelColor(x, from, false);
+        b = q.rgbBlue, g = q.rgbGreen, r = q.rgbRed;
+      }
+      o[0] = b, o[1] = g, o[2] = r;
+      if (c.alpha) {
+        o[3] = s ? (a ? a[x] : 0) : src.AlphaGet(x, from);
+      } else {
+        const bool t = static_cast<uint32_t>(b | (g << 8) | (r << 16)) == key;
+        o[3] = t ? 0 : 255;
+        c.transparent += t;
+      }
+    }
+  }
+}
+
+// Palettised frames: the index, then alpha with IMAGE_ALPHA.
+void FillIndexes(const CPicture& src, BYTE* out, Conversion& c) {
+  const long trans = c.gifOrPng || c.matchedIndex < 0 ? src.GetTransIndex() : c.matchedIndex;
+  const size_t step = c.alpha ? 2 : 1;
+  const bool rows = src.GetWidth() == c.width && src.GetHeight() == c.height && src.GetBpp() == 8 && src.IsValid();
+  for (UINT y = 0; y < c.height; ++y) {
+    const long from = static_cast<long>(c.height - 1 - y);
+    BYTE* o = out + static_cast<size_t>(y) * c.width * step;
+    const BYTE* s = rows ? src.GetBits(static_cast<DWORD>(from)) : nullptr;
+    if (s && !c.alpha) {
+      std::memcpy(o, s, c.width);
+      if (trans >= 0 && trans <= 255) c.transparent += static_cast<size_t>(std::count(o, o + c.width, trans));
+      continue;
+    }
+    const BYTE* a = rows && c.alpha ? src.AlphaGetPointer(0, from) : nullptr;
+    for (UINT x = 0; x < c.width; ++x, o += step) {
+      const BYTE index = s ? s[x] : src.GetPixelIndex(x, from);
+      o[0] = index;
+      if (c.alpha)
+        o[1] = s ? (a ? a[x] : 0) : src.AlphaGet(x, from);
+      else if (index == trans)
+        ++c.transparent;
+    }
+  }
+}
+
+}  // namespace
+
+DWORD PictureLoader::TypeForExtension(const char* extension) {
+  if (!extension) return 0;
+  for (const ExtensionType& t : kTypes)
+    if (std::strcmp(extension, t.extension) == 0) return t.type;
+  return 0;
+}
+
+int PictureLoader::LoadFile(const char* path, const char* extension, ImageInfo& info) {
+  if (!path || !*path) return 0;
+  DWORD size = 0;
+  std::unique_ptr<char[]> bytes = ReadWholeFile(path, &size);
+  if (!bytes) return 0;
+  return LoadMemory(reinterpret_cast<const BYTE*>(bytes.get()), size, extension, info);
+}
+
+int PictureLoader::LoadMemory(const BYTE* data, size_t size, const char* extension, ImageInfo& info) {
+  const DWORD type = TypeForExtension(extension);
+  if (!type || size > 0xFFFFFFFFu) return 0;
+  CPicture pic(data, static_cast<DWORD>(size), type);
+  const long numFrames = pic.GetNumFrames();
+  if (pic.GetWidth() > 0xFFFF || pic.GetHeight() > 0xFFFF || numFrames < 0 || numFrames > 0xFFFF) return 0;
+
+  ImageInfo out;
+  out.resourceId = info.resourceId;
+  out.colorKey = info.colorKey;
+  out.flags = IMAGE_KEYED | (pic.AlphaIsValid() ? IMAGE_ALPHA : 0) | (numFrames ? IMAGE_DELAYS : 0);
+  out.width = static_cast<WORD>(pic.GetWidth());
+  out.height = static_cast<WORD>(pic.GetHeight());
+  out.frameCount = static_cast<WORD>(numFrames ? numFrames : 1);
+
+  Conversion c;
+  c.width = out.width;
+  c.height = out.height;
+  c.alpha = out.flags & IMAGE_ALPHA;
+  c.gifOrPng = type == CPICTURE_FORMAT_GIF || type == CPICTURE_FORMAT_PNG;
+  const DWORD entries = pic.GetPaletteSize() / 4;
+  c.palettised = entries >= 1 && entries <= 256;
+  if (!c.palettised) {
+    if (c.gifOrPng) {
+      if (pic.GetTransIndex() >= 0) out.colorKey = ColorOf(pic.GetTransColor());
+    } else {
+      pic.SetTransColor(QuadOf(out.colorKey));
+      c.key = out.colorKey;
+    }
+  } else {
+    out.flags |= IMAGE_OWN_PALETTE;
+    out.paletteCount = static_cast<WORD>(entries);
+    out.palette = new (std::nothrow) BYTE[256 * 3]();
+    if (!out.palette) return 0;
+    for (DWORD i = 0; i < entries; ++i) {
+      RGBQUAD q = pic.GetPaletteColor(static_cast<long>(i));
+      out.palette[i * 3] = q.rgbRed, out.palette[i * 3 + 1] = q.rgbGreen, out.palette[i * 3 + 2] = q.rgbBlue;
+    }
+    if (c.gifOrPng) {
+      out.colorKey = static_cast<UINT>(pic.GetTransIndex());
+    } else {
+      const BYTE i = pic.GetNearestIndex(QuadOf(out.colorKey));
+      if (ColorOf(pic.GetPaletteColor(i)) == out.colorKey) {
+        pic.SetTransIndex(i);
+        out.colorKey = i;
+        c.matchedIndex = i;
+      } else {
+        out.colorKey &= ~1u;  // matches no index
+      }
+    }
+  }
+
+  const size_t frameBytes = static_cast<size_t>(c.width) * c.height * ImageBytesPerPixel(out.flags);
+  const size_t total = frameBytes * out.frameCount;
+  // The record obeys the library's limit too (a 1-bit picture grows eightfold).
+  if (total > 0xFFFFFFFFu || total > CPictureMemoryLimit()) return 0;
+  if (total) {
+    out.pixels = new (std::nothrow) BYTE[total];
+    if (!out.pixels) return 0;
+  }
+  out.dataSize = static_cast<UINT>(total);
+  if (out.flags & IMAGE_DELAYS) {
+    out.delays = new (std::nothrow) UINT[out.frameCount];
+    if (!out.delays) return 0;
+    for (WORD f = 0; f < out.frameCount; ++f) out.delays[f] = 100;
+  }
+  if (out.frameCount > 1) {
+    pic.SetRetrieveAllFrames(true);
+    pic.SetFrame(out.frameCount - 1);
+    pic.Decode(data, static_cast<DWORD>(size), type);
+  }
+
+  auto fill = [&](const CPicture& src, WORD f) {
+    if (f > 0 && out.delays) out.delays[f] = src.GetFrameDelay() * 10;
+    BYTE* frame = out.pixels + frameBytes * f;
+    c.palettised ? FillIndexes(src, frame, c) : FillColour(src, frame, c);
+  };
+  WORD filled = 0;
+  if (out.frameCount == 1) {
+    fill(pic, filled++);
+  } else {
+    // Every frame, the first too, comes from the frame array (the image itself
+    // holds the last one decoded); the array may end before the count does.
+    for (const CPicture* src; filled < out.frameCount && (src = pic.GetFrame(filled)); ++filled) fill(*src, filled);
+    if (filled == 0) fill(pic, filled++);
+  }
+  if (filled < out.frameCount) {
+    out.frameCount = filled;
+    out.dataSize = static_cast<UINT>(frameBytes * filled);
+  }
+  if (!(out.flags & IMAGE_ALPHA) && c.transparent == 0) out.flags &= ~IMAGE_KEYED;
+  info = std::move(out);
+  return 1;
+}

@@ -1,0 +1,70 @@
+// Helpers of the framework's window tests: waiting for another thread's
+// windows to reach a state, pixels of a control, a small BMP file.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/user/testing.h"
+#include "platform/user/user.h"
+
+namespace client_test {
+
+// True once `pred` holds; false when it has not after 20 s (a hung thread).
+template <class Pred>
+bool WaitUntil(Pred pred) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+// A COLORREF as the surfaces hold it (0x00RRGGBB).
+inline uint32_t SurfaceColor(COLORREF c) {
+  return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+
+// A control's rectangle in its top-level window's surface.
+inline RECT RectInTop(HWND top, HWND control) {
+  RECT r;
+  GetWindowRect(control, &r);
+  RECT t;
+  GetWindowRect(top, &t);
+  OffsetRect(&r, -t.left, -t.top);
+  return r;
+}
+
+// A 24-bit BMP of one colour.
+inline void WriteSolidBmp(const std::string& path, int w, int h, COLORREF c) {
+  int row = (w * 3 + 3) & ~3;
+  uint32_t size = 54 + static_cast<uint32_t>(row * h);
+  std::vector<uint8_t> b(size, 0);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(2, size);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<uint32_t>(w));
+  put32(22, static_cast<uint32_t>(h));
+  b[26] = 1;
+  b[28] = 24;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      size_t at = 54 + static_cast<size_t>(y * row + x * 3);
+      b[at] = static_cast<uint8_t>(c >> 16);
+      b[at + 1] = static_cast<uint8_t>(c >> 8);
+      b[at + 2] = static_cast<uint8_t>(c);
+    }
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), size);
+}
+
+}  // namespace client_test

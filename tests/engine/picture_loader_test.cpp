@@ -1,0 +1,221 @@
+// Picture loading through the image library: flags, colour key, alpha,
+// palettes, row order, frames and their delays, as the record holds them.
+#include <gtest/gtest.h>
+
+#include "engine/render/picture_loader.h"
+#include "tests/engine/picture_files.h"
+
+namespace {
+
+using picfiles::Bytes;
+
+// A record as the resource manager hands it to the loader.
+struct Fresh : ImageInfo {
+  Fresh() {
+    resourceId = 5;
+    colorKey = kDefaultColorKey;
+    flags = IMAGE_KEYED;
+  }
+};
+
+// Blue, green, red, alpha of pixel (x, y) of frame f.
+Bytes Bgra(const ImageInfo& info, int x, int y, int f = 0) {
+  const BYTE* p = info.pixels + ((static_cast<size_t>(f) * info.height + y) * info.width + x) * 4;
+  return Bytes(p, p + 4);
+}
+
+TEST(EnginePictureLoader, ColourBmpKeyedByMagenta) {
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> px;  // top-down 0xRRGGBB
+    UINT flags;
+  };
+  const Case cases[] = {
+      {"no magenta: nothing is keyed", {0x102030, 0x405060, 0x708090, 0xA0B0C0, 0xD0E0F0, 0x000000}, 0},
+      {"magenta pixels are transparent", {0xFF00FF, 0x405060, 0x708090, 0xA0B0C0, 0xFF00FF, 0x000000}, IMAGE_KEYED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fx::Bmp bmp;
+    bmp.width = 3;
+    bmp.height = 2;
+    bmp.px = c.px;
+    const Bytes file = fx::Encode(bmp);
+    Fresh info;
+    ASSERT_EQ(PictureLoader().LoadMemory(file.data(), file.size(), ".bmp", info), 1);
+    EXPECT_EQ(info.resourceId, 5u);
+    EXPECT_EQ(info.flags, c.flags);
+    EXPECT_EQ(info.colorKey, kDefaultColorKey);
+    EXPECT_EQ(info.frameCount, 1);
+    EXPECT_EQ(info.dataSize, 3u * 2 * 4);
+    EXPECT_EQ(info.palette, nullptr);
+    for (int i = 0; i < 6; ++i) {
+      const uint32_t rgb = c.px[i];
+      const uint8_t alpha = rgb == 0xFF00FF ? 0 : 255;
+      EXPECT_EQ(Bgra(info, i % 3, i / 3), (Bytes{static_cast<uint8_t>(rgb), static_cast<uint8_t>(rgb >> 8),
+                                                 static_cast<uint8_t>(rgb >> 16), alpha}))
+          << i;  // top row first
+    }
+  }
+}
+
+TEST(EnginePictureLoader, PalettisedBmpMatchesTheKeyOnlyExactly) {
+  struct Case {
+    const char* what;
+    int bpp;
+    int magentaEntry;  // -1: none
+    UINT flags, key;
+  };
+  const Case cases[] = {
+      {"16 colours without magenta", 4, -1, IMAGE_OWN_PALETTE, 0xFF00FE},
+      {"256 colours with magenta at 5", 8, 5, IMAGE_OWN_PALETTE | IMAGE_KEYED, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fx::Bmp bmp;
+    bmp.width = 4;
+    bmp.height = 2;
+    bmp.bpp = c.bpp;
+    const int entries = 1 << c.bpp;
+    for (int i = 0; i < entries; ++i)
+      bmp.palette.push_back(RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(255 - i), static_cast<BYTE>(i / 2), 0});
+    if (c.magentaEntry >= 0) bmp.palette[c.magentaEntry] = RGBQUAD{255, 0, 255, 0};
+    bmp.palette[3] = RGBQUAD{250, 5, 250, 0};  // near magenta, not equal
+    bmp.px = {0, 1, 2, 3, 5, 5, 7, 8};
+    const Bytes file = fx::Encode(bmp);
+    Fresh info;
+    ASSERT_EQ(PictureLoader().LoadMemory(file.data(), file.size(), ".bmp", info), 1);
+    EXPECT_EQ(info.flags, c.flags);
+    EXPECT_EQ(info.colorKey, c.key);
+    ASSERT_EQ(info.paletteCount, entries);
+    EXPECT_EQ(Bytes(info.palette + 9, info.palette + 12), (Bytes{250, 5, 250}));  // red, green, blue
+    EXPECT_EQ(Bytes(info.pixels, info.pixels + info.dataSize), (Bytes{0, 1, 2, 3, 5, 5, 7, 8}));
+  }
+}
+
+TEST(EnginePictureLoader, PngAlphaAndDeclaredTransparency) {
+  // RGBA: the file's alpha.
+  Bytes file = picfiles::RgbaPng(2, 2, 1);
+  Fresh rgba;
+  ASSERT_EQ(PictureLoader().LoadMemory(file.data(), file.size(), ".png", rgba), 1);
+  EXPECT_EQ(rgba.flags, IMAGE_KEYED | IMAGE_ALPHA);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(Bgra(rgba, i % 2, i / 2),
+              (Bytes{static_cast<uint8_t>(3 * i), static_cast<uint8_t>(2 * i + 1), static_cast<uint8_t>(i),
+                     static_cast<uint8_t>(255 - 10 * i)}));
+
+  // RGB: pure black stays opaque unless the file declares a colour.
+  picfiles::Png p;
+  p.width = 3;
+  p.colorType = PNG_COLOR_TYPE_RGB;
+  p.samples = {0, 0, 0, 10, 20, 30, 0, 0, 0};
+  file = picfiles::WritePng(p);
+  Fresh plain;
+  ASSERT_EQ(PictureLoader().LoadMemory(file.data(), file.size(), ".png", plain), 1);
+  EXPECT_EQ(plain.flags, 0u);
+  EXPECT_EQ(plain.colorKey, kDefaultColorKey);
+  EXPECT_EQ(Bgra(plain, 0, 0), (Bytes{0, 0, 0, 255}));
+
+  p.trnsColor = true;
+  p.trns.red = 10, p.trns.green = 20, p.trns.blue = 30;
+  file = picfiles::WritePng(p);
+  Fresh keyed;
+  ASSERT_EQ(PictureLoader().LoadMemory(file.data(), file.size(), ".png", keyed), 1);
+  EXPECT_EQ(keyed.flags, IMAGE_KEYED);
+  EXPECT_EQ(keyed.colorKey, 0x1E140Au);
+  EXPECT_EQ(Bgra(keyed, 1, 0), (Bytes{30, 20, 10, 0}));
+  EXPECT_EQ(Bgra(keyed, 0, 0), (Bytes{0, 0, 0, 255}));
+}
+
+fx::Gif ThreeFrameGif() {
+  fx::Gif g;
+  g.width = 2;
+  g.height = 2;
+  g.global = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+  const int delays[] = {5, 7, 9};
+  for (uint8_t f = 0; f < 3; ++f) {
+    fx::GifFrame frame = fx::Frame(0, 0, 2, 2, {f, static_cast<uint8_t>(f + 1), 0, f});
+    frame.gce = true;
+    frame.delay = delays[f];
+    g.frames.push_back(frame);
+  }
+  return g;
+}
+
+TEST(EnginePictureLoader, AnimatedGifStacksItsFramesFirstToLast) {
+  const Bytes file = fx::Encode(ThreeFrameGif());
+  Fresh info;
+  ASSERT_EQ(PictureLoader().LoadMemory(file.data(), file.size(), ".gif", info), 1);
+  EXPECT_EQ(info.frameCount, 3);
+  EXPECT_EQ(info.flags, IMAGE_OWN_PALETTE | IMAGE_DELAYS);  // no transparent index, nothing keyed
+  EXPECT_EQ(info.colorKey, 0xFFFFFFFFu);
+  ASSERT_NE(info.delays, nullptr);
+  EXPECT_EQ(info.delays[0], 100u);
+  EXPECT_EQ(info.delays[1], 70u);
+  EXPECT_EQ(info.delays[2], 90u);
+  ASSERT_EQ(info.dataSize, 12u);
+  // Frame 0 first, each frame's rows top-down.
+  EXPECT_EQ(Bytes(info.pixels, info.pixels + 12), (Bytes{0, 1, 0, 0, 1, 2, 0, 1, 2, 3, 0, 2}));
+  EXPECT_EQ(Bytes(info.palette + 3, info.palette + 6), (Bytes{255, 0, 0}));
+}
+
+TEST(EnginePictureLoader, OneFrameGifKeepsItsTransparentIndex) {
+  fx::Gif g = ThreeFrameGif();
+  g.frames.resize(1);
+  g.frames[0].trans = 1;
+  const Bytes file = fx::Encode(g);
+  Fresh info;
+  ASSERT_EQ(PictureLoader().LoadMemory(file.data(), file.size(), ".gif", info), 1);
+  EXPECT_EQ(info.frameCount, 1);
+  EXPECT_EQ(info.flags, IMAGE_KEYED | IMAGE_OWN_PALETTE | IMAGE_DELAYS);
+  EXPECT_EQ(info.colorKey, 1u);
+  ASSERT_NE(info.delays, nullptr);  // the table its flag announces
+  EXPECT_EQ(info.delays[0], 100u);
+}
+
+TEST(EnginePictureLoader, IconFramesEndWhereTheLibrarysFramesEnd) {
+  const Bytes a = picfiles::RgbaPng(2, 2, 1), b = picfiles::RgbaPng(2, 2, 50);
+  struct Case {
+    const char* what;
+    std::vector<Bytes> images;
+    int frames;
+  };
+  const Case cases[] = {
+      {"two images", {a, b}, 2},
+      {"the second image broken", {a, {}, b}, 1},
+      {"the last image broken", {a, b, {}}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes file = picfiles::WriteIcoOfPngs(c.images, 2, 2);
+    Fresh info;
+    ASSERT_EQ(PictureLoader().LoadMemory(file.data(), file.size(), ".ico", info), 1);
+    ASSERT_EQ(info.frameCount, c.frames);
+    EXPECT_EQ(info.dataSize, 16u * c.frames);
+    EXPECT_EQ(Bgra(info, 1, 0, 0), (Bytes{3, 3, 1, 245}));  // image a's pixel 1
+    if (c.frames == 2) {
+      EXPECT_EQ(Bgra(info, 1, 0, 1), (Bytes{3, 52, 1, 245}));
+    }
+  }
+}
+
+TEST(EnginePictureLoader, RefusedAndUndecodable) {
+  const Bytes file = picfiles::RgbaPng(2, 2, 1);
+  struct Case {
+    const char* extension;
+    int result;
+  };
+  const Case cases[] = {{".PNG", 0}, {".pps", 0}, {".txt", 0}, {"", 0}, {".jpg", 1}, {".pcx", 1}};
+  for (const Case& c : cases) {
+    Fresh info;
+    EXPECT_EQ(PictureLoader().LoadMemory(file.data(), file.size(), c.extension, info), c.result) << c.extension;
+    // A picture the library cannot decode as that type loads empty.
+    EXPECT_EQ(info.width * info.height, 0) << c.extension;
+    EXPECT_EQ(info.resourceId, 5u) << c.extension;
+  }
+  Fresh info;
+  EXPECT_EQ(PictureLoader().LoadFile("", ".png", info), 0);
+  EXPECT_EQ(PictureLoader().LoadFile(nullptr, ".png", info), 0);
+}
+
+}  // namespace
