@@ -10,6 +10,7 @@
 #include "client/app/game_app.h"
 #include "client/frame/notify_handler.h"
 #include "client/skin/skin_config.h"
+#include "client/ui/game_views.h"
 #include "net/vek_log.h"
 #include "net/vek_types.h"
 #include "net/vek_wire.h"
@@ -69,12 +70,16 @@ BOOL CGameFrameWnd::OnCopyData(CWnd* from, COPYDATASTRUCT* data) {
 // ---- panes -------------------------------------------------------------------------------------
 
 UINT CGameFrameWnd::GetTableTimerID() {
-  MJTablePaneLink* pane = GetTablePaneOps();
-  return pane ? pane->GetClockID() : 0;
+  if (MJTablePaneLink* pane = GetTablePaneOps()) return pane->GetClockID();
+  auto* table = dynamic_cast<CGameTableView*>(GetTableView());
+  return table ? static_cast<UINT>(table->GetClockID()) : 0;
 }
 
 void CGameFrameWnd::ResetTablePane() {
-  if (MJTablePaneLink* pane = GetTablePaneOps()) pane->ResetTable();
+  if (MJTablePaneLink* pane = GetTablePaneOps())
+    pane->ResetTable();
+  else if (auto* table = dynamic_cast<CGameTableView*>(GetTableView()))
+    table->ResetTable();
 }
 
 void CGameFrameWnd::RefreshTablePane() {

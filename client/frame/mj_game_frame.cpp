@@ -3,6 +3,7 @@
 #include "client/app/game_app.h"
 #include "client/frame/game_frame.h"
 #include "client/seats/game_info.h"
+#include "client/ui/fallback_chat.h"
 
 IMPLEMENT_DYNCREATE(CBackgroundPane, CView)
 BEGIN_MESSAGE_MAP(CBackgroundPane, CView)
@@ -37,7 +38,9 @@ CPaneSplitter::CPaneSplitter() {
   m_cxBorder = m_cyBorder = 1;
 }
 
-CRuntimeClass* CMJGameFrameWnd::GetPaneClass(int) { return RUNTIME_CLASS(CBackgroundPane); }
+CRuntimeClass* CMJGameFrameWnd::GetPaneClass(int pane) {
+  return pane == 5 ? RUNTIME_CLASS(CMJChatView2) : RUNTIME_CLASS(CBackgroundPane);
+}
 
 CWnd* CMJGameFrameWnd::GetTableView() { return PaneAt(m_wndSplitter, 0, 0); }
 CWnd* CMJGameFrameWnd::GetOperateView() { return PaneAt(m_wndRightSplitter, 0, 0); }
