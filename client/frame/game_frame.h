@@ -109,6 +109,8 @@ class CBackgroundPane : public CView {
 
  protected:
   afx_msg BOOL OnEraseBkgnd(CDC*) { return TRUE; }
+  // In the advert cell it receives the advert address, which it frees.
+  afx_msg LRESULT OnViewInit(WPARAM w, LPARAM);
   DECLARE_MESSAGE_MAP()
 };
 

@@ -7,8 +7,14 @@
 
 IMPLEMENT_DYNCREATE(CBackgroundPane, CView)
 BEGIN_MESSAGE_MAP(CBackgroundPane, CView)
-ON_WM_ERASEBKGND()
+  ON_WM_ERASEBKGND()
+  ON_MESSAGE(WM_VIEW_INIT, OnViewInit)
 END_MESSAGE_MAP()
+
+LRESULT CBackgroundPane::OnViewInit(WPARAM w, LPARAM) {
+  delete[] reinterpret_cast<char*>(w);
+  return 0;
+}
 
 void CBackgroundPane::OnDraw(CDC* dc) {
   CRect r;
@@ -18,9 +24,9 @@ void CBackgroundPane::OnDraw(CDC* dc) {
 
 IMPLEMENT_DYNCREATE(CMJGameFrameWnd, CGameFrameWnd)
 BEGIN_MESSAGE_MAP(CMJGameFrameWnd, CGameFrameWnd)
-ON_WM_CREATE()
-ON_MESSAGE(WM_VIEW_INIT, OnViewInit)
-ON_MESSAGE(WM_SHOW_PLAYER, OnShowPlayer)
+  ON_WM_CREATE()
+  ON_MESSAGE(WM_VIEW_INIT, OnViewInit)
+  ON_MESSAGE(WM_SHOW_PLAYER, OnShowPlayer)
 END_MESSAGE_MAP()
 
 namespace {
