@@ -232,7 +232,7 @@ void CGameFrameWnd::RefreshNotice() {
   if (!app) return;
   // One download at a time: a second one would share the local file.
   for (const auto& job : m_noticeJobs)
-    if (job.use_count() > 1) return;
+    if (!job->bReported && job.use_count() > 1) return;
   auto job = std::make_shared<NoticeJob>();
   job->hWnd = GetSafeHwnd();
   job->bDone = 0;
@@ -253,7 +253,9 @@ LRESULT CGameFrameWnd::OnNoticeReady(WPARAM w, LPARAM) {
   std::shared_ptr<NoticeJob> held;
   for (const auto& j : m_noticeJobs)
     if (j.get() == job) held = j;
-  if (!held || !held->bDone) return 0;
+  if (!held) return 0;
+  held->bReported = true;
+  if (!held->bDone) return 0;
   CString text;
   CFile file;
   if (file.Open(held->szLocalFile, CFile::modeRead)) {

@@ -29,6 +29,7 @@ struct NoticeJob {
   char szHost[64];
   char szPath[260];
   char szLocalFile[260];
+  bool bReported = false;  // the frame's own: its report was handled
 };
 
 // The download thread's body; posts WM_NOTICE_READY to the job's window when it still exists.
