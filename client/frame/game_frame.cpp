@@ -10,6 +10,8 @@
 #include "client/app/game_app.h"
 #include "client/frame/notify_handler.h"
 #include "client/skin/skin_config.h"
+#include "client/skin/skin_library.h"
+#include "client/ui/comm_thread.h"
 #include "client/ui/game_views.h"
 #include "net/vek_log.h"
 #include "net/vek_types.h"
@@ -57,6 +59,7 @@ void CGameFrameWnd::ActivateFrame(int nCmdShow) {
 
 int CGameFrameWnd::OnCreate(LPCREATESTRUCT cs) {
   if (CFrameWnd::OnCreate(cs) == -1) return -1;
+  SkinFrameWindow(GetSafeHwnd());
   if (CGameAppBase* app = GetGameAppBase()) app->AttachNotifyWindow(GetSafeHwnd());
   m_nWatchdogTimer = SetTimer(WATCHDOG_TIMER_ID, 1000, nullptr);
   return 0;
@@ -359,6 +362,15 @@ LRESULT CGameFrameWnd::OnSkinSelect(WPARAM w, LPARAM) {
 void CGameFrameWnd::ApplySkin(const char* path) {
   try {
     if (CSkinConfig* skin = GetGameAppBase() ? GetGameAppBase()->GetSkinConfig() : nullptr) skin->SaveSkinPath(path);
+    // The wait dialog frees its copy.
+    auto* comm = dynamic_cast<CGameCommThread*>(CGameAppBase::GetCommThread());
+    if (comm && comm->GetWaitDlg().GetSafeHwnd()) {
+      const size_t n = std::strlen(path);
+      char* copy = new char[n + 1];
+      std::memcpy(copy, path, n + 1);
+      comm->GetWaitDlg().SendMessage(WM_WAIT_SETSKIN, reinterpret_cast<WPARAM>(copy));
+    }
+    SkinChange(path);
     ApplySplitterSkin();
   } catch (...) {
     VekLogWrite("skin: the change failed");
