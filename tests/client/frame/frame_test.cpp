@@ -287,6 +287,21 @@ TEST_F(Frame, PlayerExitClosesAfterThreeSecondsUnlessTheGameWasAborted) {
   }
 }
 
+TEST_F(Frame, TheWatchdogEndsTheProgramWithoutLeavingWhenTheLobbyIsGone) {
+  frame->SendMessage(WM_TIMER, WATCHDOG_TIMER_ID);
+  EXPECT_EQ(log, Log{});
+  FakeLobbyWindow gone;
+  app.Seat(gone.hwnd, 500, 2, FALSE);
+  ::DestroyWindow(gone.hwnd);
+  frame->SendMessage(WM_TIMER, WATCHDOG_TIMER_ID);
+  // No leave and no status block, but the socket stops before the program does.
+  EXPECT_EQ(log, Log{"conn Disconnect"});
+  MSG msg;
+  bool quit = false;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) quit |= msg.message == WM_QUIT;
+  EXPECT_TRUE(quit);
+}
+
 // ---- notices against a real web server
 
 struct Notice : Frame {
