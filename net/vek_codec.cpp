@@ -21,9 +21,7 @@ constexpr DWORD kInflateBlock = 32768;
 // deflate or inflate result other than Z_OK ends the slice without writing
 // that call's output, except the end of a finished stream, whose last output
 // is kept. FALSE when nothing came out or a write failed.
-bool Deflate(ISequentialStream* in, ISequentialStream* out) {
-  z_stream zs{};
-  if (deflateInit(&zs, Z_DEFAULT_COMPRESSION) != Z_OK) return false;
+bool Deflate(z_stream& zs, ISequentialStream* in, ISequentialStream* out) {
   bool ok = true;
   uLong total = 0;
   BYTE slice[kDeflateSlice];
@@ -44,13 +42,10 @@ bool Deflate(ISequentialStream* in, ISequentialStream* out) {
     } while (ok && zs.avail_out == 0);
     if (!ok) break;
   }
-  deflateEnd(&zs);
   return ok && total > 0;
 }
 
-bool Inflate(ISequentialStream* in, ISequentialStream* out, DWORD limit) {
-  z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) return false;
+bool Inflate(z_stream& zs, ISequentialStream* in, ISequentialStream* out, DWORD limit) {
   bool ok = true, finished = false;
   DWORD total = 0;
   BYTE slice[kInflateSlice];
@@ -79,7 +74,6 @@ bool Inflate(ISequentialStream* in, ISequentialStream* out, DWORD limit) {
       finished = r == Z_STREAM_END;  // nothing after the end of the stream is read
     } while (ok && !finished && zs.avail_out == 0);
   }
-  inflateEnd(&zs);
   return ok && total > 0;
 }
 
@@ -129,15 +123,20 @@ bool WritePlainLayer(CVekBuffer& data) {
 
 }  // namespace
 
+// A fresh stream per call: these are the one-shot forms.
 BOOL VekCompress(const BYTE* src, DWORD len, BYTE** out, DWORD* outLen) {
   if (!out || !outLen) return FALSE;
   *out = nullptr;
   *outLen = 0;
   if (!src && len) return FALSE;
+  z_stream zs{};
+  if (deflateInit(&zs, Z_DEFAULT_COMPRESSION) != Z_OK) return FALSE;
   CVekMemoryReader reader(src, len);
   CByteArray array;
   CVekByteArrayWriter writer(&array);
-  return Deflate(&reader, &writer) && HandOver(array, out, outLen);
+  const bool ok = Deflate(zs, &reader, &writer);
+  deflateEnd(&zs);
+  return ok && HandOver(array, out, outLen);
 }
 
 BOOL VekUncompress(const BYTE* src, DWORD len, BYTE** out, DWORD* outLen) {
@@ -145,10 +144,38 @@ BOOL VekUncompress(const BYTE* src, DWORD len, BYTE** out, DWORD* outLen) {
   *out = nullptr;
   *outLen = 0;
   if (!src && len) return FALSE;
+  z_stream zs{};
+  if (inflateInit(&zs) != Z_OK) return FALSE;
   CVekMemoryReader reader(src, len);
   CByteArray array;
   CVekByteArrayWriter writer(&array);
-  return Inflate(&reader, &writer, VEK_MAX_MESSAGE_BYTES) && HandOver(array, out, outLen);
+  const bool ok = Inflate(zs, &reader, &writer, VEK_MAX_MESSAGE_BYTES);
+  inflateEnd(&zs);
+  return ok && HandOver(array, out, outLen);
+}
+
+CVekCompressor::~CVekCompressor() {
+  if (m_pDeflate) deflateEnd(m_pDeflate);
+  if (m_pInflate) inflateEnd(m_pInflate);
+  delete m_pDeflate;
+  delete m_pInflate;
+}
+
+// A reset stream writes the same bytes as a new one, without its set-up cost.
+z_stream* CVekCompressor::DeflateStream() {
+  if (m_pDeflate) return deflateReset(m_pDeflate) == Z_OK ? m_pDeflate : nullptr;
+  auto zs = std::make_unique<z_stream>();
+  if (deflateInit(zs.get(), Z_DEFAULT_COMPRESSION) != Z_OK) return nullptr;
+  m_pDeflate = zs.release();
+  return m_pDeflate;
+}
+
+z_stream* CVekCompressor::InflateStream() {
+  if (m_pInflate) return inflateReset(m_pInflate) == Z_OK ? m_pInflate : nullptr;
+  auto zs = std::make_unique<z_stream>();
+  if (inflateInit(zs.get()) != Z_OK) return nullptr;
+  m_pInflate = zs.release();
+  return m_pInflate;
 }
 
 BOOL CVekCompressor::Apply(const BYTE* src, DWORD len, BYTE** out, DWORD* outLen, int flags) {
@@ -164,12 +191,16 @@ BOOL CVekCompressor::Apply(const BYTE* src, DWORD len, CVekBuffer& out, int flag
   CVekBufferWriter writer(&out);
   if (flags & VEK_CODEC_ENCODE) {
     // Deflate output seldom passes this.
+    z_stream* zs = DeflateStream();
+    if (!zs) return FALSE;
     out.Reserve(out.GetSize() + std::min<DWORD>(len + len / 1000 + 64, 0x40000000u));
-    return Deflate(&reader, &writer);
+    return Deflate(*zs, &reader, &writer);
   }
   if (flags & VEK_CODEC_DECODE) {
+    z_stream* zs = InflateStream();
+    if (!zs) return FALSE;
     out.Reserve(out.GetSize() + std::min<DWORD>(len < 0x10000000u ? len * 4 : len, VEK_MAX_MESSAGE_BYTES));
-    return Inflate(&reader, &writer, VEK_MAX_MESSAGE_BYTES);
+    return Inflate(*zs, &reader, &writer, VEK_MAX_MESSAGE_BYTES);
   }
   return FALSE;
 }
@@ -202,8 +233,13 @@ BOOL CVekCipher::Apply(const BYTE* key, int keyBits, const void* src, DWORD len,
   return last.aes.Decrypt(src, len, dst, outLen);
 }
 
-CVekPacketCodec::CVekPacketCodec(const BYTE* key, int keyBits, int cipherFlags, int compressFlags)
-    : m_pKey(key), m_nKeyBits(keyBits), m_nCipherFlags(cipherFlags), m_nCompressFlags(compressFlags) {}
+CVekPacketCodec::CVekPacketCodec(const BYTE* key, int keyBits, int cipherFlags, int compressFlags,
+                                 CVekCompressor* streams)
+    : m_pKey(key),
+      m_nKeyBits(keyBits),
+      m_nCipherFlags(cipherFlags),
+      m_nCompressFlags(compressFlags),
+      m_pCompressor(streams ? streams : &m_compressor) {}
 
 BOOL CVekPacketCodec::SetParams(const BYTE* key, int keyBits, int cipherFlags, int compressFlags) {
   m_pKey = key;
@@ -227,7 +263,7 @@ BOOL CVekPacketCodec::CompressStep(CVekBuffer& data, int direction) {
     // compressor that yields nothing leaves the layer uncompressed.
     CVekBuffer& out = Spare();
     if (!out.Extend(VEK_LAYER_HEAD) ||
-        !m_compressor.Apply(data.GetData(), n, out, m_nCompressFlags | VEK_CODEC_ENCODE))
+        !m_pCompressor->Apply(data.GetData(), n, out, m_nCompressFlags | VEK_CODEC_ENCODE))
       return WritePlainLayer(data);
     const DWORD stored = out.GetSize() - VEK_LAYER_HEAD;
     if (stored > 0x7FFFFFFFu - VEK_LAYER_HEAD) return FALSE;
@@ -242,7 +278,7 @@ BOOL CVekPacketCodec::CompressStep(CVekBuffer& data, int direction) {
   if (head.nStored < 0 || static_cast<DWORD>(head.nStored) != data.GetSize()) return FALSE;
   // The buffer becomes the output, whatever the header's input length says.
   CVekBuffer& out = Spare();
-  if (!m_compressor.Apply(data.GetData(), data.GetSize(), out, head.header.nFlags | VEK_CODEC_DECODE)) return FALSE;
+  if (!m_pCompressor->Apply(data.GetData(), data.GetSize(), out, head.header.nFlags | VEK_CODEC_DECODE)) return FALSE;
   data.Swap(out);
   return TRUE;
 }

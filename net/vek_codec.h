@@ -14,13 +14,27 @@
 BOOL VekCompress(const BYTE* src, DWORD len, BYTE** out, DWORD* outLen);
 BOOL VekUncompress(const BYTE* src, DWORD len, BYTE** out, DWORD* outLen);
 
+struct z_stream_s;
+
+// Keeps one deflate and one inflate stream, made on first use and reset
+// between messages; not to be shared between threads.
 class CVekCompressor {
  public:
-  virtual ~CVekCompressor() = default;
+  CVekCompressor() = default;
+  CVekCompressor(const CVekCompressor&) = delete;
+  CVekCompressor& operator=(const CVekCompressor&) = delete;
+  virtual ~CVekCompressor();
   // Needs VEK_CODEC_COMPRESS; bit 1 compresses, else bit 2 decompresses.
   BOOL Apply(const BYTE* src, DWORD len, BYTE** out, DWORD* outLen, int flags);
   // The same, appending the output to a buffer.
   BOOL Apply(const BYTE* src, DWORD len, CVekBuffer& out, int flags);
+
+ private:
+  z_stream_s* DeflateStream();
+  z_stream_s* InflateStream();
+
+  z_stream_s* m_pDeflate = nullptr;
+  z_stream_s* m_pInflate = nullptr;
 };
 
 class CVekCipher {
@@ -33,7 +47,9 @@ class CVekCipher {
 
 class CVekPacketCodec {
  public:
-  CVekPacketCodec(const BYTE* key, int keyBits, int cipherFlags, int compressFlags);
+  // `streams`, when given, outlives the codec and lends it its zlib streams.
+  CVekPacketCodec(const BYTE* key, int keyBits, int cipherFlags, int compressFlags,
+                  CVekCompressor* streams = nullptr);
   virtual ~CVekPacketCodec() = default;
 
   // VEK_CODEC_ENCODE: compression layer then cipher layer; VEK_CODEC_DECODE
@@ -56,6 +72,7 @@ class CVekPacketCodec {
   int m_nCipherFlags;
   int m_nCompressFlags;
   CVekCompressor m_compressor;
+  CVekCompressor* m_pCompressor;
   CVekCipher m_cipher;
   CVekBuffer m_spare;
 };

@@ -453,7 +453,8 @@ BOOL CVekSocket::DeliverMessage(const BYTE* joined, DWORD n) {
   const CodecSettings c = Codec();
   VekEnvelope* envelope = nullptr;
   VekMessage* message = nullptr;
-  if (!VekDecodeMessage(joined, n, c.key, c.keyBits, c.cipherFlags, c.compressFlags, &envelope, &message))
+  if (!VekDecodeMessage(joined, n, c.key, c.keyBits, c.cipherFlags, c.compressFlags, &envelope, &message,
+                        &m_receiveStreams))
     return FALSE;
   PostToOwner(envelope, message);
   return TRUE;
@@ -464,7 +465,8 @@ BOOL CVekSocket::CompleteResponse(const BYTE* joined, DWORD n) {
   const CodecSettings c = Codec();
   VekEnvelope* envelope = nullptr;
   VekMessage* message = nullptr;
-  if (!VekDecodeMessage(joined, n, c.key, c.keyBits, c.cipherFlags, c.compressFlags, &envelope, &message)) {
+  if (!VekDecodeMessage(joined, n, c.key, c.keyBits, c.cipherFlags, c.compressFlags, &envelope, &message,
+                        &m_receiveStreams)) {
     // Nothing can complete this request any more; its sender times out.
     CancelPendingRequest(replyTo);
     return FALSE;
@@ -527,9 +529,12 @@ BOOL CVekSocket::SendRequest(VekEnvelope* envelope, const VekMessage* request, V
 
   const CodecSettings c = Codec();
   CVekBuffer encoded;
-  if (!VekEncodeMessage(request, c.key, c.keyBits, cipherFlags ? cipherFlags : c.cipherFlags,
-                        compressFlags ? compressFlags : c.compressFlags, encoded))
-    return FALSE;
+  {
+    std::lock_guard<std::mutex> lock(m_sendStreamsLock);
+    if (!VekEncodeMessage(request, c.key, c.keyBits, cipherFlags ? cipherFlags : c.cipherFlags,
+                          compressFlags ? compressFlags : c.compressFlags, encoded, &m_sendStreams))
+      return FALSE;
+  }
   CVekBuffer pieces;
   if (!VekChunkBuffer(encoded.GetData(), encoded.GetSize(), pieces)) return FALSE;
 

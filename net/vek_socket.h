@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "net/vek_buffer.h"
+#include "net/vek_codec.h"
 #include "net/vek_types.h"
 #include "net/vek_wire.h"
 #include "platform/kernel/sync.h"
@@ -131,6 +132,10 @@ class CVekSocket {
   int m_nCipherFlags;
   int m_nCompressFlags;
   const int m_nCrcFlag;
+  // One zlib stream per direction: the worker alone decodes; callers take turns to encode.
+  std::mutex m_sendStreamsLock;
+  CVekCompressor m_sendStreams;
+  CVekCompressor m_receiveStreams;
   int m_nHandshakeMode = 0;
   HWND m_hOwnerWindow = nullptr;
   DWORD m_dwOwnerThread = 0;

@@ -43,9 +43,9 @@ BOOL VekSerializeMessage(const VekMessage* message, CVekBuffer& out) {
 }
 
 BOOL VekEncodeMessage(const VekMessage* message, const BYTE* key, int keyBits, int cipherFlags, int compressFlags,
-                      CVekBuffer& out) {
+                      CVekBuffer& out, CVekCompressor* streams) {
   out.Reset();
-  CVekPacketCodec codec(key, keyBits, cipherFlags, compressFlags);
+  CVekPacketCodec codec(key, keyBits, cipherFlags, compressFlags, streams);
   if (compressFlags != 0) return VekSerializeMessage(message, out) && codec.Process(out, VEK_CODEC_ENCODE);
   // The compression layer when off is only its head in front of the message:
   // written first, the message needs no move to make room for it.
@@ -177,14 +177,14 @@ BOOL VekAppendPiece(CVekBuffer& joined, const VekPacketHeader& header, const BYT
 }
 
 BOOL VekDecodeMessage(const BYTE* joined, DWORD n, const BYTE* key, int keyBits, int cipherFlags, int compressFlags,
-                      VekEnvelope** envelope, VekMessage** message) {
+                      VekEnvelope** envelope, VekMessage** message, CVekCompressor* streams) {
   if (!envelope || !message) return FALSE;
   *envelope = nullptr;
   *message = nullptr;
   if (!joined || n < sizeof(VekEnvelope)) return FALSE;
   CVekBuffer data;
   if (!VekUnchunkBuffer(joined + sizeof(VekEnvelope), n - sizeof(VekEnvelope), data)) return FALSE;
-  CVekPacketCodec codec(key, keyBits, cipherFlags, compressFlags);
+  CVekPacketCodec codec(key, keyBits, cipherFlags, compressFlags, streams);
   if (!codec.CipherStep(data, VEK_CODEC_DECODE)) return FALSE;
   // A compression layer marked 0 holds the message right behind its head; it
   // is read there instead of being moved down.

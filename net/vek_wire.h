@@ -9,6 +9,8 @@
 #include "net/vek_types.h"
 #include "platform/types.h"
 
+class CVekCompressor;
+
 // [n][n bytes]: the frame of the greeting, outside any packet.
 BOOL VekBuildRaw(const void* data, DWORD n, CVekBuffer& out);
 
@@ -16,7 +18,7 @@ BOOL VekBuildRaw(const void* data, DWORD n, CVekBuffer& out);
 BOOL VekSerializeMessage(const VekMessage* message, CVekBuffer& out);
 // Serialises into out (emptied first) and runs the codec in the encode direction.
 BOOL VekEncodeMessage(const VekMessage* message, const BYTE* key, int keyBits, int cipherFlags, int compressFlags,
-                      CVekBuffer& out);
+                      CVekBuffer& out, CVekCompressor* streams = nullptr);
 
 // Cuts data into pieces of VEK_MAX_PIECE bytes and a shorter last one, each
 // written as [int32 length][bytes] to pieces (emptied first).
@@ -69,7 +71,7 @@ BOOL VekAppendPiece(CVekBuffer& joined, const VekPacketHeader& header, const BYT
 // headers say and reads the message. Both results are new heap records of the
 // caller; FALSE leaves them null.
 BOOL VekDecodeMessage(const BYTE* joined, DWORD n, const BYTE* key, int keyBits, int cipherFlags, int compressFlags,
-                      VekEnvelope** envelope, VekMessage** message);
+                      VekEnvelope** envelope, VekMessage** message, CVekCompressor* streams = nullptr);
 
 // Frees the body and clears the length; the record itself stays.
 void VekFreeMessageBody(VekMessage* message);

@@ -81,11 +81,6 @@ constexpr DialogItemTemplate kMessageBox[] = {
     {"Static", 1010, "", kVis | kLeft, 0, 39, 11, 130, 31},
 };
 
-// 144: the player list pane: list view 1 fills it.
-constexpr DialogItemTemplate kPlayerList[] = {
-    {"SysListView32", 1, "", kVis | kTab | WS_BORDER | kReport | kSingleSel | kShowSelAlways, 0, 0, 0, 200, 120},
-};
-
 // 145: the settings dialog.
 constexpr DialogItemTemplate kSettings[] = {
     {"Button", IDC_STATIC, "打牌设置", kVis | kGroupBox, 0, 7, 5, 216, 66},
@@ -172,7 +167,7 @@ constexpr DialogTemplate kDialogs[] = {
     {142, WS_POPUP | WS_DISABLED | DS_SYSMODAL | DS_CENTER | DS_SETFONT, WS_EX_TOOLWINDOW, 0, 0, 207, 45, "", kFace, 9,
      kWait},
     {143, kPopupBox | DS_CENTER, 0, 0, 0, 179, 71, "游戏", kFace, 9, kMessageBox},
-    {144, kChildForm, 0, 0, 0, 200, 120, "", kFace, 9, kPlayerList},
+    {144, kChildForm, 0, 0, 0, 200, 120, "", kFace, 9, {}},  // the pane makes its list itself
     {145, kPopupBox | DS_CENTER, 0, 0, 0, 230, 100, "设置", kFace, 9, kSettings},
     {146, kPopupBox, 0, 0, 0, 105, 227, "详细信息", kFace, 9, kDetails},
     {147, kChildForm, 0, 0, 0, 217, 110, "", kFace, 9, kChat},

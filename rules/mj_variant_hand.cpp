@@ -98,7 +98,6 @@ int CMJVariantLogic::StandardHandTest(const TileCountArray& counts, TileId tile,
   if (CountFlowerTiles(copy, jokerTile1, jokerTile2, ruleFlags) > 0) return 0;
   HandDecomposition scratch{};
   int bestValue = 0, depth = 0;
-  m_nSearchCalls = 0;
   return AnalyzeForBestScore(copy, pool1, pool2, code1, code2, tileCode, ruleFlags, patternMask, detail, &bestValue,
                              0, seat, tile, scratch, options, m_nAnalysisThreshold, &depth);
 }
@@ -107,7 +106,10 @@ int CMJVariantLogic::AnalyzeForBestScore(TileCountArray& counts, int pool1, int 
                                          int tileCode, DWORD ruleFlags, DWORD patternMask, HandDecomposition& best,
                                          int* bestValue, int pairDone, int seat, TileId tile,
                                          HandDecomposition& scratch, int options, int threshold, int* depth) {
-  if (*depth > kSearchLimit || ++m_nSearchCalls > kSearchLimit) return 0;
+  if (!depth || !bestValue) return 0;
+  if (*depth == 0) m_nSearchCalls = 0;  // the outermost call starts a search
+  if (*depth > kSearchLimit || m_nSearchCalls >= kSearchLimit) return 0;
+  ++m_nSearchCalls;
   ++*depth;
   auto finish = [&] {
     if (*depth == 1) {

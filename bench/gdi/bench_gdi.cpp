@@ -1,13 +1,18 @@
 // BitBlt SRCCOPY of a 1024 x 768 frame beside memcpy of the same bytes,
-// stretches of that frame to 1280 x 1024, and text: GBK lines and the
+// stretches of that frame to 1280 x 1024 beside pixman's box filter and
+// SDL_BlitScaled on the same pixels, and text: GBK lines and the
 // engine's one-character calls with warm glyph caches, and fonts made and
 // deleted per text tag.
+#include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <pixman.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "bench/net/ratios.h"
 #include "platform/gdi/draw_target.h"
 #include "platform/gdi/gdi.h"
 
@@ -76,6 +81,54 @@ void BM_StretchTo1280x1024(benchmark::State& state) {
   state.SetLabel(state.range(0) == HALFTONE ? "HALFTONE" : "nearest");
 }
 BENCHMARK(BM_StretchTo1280x1024)->Arg(COLORONCOLOR)->Arg(HALFTONE)->Unit(benchmark::kMillisecond);
+
+// The pixels of Frame, as x8r8g8b8 words.
+std::vector<uint32_t> FramePixels(int w, int h) {
+  std::vector<uint32_t> px(static_cast<size_t>(w) * h, 0);
+  for (int y = 0; y < h; y += 16)
+    for (int x = 0; x < w; x += 16) px[static_cast<size_t>(y) * w + x] = (x & 255) << 16 | (y & 255) << 8 | ((x ^ y) & 255);
+  return px;
+}
+
+// pixman's area average: a box reconstruction sampled by a box, 1280/1024 and 1024/768.
+void BM_StretchPixmanBox(benchmark::State& state) {
+  std::vector<uint32_t> src = FramePixels(kW, kH), dst(1280u * 1024u);
+  pixman_image_t* s = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, src.data(), kW * 4);
+  pixman_image_t* d = pixman_image_create_bits(PIXMAN_x8r8g8b8, 1280, 1024, dst.data(), 1280 * 4);
+  pixman_transform_t t;
+  pixman_transform_init_scale(&t, pixman_double_to_fixed(kW / 1280.0), pixman_double_to_fixed(kH / 1024.0));
+  pixman_image_set_transform(s, &t);
+  int n = 0;
+  pixman_fixed_t* params = pixman_filter_create_separable_convolution(
+      &n, pixman_double_to_fixed(kW / 1280.0), pixman_double_to_fixed(kH / 1024.0), PIXMAN_KERNEL_BOX,
+      PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, 4, 4);
+  pixman_image_set_filter(s, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, n);
+  pixman_image_set_repeat(s, PIXMAN_REPEAT_PAD);
+  for (auto _ : state) {
+    pixman_image_composite32(PIXMAN_OP_SRC, s, nullptr, d, 0, 0, 0, 0, 0, 0, 1280, 1024);
+    benchmark::DoNotOptimize(dst.data());
+  }
+  free(params);
+  pixman_image_unref(s);
+  pixman_image_unref(d);
+}
+BENCHMARK(BM_StretchPixmanBox)->Unit(benchmark::kMillisecond);
+
+// SDL's nearest-neighbour stretch between two 32-bit surfaces of the same format.
+void BM_StretchSdlBlitScaled(benchmark::State& state) {
+  std::vector<uint32_t> src = FramePixels(kW, kH);
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(src.data(), kW, kH, 32, kW * 4, SDL_PIXELFORMAT_RGB888);
+  SDL_Surface* d = SDL_CreateRGBSurfaceWithFormat(0, 1280, 1024, 32, SDL_PIXELFORMAT_RGB888);
+  SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
+  SDL_Rect to{0, 0, 1280, 1024};
+  for (auto _ : state) {
+    SDL_BlitScaled(s, nullptr, d, &to);
+    benchmark::DoNotOptimize(d->pixels);
+  }
+  SDL_FreeSurface(s);
+  SDL_FreeSurface(d);
+}
+BENCHMARK(BM_StretchSdlBlitScaled)->Unit(benchmark::kMillisecond);
 
 // Twenty double-byte characters.
 const char kLine[] = "游戏截图已保存到确定取消玩家准备开始胡牌";
@@ -154,4 +207,20 @@ BENCHMARK(BM_FontPerTag);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchratio::Initialize(argc, argv);
+  benchratio::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  auto t = [&](const char* name) { return benchratio::Median(reporter.ns, name); };
+  auto ratio = [&](const char* what, const char* a, const char* b, const char* target) {
+    if (t(a) > 0 && t(b) > 0) std::printf("%-58s %6.2fx  (target %s)\n", what, t(a) / t(b), target);
+  };
+  std::printf("\nRatios (ours / peer, lower is better):\n");
+  ratio("HALFTONE 1024x768 -> 1280x1024 / pixman box filter", "BM_StretchTo1280x1024/4", "BM_StretchPixmanBox",
+        "<= 1.5");
+  ratio("nearest 1024x768 -> 1280x1024 / SDL_BlitScaled", "BM_StretchTo1280x1024/3", "BM_StretchSdlBlitScaled",
+        "<= 1.2");
+  ratio("BitBlt SRCCOPY 1024x768 / memcpy", "BM_BitBltMemoryToMemory", "BM_Memcpy", "report");
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,6 +1,6 @@
 // Decoding speed of the image library beside stb_image and giflib on the same
-// files, made here: 640 × 480 pictures with smooth areas and detail; and the
-// time and peak memory of a GIF memory bomb.
+// files, made here (640 × 480 pictures with smooth areas and detail), each side
+// producing the same output; and the time and peak memory of a GIF memory bomb.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 #include <stb/stb_image.h>
@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/net/ratios.h"
 #include "image/picture.h"
 
 namespace {
@@ -174,10 +175,63 @@ void Ours(benchmark::State& state, const Bytes& file, DWORD type) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kW * kH);
 }
 
-void Stb(benchmark::State& state, const Bytes& file) {
+// The floor of a BMP decode whose rows are stored as they are held: one copy
+// of the file's pixel bytes into a new block.
+void PlainCopy(benchmark::State& state, const Bytes& file) {
+  uint32_t offset;
+  memcpy(&offset, file.data() + 10, 4);
+  const size_t n = file.size() - offset;
+  for (auto _ : state) {
+    auto* block = new uint8_t[n];
+    memcpy(block, file.data() + offset, n);
+    benchmark::DoNotOptimize(block);
+    delete[] block;
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kW * kH);
+}
+
+// The picture's bottom-up rows (BGR, or palette indices) turned into the
+// top-down RGBA that stb_image gives.
+void ToRgba(const CPicture& pic, uint8_t* out) {
+  const long h = static_cast<long>(pic.GetHeight()), w = static_cast<long>(pic.GetWidth());
+  uint32_t table[256];
+  if (pic.GetBpp() == 8) {
+    const RGBQUAD* pal = pic.GetPalette();
+    for (int i = 0; i < 256; i++)
+      table[i] = pal[i].rgbRed | pal[i].rgbGreen << 8 | pal[i].rgbBlue << 16 | 0xFF000000u;
+  }
+  for (long y = 0; y < h; y++) {
+    const BYTE* s = pic.GetBits(static_cast<DWORD>(h - 1 - y));
+    uint8_t* o = out + static_cast<size_t>(y) * w * 4;
+    if (pic.GetBpp() == 8) {
+      for (long x = 0; x < w; x++) memcpy(o + 4 * x, &table[s[x]], 4);
+    } else {
+      for (long x = 0; x < w; x++) {
+        o[4 * x] = s[3 * x + 2];
+        o[4 * x + 1] = s[3 * x + 1];
+        o[4 * x + 2] = s[3 * x];
+        o[4 * x + 3] = 0xFF;
+      }
+    }
+  }
+}
+
+void OursRgba(benchmark::State& state, const Bytes& file) {
+  for (auto _ : state) {
+    CPicture pic(file.data(), static_cast<DWORD>(file.size()), CPICTURE_FORMAT_BMP);
+    if (!pic.IsValid()) state.SkipWithError(pic.GetLastError());
+    auto* rgba = new uint8_t[static_cast<size_t>(kW) * kH * 4];
+    ToRgba(pic, rgba);
+    benchmark::DoNotOptimize(rgba);
+    delete[] rgba;
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kW * kH);
+}
+
+void StbRgba(benchmark::State& state, const Bytes& file) {
   for (auto _ : state) {
     int w, h, c;
-    unsigned char* p = stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &w, &h, &c, 0);
+    unsigned char* p = stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &w, &h, &c, 4);
     if (p == nullptr) state.SkipWithError("stb_image failed");
     benchmark::DoNotOptimize(p);
     stbi_image_free(p);
@@ -198,29 +252,46 @@ int GifRead(GifFileType* gif, GifByteType* data, int n) {
   return static_cast<int>(k);
 }
 
-// giflib's decode to indices, then the palette applied to every pixel.
+// giflib's decode: one frame's palette indices, as ours keeps them.
 void Giflib(benchmark::State& state, const Bytes& file) {
-  std::vector<uint8_t> rgb(static_cast<size_t>(kW) * kH * 3);
   for (auto _ : state) {
     Reader r{&file, 0};
     int err;
     GifFileType* gif = DGifOpen(&r, GifRead, &err);
-    if (gif == nullptr || DGifSlurp(gif) != GIF_OK) state.SkipWithError("giflib failed");
-    for (int i = 0; i < gif->ImageCount; i++) {
-      const SavedImage& s = gif->SavedImages[i];
-      const ColorMapObject* map = s.ImageDesc.ColorMap ? s.ImageDesc.ColorMap : gif->SColorMap;
-      const size_t n = static_cast<size_t>(s.ImageDesc.Width) * s.ImageDesc.Height;
-      for (size_t k = 0; k < n; k++) {
-        const GifColorType& c = map->Colors[s.RasterBits[k]];
-        rgb[3 * k] = c.Red;
-        rgb[3 * k + 1] = c.Green;
-        rgb[3 * k + 2] = c.Blue;
-      }
-    }
-    benchmark::DoNotOptimize(rgb.data());
+    if (gif == nullptr || DGifSlurp(gif) != GIF_OK || gif->ImageCount != 1) state.SkipWithError("giflib failed");
+    benchmark::DoNotOptimize(gif->SavedImages[0].RasterBits);
     DGifCloseFile(gif, &err);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kW * kH);
+}
+
+// giflib's decode with every frame composed over the screen and the composed
+// screen kept per frame, as ours keeps them (the frames here replace the
+// pixels they cover and leave the rest).
+void GiflibAllFrames(benchmark::State& state, const Bytes& file) {
+  for (auto _ : state) {
+    Reader r{&file, 0};
+    int err;
+    GifFileType* gif = DGifOpen(&r, GifRead, &err);
+    if (gif == nullptr || DGifSlurp(gif) != GIF_OK) {
+      state.SkipWithError("giflib failed");
+      break;
+    }
+    const size_t sw = static_cast<size_t>(gif->SWidth), sh = static_cast<size_t>(gif->SHeight);
+    std::vector<uint8_t> canvas(sw * sh, static_cast<uint8_t>(gif->SBackGroundColor));
+    std::vector<std::vector<uint8_t>> kept;
+    kept.reserve(static_cast<size_t>(gif->ImageCount));
+    for (int i = 0; i < gif->ImageCount; i++) {
+      const GifImageDesc& d = gif->SavedImages[i].ImageDesc;
+      const GifByteType* raster = gif->SavedImages[i].RasterBits;
+      for (int y = 0; y < d.Height; y++)
+        memcpy(&canvas[static_cast<size_t>(d.Top + y) * sw + d.Left], raster + static_cast<size_t>(y) * d.Width,
+               static_cast<size_t>(d.Width));
+      kept.push_back(canvas);
+    }
+    benchmark::DoNotOptimize(kept.back().data());
+    DGifCloseFile(gif, &err);
+  }
 }
 
 void OursAllFrames(benchmark::State& state, const Bytes& file) {
@@ -316,13 +387,35 @@ BENCHMARK_CAPTURE(GifBomb, all_frames_8, 8, true)->Unit(benchmark::kMillisecond)
 BENCHMARK_CAPTURE(GifBomb, first_frame_2, 2, false)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_CAPTURE(Ours, bmp24, Bmp24(), CPICTURE_FORMAT_BMP);
-BENCHMARK_CAPTURE(Stb, bmp24, Bmp24());
+BENCHMARK_CAPTURE(PlainCopy, bmp24, Bmp24());
+BENCHMARK_CAPTURE(OursRgba, bmp24, Bmp24());
+BENCHMARK_CAPTURE(StbRgba, bmp24, Bmp24());
 BENCHMARK_CAPTURE(Ours, bmp8, Bmp8(), CPICTURE_FORMAT_BMP);
-BENCHMARK_CAPTURE(Stb, bmp8, Bmp8());
+BENCHMARK_CAPTURE(PlainCopy, bmp8, Bmp8());
+BENCHMARK_CAPTURE(OursRgba, bmp8, Bmp8());
+BENCHMARK_CAPTURE(StbRgba, bmp8, Bmp8());
 BENCHMARK_CAPTURE(Ours, bmp_rle8, BmpRle8(), CPICTURE_FORMAT_BMP);
 BENCHMARK_CAPTURE(Ours, gif_640x480, Gif1(), CPICTURE_FORMAT_GIF);
 BENCHMARK_CAPTURE(Giflib, gif_640x480, Gif1());
 BENCHMARK_CAPTURE(OursAllFrames, gif_20_frames, Gif20());
-BENCHMARK_CAPTURE(Giflib, gif_20_frames, Gif20());
+BENCHMARK_CAPTURE(GiflibAllFrames, gif_20_frames, Gif20());
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchratio::Initialize(argc, argv);
+  benchratio::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  auto t = [&](const char* name) { return benchratio::Median(reporter.ns, name); };
+  auto ratio = [&](const char* what, const char* a, const char* b, const char* target) {
+    if (t(a) > 0 && t(b) > 0) std::printf("%-58s %6.2fx  (target %s)\n", what, t(a) / t(b), target);
+  };
+  std::printf("\nRatios (ours / peer, lower is better):\n");
+  ratio("BMP 24-bit to top-down RGBA / stb_image RGBA", "OursRgba/bmp24", "StbRgba/bmp24", "<= 1.2");
+  ratio("BMP 8-bit to top-down RGBA / stb_image RGBA", "OursRgba/bmp8", "StbRgba/bmp8", "<= 1.2");
+  ratio("BMP 24-bit decode / plain copy of its pixels", "Ours/bmp24", "PlainCopy/bmp24", "report");
+  ratio("BMP 8-bit decode / plain copy of its pixels", "Ours/bmp8", "PlainCopy/bmp8", "report");
+  ratio("GIF 640x480 to indices / giflib", "Ours/gif_640x480", "Giflib/gif_640x480", "report");
+  ratio("GIF 20 frames, each composed and kept / giflib the same", "OursAllFrames/gif_20_frames",
+        "GiflibAllFrames/gif_20_frames", "report");
+  benchmark::Shutdown();
+  return 0;
+}

@@ -287,29 +287,65 @@ BENCHMARK(BM_CompressLayer_Ours)->Arg(5012)->Arg(65536);
 void BM_CompressLayer_Zlib(benchmark::State& st) {
   const size_t n = static_cast<size_t>(st.range(0));
   Bytes d = Record(n), packed(compressBound(static_cast<uLong>(n)) + 64), back(n);
+  z_stream z{}, u{};
+  deflateInit(&z, Z_DEFAULT_COMPRESSION);
+  inflateInit(&u);
   for (auto _ : st) {
-    z_stream z{};
-    deflateInit(&z, Z_DEFAULT_COMPRESSION);
+    deflateReset(&z);
     z.next_in = d.data();
     z.avail_in = static_cast<uInt>(n);
     z.next_out = packed.data();
     z.avail_out = static_cast<uInt>(packed.size());
     deflate(&z, Z_SYNC_FLUSH);
     const uInt packedLen = static_cast<uInt>(packed.size()) - z.avail_out;
-    deflateEnd(&z);
-    z_stream u{};
-    inflateInit(&u);
+    inflateReset(&u);
     u.next_in = packed.data();
     u.avail_in = packedLen;
     u.next_out = back.data();
     u.avail_out = static_cast<uInt>(n);
     inflate(&u, Z_SYNC_FLUSH);
-    inflateEnd(&u);
     benchmark::DoNotOptimize(back.data());
   }
+  deflateEnd(&z);
+  inflateEnd(&u);
   st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * st.range(0));
 }
 BENCHMARK(BM_CompressLayer_Zlib)->Arg(5012)->Arg(65536);
+
+// A compressed message's encode: the connection's kept streams beside a reused zlib stream.
+void BM_CompressEncode_Ours(benchmark::State& st) {
+  Bytes body = Record(kReply);
+  VekMessage m = Reply(body);
+  CVekCompressor streams;
+  CVekBuffer encoded;
+  for (auto _ : st) {
+    VekEncodeMessage(&m, kKey, 128, 0, VEK_CODEC_COMPRESS, encoded, &streams);
+    benchmark::DoNotOptimize(encoded.GetData());
+  }
+}
+BENCHMARK(BM_CompressEncode_Ours);
+
+void BM_CompressEncode_Zlib(benchmark::State& st) {
+  Bytes body = Record(kReply);
+  VekMessage m = Reply(body);
+  CVekBuffer serialised;
+  VekSerializeMessage(&m, serialised);  // the bytes the codec compresses
+  Bytes d = Held(serialised), packed(compressBound(static_cast<uLong>(d.size())) + 64);
+  const size_t n = d.size();
+  z_stream z{};
+  deflateInit(&z, Z_DEFAULT_COMPRESSION);
+  for (auto _ : st) {
+    deflateReset(&z);
+    z.next_in = d.data();
+    z.avail_in = static_cast<uInt>(n);
+    z.next_out = packed.data();
+    z.avail_out = static_cast<uInt>(packed.size());
+    deflate(&z, Z_SYNC_FLUSH);
+    benchmark::DoNotOptimize(packed.data());
+  }
+  deflateEnd(&z);
+}
+BENCHMARK(BM_CompressEncode_Zlib);
 
 }  // namespace
 
@@ -337,6 +373,8 @@ int main(int argc, char** argv) {
         t["BM_MessageEncodePart_Codec"] + t["BM_MessageEncodePart_Framing"] + crc, "<= 1.3");
   ratio("5012-byte reply decode / (framing + CRC + codec)", t["BM_MessageDecode_Whole"],
         t["BM_MessageDecodePart_Framing"] + crc + t["BM_MessageDecodePart_Codec"], "<= 1.3");
+  ratio("compressed 5012-byte message encode / zlib reused stream", t["BM_CompressEncode_Ours"],
+        t["BM_CompressEncode_Zlib"], "<= 1.2");
   ratio("compression layer 5012 B / zlib deflate+inflate", t["BM_CompressLayer_Ours/5012"],
         t["BM_CompressLayer_Zlib/5012"], "<= 1.2");
   ratio("compression layer 64 KiB / zlib deflate+inflate", t["BM_CompressLayer_Ours/65536"],

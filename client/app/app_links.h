@@ -56,6 +56,8 @@ class MainFrameLink {
   virtual HWND GetChatWindow() = 0;
   // The table pane; null without one.
   virtual TablePaneLink* GetTablePane() { return nullptr; }
+  // Fetch the notice at once (the chat pane asks when the table is entered).
+  virtual void RefreshNotice() {}
 };
 
 // The game's own message box (a countdown, the texts "确定" and "取消").

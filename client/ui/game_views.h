@@ -74,6 +74,7 @@ class CGameTableView : public CGameFormView {
   // Takes ownership of the picture stretched over the pane.
   void SetBackgroundBitmap(HBITMAP bitmap);
   void SetBackgroundColor(COLORREF color) { m_crBackground = color; }
+  COLORREF GetBackgroundColor() const { return m_crBackground; }
   void SetCursorMode(int mode) { m_nCursorMode = mode; }
   int GetCursorMode() const { return m_nCursorMode; }
   UINT_PTR GetClockID() const { return m_nClockID; }

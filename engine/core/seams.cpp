@@ -1,8 +1,8 @@
 #include "engine/core/seams.h"
 
 #include "engine/core/input_tracker.h"
-#include "engine/core/sound_player.h"
-#include "engine/render/recording_renderer.h"
+#include "engine/render/drawing_renderer.h"
+#include "engine/render/sound_player.h"
 #include "engine/render/text_renderer.h"
 #include "engine/script/script_interpreter.h"
 
@@ -11,11 +11,11 @@ namespace engine {
 namespace {
 Seams Defaults() {
   Seams s;
-  s.renderer = [] { return std::make_unique<RecordingRenderer>(); };
-  s.soundPlayer = [] { return std::make_unique<RecordingSoundPlayer>(); };
+  s.renderer = [] { return std::make_unique<DrawingRenderer>(); };
+  s.soundPlayer = [] { return std::make_unique<SoundPlayer>(); };
   s.inputTracker = [] { return std::make_unique<RecordingInputTracker>(); };
   s.interpreter = [] { return std::make_unique<ScriptInterpreter>(); };
-  s.textRenderer = [] { return std::make_unique<RecordingTextRenderer>(); };
+  s.textRenderer = [] { return std::make_unique<TextRenderer>(); };
   return s;
 }
 }  // namespace

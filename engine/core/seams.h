@@ -1,7 +1,7 @@
-// Where the engine gets the parts that later stages fill in: the renderer,
-// the sound player, the input tracker, the script interpreter and the text
-// renderer. Each maker defaults to the recording stand-in; the real classes
-// replace the defaults, and tests replace them to keep hold of what is made.
+// Where the engine gets its replaceable parts: the renderer, the sound
+// player, the input tracker, the script interpreter and the text renderer.
+// Each maker defaults to the class in use (a recording stand-in where the
+// real one is still to come); tests replace them to keep hold of what is made.
 #pragma once
 
 #include <functional>

@@ -1,16 +1,9 @@
-// The sound player as the engine's frame cycle and teardown use it. The MCI
-// and WINMM player fills it in; RecordingSoundPlayer stands in.
+// The sound player as the engine's frame cycle and teardown use it (the class
+// itself is engine/render/sound_player.h); RecordingSoundPlayer counts the
+// calls instead of playing.
 #pragma once
 
-class SoundPlayer {
- public:
-  virtual ~SoundPlayer() = default;
-  // After every drain of the message queue: restart music that ended.
-  virtual void LoopMusic() = 0;
-  // The player's end: the music file closed, effects back on WINMM.
-  virtual void CloseMusic() = 0;
-  virtual void DisableBass() = 0;
-};
+#include "engine/render/sound_player.h"
 
 class RecordingSoundPlayer : public SoundPlayer {
  public:

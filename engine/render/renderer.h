@@ -1,6 +1,6 @@
 // The renderer as the engine's scene sees it: the calls the World, entities
-// and the engine system make. The drawing renderer fills it in; until then
-// RecordingRenderer stands in (and tests use it to see the calls).
+// and the engine system make. DrawingRenderer draws; RecordingRenderer
+// stands in where tests want to see the calls.
 #pragma once
 
 #include "engine/core/engine_types.h"

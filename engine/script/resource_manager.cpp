@@ -98,6 +98,14 @@ ResourceManager::ResourceManager() : baseDirectory_(GetExeDir()) {
   };
   for (const auto& row : kTable)
     for (const char* e : row.extensions) extensionTypes_.emplace(HashName(e), HashName(row.type));
+  // The sound library reads ".sound" records as raw bytes and lets go of them.
+  soundLibrary_.readRecord = [this](const char* fullName, std::string* bytes) {
+    ResourceRecord* r = GetRecordByName(fullName);
+    if (!r || !r->data) return false;
+    bytes->assign(static_cast<const char*>(r->data), r->size);
+    ReleaseData(r->id);
+    return true;
+  };
 }
 
 ResourceManager::~ResourceManager() {
@@ -338,6 +346,7 @@ void ResourceManager::ReleaseAll() {
     return;
   }
   users_ = 0;
+  if (soundLibrary_.GetSoundFlags() & SOUND_LIBRARY_STARTED) soundLibrary_.ShutdownBass();
   ClearUniqueIds();
   for (auto& [id, r] : records_) DefaultRelease(r);
   records_.clear();

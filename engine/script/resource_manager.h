@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/render/palette.h"
+#include "engine/render/sound_library.h"
 #include "platform/kernel/sync.h"
 #include "platform/types.h"
 
@@ -118,7 +119,10 @@ class ResourceManager {
   size_t GetPaletteCount() const { return palettes_.size(); }
   // 1: the sound library is loaded and started; 2: it offers the old play
   // interface. The library is never loaded here.
-  UINT GetSoundFlags() const { return soundFlags_; }
+  UINT GetSoundFlags() const { return soundLibrary_.GetSoundFlags(); }
+  // The sound library's state and sample cache.
+  SoundLibrary& GetSoundLibrary() { return soundLibrary_; }
+  size_t GetSampleCount() const { return soundLibrary_.GetSampleCount(); }
   BOOL IsLockHeld() const { return lockHeld_; }
 
   // Logs, shows "资源:<name>未能正确的载入,请重新下载游戏!" over the main
@@ -155,7 +159,7 @@ class ResourceManager {
   EngineHost* host_ = nullptr;
   std::string baseDirectory_;
   std::list<MemResBlock> memRes_;  // newest first
-  UINT soundFlags_ = 0;
+  SoundLibrary soundLibrary_;
   CRITICAL_SECTION lock_;
   BOOL lockHeld_ = FALSE;
 };

@@ -128,6 +128,38 @@ Weights AreaWeights(long long from, long long to, long long w, long long ws, boo
   return r;
 }
 
+// The row loops of the average, also built for AVX2 (a 32-bit multiply per
+// lane), chosen when the processor has it.
+__attribute__((target_clones("avx2", "default"))) void AddScaled(uint32_t* __restrict acc,
+                                                                 const uint32_t* __restrict h, uint32_t w, int n) {
+  for (int k = 0; k < n; ++k) acc[k] += h[k] * w;
+}
+
+// One tap of the horizontal sums: per destination column the source pixel
+// at pos[i] weighted by wt[i], added to the three channel runs of out.
+__attribute__((target_clones("avx2", "default"))) void AddTap(const uint32_t* __restrict row,
+                                                              const int* __restrict pos,
+                                                              const uint32_t* __restrict wt, int n,
+                                                              uint32_t* __restrict out) {
+  for (int i = 0; i < n; ++i) {
+    const uint32_t p = row[pos[i]], w = wt[i];
+    out[i] += (p & 0xFF) * w;
+    out[n + i] += ((p >> 8) & 0xFF) * w;
+    out[2 * n + i] += ((p >> 16) & 0xFF) * w;
+  }
+}
+
+// Channel runs of n sums back into pixels. Each sum is 255 x 4096 x 4096 at
+// most: it fits 32 bits.
+__attribute__((target_clones("avx2", "default"))) void PackSums(const uint32_t* __restrict acc, int n,
+                                                                uint32_t* __restrict out) {
+  constexpr uint32_t kHalf = 1u << (2 * kShareBits - 1);
+  const uint32_t *a0 = acc, *a1 = acc + n, *a2 = acc + 2 * n;
+  for (int i = 0; i < n; ++i)
+    out[i] = ((a0[i] + kHalf) >> (2 * kShareBits)) | (((a1[i] + kHalf) >> (2 * kShareBits)) << 8) |
+             (((a2[i] + kHalf) >> (2 * kShareBits)) << 16);
+}
+
 // Area averages of destination rows, from horizontally averaged source rows
 // that neighbouring destination rows share (kept while memory allows).
 class Averager {
@@ -139,29 +171,34 @@ class Averager {
       taps = std::max(taps, static_cast<size_t>(wy.first[r + 1] - wy.first[r]));
     // A row in use is never evicted: one entry more than a row's taps.
     if ((taps + 1) * static_cast<size_t>(width) * 3 <= (size_t{1} << 23)) cache_.resize(taps + 1);
+    // Columns padded to the same few taps (the extra ones weigh 0) make the
+    // horizontal sums a loop without branches.
+    for (size_t c = 0; c + 1 < wx.first.size(); ++c)
+      padTaps_ = std::max(padTaps_, static_cast<size_t>(wx.first[c + 1] - wx.first[c]));
+    if (padTaps_ > 4 || padTaps_ == 0 || sv.fmt == Fmt::Rgb24) return;
+    const size_t cols = wx.first.size() - 1;
+    padPos_.assign(cols * padTaps_, 0);
+    padWt_.assign(cols * padTaps_, 0);
+    for (size_t c = 0; c < cols; ++c)
+      for (int b = wx.first[c], t = 0; b < wx.first[c + 1]; ++b, ++t) {
+        padPos_[t * cols + c] = wx.pos[b];
+        padWt_[t * cols + c] = wx.wt[b];
+      }
   }
 
   // Destination row ry (index into wy), columns [rx, rx + n) (indexes into wx).
   void Row(int ry, int rx, int n, uint32_t* out) {
     ++stamp_;
     std::fill(acc_.begin(), acc_.begin() + 3 * n, 0u);
-    for (int a = wy_.first[ry]; a < wy_.first[ry + 1]; ++a) {
-      const uint32_t* h = Sums(wy_.pos[a], rx, n);
-      const uint32_t w = wy_.wt[a];
-      for (int k = 0; k < 3 * n; ++k) acc_[k] += h[k] * w;
-    }
-    // Each channel is 255 x 4096 x 4096 at most: it fits 32 bits.
-    constexpr uint32_t kHalf = 1u << (2 * kShareBits - 1);
-    for (int i = 0; i < n; ++i)
-      out[i] = ((acc_[3 * i] + kHalf) >> (2 * kShareBits)) | (((acc_[3 * i + 1] + kHalf) >> (2 * kShareBits)) << 8) |
-               (((acc_[3 * i + 2] + kHalf) >> (2 * kShareBits)) << 16);
+    for (int a = wy_.first[ry]; a < wy_.first[ry + 1]; ++a) AddScaled(acc_.data(), Sums(wy_.pos[a], rx, n), wy_.wt[a], 3 * n);
+    PackSums(acc_.data(), n, out);
   }
 
  private:
   struct Entry {
     int sy = -1, rx = 0, n = 0;
     unsigned long long stamp = 0;
-    std::vector<uint32_t> sums;  // three channel sums per destination column
+    std::vector<uint32_t> sums;  // per channel, a run of sums of the destination columns
   };
 
   const uint32_t* Sums(int sy, int rx, int n) {
@@ -187,6 +224,14 @@ class Averager {
   }
 
   void Fill(int sy, int rx, int n, uint32_t* out) const {
+    if (!padPos_.empty()) {
+      const uint32_t* row = sv_.Row32(sy);
+      std::fill(out, out + 3 * n, 0u);
+      const size_t cols = wx_.first.size() - 1;
+      for (size_t t = 0; t < padTaps_; ++t)
+        AddTap(row, padPos_.data() + t * cols + rx, padWt_.data() + t * cols + rx, n, out);
+      return;
+    }
     const uint32_t* row32 = sv_.fmt == Fmt::Rgb24 ? nullptr : sv_.Row32(sy);
     for (int i = 0; i < n; ++i) {
       uint32_t s0 = 0, s1 = 0, s2 = 0;
@@ -197,9 +242,9 @@ class Averager {
         s1 += ((p >> 8) & 0xFF) * w;
         s2 += ((p >> 16) & 0xFF) * w;
       }
-      out[3 * i] = s0;
-      out[3 * i + 1] = s1;
-      out[3 * i + 2] = s2;
+      out[i] = s0;
+      out[n + i] = s1;
+      out[2 * n + i] = s2;
     }
   }
 
@@ -210,6 +255,9 @@ class Averager {
   std::vector<uint32_t> scratch_;
   std::vector<Entry> cache_;
   unsigned long long stamp_ = 0;
+  size_t padTaps_ = 0;
+  std::vector<int> padPos_;
+  std::vector<uint32_t> padWt_;
 };
 
 struct Axis {
@@ -251,6 +299,23 @@ bool ValidRange(const Axis& a, long long boxLo, long long boxHi, int srcSize, lo
     any = true;
   }
   return any;
+}
+
+// A nearest-neighbour copy between word formats, straight into the
+// destination: a row that repeats the source row above it is copied from the
+// destination row just written.
+void NearestRows(const PixelView& sv, const PixelView& dv, const int* cols, const int* rows, const RECT& r, int y0) {
+  const int n = r.right - r.left;
+  for (int yy = r.top; yy < r.bottom; ++yy) {
+    uint32_t* out = dv.Row32(yy) + r.left;
+    const int sy = rows[yy - y0];
+    if (yy > r.top && sy == rows[yy - 1 - y0]) {
+      std::memcpy(out, dv.Row32(yy - 1) + r.left, static_cast<size_t>(n) * 4);
+      continue;
+    }
+    const uint32_t* in = sv.Row32(sy);
+    for (int i = 0; i < n; ++i) out[i] = in[cols[i]];
+  }
 }
 
 // A private copy of the part of `v` that a blit reads, for blits within one buffer.
@@ -362,6 +427,11 @@ BOOL Blit(HDC hdst, long long x, long long y, long long w, long long h, HDC hsrc
       guard.Touch(r);
       continue;
     }
+    if (verbatim && stretched && !halftone && sv.fmt != Fmt::Rgb24) {
+      NearestRows(sv, dv, cols.data() + (r.left - x0), rows.data(), r, static_cast<int>(y0));
+      guard.Touch(r);
+      continue;
+    }
     for (int yy = r.top; yy < r.bottom; ++yy) {
       const int ry = yy - static_cast<int>(y0);
       const uint32_t* s = nullptr;
@@ -375,6 +445,10 @@ BOOL Blit(HDC hdst, long long x, long long y, long long w, long long h, HDC hsrc
         const int rx = r.left - static_cast<int>(x0);
         if (halftone) {
           averager->Row(ry, rx, n, sbuf.data());
+        } else if (stretched && sv.fmt != Fmt::Rgb24) {
+          const uint32_t* srow = sv.Row32(rows[ry]);
+          const int* c = cols.data() + rx;
+          for (int i = 0; i < n; ++i) sbuf[i] = srow[c[i]];
         } else if (stretched) {
           const int sy = rows[ry];
           for (int i = 0; i < n; ++i) sbuf[i] = sv.Get(cols[rx + i], sy);

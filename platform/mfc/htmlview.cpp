@@ -7,6 +7,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <unordered_set>
 
 #include "platform/kernel/gbk.h"
 #include "platform/mfc/htmlview_render.h"
@@ -50,11 +51,19 @@ class Worker {
     m_shared->jobs.push_back(std::move(job));
     m_shared->wake.notify_one();
   }
+  // Answers posted but never handled (the window went first) are freed here.
   void Stop() {
     std::lock_guard<std::mutex> lock(m_shared->lock);
     m_shared->stop = true;
     m_shared->jobs.clear();
+    for (Done* d : m_shared->posted) delete d;
+    m_shared->posted.clear();
     m_shared->wake.notify_one();
+  }
+  // The window takes an answer over; false for one that Stop already freed.
+  bool Claim(Done* done) {
+    std::lock_guard<std::mutex> lock(m_shared->lock);
+    return m_shared->posted.erase(done) == 1;
   }
 
  private:
@@ -62,6 +71,7 @@ class Worker {
     std::mutex lock;
     std::condition_variable wake;
     std::deque<Job> jobs;
+    std::unordered_set<Done*> posted;  // answers in the window's queue
     bool stop = false;
   };
   static void Run(std::shared_ptr<Shared> s, HWND hwnd) {
@@ -82,7 +92,16 @@ class Worker {
         limits.maxBytes = job.image ? kMaxImage : kMaxPage;
         done->result = web::Fetch(job.url, limits, job.cancel.get());
       }
-      if (!PostMessageA(hwnd, kMsgFetched, 0, reinterpret_cast<LPARAM>(done))) delete done;
+      std::lock_guard<std::mutex> lock(s->lock);
+      if (s->stop) {
+        delete done;
+        return;
+      }
+      s->posted.insert(done);
+      if (!PostMessageA(hwnd, kMsgFetched, 0, reinterpret_cast<LPARAM>(done))) {
+        s->posted.erase(done);
+        delete done;
+      }
     }
   }
 
@@ -169,6 +188,7 @@ struct ViewState {
   }
 
   void OnFetched(Done* done) {
+    if (!worker.Claim(done)) return;
     std::unique_ptr<Done> own(done);
     --record.pending;
     if (done->job.generation != generation) return;

@@ -14,6 +14,7 @@
 #include "engine/render/palette.h"
 #include "engine/render/picture_loader.h"
 #include "tests/engine/picture_files.h"
+#include "tests/common/fuzz_seeds.h"
 
 namespace {
 
@@ -112,19 +113,10 @@ std::map<std::string, Bytes> Seeds() {
 
 TEST(EngineFuzzSeeds, MatchTheWriters) {
   const std::filesystem::path root = ENGINE_FUZZ_SEED_DIR;
-  const bool write = std::getenv("MJ_WRITE_FUZZ_SEEDS") != nullptr;
-  for (auto& [name, bytes] : Seeds()) {
-    const std::filesystem::path path = root / name;
-    if (write) {
-      std::filesystem::create_directories(path.parent_path());
-      std::ofstream(path, std::ios::binary)
-          .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in) << path << " is missing: run the test with MJ_WRITE_FUZZ_SEEDS=1";
-    const Bytes held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_TRUE(held == bytes) << path << " is stale: run the test with MJ_WRITE_FUZZ_SEEDS=1";
-    // Every seed is a file its reader takes.
+  const std::map<std::string, Bytes> seeds = Seeds();
+  test_seeds::CheckSeeds(root, seeds);
+  // Every seed is a file its reader takes.
+  for (const auto& [name, bytes] : seeds) {
     if (name.rfind("engine_pps/", 0) == 0) {
       ImageInfo info;
       EXPECT_NE(ParsePps(bytes.data(), bytes.size(), info), 0u) << name;

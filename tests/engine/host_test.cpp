@@ -182,12 +182,12 @@ TEST_F(Host, ContractFromAttachToRelease) {
   ASSERT_NE(rm->GetInterpreter(), nullptr);
   EXPECT_EQ(rm->GetInterpreter()->GetBuiltinGroups(), 7);
   EXPECT_EQ(rm->GetUserCount(), users + 1);
-  auto* text = dynamic_cast<RecordingTextRenderer*>(rm->GetTextRenderer());
-  ASSERT_NE(text, nullptr);
-  EXPECT_EQ(text->style.face, "宋体");
-  EXPECT_EQ(text->style.height, 20);
-  EXPECT_EQ(text->style.weight, 400);
-  EXPECT_TRUE(text->style.wrap);
+  ASSERT_NE(rm->GetTextRenderer(), nullptr);
+  TextStyle text = rm->GetTextRenderer()->GetStyle();
+  EXPECT_STREQ(text.face, "宋体");
+  EXPECT_EQ(text.height, 20);
+  EXPECT_EQ(text.weight, 400);
+  EXPECT_TRUE(text.wrap);
 
   // Input and sizes before the start reach nothing.
   Input(WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));

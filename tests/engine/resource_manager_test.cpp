@@ -13,12 +13,16 @@
 #include "engine/core/engine_log.h"
 #include "engine/core/engine_system.h"
 #include "engine/core/engine_util.h"
+#include "engine/core/entity.h"
+#include "engine/render/drawing_renderer.h"
 #include "engine/render/image_info.h"
+#include "engine/render/kind_data.h"
 #include "engine/script/resource_manager.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/path_map.h"
 #include "platform/user/msgbox.h"
 #include "tests/engine/picture_files.h"
+#include "tests/platform/gdi/gdi_test_util.h"
 #include "tools/engine_host/engine_host.h"
 
 namespace {
@@ -128,6 +132,39 @@ TEST_F(EngineRegistry, NamesAndIds) {
   const UINT capsId = rm->RegisterFile(caps.c_str(), nullptr, ".imge", FALSE, FALSE);
   EXPECT_EQ(rm->GetRecord(capsId)->path, caps);
   EXPECT_EQ(rm->GetImage(capsId)->width, 3);
+}
+
+// The renderer finds pictures in the registry by id at each draw; an id that
+// names another type of resource is not read as a picture.
+TEST_F(EngineRegistry, RendererLooksPicturesUpByIdAtEachDraw) {
+  folder.Write("tile.png", picfiles::RgbaPng(2, 2, 100));
+  folder.Write("beep.wav", picfiles::RgbaPng(2, 2, 1));
+  const UINT pictureId = Register("tile.png");
+  const UINT soundId = Register("beep.wav", nullptr, FALSE, ".sound");
+  ASSERT_NE(soundId, 0u);
+  gditest::MemDc screen(8, 8);
+  DrawingRenderer renderer;
+  renderer.Create(screen.dc, 8, 8);
+  struct Shown {
+    EntityGeometry g;
+    PictureData picture;
+    EntityKindData kind;
+  } shown[2];
+  for (int i = 0; i < 2; ++i) {
+    Shown& s = shown[i];
+    s.g.x = 1 + i * 4, s.g.y = 1, s.g.width = s.g.height = s.picture.width = s.picture.height = 2;
+    s.picture.pictureId = i == 0 ? pictureId : soundId;
+    s.kind.kind = BIT_SINGLE, s.kind.descriptor = &s.picture;
+    renderer.AddEntity(3, 1 + i, &s.g, 1.0, TRUE, &s.kind);
+  }
+  renderer.InvalidateAll();
+  ASSERT_EQ(renderer.RenderFrame(1, screen.dc), 0);
+  EXPECT_NE(screen.At(0, 0), RGB(0, 0, 0));
+  EXPECT_EQ(screen.At(4, 0), RGB(0, 0, 0));
+  rm->RemoveResource(pictureId);  // gone: the next frame draws the background there
+  renderer.InvalidateAll();
+  ASSERT_EQ(renderer.RenderFrame(2, screen.dc), 0);
+  EXPECT_EQ(screen.At(0, 0), RGB(0, 0, 0));
 }
 
 TEST_F(EngineRegistry, ReleasedDataLoadsAgainFromTheFile) {

@@ -12,6 +12,7 @@
 #include "image/pic_file.h"
 #include "image/picture_exif.h"
 #include "tests/image/jpeg_fixtures.h"
+#include "tests/common/fuzz_seeds.h"
 
 namespace {
 
@@ -419,19 +420,7 @@ TEST(ImageFuzzSeeds, MatchTheBuilders) {
   seeds["image_jpeg/cmyk.jpg"] = jfx::Encode(jfx::Make(8, 8, 4));
   seeds["image_any/progressive.jpg"] = seeds["image_jpeg/progressive.jpg"];
   const std::filesystem::path root = IMAGE_FUZZ_SEED_DIR;
-  const bool write = std::getenv("MJ_WRITE_FUZZ_SEEDS") != nullptr;
-  for (auto& [name, bytes] : seeds) {
-    const std::filesystem::path path = root / name;
-    if (write) {
-      std::filesystem::create_directories(path.parent_path());
-      std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                  static_cast<std::streamsize>(bytes.size()));
-    }
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in) << path << " is missing: run the test with MJ_WRITE_FUZZ_SEEDS=1";
-    Bytes held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_TRUE(held == bytes) << path << " is stale: run the test with MJ_WRITE_FUZZ_SEEDS=1";
-  }
+  test_seeds::CheckSeeds(root, seeds);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "image/picture.h"
 #include "tests/image/tiff_jp2_fixtures.h"
+#include "tests/common/fuzz_seeds.h"
 #include <tiffio.h>
 
 namespace {
@@ -219,19 +220,7 @@ TEST(ImageFuzzSeeds, TiffAndJpeg2000MatchTheBuilders) {
   seeds["image_any/rgb.jp2"] = seeds["image_jp2/rgb.jp2"];
   seeds["image_any/grey12.j2k"] = seeds["image_jp2/grey12.j2k"];
   const std::filesystem::path root = IMAGE_FUZZ_SEED_DIR;
-  const bool write = std::getenv("MJ_WRITE_FUZZ_SEEDS") != nullptr;
-  for (auto& [name, bytes] : seeds) {
-    const std::filesystem::path path = root / name;
-    if (write) {
-      std::filesystem::create_directories(path.parent_path());
-      std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                  static_cast<std::streamsize>(bytes.size()));
-    }
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in) << path << " is missing: run the test with MJ_WRITE_FUZZ_SEEDS=1";
-    Bytes held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_TRUE(held == bytes) << path << " is stale: run the test with MJ_WRITE_FUZZ_SEEDS=1";
-  }
+  test_seeds::CheckSeeds(root, seeds);
 }
 
 }  // namespace

@@ -96,6 +96,29 @@ TEST(Codec, RoundTrips) {
   }
 }
 
+// Streams kept across messages write the bytes a fresh stream writes, and a
+// corrupt message leaves nothing behind for the next one.
+TEST(Codec, ReusedStreamsMatchFreshOnes) {
+  CVekCompressor streams;
+  const size_t sizes[] = {5012, 17, 70001, 5012, 1};
+  for (size_t i = 0; i < std::size(sizes); ++i) {
+    Bytes data = Random(sizes[i], static_cast<unsigned>(100 + i));
+    CVekBuffer fresh, reused;
+    Fill(fresh, data);
+    Fill(reused, data);
+    ASSERT_TRUE(CVekPacketCodec(kKey, 128, 0, VEK_CODEC_COMPRESS).CompressStep(fresh, VEK_CODEC_ENCODE));
+    CVekPacketCodec codec(kKey, 128, 0, VEK_CODEC_COMPRESS, &streams);
+    ASSERT_TRUE(codec.CompressStep(reused, VEK_CODEC_ENCODE));
+    EXPECT_EQ(ToHex(Held(reused)), ToHex(Held(fresh))) << "message " << i;
+    Bytes garbage = Layer(VEK_CODEC_COMPRESS, 9, 7, {0x78, 0x9c, 0xff, 0xff, 0xff, 0x00, 0x12});
+    CVekBuffer bad;
+    Fill(bad, garbage);
+    EXPECT_FALSE(codec.CompressStep(bad, VEK_CODEC_DECODE));
+    ASSERT_TRUE(codec.CompressStep(reused, VEK_CODEC_DECODE)) << "message " << i;
+    EXPECT_TRUE(Held(reused) == data) << "message " << i;
+  }
+}
+
 TEST(Codec, CompressedLayerIsReadableByZlib) {
   Bytes data = Random(100000, 9);
   BYTE* out = nullptr;

@@ -14,6 +14,7 @@
 
 #include "net/vek_codec.h"
 #include "net/vek_wire.h"
+#include "tests/common/fuzz_seeds.h"
 
 namespace {
 
@@ -99,19 +100,7 @@ std::map<std::string, Bytes> Seeds() {
 
 TEST(FuzzSeeds, MatchTheEncoder) {
   const std::filesystem::path root = NET_FUZZ_SEED_DIR;
-  const bool write = std::getenv("MJ_WRITE_FUZZ_SEEDS") != nullptr;
-  for (auto& [name, bytes] : Seeds()) {
-    std::filesystem::path path = root / name;
-    if (write) {
-      std::filesystem::create_directories(path.parent_path());
-      std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                  static_cast<std::streamsize>(bytes.size()));
-    }
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in) << path << " is missing: run the test with MJ_WRITE_FUZZ_SEEDS=1";
-    Bytes held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_TRUE(held == bytes) << path << " is stale: run the test with MJ_WRITE_FUZZ_SEEDS=1";
-  }
+  test_seeds::CheckSeeds(root, Seeds());
 }
 
 }  // namespace

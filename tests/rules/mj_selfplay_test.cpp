@@ -84,10 +84,14 @@ void CheckRecords(CMJVariantLogic& t) {
   for (int i = 0; i < n; ++i) EXPECT_EQ(image.nOwnHand[i], hand[i]);
 
   GameStartRecord start;
-  ASSERT_EQ(t.BuildGameStartRecord(&start, sizeof(start), 1, TRUE), static_cast<int>(sizeof(start)));
   GameStartRecord read;
+  ASSERT_EQ(t.BuildGameStartRecord(&start, sizeof(start), 1, FALSE), static_cast<int>(sizeof(start)));
   ASSERT_TRUE(ReadGameStartRecord(&start, sizeof(start), read));
   EXPECT_EQ(std::memcmp(&read.head, &head, sizeof(head)), 0);
+  for (int s = 0; s < 4; ++s) EXPECT_EQ(read.nHandCounts[s], t.TilesInHand(s));
+  for (int i = 0; i < n; ++i) EXPECT_EQ(read.nOwnHand[i], hand[i]);
+  ASSERT_EQ(t.BuildGameStartRecord(&start, sizeof(start), 1, TRUE), static_cast<int>(sizeof(start)));
+  ASSERT_TRUE(ReadGameStartRecord(&start, sizeof(start), read));
   for (int id : read.nOwnHand) EXPECT_EQ(id, -1);
 
   std::vector<char> message(GameResultMessageSize(4));
@@ -95,16 +99,25 @@ void CheckRecords(CMJVariantLogic& t) {
   GameResult result{};
   ASSERT_TRUE(ReadGameResult(message.data(), message.size(), result));
   const GameResultRecord& r = result.record;
-  int sum = 0, points = 0;
+  int sum = 0, points = 0, money = 0;
   for (int s = 0; s < 4; ++s) {
     sum += r.nHandScore[s];
-    points += r.nPointChange[s] + r.nFee[s];
+    points += r.nPointChange[s];
+    money += r.nMoneyChange[s] + r.nFee[s];
+    EXPECT_EQ(r.nPointChange[s], r.nHandScore[s] * t.m_nBaseRate);
     EXPECT_EQ(r.nWinner[s], t.m_nWinValue[s] > 0 ? 1 : 0);
     EXPECT_EQ(r.nHandCounts[s], t.TilesInHand(s));
-    EXPECT_EQ(result.seats[s].nSeat, s);
+    const SeatResultRecord& line = result.seats[s];
+    EXPECT_EQ(line.nSeat, s);
+    EXPECT_EQ(line.nWinPattern, t.m_winDetail[s].n[HD_PATTERNS]);
+    for (int f = 0; f < kFanCount; ++f) EXPECT_EQ(line.nFans[f], t.m_winDetail[s].n[HD_COUNTERS + f]);
+    EXPECT_EQ(line.nExposedKongPoints, 3 * t.m_melds[s][MELD_LIST_EXPOSED_KONG].GetSize());
+    EXPECT_EQ(line.nAddedKongPoints, 3 * t.m_melds[s][MELD_LIST_ADDED_KONG].GetSize());
+    EXPECT_EQ(line.nConcealedKongPoints, 6 * t.m_melds[s][MELD_LIST_CONCEALED_KONG].GetSize());
   }
   EXPECT_EQ(sum, 0);
   EXPECT_EQ(points, 0);
+  EXPECT_EQ(money, 0);  // what the winners gain is what the others lose and the fees take
   int kongs = 0;
   for (int s = 0; s < 4; ++s) kongs += t.KongValue(s);
   if (t.m_nWinnerCount > 0 && kongs == 0) {
@@ -120,18 +133,29 @@ struct SelfPlay : MJTable, ::testing::WithParamInterface<int> {};
 TEST_P(SelfPlay, SeededHandsEndWithEveryTileAccountedFor) {
   const DWORD flags[] = {0x80003300, 0x80003300 | RULE_JOKERS | RULE_JOKER_AFTER_INDICATOR, 0};
   const DWORD rule = flags[GetParam()];
-  int wins = 0, drawn = 0, kongs = 0, claims = 0;
-  for (unsigned seed = 1; seed <= 340; ++seed) {
+  int wins = 0, drawn = 0, kongs = 0, claims = 0, fees = 0, moneyMoved = 0;
+  for (unsigned seed = 1; seed <= 1000; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     SeedRandom(seed);
     auto t = NewVariant(rule);
+    // A deposit game, its stake lowered so far that no loss reaches a deposit
+    // (a capped loss may leave the sum short); the fixed fee and the fee on
+    // winnings take turns.
+    for (int s = 0; s < 4; ++s) {
+      t->m_dwSeatOptions[s] = 4 | 2;
+      t->m_pSeatPlayer[s]->nDeposit = 1000000 + 1000 * s;
+    }
+    const int feeMode = seed % 2 ? 1 : 6;
     int failed = -1;
-    ASSERT_EQ(t->StartGame(&failed, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), 1);
+    ASSERT_EQ(t->StartGame(&failed, 50, 0, 2, 0, 0, 0, feeMode, 3, 0, 0), 1);
+    ASSERT_TRUE(t->m_bDepositGame);
+    t->m_nStake = 13;
     ASSERT_TRUE(t->CheckTileSet());
     CheckTiles(*t, "start");
     Player p(*t, seed, seed % 2 == 0);
     p.afterMove = [&](const std::string& where) { CheckTiles(*t, where); };
     p.Play();
+    CheckTiles(*t, "end");
     for (const std::string& fault : p.faults) ADD_FAILURE() << fault;
     ASSERT_LT(p.moves, 400) << "the hand did not end";
     if (::testing::Test::HasFailure()) return;
@@ -150,6 +174,12 @@ TEST_P(SelfPlay, SeededHandsEndWithEveryTileAccountedFor) {
       claims += static_cast<int>(t->m_melds[s][MELD_LIST_PUNG].GetSize() + t->m_melds[s][MELD_LIST_CHOW].GetSize());
     }
     CheckRecords(*t);
+    GameResultRecord r{};
+    t->BuildResultRecord(r);
+    for (int s = 0; s < 4; ++s) {
+      fees += r.nFee[s];
+      moneyMoved += r.nMoneyChange[s] > 0 ? r.nMoneyChange[s] : 0;
+    }
   }
   // The policy reaches every kind of ending and move over these seeds; under
   // the variant's own rules (self-drawn wins only, no chows) it rarely wins.
@@ -159,6 +189,8 @@ TEST_P(SelfPlay, SeededHandsEndWithEveryTileAccountedFor) {
   EXPECT_GT(drawn, 0);
   EXPECT_GT(kongs, 0);
   EXPECT_GT(claims, 0);
+  EXPECT_GT(fees, 0);
+  EXPECT_GT(moneyMoved, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(RuleWords, SelfPlay, ::testing::Values(0, 1, 2));

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -22,8 +23,8 @@ constexpr DWORD kVariantFlags = 0x80003300;
 
 class Variant : public CMJVariantLogic {
  public:
-  explicit Variant(DWORD flags = kVariantFlags)
-      : CMJVariantLogic(-1, -1, 1, 4, flags, 0, 3, 136, 4, 32, 0, 49, 10, 49, nullptr, 20, 0x7fffffff, 2, 400, 0,
+  explicit Variant(DWORD flags = kVariantFlags, int totalTiles = 136)
+      : CMJVariantLogic(-1, -1, 1, 4, flags, 0, 3, totalTiles, 4, 32, 0, 49, 10, 49, nullptr, 20, 0x7fffffff, 2, 400, 0,
                         100, 10, 100, 0x1017, 0, MJVariantTileSuit, MJVariantTileRank, IsFlowerCode, IsHonourCode,
                         IsJokerCode, DefaultSubstituteCode) {}
   int extraPoint = 0;  // an unbalanced payment, to see the zero-sum check
@@ -120,6 +121,23 @@ TEST_F(VariantTable, APungWaitsForABetterKongUntilTheWindowCloses) {
   EXPECT_EQ(t.m_nHeldClaim[1], 0);
 }
 
+TEST_F(VariantTable, APungGoesOnOnceTheBetterKongPassed) {
+  Variant t;
+  IdWall(t);
+  Give(t, 0, {Tile(9, 0), Tile(5, 3)});
+  Give(t, 1, {Tile(5, 0), Tile(5, 1)});
+  Discard(t, 0, Tile(5, 3));
+  ASSERT_EQ(t.m_nClaimMask[1], CLAIM_PUNG);
+  t.m_nClaimMask[2] = CLAIM_PUNG | CLAIM_KONG;  // as if seat 2 could kong it
+  t.m_bAnswered[1] = t.m_bAnswered[2] = 0;
+  const auto pung = Req(1, 0, Tile(5, 3), Tile(5, 0), Tile(5, 1));
+  EXPECT_EQ(t.MustWaitPung(pung.data()), 1);
+  EXPECT_EQ(t.PassClaim(2), 1);  // now all have answered, seat 1 by waiting
+  EXPECT_EQ(t.m_nClaimMask[2], 0);
+  EXPECT_EQ(t.MustWaitPung(pung.data()), 0);
+  EXPECT_TRUE(t.ValidatePung(pung.data()));
+}
+
 TEST_F(VariantTable, APassedCodeCannotBePungedUntilTheSeatDiscards) {
   Variant t;
   IdWall(t);
@@ -130,6 +148,13 @@ TEST_F(VariantTable, APassedCodeCannotBePungedUntilTheSeatDiscards) {
   EXPECT_EQ(t.m_nClaimMask[1], CLAIM_PUNG);
   EXPECT_EQ(t.PassClaim(1), 1);  // everyone else had nothing to answer
   EXPECT_EQ(t.PassClaim(1), 0);
+  // A refused discard (a tile seat 3 does not hold) changes neither the answers nor the passed codes.
+  std::vector<int> wrong(64, -1);
+  wrong[0] = Tile(9, 0);
+  EXPECT_FALSE(t.DiscardTiles(3, wrong.data()));
+  EXPECT_EQ(t.m_nPassedCodes[1][9], 0);
+  EXPECT_EQ(t.m_nPassedCodes[1][5], 1);
+  EXPECT_EQ(t.m_bAnswered[1], 1);
   Discard(t, 3, Tile(5, 3));
   EXPECT_EQ(t.m_nClaimMask[1], 0);  // passed since its own last discard
   Discard(t, 1, Tile(9, 0));
@@ -150,6 +175,7 @@ TEST_F(VariantTable, HandValues) {
       {"four concealed pungs and a pair", 0, {1, 1, 1, 5, 5, 5, 9, 9, 9, 15, 15, 15, 31, 31}, WIN_SELF_DRAWN, 4},
       {"seven pairs", 0, {1, 1, 4, 4, 7, 7, 11, 11, 15, 15, 19, 19, 31, 31}, WIN_SELF_DRAWN, 8},
       {"seven pairs with four equal", 0, {1, 1, 1, 1, 4, 4, 7, 7, 11, 11, 15, 15, 19, 19}, WIN_SELF_DRAWN, 16},
+      {"pungs that are also chows", 0, {1, 1, 1, 2, 2, 2, 3, 3, 3, 5, 5, 5, 9, 9}, WIN_SELF_DRAWN, 4},
       {"pairs that are also chows", 0, {1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 9, 9}, WIN_SELF_DRAWN, 8},
       {"not a win", 0, {1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 9, 19}, WIN_SELF_DRAWN, 0},
       {"on a discard, allowed", 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 11, 21, 22, 23}, WIN_ON_DISCARD, 2},
@@ -181,6 +207,7 @@ TEST_F(VariantTable, RobbingAndReplacementMultiplyTheBase) {
   t.SetStateBits(MJ_STATE_ROB_OWN);
   EXPECT_EQ(t.EnumerateWins(1, Tile(23, 0), d, WIN_ROB_KONG), 6);
   EXPECT_EQ(d.n[HD_COUNTERS + FAN_ROBBING_KONG], -3);
+  EXPECT_EQ(t.FanTotal(d, kFanCount), 6);  // what the hand is paid: the base, then the multiplier
   t.ClearKongRobbing();
   t.m_melds[1][MELD_LIST_EXPOSED_KONG].Add(MJMeldRecord{{Tile(33, 0), Tile(33, 1), Tile(33, 2), Tile(33, 3)}, 0, {}});
   t.m_nReplacementDraws = 1;
@@ -188,6 +215,7 @@ TEST_F(VariantTable, RobbingAndReplacementMultiplyTheBase) {
   HandDecomposition k{};
   EXPECT_EQ(t.EnumerateWins(1, Tile(23, 0), k, WIN_SELF_DRAWN), 4);
   EXPECT_EQ(k.n[HD_COUNTERS + FAN_KONG_REPLACEMENT], -2);
+  EXPECT_EQ(t.FanTotal(k, kFanCount), 4);
 }
 
 TEST_F(VariantTable, AFlowerHandNeverWins) {
@@ -233,6 +261,10 @@ TEST_F(VariantTable, ADrawnHandStillPaysKongs) {
   for (int seat : {0, 1, 3}) EXPECT_EQ(r.nHandScore[seat], -2);
   EXPECT_EQ(r.nNextBanker, 3);  // the seat that drew last
   EXPECT_EQ(r.nBankerKeepsBank, 1);
+  SeatResultRecord line{};
+  t.FillSeatResult(2, line, t.m_winDetail[2]);
+  EXPECT_EQ(line.nConcealedKongPoints, 6);
+  EXPECT_EQ(line.nFanTotal, 0);
 }
 
 TEST_F(VariantTable, AnUnbalancedScoreIsZeroedAndLogged) {
@@ -395,6 +427,188 @@ TEST_F(VariantTable, CountsAndEntriesWithTheExposedMelds) {
   EXPECT_EQ(t.SameMeld(pungA, pungB), 1);
   EXPECT_EQ(t.SameMeld(pungA, pair5), 0);
   EXPECT_EQ(t.SameMeld(chowA, pungA), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VariantTable, LiabilityFromClaimCounts) {
+  struct Case {
+    const char* what;
+    int winnerFrom, fromWinner;  // the seat the winner claimed three times from; the seat that claimed from it
+    std::array<int32_t, 4> after;
+    int liableId;
+  } cases[] = {
+      {"nobody fed three", -1, -1, {-8, 24, -8, -8}, 0},
+      {"the winner claimed three times from seat 2", 2, -1, {0, 24, -24, 0}, 502},
+      {"seat 3 claimed three times from the winner: doubled", -1, 3, {0, 48, 0, -48}, 503},
+      {"both: the later rule's seat, doubled", 2, 3, {0, 48, 0, -48}, 503},
+  };
+  for (const Case& c : cases) {
+    Variant t;
+    Seat(t);
+    for (int k = 0; k < 2; ++k) t.AfterPungHook(1, 0);  // two claims are not enough
+    if (c.winnerFrom >= 0) {
+      t.AfterPungHook(1, c.winnerFrom);
+      t.AfterChowHook(1, c.winnerFrom);
+      t.AfterExposedKongHook(1, c.winnerFrom);
+    }
+    if (c.fromWinner >= 0) {
+      for (int k = 0; k < 3; ++k) t.AfterPungHook(c.fromWinner, 1);
+    }
+    GameResultRecord r{};
+    r.nFirstWinner = 1;
+    r.nWinnerCount = 1;
+    int32_t scores[8] = {-8, 24, -8, -8};
+    EXPECT_EQ(t.SettleLiability(r, scores), c.liableId ? 1 : 0) << c.what;
+    for (int s = 0; s < 4; ++s) EXPECT_EQ(scores[s], c.after[s]) << c.what << " seat " << s;
+    EXPECT_EQ(r.nLiableUserId, c.liableId) << c.what;
+  }
+}
+
+TEST_F(VariantTable, AKongWaitsForAnUnansweredRobberAndAChowHoldsOne) {
+  Variant t;  // the variant: seat 3 may rob a claimed kong, but neither chow nor win on the discard
+  IdWall(t);
+  t.m_nBanker = 3;
+  GiveCodes(t, 0, {5});
+  Give(t, 2, {Tile(5, 1), Tile(5, 2), Tile(5, 3)});
+  Give(t, 3, {Tile(3, 0), Tile(4, 0), Tile(31, 0), Tile(31, 1)});  // waits on a 2 or a 5
+  Discard(t, 0, Tile(5, 0));
+  ASSERT_TRUE(t.m_nClaimMask[2] & CLAIM_KONG);
+  const auto kong = Req(2, 0, Tile(5, 0), Tile(5, 1), Tile(5, 2), Tile(5, 3), KONG_FROM_DISCARD);
+  ASSERT_EQ(t.m_nClaimMask[3], 0);
+  t.m_bAnswered[3] = 0;  // as listing the robbers leaves it
+  EXPECT_EQ(t.MustWaitKong(kong.data()), 1);
+  EXPECT_EQ(t.m_nHeldClaim[2], 298);
+  t.m_bAnswered[3] = 1;  // the robber passed
+  t.m_nHeldClaim[2] = 0;
+  EXPECT_EQ(t.MustWaitKong(kong.data()), 0);
+
+  // A chow waits for the better pung, holding priority 1.
+  Variant c(0);
+  IdWall(c);
+  c.m_nBanker = 3;
+  GiveCodes(c, 0, {7});
+  Give(c, 3, {Tile(8, 0), Tile(9, 0)});  // seat 3 is next after seat 0: it may chow
+  Give(c, 1, {Tile(7, 1), Tile(7, 2)});
+  Discard(c, 0, Tile(7, 0));
+  ASSERT_TRUE(c.m_nClaimMask[3] & CLAIM_CHOW);
+  ASSERT_TRUE(c.m_nClaimMask[1] & CLAIM_PUNG);
+  const auto chow = Req(3, 0, Tile(7, 0), Tile(8, 0), Tile(9, 0));
+  EXPECT_EQ(c.MustWaitChow(chow.data()), 1);
+  EXPECT_EQ(c.m_nHeldClaim[3], 1);
+  EXPECT_TRUE(c.ValidatePung(Req(1, 0, Tile(7, 0), Tile(7, 1), Tile(7, 2)).data()));  // nothing above it blocked
+  c.m_nHeldClaim[1] = 197;
+  EXPECT_FALSE(c.ValidateChow(chow.data()));  // a held pung blocks the chow
+}
+
+}  // namespace
+
+namespace {
+
+// The bound counts every call of one search, so a hand of many jokers that
+// wins nowhere still ends after at most that many calls.
+TEST_F(VariantTable, TheSearchStopsAtItsCallBudget) {
+  Variant t(RULE_JOKERS);
+  TileCountArray counts = {};
+  counts[5] = 4;  // the jokers: both joker codes, four each
+  counts[15] = 4;
+  for (int code : {1, 3, 7, 9, 11, 17, 19, 21, 23, 27, 29, 31, 32, 33, 34, 35}) counts[code] = 1;
+  HandDecomposition d{};
+  const int value = t.StandardHandTest(counts, Tile(37, 0), Tile(5, 0), Tile(15, 0), RULE_JOKERS, 0x1017, d,
+                                       WIN_SELF_DRAWN, 1);
+  EXPECT_EQ(value, 0);
+  EXPECT_EQ(t.m_nSearchCalls, 10000);
+
+  // The next search, even one called directly, has its own budget.
+  TileCountArray plain = {};
+  for (int code : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 11, 21, 22, 23}) ++plain[code];
+  HandDecomposition best{}, scratch{};
+  int bestValue = 0, depth = 0;
+  EXPECT_EQ(t.AnalyzeForBestScore(plain, 0, 0, 0, 0, 23, 0, 0x1017, best, &bestValue, 0, 1, Tile(23, 0), scratch,
+                                  WIN_SELF_DRAWN, 100, &depth),
+            2);
+  EXPECT_EQ(MeldCount(best), 5);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VariantTable, TheClaimWindowWaitsForOtherClaimMasks) {
+  Variant t;
+  IdWall(t);
+  GiveCodes(t, 0, {5});
+  GiveCodes(t, 2, {31, 31});
+  Give(t, 0, {Tile(31, 2)});
+  Discard(t, 0, Tile(31, 2));
+  ASSERT_EQ(t.m_nClaimMask[2], CLAIM_PUNG);
+  EXPECT_TRUE(t.ClaimWindowOver(2));   // its own mask does not count
+  EXPECT_TRUE(t.ClaimWindowOver(1));   // nor the mask of the seat before it in turn order
+  EXPECT_FALSE(t.ClaimWindowOver(3));  // seat 2's pung is still open
+  platform::clock::Advance(9499);
+  EXPECT_FALSE(t.ClaimWindowOver(3));
+  platform::clock::Advance(1);
+  EXPECT_TRUE(t.ClaimWindowOver(3));
+  t.SetStateBits(MJ_STATE_OVER);
+  EXPECT_FALSE(t.ClaimWindowOver(3));
+}
+
+}  // namespace
+
+namespace {
+
+// The wall starts at the eight flowers: the deal gives four each to seat 0
+// and to seat 3 (the seat after it in turn order), and the start replaces
+// them all from the back of the wall, seat 0 first.
+TEST_F(VariantTable, FlowersAreReplacedInSeatOrderAtTheStart) {
+  Variant t(kVariantFlags, 144);
+  IdWall(t);
+  t.m_nDealSeat = 0;
+  t.m_nWallStart = 136;
+  t.Deal();
+  ASSERT_EQ(t.FindFlowerInHand(0), 136);
+  ASSERT_EQ(t.FindFlowerInHand(3), 140);
+  t.PrepareDraws();
+  for (int seat = 0; seat < 4; ++seat) {
+    EXPECT_EQ(t.FindFlowerInHand(seat), -1) << seat;
+    EXPECT_EQ(t.m_flowers[seat].GetSize(), seat == 0 || seat == 3 ? 4 : 0) << seat;
+    EXPECT_EQ(t.TilesInHand(seat), seat == 0 ? 14 : 13) << seat;
+  }
+  EXPECT_EQ(t.m_nLastDrawer, 3);
+  EXPECT_EQ(t.m_nReplacementDraws, 0);  // a flower's replacement is no kong's
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VariantTable, WhoIsBankerNext) {
+  Variant t;
+  t.m_nBanker = 2;
+  t.m_nLastDrawer = 3;
+  struct Case {
+    const char* what;
+    int flags, winners, firstWinner, bankerWinValue;
+    int next, keeps;
+  } cases[] = {
+      {"drawn: the seat that drew last", RESULT_FLAG_DRAWN, 0, -1, 0, 3, 1},
+      {"no winner", 0, 0, -1, 0, -1, 0},
+      {"the banker won", RESULT_FLAG_SELF_DRAWN, 1, 2, 8, 2, 1},
+      {"another seat won", RESULT_FLAG_SELF_DRAWN, 1, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    GameResultRecord r{};
+    r.nResultFlags = c.flags;
+    r.nWinnerCount = c.winners;
+    r.nFirstWinner = c.firstWinner;
+    t.m_nWinValue[2] = c.bankerWinValue;
+    EXPECT_EQ(t.GetNextBanker(r), c.next) << c.what;
+    EXPECT_EQ(t.BankerKeepsBank(r, c.firstWinner), c.keeps) << c.what;
+    r.nNextBanker = c.next;
+    EXPECT_EQ(t.NextDealSeat(reinterpret_cast<const int*>(&r), 0), c.next) << c.what;
+  }
 }
 
 }  // namespace

@@ -38,6 +38,7 @@ const char* Usage() {
          "  --lookers N       other lookers-on, at most 63 (0)\n"
          "  --notice N        the room's notice period in seconds (0)\n"
          "  --title TEXT      window title\n"
+         "  --advert HOST     the room's advert host, host[:port] (localhost)\n"
          "  --seconds N       stop the client and end after N seconds (0: wait for it)\n"
          "  --exit-on-status  answer the first status block with seat 0's exit\n"
          "  --help            this text\n";
@@ -59,7 +60,11 @@ ParseResult ParseArgs(int argc, const char* const* argv, Options* out, std::stri
       out->exitOnStatus = true;
       continue;
     }
-    std::string* text = a == "--client" ? &out->client : a == "--host" ? &out->host : a == "--title" ? &out->title : nullptr;
+    std::string* text = a == "--client"   ? &out->client
+                        : a == "--host"   ? &out->host
+                        : a == "--title"  ? &out->title
+                        : a == "--advert" ? &out->advertHost
+                                          : nullptr;
     int* number = nullptr;
     for (const auto& o : ints)
       if (a == o.name) number = o.target;
@@ -121,7 +126,7 @@ std::vector<BYTE> MakeSnapshot(const Options& o) {
   GameRoomRecord room = {};
   room.nNoticePeriod = o.noticeSeconds;
   PutName(room.szRoomName, sizeof room.szRoomName, "room" + std::to_string(o.room));
-  PutName(room.szAdvertHost, sizeof room.szAdvertHost, "localhost");
+  PutName(room.szAdvertHost, sizeof room.szAdvertHost, o.advertHost);
   PutName(room.szNoticeHost, sizeof room.szNoticeHost, "localhost");
   GameTableRecord table = {};
   table.nPlayerCount = o.players;

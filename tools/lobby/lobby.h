@@ -12,6 +12,7 @@ namespace lobby {
 struct Options {
   std::string client;  // the program to start
   std::string host = "127.0.0.1";
+  std::string advertHost = "localhost";  // the room's advert host (host[:port])
   int port = 0;
   int game = 7;
   int room = 3;

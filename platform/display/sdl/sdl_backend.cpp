@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/gbk.h"
@@ -285,30 +286,40 @@ void SdlBackend::EnsureWindow(HWND top, Win& w) {
   if (!w.sdl) std::fprintf(stderr, "display: SDL window: %s\n", SDL_GetError());
 }
 
+// Only the copy-out holds the surface lock: drawing threads wait for a row
+// copy, not for the format conversion and the upload.
 void SdlBackend::PresentNow(HWND top, RECT r) {
   auto it = wins_.find(top);
   if (it == wins_.end() || !it->second.sdl || !it->second.surface) return;
   Win& w = it->second;
   Surface& s = *w.surface;
-  std::lock_guard<std::recursive_mutex> sl(s.lock);
-  if (s.width <= 0 || s.height <= 0) return;
-  int ww = 0, wh = 0;
-  SDL_GetWindowSize(w.sdl, &ww, &wh);
-  if (ww != s.width || wh != s.height) {
-    SDL_SetWindowSize(w.sdl, s.width, s.height);
-    r = RECT{0, 0, s.width, s.height};  // the window's surface is new
+  SDL_Surface* ws = nullptr;
+  int n = 0, h = 0;
+  {
+    std::lock_guard<std::recursive_mutex> sl(s.lock);
+    if (s.width <= 0 || s.height <= 0) return;
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(w.sdl, &ww, &wh);
+    if (ww != s.width || wh != s.height) {
+      SDL_SetWindowSize(w.sdl, s.width, s.height);
+      r = RECT{0, 0, s.width, s.height};  // the window's surface is new
+    }
+    ws = SDL_GetWindowSurface(w.sdl);
+    if (!ws) return;
+    RECT bounds{0, 0, std::min(s.width, ws->w), std::min(s.height, ws->h)};
+    if (!IntersectRect(&r, &r, &bounds)) return;
+    n = r.right - r.left;
+    h = r.bottom - r.top;
+    w.staging.resize(static_cast<size_t>(n) * static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y)
+      std::memcpy(w.staging.data() + static_cast<size_t>(y) * n, s.Row(r.top + y) + r.left, static_cast<size_t>(n) * 4);
   }
-  SDL_Surface* ws = SDL_GetWindowSurface(w.sdl);
-  if (!ws) return;
-  RECT bounds{0, 0, std::min(s.width, ws->w), std::min(s.height, ws->h)};
-  if (!IntersectRect(&r, &r, &bounds)) return;
   if (SDL_MUSTLOCK(ws)) SDL_LockSurface(ws);
   const int bpp = ws->format->BytesPerPixel;
-  SDL_ConvertPixels(r.right - r.left, r.bottom - r.top, SDL_PIXELFORMAT_RGB888,
-                    s.Row(r.top) + r.left, s.width * 4, ws->format->format,
+  SDL_ConvertPixels(n, h, SDL_PIXELFORMAT_RGB888, w.staging.data(), n * 4, ws->format->format,
                     static_cast<uint8_t*>(ws->pixels) + r.top * ws->pitch + r.left * bpp, ws->pitch);
   if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
-  SDL_Rect sr{r.left, r.top, r.right - r.left, r.bottom - r.top};
+  SDL_Rect sr{r.left, r.top, n, h};
   SDL_UpdateWindowSurfaceRects(w.sdl, &sr, 1);
   w.lastUpload = r;
 }

@@ -66,6 +66,7 @@ class SdlBackend : public Backend {
     RECT placed{0, 0, 0, 0};  // screen rectangle as the layer sees it
     bool visible = false;
     RECT lastUpload{0, 0, 0, 0};  // surface area last copied to the screen
+    std::vector<uint32_t> staging;  // the changed area, copied out of the surface under its lock
   };
 
   void Run(std::promise<bool>* started);

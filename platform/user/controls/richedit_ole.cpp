@@ -62,13 +62,8 @@ HBITMAP CopyBitmap(HBITMAP src) {
   BITMAP bm{};
   if (!src || !GetObjectA(src, sizeof bm, &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0) return nullptr;
   HBITMAP copy = nullptr;
-  if (bm.bmBitsPixel == 1) {
-    copy = CreateBitmap(bm.bmWidth, bm.bmHeight, 1, 1, nullptr);
-  } else {
-    HDC screen = GetDC(nullptr);
-    copy = CreateCompatibleBitmap(screen, bm.bmWidth, bm.bmHeight);
-    ReleaseDC(nullptr, screen);
-  }
+  // The screen's format without a screen DC, which would compose the desktop.
+  copy = CreateBitmap(bm.bmWidth, bm.bmHeight, 1, bm.bmBitsPixel == 1 ? 1 : 32, nullptr);
   if (!copy) return nullptr;
   HDC from = CreateCompatibleDC(nullptr), to = CreateCompatibleDC(nullptr);
   HGDIOBJ oldFrom = SelectObject(from, src), oldTo = SelectObject(to, copy);

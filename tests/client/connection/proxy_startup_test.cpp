@@ -12,29 +12,10 @@ namespace {
 class ThroughProxies : public ConnectionTest {
  protected:
   static void SetUpTestSuite() {
-    const std::string user = proxytest::CurrentUserName();
     dante_ = new proxytest::ServerProcess;
-    danteOk_ = dante_->Start({"danted", "-f", "{dir}/danted.conf", "-p", "{dir}/danted.pid", "-N", "1"},
-                             "danted.conf",
-                             "logoutput: {dir}/danted.log\n"
-                             "internal: 127.0.0.1 port = {port}\n"
-                             "external: 127.0.0.1\n"
-                             "clientmethod: none\n"
-                             "socksmethod: none\n"
-                             "user.privileged: " + user + "\n"
-                             "user.unprivileged: " + user + "\n"
-                             "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
-                             "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 command: connect }\n");
+    danteOk_ = proxytest::StartDante(*dante_, false);
     tiny_ = new proxytest::ServerProcess;
-    tinyOk_ = tiny_->Start({"tinyproxy", "-d", "-c", "{dir}/tinyproxy.conf"}, "tinyproxy.conf",
-                           "Port {port}\n"
-                           "Listen 127.0.0.1\n"
-                           "Timeout 30\n"
-                           "LogFile \"{dir}/tinyproxy.log\"\n"
-                           "LogLevel Info\n"
-                           "PidFile \"{dir}/tinyproxy.pid\"\n"
-                           "MaxClients 20\n"
-                           "BasicAuth user secret\n");
+    tinyOk_ = proxytest::StartTinyproxy(*tiny_, {"user secret"});
   }
   static void TearDownTestSuite() {
     delete tiny_;

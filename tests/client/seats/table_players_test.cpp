@@ -10,6 +10,7 @@
 #include "platform/gdi/testing.h"
 #include "platform/user/testing.h"
 #include "tests/client/seats/seats_fixture.h"
+#include "tests/platform/bmp_file.h"
 
 namespace client_test {
 namespace {
@@ -94,29 +95,10 @@ TEST_F(Plates, GameStartMarksEveryoneReadyAndTheBanker) {
 
 // A 24-bit BMP file of four 24 x 24 cells, cell k in colours[k].
 std::string MarkBmp(const COLORREF (&colours)[4]) {
-  const int w = 96, h = 24, row = w * 3;
-  std::string b(54 + row * h, '\0');
-  auto put = [&b](size_t at, uint32_t v, int n) {
-    for (int i = 0; i < n; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
-  };
-  b[0] = 'B';
-  b[1] = 'M';
-  put(2, static_cast<uint32_t>(b.size()), 4);
-  put(10, 54, 4);
-  put(14, 40, 4);
-  put(18, w, 4);
-  put(22, h, 4);
-  put(26, 1, 2);
-  put(28, 24, 2);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      COLORREF c = colours[x / 24];
-      size_t at = 54 + static_cast<size_t>(y * row + x * 3);
-      b[at] = static_cast<char>(GetBValue(c));
-      b[at + 1] = static_cast<char>(GetGValue(c));
-      b[at + 2] = static_cast<char>(GetRValue(c));
-    }
-  return b;
+  return test_bmp::Bmp24(96, 24, [&colours](int x, int) {
+    const COLORREF c = colours[x / 24];
+    return static_cast<uint32_t>(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c);
+  });
 }
 
 TEST_F(Plates, TheBankerMarkComesFromTheSkin) {

@@ -25,33 +25,12 @@ class RealProxies : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     echo_ = new EchoServer;
-    const std::string user = CurrentUserName();
     dante_ = new ServerProcess;
-    // Both user entries name whoever runs the tests, so no privileges are needed.
-    danteOk_ = dante_->Start({"danted", "-f", "{dir}/danted.conf", "-p", "{dir}/danted.pid", "-N", "1"}, "danted.conf",
-                             "logoutput: {dir}/danted.log\n"
-                             "internal: 127.0.0.1 port = {port}\n"
-                             "external: 127.0.0.1\n"
-                             "clientmethod: none\n"
-                             "socksmethod: none\n"
-                             "user.privileged: " + user + "\n"
-                             "user.unprivileged: " + user + "\n"
-                             "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
-                             "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 command: connect bind }\n"
-                             "socks pass { from: 0.0.0.0/0 to: 0.0.0.0/0 command: bindreply }\n");
+    danteOk_ = StartDante(*dante_, true);
     micro_ = new ServerProcess;
     microOk_ = micro_->Start({"microsocks", "-i", "127.0.0.1", "-p", "{port}", "-u", "user", "-P", "secret"}, "", "");
     tiny_ = new ServerProcess;
-    tinyOk_ = tiny_->Start({"tinyproxy", "-d", "-c", "{dir}/tinyproxy.conf"}, "tinyproxy.conf",
-                           "Port {port}\n"
-                           "Listen 127.0.0.1\n"
-                           "Timeout 30\n"
-                           "LogFile \"{dir}/tinyproxy.log\"\n"
-                           "LogLevel Info\n"
-                           "PidFile \"{dir}/tinyproxy.pid\"\n"
-                           "MaxClients 20\n"
-                           "BasicAuth user secret\n"
-                           "BasicAuth " + kLongUser + " " + kLongPass + "\n");
+    tinyOk_ = StartTinyproxy(*tiny_, {"user secret", kLongUser + " " + kLongPass});
   }
   static void TearDownTestSuite() {
     delete tiny_;

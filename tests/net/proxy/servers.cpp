@@ -263,4 +263,35 @@ std::string ServerProcess::Log() const {
   return all.str();
 }
 
+bool StartDante(ServerProcess& server, bool bind) {
+  const std::string user = CurrentUserName();
+  // Both user entries name whoever runs the tests, so no privileges are needed.
+  std::string config =
+      "logoutput: {dir}/danted.log\n"
+      "internal: 127.0.0.1 port = {port}\n"
+      "external: 127.0.0.1\n"
+      "clientmethod: none\n"
+      "socksmethod: none\n"
+      "user.privileged: " + user + "\n"
+      "user.unprivileged: " + user + "\n"
+      "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n";
+  config += bind ? "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 command: connect bind }\n"
+                   "socks pass { from: 0.0.0.0/0 to: 0.0.0.0/0 command: bindreply }\n"
+                 : "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 command: connect }\n";
+  return server.Start({"danted", "-f", "{dir}/danted.conf", "-p", "{dir}/danted.pid", "-N", "1"}, "danted.conf", config);
+}
+
+bool StartTinyproxy(ServerProcess& server, const std::vector<std::string>& basicAuth) {
+  std::string config =
+      "Port {port}\n"
+      "Listen 127.0.0.1\n"
+      "Timeout 30\n"
+      "LogFile \"{dir}/tinyproxy.log\"\n"
+      "LogLevel Info\n"
+      "PidFile \"{dir}/tinyproxy.pid\"\n"
+      "MaxClients 20\n";
+  for (const std::string& pair : basicAuth) config += "BasicAuth " + pair + "\n";
+  return server.Start({"tinyproxy", "-d", "-c", "{dir}/tinyproxy.conf"}, "tinyproxy.conf", config);
+}
+
 }  // namespace proxytest

@@ -87,4 +87,11 @@ class ServerProcess {
 // The name of the user the tests run as.
 std::string CurrentUserName();
 
+// dante as a SOCKS proxy for loopback clients, without authentication; with `bind`, BIND too.
+bool StartDante(ServerProcess& server, bool bind);
+
+// tinyproxy as an HTTP CONNECT proxy on loopback with Basic authentication for each user and password
+// pair of `basicAuth` ("user password" lines).
+bool StartTinyproxy(ServerProcess& server, const std::vector<std::string>& basicAuth);
+
 }  // namespace proxytest

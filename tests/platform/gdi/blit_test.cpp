@@ -1,6 +1,8 @@
 // Blits: raster operations, monochrome conversion, clipping, overlap, stretching.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "tests/platform/gdi/gdi_test_util.h"
@@ -269,6 +271,28 @@ TEST(GdiBlit, StretchNearestByDefault) {
   EXPECT_EQ(Read(dst.dc, 1, 4), (std::vector<COLORREF>{a, a, b, b}));
 }
 
+// A plain nearest-neighbour copy takes its own path; it must place every
+// pixel where the general raster path (SRCPAINT onto black) places it, through
+// mirrors, repeated rows and a clip that cuts into both axes.
+TEST(GdiBlit, StretchCopyMatchesTheRasterPath) {
+  struct Case {
+    int dw, dh, sw, sh;
+  } cases[] = {{13, 11, 5, 4}, {4, 3, 9, 7}, {-13, 11, 5, 4}, {13, -11, 5, 4}, {7, 7, -9, 9}};
+  for (const Case& k : cases) {
+    const int sw = std::abs(k.sw), sh = std::abs(k.sh), w = std::abs(k.dw), h = std::abs(k.dh);
+    MemDc src(sw, sh), copy(w, h, 0), paint(w, h, 0);
+    std::vector<COLORREF> px;
+    for (int i = 0; i < sw * sh; ++i) px.push_back(RGB(i * 7, i * 13, i * 29));
+    Paint(src.dc, px, sw);
+    for (MemDc* d : {&copy, &paint}) {
+      IntersectClipRect(d->dc, 1, 2, w - 1, h);
+      const int x = k.dw < 0 ? w : 0, y = k.dh < 0 ? h : 0, xs = k.sw < 0 ? sw : 0, ys = k.sh < 0 ? sh : 0;
+      EXPECT_TRUE(StretchBlt(d->dc, x, y, k.dw, k.dh, src.dc, xs, ys, k.sw, k.sh, d == &copy ? SRCCOPY : SRCPAINT));
+    }
+    EXPECT_EQ(Read(copy.dc, w, h), Read(paint.dc, w, h)) << k.dw << "x" << k.dh << " from " << k.sw << "x" << k.sh;
+  }
+}
+
 TEST(GdiBlit, StretchHalftoneAveragesAreas) {
   struct Case {
     const char* name;
@@ -295,6 +319,44 @@ TEST(GdiBlit, StretchHalftoneAveragesAreas) {
   SetStretchBltMode(dst.dc, HALFTONE);
   StretchBlt(dst.dc, 0, 0, 2, 1, src.dc, 0, 0, 4, 1, SRCCOPY);
   EXPECT_EQ(Read(dst.dc, 2, 1), (std::vector<COLORREF>{RGB(75, 0, 0), 0}));
+}
+
+// Word sources take the padded-tap path of the average, 24-bit ones the
+// general one: the same pixels must give the same averages, shrinking and growing.
+TEST(GdiBlit, StretchHalftoneSameFromWordAndByteSources) {
+  struct Case {
+    int sw, sh, dw, dh;
+  } cases[] = {{16, 12, 20, 16}, {20, 15, 9, 7}, {7, 9, 23, 5}, {9, 9, -12, 12}};
+  for (const Case& k : cases) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = k.sw;
+    bi.bmiHeader.biHeight = -k.sh;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 24;
+    void* bits = nullptr;
+    HDC bytes = CreateCompatibleDC(nullptr);
+    HBITMAP bm = CreateDIBSection(bytes, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(bm, nullptr);
+    HGDIOBJ old = SelectObject(bytes, bm);
+    MemDc words(k.sw, k.sh);
+    for (int y = 0; y < k.sh; ++y)
+      for (int x = 0; x < k.sw; ++x) {
+        const COLORREF c = RGB(x * 37 + y, y * 53 + x * 3, (x ^ y) * 29);
+        SetPixel(bytes, x, y, c);
+        SetPixel(words.dc, x, y, c);
+      }
+    const int w = std::abs(k.dw);
+    MemDc fromBytes(w, k.dh), fromWords(w, k.dh);
+    for (auto [dst, src] : {std::pair{&fromBytes, bytes}, std::pair{&fromWords, words.dc}}) {
+      SetStretchBltMode(dst->dc, HALFTONE);
+      EXPECT_TRUE(StretchBlt(dst->dc, k.dw < 0 ? w : 0, 0, k.dw, k.dh, src, 0, 0, k.sw, k.sh, SRCCOPY));
+    }
+    EXPECT_EQ(Read(fromWords.dc, w, k.dh), Read(fromBytes.dc, w, k.dh)) << k.sw << "x" << k.sh << " to " << k.dw;
+    SelectObject(bytes, old);
+    DeleteObject(bm);
+    DeleteDC(bytes);
+  }
 }
 
 TEST(GdiBlit, DegenerateExtentsDrawNothing) {

@@ -12,31 +12,13 @@
 #include "platform/gdi/gdi.h"
 #include "platform/skin/skin.h"
 #include "platform/skin/testing.h"
+#include "tests/platform/bmp_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A 24-bit bottom-up BMP of one colour (0xRRGGBB).
-std::string SolidBmp(int w, int h, uint32_t rgb) {
-  int stride = (w * 3 + 3) & ~3;
-  std::string b(54 + stride * h, '\0');
-  auto put = [&](size_t at, uint32_t v, int n) {
-    for (int i = 0; i < n; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
-  };
-  b[0] = 'B';
-  b[1] = 'M';
-  put(2, b.size(), 4);
-  put(10, 54, 4);
-  put(14, 40, 4);
-  put(18, w, 4);
-  put(22, h, 4);
-  put(26, 1, 2);
-  put(28, 24, 2);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) put(54 + y * stride + x * 3, rgb, 3);
-  return b;
-}
+using test_bmp::SolidBmp;
 
 struct BitmapLook {
   int width = 0, height = 0;

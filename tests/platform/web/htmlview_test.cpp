@@ -14,6 +14,7 @@
 #include "platform/mfc/internet_fetch.h"
 #include "platform/user/testing.h"
 #include "tests/platform/web/http_peer.h"
+#include "tests/platform/bmp_file.h"
 
 namespace {
 
@@ -38,26 +39,7 @@ class RecordingView : public CHtmlView {
   IWebBrowser2* Browser() { return m_pBrowserApp; }
 };
 
-// A 24-bit BMP of one colour (0xRRGGBB).
-std::string SolidBmp(int w, int h, uint32_t rgb) {
-  int stride = (w * 3 + 3) & ~3;
-  std::string b(54 + stride * h, '\0');
-  auto put = [&](size_t at, uint32_t v, int n) {
-    for (int i = 0; i < n; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
-  };
-  b[0] = 'B';
-  b[1] = 'M';
-  put(2, b.size(), 4);
-  put(10, 54, 4);
-  put(14, 40, 4);
-  put(18, w, 4);
-  put(22, h, 4);
-  put(26, 1, 2);
-  put(28, 24, 2);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) put(54 + y * stride + x * 3, rgb, 3);
-  return b;
-}
+using test_bmp::SolidBmp;
 
 // Heading 0-40, red block 40-70, GBK paragraph 70-86, blue picture 86-96, yellow link 96-116.
 const char kPage[] =
@@ -248,6 +230,23 @@ TEST_F(HtmlViewTest, SilentServerNeverHoldsTheWindowAndALaterPageWins) {
 TEST_F(HtmlViewTest, ViewMayGoWhileADownloadRuns) {
   view->Navigate(peer.Url("/silent").c_str());
   EXPECT_EQ(HtmlViewState(view).pending, 1);
+  top.DestroyWindow();
+  platform::testing::RunUntilIdle();
+  EXPECT_FALSE(IsWindow(top.m_hWnd));
+}
+
+// An answer that reaches the queue after the last look but before the window goes is never handled:
+// the view frees it (LeakSanitizer would see it otherwise).
+TEST_F(HtmlViewTest, AnAnswerLeftInTheQueueGoesWithTheView) {
+  peer.Put("plain.html", "<html><body></body></html>");
+  view->Navigate(peer.Url("/plain.html").c_str());
+  const UINT kFetched = 0xC0C1;  // the layer's download answer
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  MSG msg;
+  while (!PeekMessageA(&msg, view->m_hWnd, kFetched, kFetched, PM_NOREMOVE)) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+  }
   top.DestroyWindow();
   platform::testing::RunUntilIdle();
   EXPECT_FALSE(IsWindow(top.m_hWnd));

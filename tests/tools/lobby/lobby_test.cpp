@@ -46,7 +46,7 @@ TEST(LobbyArgs, ValuesAreTaken) {
   std::string err;
   ASSERT_EQ(Parse({"--client", "/x/mjclient", "--host", "h.example", "--port", "9000", "--game", "8", "--room", "4",
                    "--user", "77", "--table", "5", "--chair", "3", "--lookon", "1", "--players", "3", "--lookers",
-                   "2", "--notice", "60", "--seconds", "9", "--exit-on-status"},
+                   "2", "--notice", "60", "--seconds", "9", "--exit-on-status", "--advert", "127.0.0.1:8080"},
                   &o, &err),
             lobby::ParseResult::Run);
   EXPECT_EQ(lobby::MakeCommandLine(o, 4321), "\"8|h.example|4|4321|0|77|5|3|1|1|麻将|9000\"");
@@ -56,6 +56,10 @@ TEST(LobbyArgs, ValuesAreTaken) {
   EXPECT_EQ(o.seconds, 9);
   EXPECT_TRUE(o.exitOnStatus);
   EXPECT_EQ(o.client, "/x/mjclient");
+  GameRoomRecord room;
+  std::vector<BYTE> s = lobby::MakeSnapshot(o);
+  std::memcpy(&room, s.data(), sizeof room);
+  EXPECT_STREQ(room.szAdvertHost, "127.0.0.1:8080");
 }
 
 TEST(LobbySnapshot, LayoutOfRoomTableAndRecords) {

@@ -1,0 +1,93 @@
+// A burst of 200 chat lines into the chat display, written as the pane
+// writes them (coloured name, reset, an emoticon), against the same lines
+// without markup: the tags and pictures may cost at most twice the plain
+// text. Each iteration starts from an empty display.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/net/ratios.h"
+#include "client/chat/chat_rich_edit.h"
+
+namespace {
+
+constexpr int kLines = 200;
+
+std::string FaceDir() {
+  static const std::string dir = [] {
+    char tmpl[] = "/tmp/mj_bench_chat_XXXXXX";
+    std::string d = mkdtemp(tmpl) ? tmpl : "/tmp";
+    // A 20 x 20 24-bit white bitmap as emoticon 1.
+    std::vector<unsigned char> b(54 + 60 * 20, 0xFF);
+    auto put = [&](size_t at, unsigned v) {
+      for (int i = 0; i < 4; ++i) b[at + i] = static_cast<unsigned char>(v >> (8 * i));
+    };
+    std::fill(b.begin(), b.begin() + 54, 0);
+    b[0] = 'B';
+    b[1] = 'M';
+    put(2, static_cast<unsigned>(b.size()));
+    put(10, 54);
+    put(14, 40);
+    put(18, 20);
+    put(22, 20);
+    b[26] = 1;
+    b[28] = 24;
+    if (FILE* f = std::fopen((d + "/1.bmp").c_str(), "wb")) {
+      std::fwrite(b.data(), 1, b.size(), f);
+      std::fclose(f);
+    }
+    std::atexit([] { std::filesystem::remove_all(FaceDir()); });
+    return d + "/";
+  }();
+  return dir;
+}
+
+void Burst(benchmark::State& state, bool tagged) {
+  CWnd top;
+  top.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 220, nullptr, nullptr);
+  CChatRichEdit display;
+  display.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE, CRect(0, 0, 300, 200), &top, 1005);
+  display.SetChatFont();
+  display.SetMaxFontSize(300);
+  display.SetFaceDir(FaceDir().c_str());
+  std::vector<CString> lines;
+  for (int i = 0; i < kLines; ++i) {
+    CString line;
+    if (tagged)
+      line.Format(" 玩家%d说: <c=8421440>今天手气不错，再来一圈？<><z=1>\n", i);
+    else
+      line.Format(" 玩家%d说: 今天手气不错，再来一圈？\n", i);
+    lines.push_back(line);
+  }
+  for (auto _ : state) {
+    display.SetWindowText("");
+    for (const CString& line : lines) display.AddText(line);
+    display.UpdateWindow();
+  }
+  benchmark::DoNotOptimize(display.GetTextLength());
+  top.DestroyWindow();
+}
+
+void BM_ChatBurstTagged(benchmark::State& state) { Burst(state, true); }
+void BM_ChatBurstPlain(benchmark::State& state) { Burst(state, false); }
+BENCHMARK(BM_ChatBurstTagged)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ChatBurstPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchratio::Initialize(argc, argv);
+  benchratio::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double tagged = benchratio::Median(reporter.ns, "BM_ChatBurstTagged/real_time");
+  const double plain = benchratio::Median(reporter.ns, "BM_ChatBurstPlain/real_time");
+  if (tagged > 0 && plain > 0)
+    std::printf("\n200 chat lines with tags and emoticons / the same lines plain   %6.2fx  (target <= 2)\n",
+                tagged / plain);
+  benchmark::Shutdown();
+  return 0;
+}

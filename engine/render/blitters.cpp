@@ -1,0 +1,370 @@
+#include "engine/render/blitters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "engine/core/engine_log.h"
+#include "engine/core/engine_util.h"
+#include "engine/render/kind_data.h"
+
+namespace {
+
+// The part of a picture a loop reads, already at the entity's size.
+struct Source {
+  const BYTE* pixels;
+  INT stride;  // pixels per row
+  INT bpp;     // 1, 2 or 4
+  INT x, y, w, h;
+  const BYTE* palette;  // red, green, blue
+  UINT key;
+};
+
+enum class Rule { kAlpha, kKeyed, kOpaque };
+
+struct Pixel {
+  INT b, g, r, a;
+  bool skip;
+};
+
+// Colour and alpha of source pixel (x, y) of the part; keyed pixels skip.
+inline Pixel Fetch(const Source& s, INT x, INT y, bool tintedPal8) {
+  const BYTE* p = s.pixels + (static_cast<size_t>(s.y + y) * s.stride + s.x + x) * s.bpp;
+  if (s.bpp == 4) return {p[0], p[1], p[2], p[3], p[3] == 0};
+  const BYTE* e = s.palette + p[0] * 3;
+  INT a = s.bpp == 2 ? p[1] : 255;
+  bool keyed = p[0] == s.key;
+  return {e[2], e[1], e[0], a, keyed || (a == 0 && !tintedPal8)};
+}
+
+struct PixelRule {
+  Rule rule;
+  double alpha;
+  INT ga;  // integer part of alpha x 255
+  UINT tint;
+  bool overlay;
+  bool pal8;
+};
+
+inline INT Mix(INT c, INT other, INT k) { return (c * k + other * (255 - k)) >> 8; }
+
+inline void Put(const PixelRule& pr, BYTE* d, const Pixel& px) {
+  if (px.skip) return;
+  if (pr.rule == Rule::kOpaque) {
+    d[0] = static_cast<BYTE>(px.b), d[1] = static_cast<BYTE>(px.g), d[2] = static_cast<BYTE>(px.r),
+    d[3] = static_cast<BYTE>(px.a);
+    return;
+  }
+  const bool tinted = pr.tint != kNoTint;
+  const INT tr = pr.tint & 0xFF, tg = (pr.tint >> 8) & 0xFF, tb = (pr.tint >> 16) & 0xFF;
+  if (pr.rule == Rule::kKeyed) {
+    if (pr.alpha <= 0) return;
+    if (pr.alpha >= 1) {
+      d[0] = static_cast<BYTE>(px.b), d[1] = static_cast<BYTE>(px.g), d[2] = static_cast<BYTE>(px.r);
+      d[3] = static_cast<BYTE>(pr.pal8 ? 255 : px.a);
+      return;
+    }
+    const INT k = pr.ga;
+    d[0] = static_cast<BYTE>(Mix(px.b, tinted ? tb : d[0], k));
+    d[1] = static_cast<BYTE>(Mix(px.g, tinted ? tg : d[1], k));
+    d[2] = static_cast<BYTE>(Mix(px.r, tinted ? tr : d[2], k));
+    d[3] = 255;
+    return;
+  }
+  if (pr.overlay && d[3] != 255) return;
+  const INT k = pr.alpha >= 1 ? px.a : (px.a * pr.ga) >> 8;
+  if (tinted) {
+    d[0] = static_cast<BYTE>(Mix(px.b, tb, k)), d[1] = static_cast<BYTE>(Mix(px.g, tg, k));
+    d[2] = static_cast<BYTE>(Mix(px.r, tr, k));
+    if (!pr.overlay) d[3] = 255;
+  } else if (d[3] != 0) {
+    d[0] = static_cast<BYTE>(Mix(px.b, d[0], k)), d[1] = static_cast<BYTE>(Mix(px.g, d[1], k));
+    d[2] = static_cast<BYTE>(Mix(px.r, d[2], k));
+    if (!pr.overlay) d[3] = static_cast<BYTE>(std::max<INT>(d[3], k));
+  } else {
+    d[0] = static_cast<BYTE>(px.b), d[1] = static_cast<BYTE>(px.g), d[2] = static_cast<BYTE>(px.r);
+    d[3] = static_cast<BYTE>(k);
+  }
+}
+
+// The per-pixel alpha rule on packed pixels: red and blue share one multiply.
+inline uint32_t BlendOver(uint32_t sp, uint32_t dp) {
+  const uint32_t k = sp >> 24, da = dp >> 24;
+  const uint32_t rb = (((sp & 0xFF00FF) * k + (dp & 0xFF00FF) * (255 - k)) >> 8) & 0xFF00FF;
+  const uint32_t g = (((sp & 0xFF00) * k + (dp & 0xFF00) * (255 - k)) >> 8) & 0xFF00;
+  const uint32_t blended = (da > k ? da : k) << 24 | rb | g;
+  // Without branches, so the loop vectorises: alpha 0 keeps the destination,
+  // an undrawn destination takes the source.
+  const uint32_t keep = 0u - static_cast<uint32_t>(k == 0), copy = 0u - static_cast<uint32_t>(da == 0);
+  const uint32_t drawn = (sp & copy) | (blended & ~copy);
+  return (dp & keep) | (drawn & ~keep);
+}
+
+// BlendOver over a row; four pixels at a time in 16-bit lanes where SSE2 is there.
+void BlendRow(const uint32_t* from, uint32_t* to, INT count) {
+  INT n = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
+  const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+  const __m128i opaque = _mm_set1_epi32(255), one = _mm_set1_epi32(0x00010101);
+  auto half = [&](__m128i sp, __m128i dp) {
+    const __m128i k = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sp, 0xFF), 0xFF);
+    const __m128i mix = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(sp, k), _mm_mullo_epi16(dp, _mm_sub_epi16(full, k))), 8);
+    const __m128i alpha = _mm_max_epi16(dp, k);
+    return _mm_or_si128(_mm_andnot_si128(alphaLanes, mix), _mm_and_si128(alphaLanes, alpha));
+  };
+  for (; n + 4 <= count; n += 4) {
+    const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n));
+    const __m128i srcAlpha = _mm_srli_epi32(sp, 24);
+    const int none = _mm_movemask_epi8(_mm_cmpeq_epi32(srcAlpha, zero));
+    if (none == 0xFFFF) continue;  // nothing to draw
+    const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + n));
+    const int solid = _mm_movemask_epi8(_mm_cmpeq_epi32(srcAlpha, opaque));
+    const int undrawn = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(dp, 24), zero));
+    if (solid == 0xFFFF && undrawn == 0) {  // (c x 255) >> 8 is c - 1, never below 0
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n), _mm_subs_epu8(sp, one));
+      continue;
+    }
+    const __m128i lo = half(_mm_unpacklo_epi8(sp, zero), _mm_unpacklo_epi8(dp, zero));
+    const __m128i hi = half(_mm_unpackhi_epi8(sp, zero), _mm_unpackhi_epi8(dp, zero));
+    const __m128i blended = _mm_packus_epi16(lo, hi);
+    const __m128i keep = _mm_cmpeq_epi32(_mm_srli_epi32(sp, 24), zero);
+    const __m128i copy = _mm_cmpeq_epi32(_mm_srli_epi32(dp, 24), zero);
+    const __m128i drawn = _mm_or_si128(_mm_and_si128(copy, sp), _mm_andnot_si128(copy, blended));
+    const __m128i out = _mm_or_si128(_mm_and_si128(keep, dp), _mm_andnot_si128(keep, drawn));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n), out);
+  }
+#endif
+  for (; n < count; ++n) to[n] = BlendOver(from[n], to[n]);
+}
+
+void BlitStraight(PixelBuffer& t, const Source& s, INT ox, INT oy, const RECT& clip, const PixelRule& pr) {
+  INT left = std::max<INT>(ox, clip.left), top = std::max<INT>(oy, clip.top);
+  INT right = std::min<INT>(ox + s.w, clip.right), bottom = std::min<INT>(oy + s.h, clip.bottom);
+  if (left >= right || top >= bottom) return;
+  const bool tintedPal8 = pr.pal8 && pr.tint != kNoTint;
+  if (pr.rule == Rule::kOpaque && s.bpp == 4) {
+    for (INT y = top; y < bottom; ++y) {
+      const BYTE* from = s.pixels + (static_cast<size_t>(s.y + y - oy) * s.stride + s.x + left - ox) * 4;
+      std::memcpy(PixelAt(t, left, y), from, static_cast<size_t>(right - left) * 4);
+    }
+    return;
+  }
+  if (s.bpp == 4 && pr.rule == Rule::kKeyed && pr.alpha >= 1) {  // the common sprite case, kept tight
+    for (INT y = top; y < bottom; ++y) {
+      const uint32_t* from =
+          reinterpret_cast<const uint32_t*>(s.pixels) + static_cast<size_t>(s.y + y - oy) * s.stride + s.x + left - ox;
+      uint32_t* to = reinterpret_cast<uint32_t*>(PixelAt(t, left, y));
+      // Branch-free so the loop vectorises.
+      for (INT n = 0; n < right - left; ++n) {
+        const uint32_t sp = from[n], mask = 0u - static_cast<uint32_t>((sp >> 24) != 0);
+        to[n] = (sp & mask) | (to[n] & ~mask);
+      }
+    }
+    return;
+  }
+  if (s.bpp == 4 && pr.rule == Rule::kAlpha && pr.alpha >= 1 && pr.tint == kNoTint && !pr.overlay) {
+    for (INT y = top; y < bottom; ++y) {
+      const uint32_t* from =
+          reinterpret_cast<const uint32_t*>(s.pixels) + static_cast<size_t>(s.y + y - oy) * s.stride + s.x + left - ox;
+      uint32_t* to = reinterpret_cast<uint32_t*>(PixelAt(t, left, y));
+      BlendRow(from, to, right - left);
+    }
+    return;
+  }
+  for (INT y = top; y < bottom; ++y) {
+    BYTE* d = PixelAt(t, left, y);
+    for (INT x = left; x < right; ++x, d += 4) Put(pr, d, Fetch(s, x - ox, y - oy, tintedPal8));
+  }
+}
+
+void BlitRotated(PixelBuffer& t, const Source& s, double angle, INT ox, INT oy, const RECT& clip,
+                 const PixelRule& pr) {
+  const double radians = angle * kDegreesToRadians;
+  const INT C = static_cast<INT>(std::cos(radians) * 1024), S = static_cast<INT>(std::sin(radians) * 1024);
+  const INT r = HalfDiagonal(s.w, s.h);
+  const bool tintedPal8 = pr.pal8 && pr.tint != kNoTint;
+  INT top = std::max<INT>(oy, clip.top), bottom = std::min<INT>(oy + 2 * r, clip.bottom);
+  INT left = std::max<INT>(ox, clip.left), right = std::min<INT>(ox + 2 * r, clip.right);
+  const bool packed = s.bpp == 4 && pr.rule == Rule::kAlpha && pr.alpha >= 1 && pr.tint == kNoTint && !pr.overlay;
+  const INT cx = (s.w + 1) / 2, cy = (s.h + 1) / 2;
+  for (INT yy = top; yy < bottom; ++yy) {
+    const INT dy = yy - oy - r;
+    // Stepped along the row: u = dx C - dy S, v = -dy C - dx S.
+    INT u = (left - ox - r) * C - dy * S, v = -dy * C - (left - ox - r) * S;
+    uint32_t* row = reinterpret_cast<uint32_t*>(PixelAt(t, 0, yy));
+    for (INT xx = left; xx < right; ++xx, u += C, v -= S) {
+      const INT x = (u >> 10) + cx, y = cy - (v >> 10);
+      if (x < 0 || y < 0 || x >= s.w || y >= s.h) continue;
+      if (packed) {
+        const uint32_t* from = reinterpret_cast<const uint32_t*>(s.pixels);
+        row[xx] = BlendOver(from[static_cast<size_t>(s.y + y) * s.stride + s.x + x], row[xx]);
+      } else {
+        Put(pr, PixelAt(t, xx, yy), Fetch(s, x, y, tintedPal8));
+      }
+    }
+  }
+}
+
+void BlitRotatedSmooth(PixelBuffer& t, const Source& s, double angle, INT ox, INT oy, const RECT& clip,
+                       double alpha) {
+  const double radians = angle * kDegreesToRadians;
+  const int64_t C = static_cast<int64_t>(std::cos(radians) * 65536), S = static_cast<int64_t>(std::sin(radians) * 65536);
+  const INT r = HalfDiagonal(s.w, s.h);
+  const INT ga = static_cast<INT>(alpha * 255);
+  INT top = std::max<INT>(oy, clip.top), bottom = std::min<INT>(oy + 2 * r, clip.bottom);
+  INT left = std::max<INT>(ox, clip.left), right = std::min<INT>(ox + 2 * r, clip.right);
+  auto colour = [&](INT x, INT y, INT out[4]) {
+    Pixel p = Fetch(s, x, y, false);
+    out[0] = p.b, out[1] = p.g, out[2] = p.r, out[3] = p.skip ? 0 : p.a;
+  };
+  for (INT yy = top; yy < bottom; ++yy) {
+    const int64_t dy = yy - oy - r;
+    for (INT xx = left; xx < right; ++xx) {
+      const int64_t dx = xx - ox - r;
+      const int64_t fx = (dx * C - dy * S) + (s.w + 1) * int64_t{32768};
+      const int64_t fy = (s.h + 1) * int64_t{32768} - (-dy * C - dx * S);
+      const INT x = static_cast<INT>(fx >> 16), y = static_cast<INT>(fy >> 16);
+      if (x < 0 || y < 0 || x >= s.w || y >= s.h) continue;
+      INT c[4];
+      if (x + 1 < s.w && y + 1 < s.h) {
+        const INT wx = static_cast<INT>((fx >> 8) & 255), wy = static_cast<INT>((fy >> 8) & 255);
+        INT p00[4], p10[4], p01[4], p11[4];
+        colour(x, y, p00), colour(x + 1, y, p10), colour(x, y + 1, p01), colour(x + 1, y + 1, p11);
+        for (int i = 0; i < 4; ++i) {
+          INT top2 = (p00[i] * (256 - wx) + p10[i] * wx) >> 8, bottom2 = (p01[i] * (256 - wx) + p11[i] * wx) >> 8;
+          c[i] = (top2 * (256 - wy) + bottom2 * wy) >> 8;
+        }
+      } else {
+        colour(x, y, c);
+      }
+      const BYTE source[4] = {static_cast<BYTE>(c[0]), static_cast<BYTE>(c[1]), static_cast<BYTE>(c[2]),
+                              static_cast<BYTE>(c[3])};
+      BlendPixel(PixelAt(t, xx, yy), source, (c[3] * ga) >> 8);
+    }
+  }
+}
+
+std::vector<BYTE> ScalePart(const BYTE* pixels, INT bpp, INT pictureWidth, INT rows, INT x, INT y, INT width,
+                            INT height, INT newWidth, INT newHeight) {
+  if (newWidth <= 0 || newHeight <= 0 || width <= 0 || height <= 0 || x < 0 || y < 0 || x + width > pictureWidth ||
+      y + height > rows)
+    return {};
+  std::vector<BYTE> out(static_cast<size_t>(newWidth) * newHeight * bpp);
+  const INT sx = (width << 10) / newWidth, sy = (height << 10) / newHeight;
+  BYTE* to = out.data();
+  for (INT i = 0; i < newHeight; ++i) {
+    const INT row = y + std::min((i * sy) >> 10, height - 1);
+    for (INT j = 0; j < newWidth; ++j, to += bpp) {
+      const INT column = x + std::min((j * sx) >> 10, width - 1);
+      std::memcpy(to, pixels + (static_cast<size_t>(row) * pictureWidth + column) * bpp, bpp);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+RECT ClipBlitRect(const PixelBuffer& target, const EntityGeometry& g) {
+  const INT mx = g.x - g.screenX, my = g.y - g.screenY;
+  RECT r{std::max<LONG>(g.clip.left + mx, 0), std::max<LONG>(g.clip.top + my, 0),
+         std::min<LONG>(g.clip.right + mx, target.width), std::min<LONG>(g.clip.bottom + my, target.height)};
+  return r;
+}
+
+std::vector<BYTE> ScalePal8Part(const BYTE* pixels, INT pictureWidth, INT rows, INT x, INT y, INT width, INT height,
+                                INT newWidth, INT newHeight, UINT pictureFlags) {
+  return ScalePart(pixels, (pictureFlags & IMAGE_ALPHA) ? 2 : 1, pictureWidth, rows, x, y, width, height, newWidth,
+                   newHeight);
+}
+
+std::vector<BYTE> ScaleImage32(const BYTE* pixels, INT pictureWidth, INT rows, INT x, INT y, INT width, INT height,
+                               INT newWidth, INT newHeight) {
+  return ScalePart(pixels, 4, pictureWidth, rows, x, y, width, height, newWidth, newHeight);
+}
+
+void BlendPixel(BYTE* d, const BYTE* s, INT a) {
+  if (d[3] != 0) {
+    for (int i = 0; i < 3; ++i) d[i] = static_cast<BYTE>((d[i] * (255 - a) + s[i] * a) >> 8);
+    d[3] = static_cast<BYTE>(std::max(a, 255 - a));
+  } else {
+    d[0] = s[0], d[1] = s[1], d[2] = s[2];
+    d[3] = static_cast<BYTE>(a);
+  }
+}
+
+void BlitImage(PixelBuffer& target, EntityGeometry& g, const ImageInfo& image, INT sx, INT sy, INT sw, INT sh,
+               double alpha, UINT tint) {
+  if (!image.pixels || !target.pixels) return;
+  const bool scaled = g.width != sw || g.height != sh;
+  const INT rows = image.frameCount > 1 ? image.height * image.frameCount : image.height;
+  sh = std::min(sh, rows - sy);
+  sw = std::min(sw, static_cast<INT>(image.width) - sx);
+  if (sh < 0 || sw < 0 || sx < 0 || sy < 0) return;
+  const bool palettised = ImageIsPalettised(image.flags);
+  const INT bpp = static_cast<INT>(ImageBytesPerPixel(image.flags));
+  if (static_cast<size_t>(rows) * image.width * bpp > image.dataSize) return;
+  if (palettised && !image.palette) {
+    WriteLog("256color pic without rgbquad!");
+    return;
+  }
+  const bool rotated = g.angle != 0.0;
+  const bool rotatedKeyed = static_cast<INT>(g.angle) != 0;
+  if (g.halfDiagonal < 1 && rotated) g.halfDiagonal = HalfDiagonal(g.width, g.height);
+
+  Source s{image.pixels, image.width, bpp, sx, sy, sw, sh, image.palette, image.colorKey};
+  std::vector<BYTE> scaledBlock;
+  if (scaled) {
+    scaledBlock = ScalePart(image.pixels, bpp, image.width, rows, sx, sy, sw, sh, g.width, g.height);
+    if (scaledBlock.empty()) return;
+    s = Source{scaledBlock.data(), g.width, bpp, 0, 0, g.width, g.height, image.palette, image.colorKey};
+  }
+  if (s.w == 0 || s.h == 0) return;
+  RECT clip = (g.drawFlags & DRAW_CLIP) ? ClipBlitRect(target, g) : RECT{0, 0, target.width, target.height};
+
+  const bool perPixelAlpha = (image.flags & IMAGE_ALPHA) != 0;
+  const bool smooth = (g.drawFlags & DRAW_SMOOTH) != 0;
+  PixelRule pr{Rule::kAlpha, alpha, static_cast<INT>(alpha * 255), tint, (g.drawFlags & DRAW_OVERLAY) != 0, palettised};
+  bool turn;
+  if (perPixelAlpha) {
+    turn = rotated;
+  } else {
+    turn = rotatedKeyed;
+    pr.rule = (palettised || (image.flags & IMAGE_KEYED) || alpha < 1) ? Rule::kKeyed : Rule::kOpaque;
+    pr.overlay = false;
+  }
+  if (!turn) {
+    const INT ox = g.screenX - (g.width + 1) / 2, oy = g.screenY - (g.height + 1) / 2;
+    BlitStraight(target, s, ox, oy, clip, pr);
+    return;
+  }
+  const INT ox = g.screenX - g.halfDiagonal, oy = g.screenY - g.halfDiagonal;
+  if (smooth)
+    BlitRotatedSmooth(target, s, g.angle, ox, oy, clip, alpha);
+  else
+    BlitRotated(target, s, g.angle, ox, oy, clip, pr);
+}
+
+void PlotPoints(PixelBuffer& target, POINT view, const RECT& clip, const PointBlock& block, double alpha) {
+  if (!target.pixels || !block.points || block.count <= 0) return;
+  const INT g = static_cast<INT>(alpha * 255);
+  const RECT box{std::max<LONG>(clip.left, 0), std::max<LONG>(clip.top, 0), std::min<LONG>(clip.right, target.width),
+                 std::min<LONG>(clip.bottom, target.height)};
+  for (INT i = 0; i < block.count; ++i) {
+    const PlotPoint& p = block.points[i];
+    const INT x = p.x - view.x, y = p.y - view.y;
+    if (x < box.left || x >= box.right || y < box.top || y >= box.bottom) continue;
+    BYTE* d = PixelAt(target, x, y);
+    INT a = static_cast<INT>(p.argb >> 24);
+    if (g < 255) a = (a * g) >> 8;
+    const INT c[3] = {static_cast<INT>(p.argb & 0xFF), static_cast<INT>((p.argb >> 8) & 0xFF),
+                      static_cast<INT>((p.argb >> 16) & 0xFF)};
+    for (int k = 0; k < 3; ++k) d[k] = static_cast<BYTE>(a >= 255 ? c[k] : Mix(c[k], d[k], a));
+    d[3] = 255;
+  }
+}

@@ -1,0 +1,103 @@
+// The renderer that turns the World's entities into pixels: five layers, a
+// 32-bit work buffer composed by the blitters, a back buffer in the screen's
+// format, the camera and the background. A frame redraws only the areas that
+// changed unless full redraw is on.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "engine/render/blitters.h"
+#include "engine/render/render_layer.h"
+#include "engine/render/renderer.h"
+
+// Work pixels to a 16-bit (5-6-5) or 24-bit screen; `out` holds width x height pixels.
+void PresentBits16(const PixelBuffer& work, WORD* out);
+void PresentBits24(const PixelBuffer& work, BYTE* out);
+
+class DrawingRenderer : public Renderer {
+ public:
+  using PictureLookup = RenderLayer::PictureLookup;
+  // Pictures come from the resource manager unless a lookup is given.
+  explicit DrawingRenderer(PictureLookup lookup = {});
+  ~DrawingRenderer() override;
+  DrawingRenderer(const DrawingRenderer&) = delete;
+  DrawingRenderer& operator=(const DrawingRenderer&) = delete;
+
+  void Create(HDC target, INT width, INT height) override;
+  INT RenderFrame(DWORD now, HDC target) override;
+  void InvalidateRect(INT left, INT top, INT right, INT bottom) override;
+  void InvalidateAll();
+  void InvalidateEntity(INT layer, UINT handle);
+  void SetInvalidateFullscreen(BOOL on) override { fullRedraw_ = on ? TRUE : FALSE; }
+  void RefreshBackgroundCache() override;
+  void SetQuality(INT preset) override;
+  INT SetBackgroundMode(INT mode) override;
+  INT SetBackgroundImage(UINT pictureId, INT x, INT y, INT width, INT height, UINT flags);
+  BOOL IsFrameDrawn() const override { return frameDrawn_; }
+  void ClearFrameDrawn() override { frameDrawn_ = FALSE; }
+
+  ViewInfo GetView() const override { return view_; }
+  void SetWorldSize(INT width, INT height);
+  void SetCamera(INT x, INT y, BOOL refresh);
+  void ScrollCamera(INT dx, INT dy) override;
+  POINT ScreenToWorld(INT layer, INT x, INT y) const override;
+  POINT WorldToScreen(INT layer, INT x, INT y) const;
+  BOOL WorldRectToScreen(INT layer, RECT& rect) const;
+
+  UINT AddEntity(INT layer, UINT entityId, EntityGeometry* geometry, double alpha, BOOL visible,
+                 void* kindData) override;
+  void UpdateEntity(INT layer, UINT handle, INT focusZ, BOOL shown, double alpha, EntityGeometry* geometry) override;
+  void SetEntityState(INT layer, UINT handle, INT focusZ, BOOL shown, double alpha) override;
+  void RemoveEntity(INT layer, UINT handle) override;
+  INT SetEntityInteractive(INT layer, UINT handle, BOOL on) override;
+  UINT GetEntityIdOfHandle(INT layer, UINT handle) const override;
+  UINT HitTest(INT x, INT y) const override;
+
+  void PushModal(UINT handle) override { layers_[kTopLayer].PushModal(handle); }
+  void RemoveModal(UINT handle) override { layers_[kTopLayer].RemoveModal(handle); }
+  UINT GetTopModal() const override { return layers_[kTopLayer].GetTopModal(); }
+
+  // Frees the back buffer and the pixel buffers.
+  void Release();
+
+  RenderLayer& GetLayer(INT layer) { return layers_[Clamp(layer)]; }
+  const PixelBuffer& GetWorkBuffer() const { return work_; }
+  DWORD GetFrameTime() const { return frameTime_; }
+
+ private:
+  static INT Clamp(INT layer) { return layer < 0 ? 0 : layer >= kLayerCount ? kLayerCount - 1 : layer; }
+  void ClampCamera();
+  void ResetLayerViews();
+  void ResizeBuffers(INT width, INT height);
+  void EnsureBackBuffer(HDC target, INT width, INT height);
+  void DrawBackground(PixelBuffer& into);
+  void DrawEntity(const LayerEntry& entry, const void* kindData, INT depth);
+  void DrawParticles(const LayerEntry& entry, const void* descriptor);
+  void Present(HDC target, const std::vector<RECT>& dirty);
+  const ImageInfo* Picture(UINT id) const;
+
+  PictureLookup lookup_;
+  BYTE bitsPerPixel_ = 32, bytesPerPixel_ = 4;
+  BOOL fullRedraw_ = FALSE;
+  BOOL frameDrawn_ = FALSE;
+  HDC backDc_ = nullptr;
+  HBITMAP backBitmap_ = nullptr;
+  HGDIOBJ backOld_ = nullptr;
+  std::vector<uint32_t> workPixels_, cachePixels_;
+  PixelBuffer work_, cache_;
+  std::vector<WORD> bits16_;
+  std::vector<BYTE> bits24_;
+  INT backgroundMode_ = 4;
+  struct Background {
+    UINT pictureId = 0;
+    INT x = 0, y = 0, pictureWidth = 0, pictureHeight = 0, width = 0, height = 0;
+    UINT flags = 0;
+    BOOL present = FALSE;
+  } background_;
+  ViewInfo view_;
+  std::array<RenderLayer, kLayerCount> layers_;
+  std::vector<RECT> dirtyList_;
+  DWORD frameTime_ = 0;
+  INT quality_[3] = {2, 512, 2};
+};

@@ -1,0 +1,196 @@
+#include "engine/render/drawing_renderer.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <string>
+
+#include "engine/core/entity.h"
+#include "engine/render/kind_data.h"
+#include "platform/gdi/testing.h"
+#include "platform/kernel/path_map.h"
+#include "tests/engine/pictures.h"
+#include "tests/platform/gdi/gdi_test_util.h"
+
+namespace {
+
+using enginetest::Picture32;
+using gditest::MemDc;
+
+// A picture entity as the kinds build one: its geometry, kind data and descriptor.
+struct Sprite {
+  EntityGeometry geometry;
+  PictureData picture;
+  EntityKindData kind;
+};
+
+struct EngineRenderer : testing::Test {
+  std::map<UINT, std::unique_ptr<ImageInfo>> pictures;
+  DrawingRenderer renderer{[this](UINT id) -> const ImageInfo* {
+    auto it = pictures.find(id);
+    return it == pictures.end() ? nullptr : it->second.get();
+  }};
+  std::deque<Sprite> sprites;
+  MemDc screen{40, 30, RGB(1, 2, 3)};
+
+  EngineRenderer() { renderer.Create(screen.dc, 40, 30); }
+
+  void AddPicture(UINT id, std::unique_ptr<ImageInfo> image) {
+    image->resourceId = id;
+    pictures[id] = std::move(image);
+  }
+  // A picture entity centred at (x, y) showing the whole picture.
+  UINT Show(INT layer, UINT entityId, UINT pictureId, INT x, INT y, INT z = 1, double angle = 0) {
+    Sprite& s = sprites.emplace_back();
+    const ImageInfo& image = *pictures.at(pictureId);
+    s.picture.pictureId = pictureId;
+    s.picture.width = s.geometry.width = image.width;
+    s.picture.height = s.geometry.height = image.height;
+    s.geometry.x = x, s.geometry.y = y, s.geometry.z = z, s.geometry.angle = angle;
+    s.kind.kind = BIT_SINGLE;
+    s.kind.pictureId = pictureId;
+    s.kind.descriptor = &s.picture;
+    return renderer.AddEntity(layer, entityId, &s.geometry, 1.0, TRUE, &s.kind);
+  }
+  std::unique_ptr<ImageInfo> Solid(WORD w, WORD h, uint32_t argb, UINT flags = IMAGE_KEYED) {
+    return Picture32(w, h, std::vector<uint32_t>(static_cast<size_t>(w) * h, argb), flags);
+  }
+};
+
+TEST(EnginePresentBits, SixteenAndTwentyFourBits) {
+  uint32_t work[2] = {0xFF4080FF, 0x00FFFFFF};  // alpha is dropped
+  PixelBuffer pb{reinterpret_cast<BYTE*>(work), 2, 1, 4};
+  WORD out16[2];
+  PresentBits16(pb, out16);
+  EXPECT_EQ(out16[0], 0x441F);
+  EXPECT_EQ(out16[1], 0xFFFF);
+  BYTE out24[6];
+  PresentBits24(pb, out24);
+  EXPECT_EQ(std::vector<BYTE>(out24, out24 + 6), (std::vector<BYTE>{0xFF, 0x80, 0x40, 0xFF, 0xFF, 0xFF}));
+}
+
+TEST_F(EngineRenderer, MovingOneSpriteChangesOnlyItsRectangles) {
+  AddPicture(5, Solid(4, 4, 0xFFFF0000));
+  UINT h = Show(3, 1, 5, 10, 10);
+  renderer.InvalidateAll();
+  ASSERT_EQ(renderer.RenderFrame(100, screen.dc), 0);
+  EXPECT_EQ(screen.At(10, 10), RGB(255, 0, 0));
+  EXPECT_EQ(screen.At(30, 20), RGB(0, 0, 0));  // the black fill
+  EXPECT_TRUE(renderer.IsFrameDrawn());
+
+  EXPECT_EQ(renderer.RenderFrame(110, screen.dc), -1);  // nothing changed: the DC is left alone
+  screen.Fill(RGB(9, 9, 9));
+  EXPECT_EQ(renderer.RenderFrame(120, screen.dc), -1);
+  EXPECT_EQ(screen.At(10, 10), RGB(9, 9, 9));
+
+  sprites[0].geometry.x = 20;
+  sprites[0].geometry.y = 20;
+  renderer.UpdateEntity(3, h, 0, TRUE, 1.0, &sprites[0].geometry);
+  ASSERT_EQ(renderer.RenderFrame(130, screen.dc), 0);
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 0; x < 40; ++x) {
+      const bool inOld = x >= 8 && x < 12 && y >= 8 && y < 12;
+      const bool inNew = x >= 18 && x < 22 && y >= 18 && y < 22;
+      const COLORREF want = inNew ? RGB(255, 0, 0) : inOld ? RGB(0, 0, 0) : RGB(9, 9, 9);
+      ASSERT_EQ(screen.At(x, y), want) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(EngineRenderer, FullRedrawForgetsItsDirtyRecords) {
+  AddPicture(5, Solid(4, 4, 0xFF00FF00));
+  Show(3, 1, 5, 10, 10);
+  renderer.SetInvalidateFullscreen(TRUE);
+  screen.Fill(RGB(9, 9, 9));
+  ASSERT_EQ(renderer.RenderFrame(100, screen.dc), 0);
+  EXPECT_EQ(screen.At(10, 10), RGB(0, 255, 0));
+  EXPECT_EQ(screen.At(39, 29), RGB(0, 0, 0));  // the whole screen
+  for (INT i = 0; i < kLayerCount; ++i) EXPECT_FALSE(renderer.GetLayer(i).HasDirtyRects()) << i;
+  EXPECT_EQ(renderer.RenderFrame(110, screen.dc), -1);
+}
+
+TEST_F(EngineRenderer, RemovedPictureDrawsNothing) {
+  AddPicture(5, Solid(4, 4, 0xFF0000FF));
+  Show(3, 1, 5, 10, 10);
+  pictures.erase(5);  // unregistered after the entity was made
+  ASSERT_EQ(renderer.RenderFrame(100, screen.dc), 0);
+  EXPECT_EQ(screen.At(10, 10), RGB(0, 0, 0));
+  EXPECT_EQ(renderer.SetBackgroundImage(5, 0, 0, 40, 30, 0), 0);
+}
+
+TEST_F(EngineRenderer, CameraBackgroundAndHitTest) {
+  renderer.SetWorldSize(100, 100);
+  renderer.SetCamera(1000, 1000, TRUE);
+  EXPECT_EQ(renderer.GetView().cameraX, 100 - 20);
+  EXPECT_EQ(renderer.GetView().cameraY, 100 - 15);
+
+  AddPicture(6, Solid(40, 30, 0xFF204060));
+  EXPECT_EQ(renderer.SetBackgroundImage(6, 50, 0, 40, 30, 0), 0);  // origin outside the picture
+  EXPECT_EQ(renderer.SetBackgroundImage(6, 0, 0, 40, 30, 1), 999999);
+  EXPECT_EQ(renderer.GetView().worldWidth, 40);
+  EXPECT_EQ(renderer.GetView().cameraX, 20);
+  ASSERT_EQ(renderer.RenderFrame(100, screen.dc), 0);
+  EXPECT_EQ(screen.At(5, 5), RGB(0x20, 0x40, 0x60));
+
+  AddPicture(7, Solid(10, 10, 0xFFFFFFFF));
+  UINT low = Show(3, 31, 7, 20, 15, 1);
+  UINT high = Show(2, 21, 7, 20, 15, 50);
+  UINT hidden = Show(0, 11, 7, 20, 15, 99);
+  for (auto [layer, h] : {std::pair{3, low}, {2, high}, {0, hidden}}) renderer.SetEntityInteractive(layer, h, TRUE);
+  EXPECT_EQ(renderer.HitTest(20, 15), 31u);  // layer 3 first, whatever the z
+  renderer.RemoveEntity(3, low);
+  EXPECT_EQ(renderer.HitTest(20, 15), 21u);  // layer 0 is never hit
+}
+
+// A small scene against a committed picture. MJ_UPDATE_GOLDEN=1 writes it anew.
+TEST_F(EngineRenderer, SceneSnapshot) {
+  std::vector<uint32_t> ramp;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) ramp.push_back(0xFF000000u | (x * 6) << 16 | (y * 8) << 8 | 0x40);
+  AddPicture(1, Picture32(40, 30, ramp, 0));
+  std::vector<uint32_t> disc;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const int d = (x - 4) * (x - 4) + (y - 4) * (y - 4);
+      disc.push_back(d < 12 ? 0xFFFFFF00u : d < 18 ? 0x80FFFF00u : 0);
+    }
+  AddPicture(2, Picture32(8, 8, disc, IMAGE_ALPHA));
+  AddPicture(3, Solid(10, 4, 0xFF3030C0));
+  ASSERT_EQ(renderer.SetBackgroundImage(1, 0, 0, 40, 30, 0), 999999);
+  Show(1, 1, 2, 10, 10);
+  Show(2, 2, 3, 25, 20, 1, 30);
+  Show(3, 3, 2, 30, 8);
+  sprites[2].picture.tint = 0x0000FF;  // red tint
+  ASSERT_EQ(renderer.RenderFrame(100, screen.dc), 0);
+
+  platform::testing::PixelImage actual;
+  ASSERT_TRUE(platform::testing::ReadDcPixels(screen.dc, &actual));
+  const std::string golden = std::string(ENGINE_GOLDEN_DIR) + "/scene.png";
+  const char* update = std::getenv("MJ_UPDATE_GOLDEN");
+  if (update && *update && std::string(update) != "0") {
+    ASSERT_TRUE(platform::testing::WritePng(actual, golden));
+    GTEST_SKIP() << "wrote " << golden;
+  }
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&png, golden.c_str())) << golden << " is missing";
+  png.format = PNG_FORMAT_RGB;
+  std::vector<png_byte> rgb(PNG_IMAGE_SIZE(png));
+  ASSERT_TRUE(png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr));
+  ASSERT_EQ(static_cast<int>(png.width), actual.width);
+  ASSERT_EQ(static_cast<int>(png.height), actual.height);
+  int differ = 0;
+  for (size_t i = 0; i < actual.pixels.size(); ++i)
+    differ += actual.pixels[i] != RGB(rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]);
+  if (differ) {
+    const std::string saved = ::testing::TempDir() + "scene_actual_" + std::to_string(getpid()) + ".png";
+    platform::testing::WritePng(actual, saved);
+    FAIL() << differ << " pixels differ; this run's picture: " << saved;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,298 @@
+// The tagged text renderer on the box rasteriser (every glyph lights its whole
+// cell), and one picture with the real Chinese faces.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/render/text_renderer.h"
+#include "platform/gdi/testing.h"
+#include "platform/kernel/path_map.h"
+
+namespace {
+
+constexpr DWORD kRed = 0xFFFF0000;   // COLORREF 0x0000FF as a BGRA pixel
+constexpr DWORD kBlue = 0xFF0000FF;  // COLORREF 0xFF0000
+
+struct Canvas {
+  Canvas(INT w, INT h) : width(w), height(h), pixels(static_cast<size_t>(w) * h, 0) {}
+  DWORD At(INT x, INT y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+  bool RowClear(INT y) const {
+    for (INT x = 0; x < width; ++x)
+      if (At(x, y)) return false;
+    return true;
+  }
+  INT width, height;
+  std::vector<DWORD> pixels;
+};
+
+class EngineText : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::testing::UseBoxGlyphs(true);
+    TextStyle s;
+    std::strcpy(s.face, "宋体");
+    s.height = 20;
+    s.weight = 400;
+    s.wrap = 1;
+    s.color = 0x00FF00;
+    text_.SetStyle(s);
+  }
+  void TearDown() override { platform::testing::UseBoxGlyphs(false); }
+  void Draw(Canvas& c, const char* t, INT x = 0, INT y = 0) {
+    text_.DrawText(c.pixels.data(), c.width, c.height, x, y, t);
+  }
+  TextRenderer text_;
+};
+
+TEST_F(EngineText, ColourTagsPaintTheirCharacters) {
+  Canvas c(100, 30);
+  Draw(c, "<color=255>脚本<rgb=0,0,255;>x");
+  EXPECT_EQ(c.At(5, 10), kRed);
+  EXPECT_EQ(c.At(25, 10), kRed);
+  EXPECT_EQ(c.At(44, 10), kBlue);
+  EXPECT_EQ(c.At(60, 10), 0u);
+  EXPECT_TRUE(c.RowClear(25));
+}
+
+TEST_F(EngineText, BreaksAndSizesPlaceLines) {
+  Canvas c(100, 80);
+  Draw(c, "a<break;break;>b");
+  EXPECT_NE(c.At(3, 10), 0u);
+  EXPECT_TRUE(c.RowClear(30));  // the empty line
+  EXPECT_NE(c.At(3, 45), 0u);   // b two lines below a
+
+  Canvas d(100, 40);
+  text_.SetFontHeight(20);
+  Draw(d, "<size=30>A<size=12>b");
+  EXPECT_NE(d.At(5, 0), 0u);    // A from the top of the 30-pixel line
+  EXPECT_NE(d.At(5, 29), 0u);
+  EXPECT_NE(d.At(17, 29), 0u);  // b stands on the same bottom line
+  EXPECT_NE(d.At(17, 18), 0u);
+  EXPECT_EQ(d.At(17, 17), 0u);
+  EXPECT_TRUE(d.RowClear(30));
+}
+
+TEST_F(EngineText, MeasuresTagsAndOrdinaryText) {
+  struct Case {
+    std::string text;
+    INT width;
+  } cases[] = {
+      {"", 0},
+      {"ab", 20},
+      {"脚本", 40},
+      {"<rgb=0,0;>", 100},        // two numbers: ordinary text
+      {"<rgb=0,0,0;>", 0},
+      {"<tar=30,40,0>a", 40},
+      {"<pic=30,40,0,0,0,0>", 190},  // six numbers: text
+      {"<nothing>", 90},
+      {"<script:start>a", 10},
+      {"<//: a comment>a", 10},
+      {"<" + std::string(240, ' ') + "color=255>", 0},
+      {"<" + std::string(250, ' ') + "color=255>", 2610},  // '>' beyond 256 bytes
+      {"ab\xB0", 20},              // a lone lead byte ends the text
+      {"<pitch=3>aaa", 36},
+      {"<leftmargin=7>a", 10},  // moves the line start only
+      {"<rightmargin=5>a", 15},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    SIZE s = text_.MeasureText(0, 0, c.text.c_str());
+    EXPECT_EQ(s.cx, c.width) << c.text;
+  }
+  SetUp();
+  SIZE empty = text_.MeasureText(0, 7, "");
+  EXPECT_EQ(empty.cx, 0);
+  EXPECT_EQ(empty.cy, 8);
+  EXPECT_EQ(text_.MeasureText(0, 0, "<tar=30,40,0>a").cy, 40);
+}
+
+TEST_F(EngineText, TagsAndTheirClosingForms) {
+  struct Case {
+    const char* text;
+    INT height, weight, italic, underline, rowSpace, pitch, left, right;
+    COLORREF color;
+    const char* face;
+  } cases[] = {
+      {"<size=30>", 30, 400, 0, 0, 0, 0, 0, 0, 0x00FF00, "宋体"},
+      {"<size=30></size>", 20, 400, 0, 0, 0, 0, 0, 0, 0x00FF00, "宋体"},
+      {"<bold>", 20, 700, 0, 0, 0, 0, 0, 0, 0x00FF00, "宋体"},
+      {"<BOLD=600>", 20, 600, 0, 0, 0, 0, 0, 0, 0x00FF00, "宋体"},
+      {"<bold></bold>", 20, 400, 0, 0, 0, 0, 0, 0, 0x00FF00, "宋体"},
+      {"<italic;underline>", 20, 400, 1, 1, 0, 0, 0, 0, 0x00FF00, "宋体"},
+      {"<italic;underline></italic>", 20, 400, 0, 1, 0, 0, 0, 0, 0x00FF00, "宋体"},
+      {"<underline></underline>", 20, 400, 0, 0, 0, 0, 0, 0, 0x00FF00, "宋体"},
+      {"<fontname=\"楷体_GB2312\">", 20, 400, 0, 0, 0, 0, 0, 0, 0x00FF00, "楷体_gb2312"},
+      {"<fontname=黑体></fontname>", 20, 400, 0, 0, 0, 0, 0, 0, 0x00FF00, "宋体"},
+      {"<rowspace=4;pitch=2;leftmargin=3;rightmargin=6>", 20, 400, 0, 0, 4, 2, 3, 6, 0x00FF00, "宋体"},
+      {"<rowspace=4;pitch=2;leftmargin=3;rightmargin=6></rowspace;/pitch;/leftmargin;/rightmargin>", 20, 400, 0,
+       0, 0, 0, 0, 0, 0x00FF00, "宋体"},
+      {"<color=255>", 20, 400, 0, 0, 0, 0, 0, 0, 255, "宋体"},
+      {"<color=255><rgb=1,2,3></color>", 20, 400, 0, 0, 0, 0, 0, 0, 255, "宋体"},
+      {"<size=30;bold;color=9>", 30, 700, 0, 0, 0, 0, 0, 0, 9, "宋体"},
+      {"<size=30;nonsense;bold>", 30, 400, 0, 0, 0, 0, 0, 0, 0x00FF00, "宋体"},  // ends at the unknown one
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    text_.MeasureText(0, 0, c.text);
+    TextStyle s = text_.GetStyle();
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(s.height, c.height);
+    EXPECT_EQ(s.fullWidth, c.height);
+    EXPECT_EQ(s.weight, c.weight);
+    EXPECT_EQ(s.italic, c.italic);
+    EXPECT_EQ(s.underline, c.underline);
+    EXPECT_EQ(s.rowSpace, c.rowSpace);
+    EXPECT_EQ(s.pitch, c.pitch);
+    EXPECT_EQ(s.leftMargin, c.left);
+    EXPECT_EQ(s.rightMargin, c.right);
+    EXPECT_EQ(s.color, c.color);
+    EXPECT_STREQ(s.face, c.face);
+  }
+}
+
+TEST_F(EngineText, WrappingStopsAtTheFirstLineThatDoesNotFit) {
+  // A line is taken only while two more lines' height is left below it.
+  Canvas c(50, 70);
+  Draw(c, "<color=255>abcdefghijklmnopqrst");
+  EXPECT_EQ(c.At(2, 10), kRed);   // line 1
+  EXPECT_EQ(c.At(2, 30), kRed);   // line 2
+  EXPECT_EQ(text_.GetStyle().color, 0x00FF00u);  // the third line gave up: style back
+  EXPECT_TRUE(c.RowClear(50));
+
+  TextStyle s = text_.GetStyle();
+  s.wrap = 0;
+  text_.SetStyle(s);
+  Canvas d(50, 45);
+  Draw(d, "<color=255;size=12>abcdefghijkl");
+  for (DWORD p : d.pixels) ASSERT_EQ(p, 0u);
+  EXPECT_EQ(text_.GetStyle().color, 0x00FF00u);
+  EXPECT_EQ(text_.GetStyle().height, 20);
+}
+
+TEST_F(EngineText, EveryWriteStaysInsideTheCanvas) {
+  // Seat labels: 200 x 50, names chosen by players. ASan watches the buffer.
+  Canvas seat(200, 50);
+  Draw(seat, "<size=99>王五");
+  EXPECT_NE(seat.At(10, 49), 0u);
+  SetUp();  // tags without a closing form stay in force
+  Canvas margins(200, 50);
+  Draw(margins, "<rightmargin=-100>王五六七八九十一二三四五", 0, 25);
+  EXPECT_NE(margins.At(190, 30), 0u);
+  EXPECT_TRUE(margins.RowClear(45));  // nothing ran over into the next row
+  SetUp();
+  Canvas boxes(40, 30);
+  Draw(boxes, "<tar=10,200,0>a<leftmargin=-30>b");
+  Draw(boxes, "<pic=500,5,1,2,3,4,5>ab");
+  // A character too wide for any line, with lines that step upwards: ends.
+  SetUp();
+  Canvas up(200, 50);
+  Draw(up, "<rowspace=-40;rightmargin=195>a");
+  EXPECT_EQ(text_.MeasureText(0, 0, "<rowspace=-40;rightmargin=9999995>a").cx, 0);
+  EXPECT_EQ(text_.GetStyle().rowSpace, 0);
+}
+
+TEST_F(EngineText, LongFaceNamesAreCut) {
+  std::string face;
+  for (int i = 0; i < 30; ++i) face += "黑";  // 60 bytes
+  std::string tag = "<fontname=" + face + ">";
+  text_.MeasureText(0, 0, tag.c_str());
+  EXPECT_EQ(std::strlen(text_.GetStyle().face), 30u);
+  EXPECT_EQ(std::string(text_.GetStyle().face), face.substr(0, 30));
+  std::string ascii(40, 'f');
+  text_.SetFont(20, 400, ascii.c_str(), 0, 0);
+  EXPECT_EQ(std::string(text_.GetStyle().face), ascii.substr(0, 31));
+}
+
+TEST_F(EngineText, SpacesAreDrawnOnlyUnderlined) {
+  Canvas plain(100, 30), lined(100, 30);
+  Draw(plain, "a a");
+  SetUp();
+  Draw(lined, "<underline>a a");
+  auto inkInSpace = [](const Canvas& c) {
+    int n = 0;
+    for (INT y = 0; y < 20; ++y)
+      for (INT x = 10; x < 20; ++x) n += c.At(x, y) != 0;
+    return n;
+  };
+  EXPECT_EQ(inkInSpace(plain), 0);
+  EXPECT_GT(inkInSpace(lined), 0);  // the underline runs under the space
+}
+
+TEST_F(EngineText, FontHeightLimit) {
+  text_.SetFontHeight(500);
+  EXPECT_EQ(text_.GetStyle().height, 300);
+  Canvas c(400, 400);
+  Draw(c, "a");  // 300 and more: nothing
+  EXPECT_TRUE(c.RowClear(10));
+}
+
+// ---- the real faces -----------------------------------------------------------------
+
+bool ReadPng(const std::string& path, platform::testing::PixelImage* out) {
+  FILE* f = platform::OpenFile(path.c_str(), "rb");
+  if (!f) return false;
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  bool ok = png_image_begin_read_from_stdio(&png, f) != 0;
+  std::vector<png_byte> rgb;
+  if (ok) {
+    png.format = PNG_FORMAT_RGB;
+    rgb.resize(PNG_IMAGE_SIZE(png));
+    ok = png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr) != 0;
+  }
+  png_image_free(&png);
+  std::fclose(f);
+  if (!ok) return false;
+  out->width = static_cast<int>(png.width);
+  out->height = static_cast<int>(png.height);
+  out->pixels.resize(static_cast<size_t>(out->width) * static_cast<size_t>(out->height));
+  for (size_t i = 0; i < out->pixels.size(); ++i) out->pixels[i] = RGB(rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]);
+  return true;
+}
+
+TEST(EngineTextGolden, TaggedLineWithTheChineseFaces) {
+  TextRenderer text;
+  text.SetFont(20, 400, "宋体", 0, 0);
+  TextStyle s = text.GetStyle();
+  s.wrap = 1;
+  s.color = RGB(255, 255, 255);
+  text.SetStyle(s);
+  Canvas c(320, 70);
+  text.DrawText(c.pixels.data(), c.width, c.height, 4, 4,
+                "<color=255>确定</color> <size=16>取消</size><bold>游戏</bold><break><rgb=255,255,0;>"
+                "<fontname=楷体_GB2312;size=24>截图已保存</fontname><underline>OK");
+  platform::testing::PixelImage actual;
+  actual.width = c.width;
+  actual.height = c.height;
+  for (DWORD p : c.pixels) actual.pixels.push_back(RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF));
+
+  const std::string golden = std::string(MJ_ENGINE_GOLDEN_DIR) + "/tagged_text.png";
+  const char* update = std::getenv("MJ_UPDATE_GOLDEN");
+  if (update && *update && std::string(update) != "0") {
+    ASSERT_TRUE(platform::testing::WritePng(actual, golden));
+    GTEST_SKIP() << "wrote " << golden;
+  }
+  platform::testing::PixelImage expected;
+  ASSERT_TRUE(ReadPng(golden, &expected)) << golden << " is missing; make it with MJ_UPDATE_GOLDEN=1 and commit it";
+  ASSERT_EQ(expected.width, actual.width);
+  ASSERT_EQ(expected.height, actual.height);
+  int differ = 0, ink = 0;
+  for (size_t i = 0; i < expected.pixels.size(); ++i) {
+    differ += expected.pixels[i] != actual.pixels[i];
+    ink += expected.pixels[i] != 0;
+  }
+  ASSERT_GT(ink, 500);
+  if (differ > ink / 100) {
+    std::string saved = ::testing::TempDir() + "tagged_text_actual_" + std::to_string(getpid()) + ".png";
+    platform::testing::WritePng(actual, saved);
+    FAIL() << differ << " of " << ink << " ink pixels differ; this run's picture: " << saved;
+  }
+}
+
+}  // namespace
