@@ -1,6 +1,8 @@
 #include "mjclient/mj_game_app.h"
 
 #include "client/app/game_set_dlg.h"
+#include "client/frame/game_frame.h"
+#include "client/ui/fallback_chat.h"
 
 namespace {
 
@@ -52,4 +54,11 @@ void CMJGameApp::ShowSettingsDialog() {
   m_nSilence = dlg.m_nSilence;
   m_nRejectKanPaiAsk = dlg.m_nRejectKanPaiAsk;
   m_nQuickCatch = dlg.m_nQuickCatch;
+}
+
+BOOL CMJGameApp::GetFrameClasses(CRuntimeClass** doc, CRuntimeClass** frame, CRuntimeClass** view) {
+  *doc = RUNTIME_CLASS(CGameDoc);
+  *frame = RUNTIME_CLASS(CMJGameFrameWnd);
+  *view = RUNTIME_CLASS(CGameView);
+  return TRUE;
 }

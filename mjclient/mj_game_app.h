@@ -4,6 +4,7 @@
 
 #include "client/app/game_app.h"
 #include "client/connection/mj_game_connection.h"
+#include "client/frame/notify_handler.h"
 #include "client/seats/game_info.h"
 #include "client/seats/table_players.h"
 #include "client/skin/skin_config.h"
@@ -26,6 +27,7 @@ class CMJGameApp : public CGameApp {
   void* GetGameOptions() override { return m_gameInfo.GetOptionRecord(); }
   CMJAppTablePlayers* GetTablePlayers() override { return &m_tablePlayers; }
   CMJAppGameInfo* GetGameInfo() override { return &m_gameInfo; }
+  CGameNotifyHandler* GetNotifyHandler() override { return &m_notify; }
 
   void LoadGameSet();
   void SaveGameSet();
@@ -42,7 +44,9 @@ class CMJGameApp : public CGameApp {
  protected:
   CRuntimeClass* GetCommThreadClass() override { return RUNTIME_CLASS(CGameCommThread); }
   MessageBoxLink* GetMessageBoxes() override { return &m_boxes; }
+  BOOL GetFrameClasses(CRuntimeClass** doc, CRuntimeClass** frame, CRuntimeClass** view) override;
 
  private:
   CGameMessageBoxes m_boxes;
+  CMJAppNotifyHandler m_notify;
 };

@@ -27,6 +27,10 @@ class GameServerLink {
   virtual void Disconnect() = 0;
   // GAME_REFRESH_DATA: the table image again, on the same connection.
   virtual BOOL RefreshGameData() = 0;
+  // The id of the current connection; messages of an earlier one carry another.
+  virtual int GetConnectionId() { return 0; }
+  // TRUE when leaving now costs the player (the server says the game is not over).
+  virtual BOOL AskLeave() { return FALSE; }
 };
 
 // The table pane as the seat plates draw on it.

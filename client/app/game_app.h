@@ -35,13 +35,13 @@ class CGameApp : public CGameAppBase {
   int ExitInstance() override { return CGameAppBase::ExitInstance(); }
 
   int GetGameVersion() const { return m_nGameVersion; }
+  // The game message box; null while its piece is missing (the question is then only logged).
+  virtual MessageBoxLink* GetMessageBoxes() { return nullptr; }
 
  protected:
   // The main frame's document, frame and view classes; FALSE while the
   // frame's piece is missing, and the frame cannot be made.
   virtual BOOL GetFrameClasses(CRuntimeClass** doc, CRuntimeClass** frame, CRuntimeClass** view);
-  // The game message box; null while its piece is missing (the question is then only logged).
-  virtual MessageBoxLink* GetMessageBoxes() { return nullptr; }
 
   int m_nGameVersion = 1;
 };

@@ -36,7 +36,8 @@ class CGameConnection : public CVekSocket, public GameServerLink {
   // The code's text into *err; a code without one leaves it as it was.
   virtual void ResultText(CString* err, int code);
   virtual CGameApp* GetApp();
-  virtual BOOL AskLeave();
+  BOOL AskLeave() override;
+  int GetConnectionId() override { return CVekSocket::GetConnectionId(); }
   BOOL RefreshGameData() override;
   BOOL CheckVersion(CString* err, int* needMajor, int* needMinor) override;
   BOOL EnterGame(CString* err) override;

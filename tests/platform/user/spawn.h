@@ -2,6 +2,7 @@
 // its standard output line by line.
 #pragma once
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -19,6 +20,7 @@ namespace spawn {
 struct Child {
   pid_t pid = -1;
   int out = -1;  // the child's standard output
+  int in = -1;   // its standard input, when started with one
   std::string pending;
 
   // The next line of output, or "" after `ms` or at its end.
@@ -57,8 +59,15 @@ struct Child {
     }
     pid = -1;
     if (out >= 0) close(out);
-    out = -1;
+    if (in >= 0) close(in);
+    out = in = -1;
     return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // Writes one line to the child's input (started with one).
+  bool Say(const std::string& line) {
+    const std::string text = line + "\n";
+    return in >= 0 && write(in, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   }
 
   void Kill() {
@@ -68,15 +77,22 @@ struct Child {
   }
 };
 
-// `env`: NAME=value entries on top of this process's environment, less its MJ_ settings.
-inline Child Start(const std::string& path, std::vector<std::string> args, std::vector<std::string> env = {}) {
-  int fds[2];
+// `env`: NAME=value entries on top of this process's environment, less its MJ_
+// settings. `withInput`: the child reads a pipe the test writes (Say).
+inline Child Start(const std::string& path, std::vector<std::string> args, std::vector<std::string> env = {},
+                   bool withInput = false) {
+  int fds[2], ins[2] = {-1, -1};
   Child c;
   if (pipe(fds) != 0) return c;
+  if (withInput && pipe(ins) != 0) return c;
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
   posix_spawn_file_actions_addclose(&fa, fds[0]);
+  if (withInput) {
+    posix_spawn_file_actions_adddup2(&fa, ins[0], 0);
+    posix_spawn_file_actions_addclose(&fa, ins[1]);
+  }
   std::vector<std::string> all{path};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -91,6 +107,11 @@ inline Child Start(const std::string& path, std::vector<std::string> args, std::
   posix_spawn_file_actions_destroy(&fa);
   close(fds[1]);
   c.out = fds[0];
+  if (withInput) {
+    close(ins[0]);
+    fcntl(ins[1], F_SETFD, FD_CLOEXEC);
+    c.in = ins[1];
+  }
   return c;
 }
 

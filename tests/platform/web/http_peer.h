@@ -59,6 +59,8 @@ class HttpPeer {
   HttpPeer& operator=(const HttpPeer&) = delete;
 
   int port() const { return port_; }
+  // The folder it serves.
+  const std::string& root() const { return root_; }
   std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
   // A file the server serves at "/<name>".
   void Put(const std::string& name, const std::string& bytes) const {

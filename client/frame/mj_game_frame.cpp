@@ -1,0 +1,113 @@
+#include <cstring>
+
+#include "client/app/game_app.h"
+#include "client/frame/game_frame.h"
+#include "client/seats/game_info.h"
+#include "client/ui/fallback_chat.h"
+
+IMPLEMENT_DYNCREATE(CBackgroundPane, CView)
+BEGIN_MESSAGE_MAP(CBackgroundPane, CView)
+  ON_WM_ERASEBKGND()
+  ON_MESSAGE(WM_VIEW_INIT, OnViewInit)
+END_MESSAGE_MAP()
+
+LRESULT CBackgroundPane::OnViewInit(WPARAM w, LPARAM) {
+  delete[] reinterpret_cast<char*>(w);
+  return 0;
+}
+
+void CBackgroundPane::OnDraw(CDC* dc) {
+  CRect r;
+  GetClientRect(&r);
+  dc->FillSolidRect(&r, RGB(0, 80, 48));
+}
+
+IMPLEMENT_DYNCREATE(CMJGameFrameWnd, CGameFrameWnd)
+BEGIN_MESSAGE_MAP(CMJGameFrameWnd, CGameFrameWnd)
+  ON_WM_CREATE()
+  ON_MESSAGE(WM_VIEW_INIT, OnViewInit)
+  ON_MESSAGE(WM_SHOW_PLAYER, OnShowPlayer)
+END_MESSAGE_MAP()
+
+namespace {
+
+CWnd* PaneAt(const CSplitterWnd& splitter, int row, int col) {
+  return splitter.GetSafeHwnd() ? splitter.GetPane(row, col) : nullptr;
+}
+
+}  // namespace
+
+CPaneSplitter::CPaneSplitter() {
+  m_cxSplitter = m_cySplitter = 5;
+  m_cxSplitterGap = m_cySplitterGap = 5;
+  m_cxBorderShare = m_cyBorderShare = 0;
+  m_cxBorder = m_cyBorder = 1;
+}
+
+CRuntimeClass* CMJGameFrameWnd::GetPaneClass(int pane) {
+  return pane == 5 ? RUNTIME_CLASS(CMJChatView2) : RUNTIME_CLASS(CBackgroundPane);
+}
+
+CWnd* CMJGameFrameWnd::GetTableView() { return PaneAt(m_wndSplitter, 0, 0); }
+CWnd* CMJGameFrameWnd::GetOperateView() { return PaneAt(m_wndRightSplitter, 0, 0); }
+CWnd* CMJGameFrameWnd::GetAdvertView() { return PaneAt(m_wndRightSplitter, 1, 0); }
+CWnd* CMJGameFrameWnd::GetPlayerView() { return PaneAt(m_wndRightSplitter, 2, 0); }
+
+CWnd* CMJGameFrameWnd::GetChatView() {
+  CGameAppBase* app = GetGameAppBase();
+  if (app && app->IsFallbackChat()) return nullptr;
+  return PaneAt(m_wndRightSplitter, 3, 0);
+}
+
+int CMJGameFrameWnd::OnCreate(LPCREATESTRUCT cs) {
+  if (CGameFrameWnd::OnCreate(cs) == -1) return -1;
+  if (!m_wndDialogBar.Create(this, 141, CBRS_TOP | CBRS_TOOLTIPS | CBRS_FLYBY, 141)) return -1;
+  SetWindowPos(&wndTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  return 0;
+}
+
+BOOL CMJGameFrameWnd::OnCreateClient(LPCREATESTRUCT, CCreateContext* ctx) {
+  CGameApp* app = App();
+  CMJAppGameInfo* info = app ? app->GetGameInfo() : nullptr;
+  const int tableWidth = info ? info->GetTableAreaWidth() : 600;
+  if (!m_wndSplitter.CreateStatic(this, 1, 2, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST)) return FALSE;
+  if (!m_wndSplitter.CreateView(0, 0, GetPaneClass(0), CSize(tableWidth, 0), ctx)) return FALSE;
+  if (!m_wndRightSplitter.CreateStatic(&m_wndSplitter, 4, 1, WS_CHILD | WS_VISIBLE, m_wndSplitter.IdFromRowCol(0, 1)))
+    return FALSE;
+  const int heights[3] = {info ? info->GetOperateBarHeight() : 36, info ? info->GetTableAreaHeight() : 120,
+                          info ? info->GetPlayerListHeight() : 200};
+  for (int row = 0; row < 3; ++row)
+    if (!m_wndRightSplitter.CreateView(row, 0, GetPaneClass(row + 1), CSize(0, heights[row]), ctx)) return FALSE;
+  if (!m_wndRightSplitter.CreateView(3, 0, GetPaneClass(4), CSize(0, 0), ctx)) {
+    if (app) app->SetFallbackChat(1);
+    if (!m_wndRightSplitter.CreateView(3, 0, GetPaneClass(5), CSize(0, 0), ctx)) return FALSE;
+  }
+  ApplySplitterSkin();
+  return TRUE;
+}
+
+void CMJGameFrameWnd::ApplySplitterSkin() {
+  // The styled bars come with the splitter's skin; plain splitters redraw as they are.
+  if (m_wndSplitter.GetSafeHwnd()) m_wndSplitter.Invalidate(FALSE);
+  if (m_wndRightSplitter.GetSafeHwnd()) m_wndRightSplitter.Invalidate(FALSE);
+}
+
+LRESULT CMJGameFrameWnd::OnViewInit(WPARAM, LPARAM) {
+  if (CWnd* chat = GetChatView()) chat->SendMessage(WM_VIEW_INIT);
+  if (CWnd* list = GetPlayerView()) list->SendMessage(WM_VIEW_INIT);
+  if (CWnd* table = GetTableView()) table->SendMessage(WM_VIEW_INIT);
+  if (CWnd* advert = GetAdvertView()) {
+    CGameAppBase* app = GetGameAppBase();
+    const CString url = app ? app->GetAdvertURL() : CString();
+    char* copy = new char[static_cast<size_t>(url.GetLength()) + 2]();
+    std::memcpy(copy, url.GetString(), static_cast<size_t>(url.GetLength()));
+    // The advert pane frees the copy; a pane that does not know the message leaves it.
+    if (!advert->PostMessage(WM_VIEW_INIT, reinterpret_cast<WPARAM>(copy))) delete[] copy;
+  }
+  return 0;
+}
+
+LRESULT CMJGameFrameWnd::OnShowPlayer(WPARAM w, LPARAM) {
+  if (CGameApp* app = App()) app->ShowPlayerDetails(reinterpret_cast<GamePlayerRecord*>(w));
+  return 0;
+}

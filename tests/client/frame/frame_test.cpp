@@ -1,0 +1,345 @@
+// The main frame: server messages of the current connection only, the lost
+// connection's text, the leave question, the close sequences and the notice.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "client/frame/game_frame.h"
+#include "client/frame/notify_handler.h"
+#include "client/protocol/game_protocol.h"
+#include "net/vek_types.h"
+#include "tests/client/app/app_doubles.h"
+#include "tests/client/app/app_fixture.h"
+#include "tests/client/app/lobby_window.h"
+#include "tests/client/frame/frame_doubles.h"
+#include "tests/platform/web/http_peer.h"
+
+namespace client_test {
+namespace {
+
+// A connection whose calls land in the shared log, with what it answers set by the test.
+class LogConnection : public ScriptedConnection {
+ public:
+  explicit LogConnection(Log* log) : log_(log) {}
+  int GetConnectionId() override { return connectionId; }
+  BOOL AskLeave() override {
+    log_->push_back("conn AskLeave");
+    return notOver;
+  }
+  BOOL LeaveGame(int user, int chair) override {
+    log_->push_back("conn LeaveGame " + std::to_string(user) + " " + std::to_string(chair));
+    return TRUE;
+  }
+  void Disconnect() override { log_->push_back("conn Disconnect"); }
+  int connectionId = 7;
+  BOOL notOver = FALSE;
+  Log* log_;
+};
+
+// Answers each box with the next scripted answer; a close posted meanwhile
+// stands for the messages a modal loop lets through.
+class ScriptBoxes : public MessageBoxLink {
+ public:
+  explicit ScriptBoxes(Log* log) : log_(log) {}
+  int ShowConfirmBox(const char* text, int seconds, UINT style) override {
+    log_->push_back("box " + std::string(text) + " " + std::to_string(seconds) + " " + std::to_string(style));
+    if (during) during();
+    return answer;
+  }
+  int answer = IDOK;
+  std::function<void()> during;
+  Log* log_;
+};
+
+class FrameApp : public TestApp {
+ public:
+  explicit FrameApp(Log* log) : log_(log) {}
+  CGameNotifyHandler* GetNotifyHandler() override { return &handler; }
+  void Seat(HWND hall, int user, int chair, BOOL lookOn) {
+    m_hHallWnd = hall;
+    m_nUserID = user;
+    m_nChairNo = chair;
+    m_bLookOn = lookOn;
+    m_nTableNo = 3;
+  }
+  void Place(const char* area, const char* roomName, int quitLocked) {
+    std::strcpy(m_room.szAreaName, area);
+    std::strcpy(m_room.szRoomName, roomName);
+    m_room.nOptions = quitLocked ? ROOM_OPTION_QUIT_LOCKED : 0;
+  }
+  void Notice(const std::string& host, int game, int notice) {
+    std::snprintf(m_room.szNoticeHost, sizeof m_room.szNoticeHost, "%s", host.c_str());
+    m_nGameID = game;
+    m_room.nNoticeID = notice;
+  }
+  CMJAppNotifyHandler handler;
+  Log* log_;
+};
+
+class TestFrame : public CGameFrameWnd {
+ public:
+  explicit TestFrame(Log* log) : chat(log), pane(log) {}
+  ChatPaneLink* GetChatPane() override { return &chat; }
+  MJTablePaneLink* GetTablePaneOps() override { return &pane; }
+  LogChat chat;
+  LogPane pane;
+};
+
+struct Frame : AppFixture {
+  void SetUp() override {
+    AppFixture::SetUp();
+    app.conn = &conn;
+    app.game = &game;
+    app.boxes = &boxes;
+    app.commClass = RUNTIME_CLASS(CRecordingCommThread);
+    app.Seat(lobby.hwnd, 500, 2, FALSE);
+    app.Place("华东", "新手房", 0);
+    NewFrame();
+  }
+  void TearDown() override {
+    if (::IsWindow(frameHwnd())) frame->DestroyWindow();
+    app.m_pMainWnd = nullptr;
+    app.StopCommThread();
+    AppFixture::TearDown();
+  }
+  // The frame's window, kept by the test: a closed frame has deleted itself.
+  HWND frameHwnd() { return hwnd; }
+  void NewFrame() {
+    frame = new TestFrame(&log);
+    ASSERT_TRUE(frame->Create(nullptr, "frame"));
+    hwnd = frame->GetSafeHwnd();
+    app.m_pMainWnd = frame;
+  }
+  // Delivers what was posted to the frame; returns the ids seen.
+  std::vector<UINT> Pump() {
+    std::vector<UINT> out;
+    MSG msg;
+    while (::IsWindow(frameHwnd()) && PeekMessageA(&msg, frameHwnd(), 0, 0, PM_REMOVE)) {
+      out.push_back(msg.message);
+      if (msg.message != WM_TIMER) DispatchMessageA(&msg);
+    }
+    return out;
+  }
+  void Send(int connectionId, int id, std::vector<BYTE> body) {
+    auto* env = new VekEnvelope{};
+    env->nConnectionId = connectionId;
+    auto* msg = new VekMessage{};
+    msg->header.nId = id;
+    msg->nBodyLength = static_cast<int32_t>(body.size());
+    if (!body.empty()) {
+      msg->pBody = new BYTE[body.size()];
+      std::memcpy(msg->pBody, body.data(), body.size());
+    }
+    frame->SendMessage(WM_VEK_MESSAGE, reinterpret_cast<WPARAM>(env), reinterpret_cast<LPARAM>(msg));
+  }
+  Log log;
+  FakeLobbyWindow lobby;
+  FrameApp app{&log};
+  LogConnection conn{&log};
+  RecordingTableGame game;
+  ScriptBoxes boxes{&log};
+  TestFrame* frame = nullptr;  // a frame deletes itself when its window goes
+  HWND hwnd = nullptr;
+};
+
+TEST_F(Frame, MessagesOfAnEarlierConnectionAreFreedWithoutEffect) {
+  for (int id :
+       {static_cast<int>(VEK_EVENT_CLOSED), static_cast<int>(VEK_EVENT_ERROR), static_cast<int>(MJ_TILE_DRAWN)}) {
+    Send(6, id, std::vector<BYTE>(64));
+    EXPECT_EQ(log, Log{}) << id;
+    EXPECT_TRUE(game.calls.empty()) << id;
+  }
+  EXPECT_TRUE(Pump().empty());
+  Send(7, MJ_TILE_DRAWN, std::vector<BYTE>(64));
+  EXPECT_EQ(game.calls, std::vector<std::string>{"OnTileDrawn"});
+  // A short body of the current connection is refused, and freed all the same.
+  game.calls.clear();
+  Send(7, MJ_TILE_DRAWN, {1, 2});
+  EXPECT_TRUE(game.calls.empty());
+}
+
+TEST_F(Frame, LostConnectionNamesThePlaceOnlyForASeatedPlayerOnTheClock) {
+  const struct {
+    UINT clock;
+    BOOL lookOn;
+    std::string text;
+  } rows[] = {
+      {12, FALSE, "断线了！请尽快重入房间续玩。\r\n您的位置【华东_新手房】。"},
+      {12, TRUE, "与服务器连接断开。"},
+      {0, FALSE, "与服务器连接断开。"},
+  };
+  for (const auto& r : rows) {
+    log.clear();
+    frame->pane.clock = r.clock;
+    app.Seat(lobby.hwnd, 500, 2, r.lookOn);
+    frame->OnDisconnect();
+    EXPECT_EQ(app.GetDisconnectClockID(), r.clock);
+    EXPECT_EQ(log, (Log{"conn Disconnect", "pane ResetTable", "box " + r.text + " 15 " + std::to_string(MB_ICONHAND)}));
+    MSG msg;
+    EXPECT_TRUE(PeekMessageA(&msg, frameHwnd(), WM_CLOSE, WM_CLOSE, PM_REMOVE));
+  }
+}
+
+TEST_F(Frame, ConfirmQuitAnswersByTheRoomAndTheBox) {
+  const std::string locked =
+      "box 生命不息，战斗不止，请继续游戏。\r\n(如果游戏中有玩家长时间不活动，请您等待2分钟后再退出) 5 0";
+  const std::string ask = "box 游戏还没有结束，现在退出要扣你分，还要扣你银子。确定退出吗？ 5 " +
+                          std::to_string(MB_OKCANCEL | MB_ICONQUESTION);
+  const struct {
+    int quitLocked;
+    int answer;
+    BOOL result;
+    std::string box;
+  } rows[] = {
+      {1, IDOK, FALSE, locked},
+      {1, IDCANCEL, FALSE, locked},
+      {0, IDOK, TRUE, ask},
+      {0, IDCANCEL, FALSE, ask},
+  };
+  for (const auto& r : rows) {
+    log.clear();
+    app.Place("华东", "新手房", r.quitLocked);
+    boxes.answer = r.answer;
+    EXPECT_EQ(frame->ConfirmQuit(), r.result);
+    EXPECT_EQ(log, Log{r.box});
+  }
+}
+
+// Each row: who closes and what the server and the box say; the calls in order.
+TEST_F(Frame, CloseSequences) {
+  ASSERT_TRUE(app.StartCommThread());
+  const struct {
+    const char* name;
+    BOOL lookOn, notOver;
+    int answer;
+    UINT clock;
+    bool closed;
+    ULONG_PTR kind;
+  } rows[] = {
+      {"game over", FALSE, FALSE, IDOK, 0, true, COPYDATA_GAME_STATUS},
+      {"looker-on is not asked", TRUE, TRUE, IDOK, 0, true, COPYDATA_GAME_STATUS},
+      {"asked, cancel keeps the frame", FALSE, TRUE, IDCANCEL, 0, false, 0},
+      {"asked, OK leaves after a lost clock", FALSE, TRUE, IDOK, 9, true, COPYDATA_GAME_STATUS_LOST},
+  };
+  for (const auto& r : rows) {
+    if (!::IsWindow(frameHwnd())) {
+      NewFrame();
+      ASSERT_TRUE(app.StartCommThread());
+    }
+    log.clear();
+    ClearCommRecords();
+    FakeLobbyWindow::Got().clear();
+    app.Seat(lobby.hwnd, 500, 2, r.lookOn);
+    app.SetDisconnectClockID(r.clock);
+    conn.notOver = r.notOver;
+    boxes.answer = r.answer;
+    frame->SendMessage(WM_CLOSE);
+    Log want;
+    if (!r.lookOn) want.push_back("conn AskLeave");
+    if (!r.lookOn && r.notOver)
+      want.push_back("box 游戏还没有结束，现在退出要扣你分，还要扣你银子。确定退出吗？ 5 " +
+                     std::to_string(MB_OKCANCEL | MB_ICONQUESTION));
+    if (r.closed) {
+      want.push_back("conn LeaveGame 500 2");
+      want.push_back("conn Disconnect");
+    }
+    EXPECT_EQ(log, want) << r.name;
+    EXPECT_EQ(::IsWindow(frameHwnd()) == FALSE, r.closed) << r.name;
+    if (!r.closed) {
+      EXPECT_TRUE(FakeLobbyWindow::Got().empty()) << r.name;
+      continue;
+    }
+    frame = nullptr;
+    app.m_pMainWnd = nullptr;
+    ASSERT_EQ(FakeLobbyWindow::Got().size(), 1u) << r.name;
+    EXPECT_EQ(FakeLobbyWindow::Got()[0].kind, r.kind) << r.name;
+    bool quit = false;
+    for (const auto& c : CommRecords()) quit |= c.msg == WM_COMM_QUIT;
+    EXPECT_TRUE(quit) << r.name;
+  }
+}
+
+TEST_F(Frame, ACloseArrivingDuringTheQuestionRunsOnce) {
+  conn.notOver = TRUE;
+  boxes.during = [this] { frame->SendMessage(WM_CLOSE); };
+  frame->SendMessage(WM_CLOSE);
+  int leaves = 0;
+  for (const auto& l : log) leaves += l.rfind("conn LeaveGame", 0) == 0;
+  EXPECT_EQ(leaves, 1);
+  EXPECT_FALSE(::IsWindow(frameHwnd()));
+  frame = nullptr;
+  app.m_pMainWnd = nullptr;
+}
+
+TEST_F(Frame, PlayerExitClosesAfterThreeSecondsUnlessTheGameWasAborted) {
+  std::strcpy(app.Seated()[1].szUserName, "老王");
+  for (bool aborted : {false, true}) {
+    frame->OnPlayerExit(LobbyPlayerExit{0, 61, 3, 1});
+    if (aborted) frame->ClearCloseOnPlayerExit();
+    frame->SendMessage(WM_TIMER, CLOSE_TIMER_ID);
+    MSG msg;
+    EXPECT_EQ(PeekMessageA(&msg, frameHwnd(), WM_CLOSE, WM_CLOSE, PM_REMOVE), !aborted) << aborted;
+    // The close timer ran once: a second tick closes nothing.
+    frame->SendMessage(WM_TIMER, CLOSE_TIMER_ID);
+    EXPECT_FALSE(PeekMessageA(&msg, frameHwnd(), WM_CLOSE, WM_CLOSE, PM_REMOVE));
+  }
+}
+
+TEST_F(Frame, TheWatchdogEndsTheProgramWithoutLeavingWhenTheLobbyIsGone) {
+  frame->SendMessage(WM_TIMER, WATCHDOG_TIMER_ID);
+  EXPECT_EQ(log, Log{});
+  FakeLobbyWindow gone;
+  app.Seat(gone.hwnd, 500, 2, FALSE);
+  ::DestroyWindow(gone.hwnd);
+  frame->SendMessage(WM_TIMER, WATCHDOG_TIMER_ID);
+  // No leave and no status block, but the socket stops before the program does.
+  EXPECT_EQ(log, Log{"conn Disconnect"});
+  MSG msg;
+  bool quit = false;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) quit |= msg.message == WM_QUIT;
+  EXPECT_TRUE(quit);
+}
+
+// ---- notices against a real web server
+
+struct Notice : Frame {
+  // Runs one download to its report; returns what the chat pane was given.
+  Log Fetch(const std::string& host) {
+    app.Notice(host, 7, 3);
+    log.clear();
+    frame->RefreshNotice();
+    MSG msg;
+    while (GetMessageA(&msg, frameHwnd(), 0, 0) > 0) {
+      DispatchMessageA(&msg);
+      if (msg.message == WM_NOTICE_READY) break;
+    }
+    return log;
+  }
+  void Serve(const std::string& rel, const std::string& bytes) {
+    const std::string path = peer.root() + "/" + rel;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  webtest::HttpPeer peer;
+};
+
+TEST_F(Notice, OnlyAnAnswerStartingWithTheMarkerIsShown) {
+  ASSERT_GT(peer.port(), 0);
+  const std::string host = "127.0.0.1:" + std::to_string(peer.port());
+  // The server echoes the address: the path keeps its double slash.
+  EXPECT_EQ(Fetch(host), Log{"chat AppendSystemText <notify>//notify/game/7.txt"});
+  Serve("caps/notify/game/7.txt", "<NOTIFY>今晚维护");
+  EXPECT_EQ(Fetch(host + "/caps"), Log{"chat AppendSystemText <NOTIFY>今晚维护"});
+  Serve("other/notify/game/7.txt", "<notice>今晚维护");
+  EXPECT_EQ(Fetch(host + "/other"), Log{});
+  Serve("empty/notify/game/7.txt", "");
+  EXPECT_EQ(Fetch(host + "/empty"), Log{});
+  Serve("short/notify/game/7.txt", "<not");
+  EXPECT_EQ(Fetch(host + "/short"), Log{});
+  EXPECT_EQ(Fetch(host + "/missing"), Log{});
+}
+
+}  // namespace
+}  // namespace client_test
