@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int kFaceFrame = 1033;
 constexpr int kCloseLink = 1034;
 constexpr int kRefreshLink = 1035;
 constexpr COLORREF kFaceMaskColour = 0x808000;
