@@ -66,4 +66,26 @@ bool WritePng(const PixelImage& image, const std::string& path) {
   return ok;
 }
 
+bool ReadPng(const std::string& path, PixelImage* out) {
+  FILE* f = OpenFile(path.c_str(), "rb");
+  if (!f) return false;
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  bool ok = png_image_begin_read_from_stdio(&png, f) != 0;
+  std::vector<png_byte> rgb;
+  if (ok) {
+    png.format = PNG_FORMAT_RGB;
+    rgb.resize(PNG_IMAGE_SIZE(png));
+    ok = png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr) != 0;
+  }
+  png_image_free(&png);
+  std::fclose(f);
+  if (!ok) return false;
+  out->width = static_cast<int>(png.width);
+  out->height = static_cast<int>(png.height);
+  out->pixels.resize(static_cast<size_t>(out->width) * static_cast<size_t>(out->height));
+  for (size_t i = 0; i < out->pixels.size(); ++i) out->pixels[i] = RGB(rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]);
+  return true;
+}
+
 }  // namespace platform::testing

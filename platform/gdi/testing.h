@@ -23,6 +23,8 @@ struct PixelImage {
 bool ReadDcPixels(HDC dc, PixelImage* out);
 bool ReadSurfacePixels(Surface& surface, PixelImage* out);
 bool WritePng(const PixelImage& image, const std::string& path);
+// Reads a PNG (any format libpng takes) as RGB pixels; golden pictures are compared this way.
+bool ReadPng(const std::string& path, PixelImage* out);
 
 // Switches every font to the box rasteriser: each glyph that is not blank is
 // its whole cell lit (advance wide, cell high), so tests of other parts do not

@@ -1,7 +1,6 @@
 #include "engine/render/drawing_renderer.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -175,17 +174,12 @@ TEST_F(EngineRenderer, SceneSnapshot) {
     ASSERT_TRUE(platform::testing::WritePng(actual, golden));
     GTEST_SKIP() << "wrote " << golden;
   }
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_file(&png, golden.c_str())) << golden << " is missing";
-  png.format = PNG_FORMAT_RGB;
-  std::vector<png_byte> rgb(PNG_IMAGE_SIZE(png));
-  ASSERT_TRUE(png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr));
-  ASSERT_EQ(static_cast<int>(png.width), actual.width);
-  ASSERT_EQ(static_cast<int>(png.height), actual.height);
+  platform::testing::PixelImage expected;
+  ASSERT_TRUE(platform::testing::ReadPng(golden, &expected)) << golden << " is missing";
+  ASSERT_EQ(expected.width, actual.width);
+  ASSERT_EQ(expected.height, actual.height);
   int differ = 0;
-  for (size_t i = 0; i < actual.pixels.size(); ++i)
-    differ += actual.pixels[i] != RGB(rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]);
+  for (size_t i = 0; i < actual.pixels.size(); ++i) differ += actual.pixels[i] != expected.pixels[i];
   if (differ) {
     const std::string saved = ::testing::TempDir() + "scene_actual_" + std::to_string(getpid()) + ".png";
     platform::testing::WritePng(actual, saved);
