@@ -9,27 +9,16 @@
 
 #include "bench/net/ratios.h"
 #include "rules/hand.h"
+#include "bench/rules/prepared_hands.h"
 #include "tests/rules/random_hands.h"
 #include "tests/rules/reference_hand.h"
 
 namespace {
 
-struct Prepared {
-  randomhands::Hand hand;
-  TileId tile;
-};
+using benchhands::Prepared;
 
 const std::vector<Prepared>& Hands() {
-  static const std::vector<Prepared> hands = [] {
-    std::mt19937 rng(7);
-    std::vector<Prepared> v;
-    for (int i = 0; i < 4096; ++i) {
-      const randomhands::Hand h = randomhands::Make(rng, 14);
-      const TileId first = TileIdFromCode(h.tileCode, 0);
-      v.push_back({h, first + (h.tileCode > 30 ? 7 : 9) * h.counts[h.tileCode]});
-    }
-    return v;
-  }();
+  static const std::vector<Prepared> hands = benchhands::Make(7, 4096);
   return hands;
 }
 

@@ -8,27 +8,16 @@
 
 #include "platform/kernel/clock.h"
 #include "rules/mj_variant_logic.h"
+#include "bench/rules/prepared_hands.h"
 #include "tests/rules/random_hands.h"
 #include "tests/rules/selfplay.h"
 
 namespace {
 
-struct Prepared {
-  randomhands::Hand hand;
-  TileId tile;
-};
+using benchhands::Prepared;
 
 const std::vector<Prepared>& Hands() {
-  static const std::vector<Prepared> hands = [] {
-    std::mt19937 rng(11);
-    std::vector<Prepared> v;
-    for (int i = 0; i < 1024; ++i) {
-      const randomhands::Hand h = randomhands::Make(rng, 14);
-      const TileId first = TileIdFromCode(h.tileCode, 0);
-      v.push_back({h, first + (h.tileCode > 30 ? 7 : 9) * h.counts[h.tileCode]});
-    }
-    return v;
-  }();
+  static const std::vector<Prepared> hands = benchhands::Make(11, 1024);
   return hands;
 }
 
