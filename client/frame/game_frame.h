@@ -52,7 +52,7 @@ class CGameFrameWnd : public CFrameWnd, public CLobbyLinkHandler, public MainFra
   void OnPlayerExit(const LobbyPlayerExit& exit) override;
   virtual BOOL ConfirmQuit();
 
-  void RefreshNotice();
+  void RefreshNotice() override;
   BOOL IsCloseOnPlayerExit() override { return m_bCloseOnPlayerExit; }
 
   // ---- the panes as the dispatch and the application reach them

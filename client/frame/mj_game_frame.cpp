@@ -1,7 +1,9 @@
 #include <cstring>
 
 #include "client/app/game_app.h"
+#include "client/chat/chat_view.h"
 #include "client/frame/game_frame.h"
+#include "client/players/player_view.h"
 #include "client/seats/game_info.h"
 #include "client/ui/fallback_chat.h"
 
@@ -45,7 +47,12 @@ CPaneSplitter::CPaneSplitter() {
 }
 
 CRuntimeClass* CMJGameFrameWnd::GetPaneClass(int pane) {
-  return pane == 5 ? RUNTIME_CLASS(CMJChatView2) : RUNTIME_CLASS(CBackgroundPane);
+  switch (pane) {
+    case 3: return RUNTIME_CLASS(CMJGamePlayerView);
+    case 4: return RUNTIME_CLASS(CMJGameChatView);
+    case 5: return RUNTIME_CLASS(CMJChatView2);
+    default: return RUNTIME_CLASS(CBackgroundPane);
+  }
 }
 
 CWnd* CMJGameFrameWnd::GetTableView() { return PaneAt(m_wndSplitter, 0, 0); }

@@ -6,8 +6,10 @@
 #include <fstream>
 #include <functional>
 
+#include "client/chat/chat_view.h"
 #include "client/frame/game_frame.h"
 #include "client/frame/notify_handler.h"
+#include "client/players/player_view.h"
 #include "client/protocol/game_protocol.h"
 #include "net/vek_types.h"
 #include "tests/client/app/app_doubles.h"
@@ -15,6 +17,8 @@
 #include "tests/client/app/lobby_window.h"
 #include "tests/client/frame/frame_doubles.h"
 #include "tests/platform/web/http_peer.h"
+#include "platform/user/richedit_testing.h"
+#include "platform/user/testing.h"
 
 namespace client_test {
 namespace {
@@ -143,6 +147,35 @@ struct Frame : AppFixture {
   TestFrame* frame = nullptr;  // a frame deletes itself when its window goes
   HWND hwnd = nullptr;
 };
+
+// The real chat pane in the real frame: a chat notification reaches its display
+// in the chat colour.
+TEST_F(Frame, ChatNotificationReachesTheRealChatPane) {
+  frame->DestroyWindow();
+  auto* real = new CMJGameFrameWnd;
+  ASSERT_TRUE(real->Create(nullptr, "frame"));
+  app.m_pMainWnd = real;
+  real->InitialUpdateFrame(nullptr, TRUE);
+  real->SendMessage(WM_VIEW_INIT);
+  platform::testing::RunUntilIdle();  // the advert cell takes its posted address
+  auto* chat = dynamic_cast<CMJGameChatView*>(real->GetChatView());
+  ASSERT_NE(chat, nullptr);
+  EXPECT_EQ(real->GetChatPane(), static_cast<ChatPaneLink*>(chat));
+  EXPECT_NE(dynamic_cast<CMJGamePlayerView*>(real->GetPlayerView()), nullptr);
+  unsigned char body[128] = {};
+  const int sender = 600;
+  std::memcpy(body, &sender, 4);
+  std::strcpy(reinterpret_cast<char*>(body + 48), "hello there");
+  EXPECT_TRUE(app.handler.Dispatch(GAME_CHAT, body, sizeof body));
+  bool found = false;
+  for (const platform::testing::RichRun& r : platform::testing::RichEditRuns(chat->GetDisplay().m_hWnd))
+    if (r.text.find("hello there") != std::string::npos) {
+      found = true;
+      EXPECT_EQ(r.format.crTextColor, CGameChatView::kChatColor);
+    }
+  EXPECT_TRUE(found);
+  real->DestroyWindow();
+}
 
 TEST_F(Frame, MessagesOfAnEarlierConnectionAreFreedWithoutEffect) {
   for (int id :
