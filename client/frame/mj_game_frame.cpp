@@ -3,9 +3,11 @@
 #include "client/app/game_app.h"
 #include "client/chat/chat_view.h"
 #include "client/frame/game_frame.h"
+#include "client/panes/advert_view.h"
 #include "client/players/player_view.h"
 #include "client/seats/game_info.h"
 #include "client/ui/fallback_chat.h"
+#include "client/ui/operate_view.h"
 
 IMPLEMENT_DYNCREATE(CBackgroundPane, CView)
 BEGIN_MESSAGE_MAP(CBackgroundPane, CView)
@@ -48,6 +50,8 @@ CPaneSplitter::CPaneSplitter() {
 
 CRuntimeClass* CMJGameFrameWnd::GetPaneClass(int pane) {
   switch (pane) {
+    case 1: return RUNTIME_CLASS(CMJOperateView);
+    case 2: return RUNTIME_CLASS(CAdvertView);
     case 3: return RUNTIME_CLASS(CMJGamePlayerView);
     case 4: return RUNTIME_CLASS(CMJGameChatView);
     case 5: return RUNTIME_CLASS(CMJChatView2);

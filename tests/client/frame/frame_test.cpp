@@ -9,8 +9,10 @@
 #include "client/chat/chat_view.h"
 #include "client/frame/game_frame.h"
 #include "client/frame/notify_handler.h"
+#include "client/panes/advert_view.h"
 #include "client/players/player_view.h"
 #include "client/protocol/game_protocol.h"
+#include "client/ui/operate_view.h"
 #include "net/vek_types.h"
 #include "tests/client/app/app_doubles.h"
 #include "tests/client/app/app_fixture.h"
@@ -148,9 +150,9 @@ struct Frame : AppFixture {
   HWND hwnd = nullptr;
 };
 
-// The real chat pane in the real frame: a chat notification reaches its display
-// in the chat colour.
-TEST_F(Frame, ChatNotificationReachesTheRealChatPane) {
+// The real panes in the real frame: a chat notification reaches the chat
+// display in the chat colour; the advert cell takes (and frees) its address.
+TEST_F(Frame, RealPanesInTheirCells) {
   frame->DestroyWindow();
   auto* real = new CMJGameFrameWnd;
   ASSERT_TRUE(real->Create(nullptr, "frame"));
@@ -162,6 +164,8 @@ TEST_F(Frame, ChatNotificationReachesTheRealChatPane) {
   ASSERT_NE(chat, nullptr);
   EXPECT_EQ(real->GetChatPane(), static_cast<ChatPaneLink*>(chat));
   EXPECT_NE(dynamic_cast<CMJGamePlayerView*>(real->GetPlayerView()), nullptr);
+  EXPECT_NE(dynamic_cast<CAdvertView*>(real->GetAdvertView()), nullptr);
+  EXPECT_NE(dynamic_cast<CMJOperateView*>(real->GetOperateView()), nullptr);
   unsigned char body[128] = {};
   const int sender = 600;
   std::memcpy(body, &sender, 4);
