@@ -150,37 +150,6 @@ struct Frame : AppFixture {
   HWND hwnd = nullptr;
 };
 
-// The real panes in the real frame: a chat notification reaches the chat
-// display in the chat colour; the advert cell takes (and frees) its address.
-TEST_F(Frame, RealPanesInTheirCells) {
-  frame->DestroyWindow();
-  auto* real = new CMJGameFrameWnd;
-  ASSERT_TRUE(real->Create(nullptr, "frame"));
-  app.m_pMainWnd = real;
-  real->InitialUpdateFrame(nullptr, TRUE);
-  real->SendMessage(WM_VIEW_INIT);
-  platform::testing::RunUntilIdle();  // the advert cell takes its posted address
-  auto* chat = dynamic_cast<CMJGameChatView*>(real->GetChatView());
-  ASSERT_NE(chat, nullptr);
-  EXPECT_EQ(real->GetChatPane(), static_cast<ChatPaneLink*>(chat));
-  EXPECT_NE(dynamic_cast<CMJGamePlayerView*>(real->GetPlayerView()), nullptr);
-  EXPECT_NE(dynamic_cast<CAdvertView*>(real->GetAdvertView()), nullptr);
-  EXPECT_NE(dynamic_cast<CMJOperateView*>(real->GetOperateView()), nullptr);
-  unsigned char body[128] = {};
-  const int sender = 600;
-  std::memcpy(body, &sender, 4);
-  std::strcpy(reinterpret_cast<char*>(body + 48), "hello there");
-  EXPECT_TRUE(app.handler.Dispatch(GAME_CHAT, body, sizeof body));
-  bool found = false;
-  for (const platform::testing::RichRun& r : platform::testing::RichEditRuns(chat->GetDisplay().m_hWnd))
-    if (r.text.find("hello there") != std::string::npos) {
-      found = true;
-      EXPECT_EQ(r.format.crTextColor, CGameChatView::kChatColor);
-    }
-  EXPECT_TRUE(found);
-  real->DestroyWindow();
-}
-
 TEST_F(Frame, MessagesOfAnEarlierConnectionAreFreedWithoutEffect) {
   for (int id :
        {static_cast<int>(VEK_EVENT_CLOSED), static_cast<int>(VEK_EVENT_ERROR), static_cast<int>(MJ_TILE_DRAWN)}) {
@@ -376,6 +345,48 @@ TEST_F(Notice, OnlyAnAnswerStartingWithTheMarkerIsShown) {
   Serve("short/notify/game/7.txt", "<not");
   EXPECT_EQ(Fetch(host + "/short"), Log{});
   EXPECT_EQ(Fetch(host + "/missing"), Log{});
+}
+
+// The main frame with its splitters in view.
+class OpenMJFrame : public CMJGameFrameWnd {
+ public:
+  using CMJGameFrameWnd::m_wndRightSplitter;
+  using CMJGameFrameWnd::m_wndSplitter;
+};
+
+// The real panes in the real frame: a chat notification reaches the chat
+// display in the chat colour; the advert cell takes (and frees) its address;
+// both splitters paint the skin's bars.
+TEST_F(Frame, RealPanesInTheirCells) {
+  frame->DestroyWindow();
+  auto* real = new OpenMJFrame;
+  ASSERT_TRUE(real->Create(nullptr, "frame"));
+  app.m_pMainWnd = real;
+  real->InitialUpdateFrame(nullptr, TRUE);
+  real->SendMessage(WM_VIEW_INIT);
+  platform::testing::RunUntilIdle();  // the advert cell takes its posted address
+  auto* chat = dynamic_cast<CMJGameChatView*>(real->GetChatView());
+  ASSERT_NE(chat, nullptr);
+  EXPECT_EQ(real->GetChatPane(), static_cast<ChatPaneLink*>(chat));
+  EXPECT_NE(dynamic_cast<CMJGamePlayerView*>(real->GetPlayerView()), nullptr);
+  EXPECT_NE(dynamic_cast<CAdvertView*>(real->GetAdvertView()), nullptr);
+  EXPECT_NE(dynamic_cast<CMJOperateView*>(real->GetOperateView()), nullptr);
+  EXPECT_EQ(real->m_wndSplitter.GetStyle(), CStyledSplitterWnd::kBitmap);
+  EXPECT_EQ(real->m_wndRightSplitter.GetStyle(), CStyledSplitterWnd::kBitmap);
+  unsigned char body[128] = {};
+  const int sender = 600;
+  std::memcpy(body, &sender, 4);
+  std::strcpy(reinterpret_cast<char*>(body + 48), "hello there");
+  EXPECT_TRUE(app.handler.Dispatch(GAME_CHAT, body, sizeof body));
+  bool found = false;
+  for (const platform::testing::RichRun& r : platform::testing::RichEditRuns(chat->GetDisplay().m_hWnd))
+    if (r.text.find("hello there") != std::string::npos) {
+      found = true;
+      EXPECT_EQ(r.format.crTextColor, CGameChatView::kChatColor);
+    }
+  EXPECT_TRUE(found);
+  real->DestroyWindow();
+  platform::testing::RunUntilIdle();  // nothing of this frame reaches the next one
 }
 
 }  // namespace
