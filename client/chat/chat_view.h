@@ -9,6 +9,7 @@
 #include "client/chat/chat_messages.h"
 #include "client/chat/chat_rich_edit.h"
 #include "client/chat/face_picker.h"
+#include "client/frame/frame_links.h"
 #include "client/ui/game_views.h"
 #include "client/ui/image_button.h"
 #include "platform/mfc/afx_controls.h"
@@ -95,7 +96,7 @@ class CGameChatView : public CGameFormView {
   void Place(int cx, int cy);
 };
 
-class CMJGameChatView : public CGameChatView, public PlayerListChatLines {
+class CMJGameChatView : public CGameChatView, public PlayerListChatLines, public ChatPaneLink {
   DECLARE_DYNCREATE(CMJGameChatView)
 
  public:
@@ -118,6 +119,17 @@ class CMJGameChatView : public CGameChatView, public PlayerListChatLines {
   // The player list's lines.
   void CallLine(const int* record) override { OnCallLine(record); }
   void LookPermissionLine(const int* record) override { ShowLookPermission(record); }
+
+  // The dispatch's notifications; the bodies' lengths were checked on receipt.
+  void NoteChatLine(const void* body, size_t) override { OnChatLine(body); }
+  void NoteCallLine(const void* body, size_t) override { OnCallLine(body); }
+  void NoteWatcherLeave(GamePlayerRecord* record) override { OnWatcherLeave(record); }
+  void NoteRoundInfo() override { ShowRoundInfo(); }
+  void NoteRoundResult(const void* body, size_t) override { ShowRoundResult(body); }
+  void NotePlayerStarted(const void* body, size_t) override { ShowPlayerStarted(body); }
+  void NoteLookPermission(const void* body, size_t) override { ShowLookPermission(body); }
+  void NoteSystemText(const char* text) override { AppendSystemText(text); }
+  void NoteWatcherEnter(GamePlayerRecord* record) override { OnWatcherEnter(record); }
 
  protected:
   afx_msg LRESULT OnMJViewInit(WPARAM, LPARAM);

@@ -13,26 +13,26 @@
 class ChatPaneLink {
  public:
   virtual ~ChatPaneLink() = default;
-  virtual void OnChatLine(const void* body, size_t length) = 0;
-  virtual void OnCallLine(const void* body, size_t length) = 0;
-  virtual void OnWatcherLeave(GamePlayerRecord* record) = 0;
-  virtual void ShowRoundInfo() = 0;
-  virtual void ShowRoundResult(const void* body, size_t length) = 0;
-  virtual void ShowPlayerStarted(const void* body, size_t length) = 0;
-  virtual void ShowLookPermission(const void* body, size_t length) = 0;
-  virtual void AppendSystemText(const char* text) = 0;
-  virtual void OnWatcherEnter(GamePlayerRecord* record) = 0;
+  virtual void NoteChatLine(const void* body, size_t length) = 0;
+  virtual void NoteCallLine(const void* body, size_t length) = 0;
+  virtual void NoteWatcherLeave(GamePlayerRecord* record) = 0;
+  virtual void NoteRoundInfo() = 0;
+  virtual void NoteRoundResult(const void* body, size_t length) = 0;
+  virtual void NotePlayerStarted(const void* body, size_t length) = 0;
+  virtual void NoteLookPermission(const void* body, size_t length) = 0;
+  virtual void NoteSystemText(const char* text) = 0;
+  virtual void NoteWatcherEnter(GamePlayerRecord* record) = 0;
 };
 
 // The player list.
 class PlayerListLink {
  public:
   virtual ~PlayerListLink() = default;
-  virtual void UpdatePlayers(const void* body, size_t length) = 0;
-  virtual void UpdateResults(const void* body, size_t length) = 0;
-  virtual void OnPlayerLeave(GamePlayerRecord* record) = 0;
-  virtual void ShowAskLook(int userId) = 0;
-  virtual void OnPlayerEnter(GamePlayerRecord* record) = 0;
+  virtual void NotePlayers(const void* body, size_t length) = 0;
+  virtual void NoteResults(const void* body, size_t length) = 0;
+  virtual void NotePlayerLeave(GamePlayerRecord* record) = 0;
+  virtual void NoteAskLook(int userId) = 0;
+  virtual void NotePlayerEnter(GamePlayerRecord* record) = 0;
 };
 
 // The operations both mahjong table panes share beyond the pane base.

@@ -106,8 +106,8 @@ int CGameFrameWnd::GetTableHeight() {
 
 void CGameFrameWnd::NotifyWatcherEnter(const GamePlayerRecord& record) {
   auto* rec = const_cast<GamePlayerRecord*>(&record);
-  if (PlayerListLink* list = GetPlayerList()) list->OnPlayerEnter(rec);
-  if (ChatPaneLink* chat = GetChatPane()) chat->OnWatcherEnter(rec);
+  if (PlayerListLink* list = GetPlayerList()) list->NotePlayerEnter(rec);
+  if (ChatPaneLink* chat = GetChatPane()) chat->NoteWatcherEnter(rec);
 }
 
 // ---- timers ------------------------------------------------------------------------------------
@@ -269,7 +269,7 @@ LRESULT CGameFrameWnd::OnNoticeReady(WPARAM w, LPARAM) {
     file.Close();
   }
   ::DeleteFileA(held->szLocalFile);
-  if (ChatPaneLink* chat = GetChatPane()) chat->AppendSystemText(text);
+  if (ChatPaneLink* chat = GetChatPane()) chat->NoteSystemText(text);
   return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "client/app/app_links.h"
 #include "client/app/lobby_link.h"
 #include "client/frame/frame_links.h"
+#include "client/ui/styled_splitter.h"
 #include "platform/mfc/afxwin.h"
 
 class CGameApp;
@@ -115,12 +116,6 @@ class CBackgroundPane : public CView {
   DECLARE_MESSAGE_MAP()
 };
 
-// The frame's splitters: thin bars and 1-pixel borders.
-class CPaneSplitter : public CSplitterWnd {
- public:
-  CPaneSplitter();
-};
-
 class CMJGameFrameWnd : public CGameFrameWnd {
   DECLARE_DYNCREATE(CMJGameFrameWnd)
 
@@ -145,6 +140,6 @@ class CMJGameFrameWnd : public CGameFrameWnd {
   DECLARE_MESSAGE_MAP()
 
   CDialogBar m_wndDialogBar;
-  CPaneSplitter m_wndSplitter;
-  CPaneSplitter m_wndRightSplitter;
+  CStyledSplitterWnd m_wndSplitter;
+  CStyledSplitterWnd m_wndRightSplitter;
 };

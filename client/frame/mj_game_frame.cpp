@@ -1,9 +1,15 @@
 #include <cstring>
+#include <initializer_list>
 
 #include "client/app/game_app.h"
+#include "client/chat/chat_view.h"
 #include "client/frame/game_frame.h"
+#include "client/panes/advert_view.h"
+#include "client/players/player_view.h"
 #include "client/seats/game_info.h"
+#include "client/skin/skin_library.h"
 #include "client/ui/fallback_chat.h"
+#include "client/ui/operate_view.h"
 
 IMPLEMENT_DYNCREATE(CBackgroundPane, CView)
 BEGIN_MESSAGE_MAP(CBackgroundPane, CView)
@@ -37,15 +43,15 @@ CWnd* PaneAt(const CSplitterWnd& splitter, int row, int col) {
 
 }  // namespace
 
-CPaneSplitter::CPaneSplitter() {
-  m_cxSplitter = m_cySplitter = 5;
-  m_cxSplitterGap = m_cySplitterGap = 5;
-  m_cxBorderShare = m_cyBorderShare = 0;
-  m_cxBorder = m_cyBorder = 1;
-}
-
 CRuntimeClass* CMJGameFrameWnd::GetPaneClass(int pane) {
-  return pane == 5 ? RUNTIME_CLASS(CMJChatView2) : RUNTIME_CLASS(CBackgroundPane);
+  switch (pane) {
+    case 1: return RUNTIME_CLASS(CMJOperateView);
+    case 2: return RUNTIME_CLASS(CAdvertView);
+    case 3: return RUNTIME_CLASS(CMJGamePlayerView);
+    case 4: return RUNTIME_CLASS(CMJGameChatView);
+    case 5: return RUNTIME_CLASS(CMJChatView2);
+    default: return RUNTIME_CLASS(CBackgroundPane);
+  }
 }
 
 CWnd* CMJGameFrameWnd::GetTableView() { return PaneAt(m_wndSplitter, 0, 0); }
@@ -87,9 +93,15 @@ BOOL CMJGameFrameWnd::OnCreateClient(LPCREATESTRUCT, CCreateContext* ctx) {
 }
 
 void CMJGameFrameWnd::ApplySplitterSkin() {
-  // The styled bars come with the splitter's skin; plain splitters redraw as they are.
-  if (m_wndSplitter.GetSafeHwnd()) m_wndSplitter.Invalidate(FALSE);
-  if (m_wndRightSplitter.GetSafeHwnd()) m_wndRightSplitter.Invalidate(FALSE);
+  // The bitmaps stay the skin library's; a skin without them leaves the bars unpainted.
+  HBITMAP vertical = SkinGetBitmap("SplitterVerBK");
+  HBITMAP horizontal = SkinGetBitmap("SplitterHorBK");
+  for (CStyledSplitterWnd* splitter : {&m_wndSplitter, &m_wndRightSplitter}) {
+    splitter->SetStyle(CStyledSplitterWnd::kBitmap);
+    splitter->SetBitmaps(vertical, horizontal);
+    if (splitter->GetSafeHwnd()) splitter->Invalidate(FALSE);
+  }
+  if (auto* bar = dynamic_cast<CMJOperateView*>(GetOperateView())) bar->LoadSkin();
 }
 
 LRESULT CMJGameFrameWnd::OnViewInit(WPARAM, LPARAM) {

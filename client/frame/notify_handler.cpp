@@ -83,7 +83,7 @@ void CGameNotifyHandler::OnScoresChanged(const void* body, size_t length) {
     std::memset(rec->szLevelTitle, 0, sizeof(rec->szLevelTitle));
     std::memcpy(rec->szLevelTitle, e.szLevel, len);
   }
-  if (PlayerListLink* list = Players()) list->UpdatePlayers(body, length);
+  if (PlayerListLink* list = Players()) list->NotePlayers(body, length);
 }
 
 void CGameNotifyHandler::OnGameAborted(const void*, size_t) {
@@ -94,11 +94,11 @@ void CGameNotifyHandler::OnGameAborted(const void*, size_t) {
 }
 
 void CGameNotifyHandler::OnChat(const void* body, size_t length) {
-  if (ChatPaneLink* chat = Chat()) chat->OnChatLine(body, length);
+  if (ChatPaneLink* chat = Chat()) chat->NoteChatLine(body, length);
 }
 
 void CGameNotifyHandler::OnCallPlayer(const void* body, size_t length) {
-  if (ChatPaneLink* chat = Chat()) chat->OnCallLine(body, length);
+  if (ChatPaneLink* chat = Chat()) chat->NoteCallLine(body, length);
   CGameApp* app = App();
   if (app && IntAt(body, 4) == app->GetUserID()) app->PlayGameSound(29012, 1);
 }
@@ -115,8 +115,8 @@ void CGameNotifyHandler::OnLookOnLeft(const void* body, size_t) {
   CGameApp* app = App();
   GamePlayerRecord* rec = app ? app->FindUser(IntAt(body, 0)) : nullptr;
   if (!rec) return;
-  if (ChatPaneLink* chat = Chat()) chat->OnWatcherLeave(rec);
-  if (PlayerListLink* list = Players()) list->OnPlayerLeave(rec);
+  if (ChatPaneLink* chat = Chat()) chat->NoteWatcherLeave(rec);
+  if (PlayerListLink* list = Players()) list->NotePlayerLeave(rec);
 }
 
 void CGameNotifyHandler::OnSilverShort(const void* body, size_t) {
@@ -181,7 +181,7 @@ void CMJGameNotifyHandler::OnGameAborted(const void* body, size_t length) {
 void CMJGameNotifyHandler::OnGameStarted(const void* body, size_t length) {
   CGameApp* app = App();
   if (CMJAppGameInfo* info = app ? app->GetGameInfo() : nullptr) info->LoadStartRecord(body, length);
-  if (ChatPaneLink* chat = Chat()) chat->ShowRoundInfo();
+  if (ChatPaneLink* chat = Chat()) chat->NoteRoundInfo();
   if (CTablePlayers* plates = app ? app->GetTablePlayers() : nullptr) plates->OnGameStarted();
   if (TableGame* game = Game()) game->OnGameStart();
 }
@@ -189,8 +189,8 @@ void CMJGameNotifyHandler::OnGameStarted(const void* body, size_t length) {
 void CMJGameNotifyHandler::OnGameResult(const void* body, size_t length) {
   CGameApp* app = App();
   if (CMJAppGameInfo* info = app ? app->GetGameInfo() : nullptr) info->LoadResultRecord(body, length);
-  if (PlayerListLink* list = Players()) list->UpdateResults(body, length);
-  if (ChatPaneLink* chat = Chat()) chat->ShowRoundResult(body, length);
+  if (PlayerListLink* list = Players()) list->NoteResults(body, length);
+  if (ChatPaneLink* chat = Chat()) chat->NoteRoundResult(body, length);
   if (MJTablePaneLink* pane = TablePane()) pane->ResetTable();
   if (TableGame* game = Game()) game->OnGameResult(body);
   CWnd* main = AfxGetMainWnd();
@@ -204,7 +204,7 @@ void CMJGameNotifyHandler::OnPlayerReady(const void* body, size_t length) {
     VekLogPrintf("notify: refused a ready player at chair %d", chair);
     return;
   }
-  if (ChatPaneLink* chat = Chat()) chat->ShowPlayerStarted(body, length);
+  if (ChatPaneLink* chat = Chat()) chat->NotePlayerStarted(body, length);
   CGameApp* app = App();
   if (CTablePlayers* plates = app ? app->GetTablePlayers() : nullptr) plates->MarkReady(chair);
 }
@@ -218,12 +218,12 @@ void CMJGameNotifyHandler::OnKanPaiAsk(const void* body, size_t) {
   CGameApp* app = App();
   const int asker = IntAt(body, 0);
   if (!app || app->IsRejectKanPaiAsk() || app->IsUnwelcome(asker)) return;
-  if (PlayerListLink* list = Players()) list->ShowAskLook(asker);
+  if (PlayerListLink* list = Players()) list->NoteAskLook(asker);
 }
 
 void CMJGameNotifyHandler::OnKanPaiReply(const void* body, size_t length) {
   if (TableGame* game = Game()) game->OnKanPaiReply(body);
-  if (ChatPaneLink* chat = Chat()) chat->ShowLookPermission(body, length);
+  if (ChatPaneLink* chat = Chat()) chat->NoteLookPermission(body, length);
 }
 
 void CMJGameNotifyHandler::OnIdleKick(const void*, size_t) {

@@ -3,7 +3,9 @@
 // calls. The mahjong pane adds who of the lookers-on may see the hand.
 #pragma once
 
+#include "client/chat/chat_messages.h"
 #include "client/ui/chat_lines.h"
+#include "client/frame/frame_links.h"
 #include "client/menu/icon_menu.h"
 #include "client/ui/game_views.h"
 #include "platform/mfc/afx_controls.h"
@@ -12,9 +14,6 @@
 
 struct GamePlayerRecord;
 class CMJGameConnection;
-
-// Puts a text into the chat pane's input line (wParam: the text).
-constexpr UINT WM_CHAT_SETINPUT = 0x81C9;
 
 // What the list writes to the chat pane besides its input line: ten ints each,
 // {own user id, room id, table, own chair, called user id, called chair, 0...}
@@ -48,7 +47,7 @@ class CColumnListCtrl : public CListCtrl {
   BOOL m_locked[kMaxColumns] = {};
 };
 
-class CGamePlayerView : public CGameFormView {
+class CGamePlayerView : public CGameFormView, public PlayerListLink {
   DECLARE_DYNCREATE(CGamePlayerView)
 
  public:
@@ -75,6 +74,16 @@ class CGamePlayerView : public CGameFormView {
   // Raises the look-request popup; its window, null when it could not be made.
   HWND ShowAskLook(int askerUserId);
   void OnInitialUpdate() override;
+
+  // The dispatch's notifications.
+  void NotePlayers(const void* body, size_t length) override { UpdatePlayers(body, length); }
+  // A record shorter than the result is not read.
+  void NoteResults(const void* body, size_t length) override {
+    if (length >= sizeof(GameResultRecord)) UpdateResults(static_cast<const GameResultRecord*>(body));
+  }
+  void NotePlayerLeave(GamePlayerRecord* record) override { OnPlayerLeave(record); }
+  void NoteAskLook(int userId) override { ShowAskLook(userId); }
+  void NotePlayerEnter(GamePlayerRecord* record) override { OnPlayerEnter(record); }
 
   // The menu of `row` ready to show: its first popup, or null.
   CMenu* PrepareContextMenu(CIconMenu& menu, int row);

@@ -13,17 +13,17 @@ using Log = std::vector<std::string>;
 class LogChat : public ChatPaneLink {
  public:
   explicit LogChat(Log* log) : log_(log) {}
-  void OnChatLine(const void*, size_t) override { log_->push_back("chat OnChatLine"); }
-  void OnCallLine(const void*, size_t) override { log_->push_back("chat OnCallLine"); }
-  void OnWatcherLeave(GamePlayerRecord* r) override {
+  void NoteChatLine(const void*, size_t) override { log_->push_back("chat OnChatLine"); }
+  void NoteCallLine(const void*, size_t) override { log_->push_back("chat OnCallLine"); }
+  void NoteWatcherLeave(GamePlayerRecord* r) override {
     log_->push_back("chat OnWatcherLeave " + std::to_string(r->nUserID));
   }
-  void ShowRoundInfo() override { log_->push_back("chat ShowRoundInfo"); }
-  void ShowRoundResult(const void*, size_t) override { log_->push_back("chat ShowRoundResult"); }
-  void ShowPlayerStarted(const void*, size_t) override { log_->push_back("chat ShowPlayerStarted"); }
-  void ShowLookPermission(const void*, size_t) override { log_->push_back("chat ShowLookPermission"); }
-  void AppendSystemText(const char* t) override { log_->push_back(std::string("chat AppendSystemText ") + t); }
-  void OnWatcherEnter(GamePlayerRecord* r) override {
+  void NoteRoundInfo() override { log_->push_back("chat ShowRoundInfo"); }
+  void NoteRoundResult(const void*, size_t) override { log_->push_back("chat ShowRoundResult"); }
+  void NotePlayerStarted(const void*, size_t) override { log_->push_back("chat ShowPlayerStarted"); }
+  void NoteLookPermission(const void*, size_t) override { log_->push_back("chat ShowLookPermission"); }
+  void NoteSystemText(const char* t) override { log_->push_back(std::string("chat AppendSystemText ") + t); }
+  void NoteWatcherEnter(GamePlayerRecord* r) override {
     log_->push_back("chat OnWatcherEnter " + std::to_string(r->nUserID));
   }
   Log* log_;
@@ -32,13 +32,13 @@ class LogChat : public ChatPaneLink {
 class LogList : public PlayerListLink {
  public:
   explicit LogList(Log* log) : log_(log) {}
-  void UpdatePlayers(const void*, size_t) override { log_->push_back("list UpdatePlayers"); }
-  void UpdateResults(const void*, size_t) override { log_->push_back("list UpdateResults"); }
-  void OnPlayerLeave(GamePlayerRecord* r) override {
+  void NotePlayers(const void*, size_t) override { log_->push_back("list UpdatePlayers"); }
+  void NoteResults(const void*, size_t) override { log_->push_back("list UpdateResults"); }
+  void NotePlayerLeave(GamePlayerRecord* r) override {
     log_->push_back("list OnPlayerLeave " + std::to_string(r->nUserID));
   }
-  void ShowAskLook(int id) override { log_->push_back("list ShowAskLook " + std::to_string(id)); }
-  void OnPlayerEnter(GamePlayerRecord* r) override {
+  void NoteAskLook(int id) override { log_->push_back("list ShowAskLook " + std::to_string(id)); }
+  void NotePlayerEnter(GamePlayerRecord* r) override {
     log_->push_back("list OnPlayerEnter " + std::to_string(r->nUserID));
   }
   Log* log_;

@@ -6,15 +6,21 @@
 #include <fstream>
 #include <functional>
 
+#include "client/chat/chat_view.h"
 #include "client/frame/game_frame.h"
 #include "client/frame/notify_handler.h"
+#include "client/panes/advert_view.h"
+#include "client/players/player_view.h"
 #include "client/protocol/game_protocol.h"
+#include "client/ui/operate_view.h"
 #include "net/vek_types.h"
 #include "tests/client/app/app_doubles.h"
 #include "tests/client/app/app_fixture.h"
 #include "tests/client/app/lobby_window.h"
 #include "tests/client/frame/frame_doubles.h"
 #include "tests/platform/web/http_peer.h"
+#include "platform/user/richedit_testing.h"
+#include "platform/user/testing.h"
 
 namespace client_test {
 namespace {
@@ -339,6 +345,48 @@ TEST_F(Notice, OnlyAnAnswerStartingWithTheMarkerIsShown) {
   Serve("short/notify/game/7.txt", "<not");
   EXPECT_EQ(Fetch(host + "/short"), Log{});
   EXPECT_EQ(Fetch(host + "/missing"), Log{});
+}
+
+// The main frame with its splitters in view.
+class OpenMJFrame : public CMJGameFrameWnd {
+ public:
+  using CMJGameFrameWnd::m_wndRightSplitter;
+  using CMJGameFrameWnd::m_wndSplitter;
+};
+
+// The real panes in the real frame: a chat notification reaches the chat
+// display in the chat colour; the advert cell takes (and frees) its address;
+// both splitters paint the skin's bars.
+TEST_F(Frame, RealPanesInTheirCells) {
+  frame->DestroyWindow();
+  auto* real = new OpenMJFrame;
+  ASSERT_TRUE(real->Create(nullptr, "frame"));
+  app.m_pMainWnd = real;
+  real->InitialUpdateFrame(nullptr, TRUE);
+  real->SendMessage(WM_VIEW_INIT);
+  platform::testing::RunUntilIdle();  // the advert cell takes its posted address
+  auto* chat = dynamic_cast<CMJGameChatView*>(real->GetChatView());
+  ASSERT_NE(chat, nullptr);
+  EXPECT_EQ(real->GetChatPane(), static_cast<ChatPaneLink*>(chat));
+  EXPECT_NE(dynamic_cast<CMJGamePlayerView*>(real->GetPlayerView()), nullptr);
+  EXPECT_NE(dynamic_cast<CAdvertView*>(real->GetAdvertView()), nullptr);
+  EXPECT_NE(dynamic_cast<CMJOperateView*>(real->GetOperateView()), nullptr);
+  EXPECT_EQ(real->m_wndSplitter.GetStyle(), CStyledSplitterWnd::kBitmap);
+  EXPECT_EQ(real->m_wndRightSplitter.GetStyle(), CStyledSplitterWnd::kBitmap);
+  unsigned char body[128] = {};
+  const int sender = 600;
+  std::memcpy(body, &sender, 4);
+  std::strcpy(reinterpret_cast<char*>(body + 48), "hello there");
+  EXPECT_TRUE(app.handler.Dispatch(GAME_CHAT, body, sizeof body));
+  bool found = false;
+  for (const platform::testing::RichRun& r : platform::testing::RichEditRuns(chat->GetDisplay().m_hWnd))
+    if (r.text.find("hello there") != std::string::npos) {
+      found = true;
+      EXPECT_EQ(r.format.crTextColor, CGameChatView::kChatColor);
+    }
+  EXPECT_TRUE(found);
+  real->DestroyWindow();
+  platform::testing::RunUntilIdle();  // nothing of this frame reaches the next one
 }
 
 }  // namespace
