@@ -64,8 +64,7 @@ function(mj_test name)
   endif()
   # Headless unless a test asks for SDL itself, also when a display is present.
   gtest_discover_tests(${name} TEST_PREFIX "${T_SUITE}." DISCOVERY_MODE PRE_TEST
-                       PROPERTIES TIMEOUT ${T_TIMEOUT}
-                       ENVIRONMENT "MJ_DISPLAY=headless;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+                       PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT MJ_DISPLAY=headless)
 endfunction()
 
 # mj_bench(name SOURCES ... LIBS ...): a Google Benchmark binary (never a test).

@@ -519,4 +519,8 @@ void UseBoxGlyphs(bool on) {
 // once per process; without this every program that draws text would fail
 // the leak check of the sanitizer builds. SDL's X11 video keeps a D-Bus
 // connection whose buffer libdbus never frees, likewise once per process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
+// libcurl's TLS library keeps per-thread state that a download thread frees
+// only when it ends, which may be after the process has begun to exit.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libcrypto.so\n";
+}
