@@ -50,10 +50,10 @@ void CColumnListCtrl::DeleteAllColumns() {
   for (int i = count - 1; i >= 0; --i) DeleteColumn(i);
 }
 
-void CColumnListCtrl::SetColumns(int count, int fields, const char* spec) {
+void CColumnListCtrl::SetColumns(int count, int fields, const char* layout) {
   DeleteAllColumns();
-  if (count <= 0 || (fields != 2 && fields != 3) || !spec) return;
-  std::vector<char> text(spec, spec + std::strlen(spec) + 1);
+  if (count <= 0 || (fields != 2 && fields != 3) || !layout) return;
+  std::vector<char> text(layout, layout + std::strlen(layout) + 1);
   std::vector<char*> tokens(static_cast<size_t>(count * fields), nullptr);
   const int got = SplitString(text.data(), tokens.data(), count * fields, nullptr);
   for (int i = 0; i < count && (i + 1) * fields <= got; ++i) {

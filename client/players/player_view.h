@@ -34,7 +34,7 @@ class CColumnListCtrl : public CListCtrl {
   int FindItemByData(DWORD_PTR value) const;
   void DeleteAllColumns();
   // count columns of `fields` (2 or 3) '|'-separated tokens: title, width[, format].
-  void SetColumns(int count, int fields, const char* spec);
+  void SetColumns(int count, int fields, const char* layout);
   void SetColumnLock(int column, BOOL locked) {
     if (column >= 0 && column < kMaxColumns) m_locked[column] = locked;
   }
