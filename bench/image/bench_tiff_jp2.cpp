@@ -109,26 +109,6 @@ const Bytes& PhotoJp2() {
   return file;
 }
 
-struct Source {
-  const Bytes* bytes;
-  size_t position;
-};
-OPJ_SIZE_T SrcRead(void* buffer, OPJ_SIZE_T n, void* user) {
-  auto* s = static_cast<Source*>(user);
-  if (s->position >= s->bytes->size()) return static_cast<OPJ_SIZE_T>(-1);
-  n = std::min<OPJ_SIZE_T>(n, s->bytes->size() - s->position);
-  memcpy(buffer, s->bytes->data() + s->position, n);
-  s->position += n;
-  return n;
-}
-OPJ_OFF_T SrcSkip(OPJ_OFF_T n, void* user) {
-  static_cast<Source*>(user)->position += static_cast<size_t>(n);
-  return n;
-}
-OPJ_BOOL SrcSeek(OPJ_OFF_T at, void* user) {
-  static_cast<Source*>(user)->position = static_cast<size_t>(at);
-  return OPJ_TRUE;
-}
 
 void OursJp2(benchmark::State& state) {
   const Bytes& file = PhotoJp2();
@@ -143,14 +123,9 @@ void OursJp2(benchmark::State& state) {
 void OpenJpeg(benchmark::State& state) {
   const Bytes& file = PhotoJp2();
   for (auto _ : state) {
-    Source src{&file, 0};
+    tfx::J2kSource src{&file};
     opj_codec_t* codec = opj_create_decompress(OPJ_CODEC_JP2);
-    opj_stream_t* in = opj_stream_create(64 * 1024, OPJ_TRUE);
-    opj_stream_set_user_data(in, &src, nullptr);
-    opj_stream_set_user_data_length(in, file.size());
-    opj_stream_set_read_function(in, SrcRead);
-    opj_stream_set_skip_function(in, SrcSkip);
-    opj_stream_set_seek_function(in, SrcSeek);
+    opj_stream_t* in = tfx::OpenJ2kStream(&src);
     opj_dparameters_t p;
     opj_set_default_decoder_parameters(&p);
     opj_image_t* image = nullptr;

@@ -125,10 +125,7 @@ OPJ_BOOL SinkSeek(OPJ_OFF_T at, void* user) {
   return OPJ_TRUE;
 }
 
-struct Source {
-  const Bytes* bytes;
-  size_t position = 0;
-};
+using Source = J2kSource;
 OPJ_SIZE_T SourceRead(void* buffer, OPJ_SIZE_T n, void* user) {
   auto* s = static_cast<Source*>(user);
   if (s->position >= s->bytes->size()) return static_cast<OPJ_SIZE_T>(-1);
@@ -199,17 +196,22 @@ Bytes EncodeJ2k(const J2k& j) {
   return sink.bytes;
 }
 
+opj_stream_t* OpenJ2kStream(J2kSource* source) {
+  opj_stream_t* in = opj_stream_create(1 << 16, OPJ_TRUE);
+  opj_stream_set_user_data(in, source, nullptr);
+  opj_stream_set_user_data_length(in, source->bytes->size());
+  opj_stream_set_read_function(in, SourceRead);
+  opj_stream_set_skip_function(in, SourceSkip);
+  opj_stream_set_seek_function(in, SourceSeek);
+  return in;
+}
+
 J2kDecoded DecodeJ2k(const Bytes& file) {
   J2kDecoded d;
   const bool jp2 = file.size() > 4 && file[0] == 0 && file[3] == 0x0C;
   opj_codec_t* codec = opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
-  Source src{&file};
-  opj_stream_t* in = opj_stream_create(1 << 16, OPJ_TRUE);
-  opj_stream_set_user_data(in, &src, nullptr);
-  opj_stream_set_user_data_length(in, file.size());
-  opj_stream_set_read_function(in, SourceRead);
-  opj_stream_set_skip_function(in, SourceSkip);
-  opj_stream_set_seek_function(in, SourceSeek);
+  J2kSource src{&file};
+  opj_stream_t* in = OpenJ2kStream(&src);
   opj_dparameters_t p;
   opj_set_default_decoder_parameters(&p);
   opj_image_t* image = nullptr;

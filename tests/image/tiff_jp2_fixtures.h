@@ -2,6 +2,9 @@
 // encoded losslessly by OpenJPEG, from a table of pages or components.
 #pragma once
 
+#include <openjpeg.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -54,5 +57,12 @@ struct J2kDecoded {
   std::vector<std::vector<int32_t>> comps;
 };
 J2kDecoded DecodeJ2k(const Bytes& file);
+
+// An OpenJPEG read stream over bytes in memory; `source` must outlive the stream.
+struct J2kSource {
+  const Bytes* bytes;
+  size_t position = 0;
+};
+opj_stream_t* OpenJ2kStream(J2kSource* source);
 
 }  // namespace tfx
