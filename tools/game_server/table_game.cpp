@@ -199,10 +199,12 @@ void TableGame::HandleGeneric(int id, int messageId, bool replyExpected, const s
       if (chair >= 0) m_logic->BuildEnterGameReply(reply.data(), static_cast<int>(reply.size()), chair, FALSE);
       break;
     case GAME_LEAVE:
+      code = MJ_RESULT_OK;
       Line("client leaves");
       m_clientReady = false;
       break;
     case GAME_START:
+      code = MJ_RESULT_OK;
       if (!m_running) {
         m_clientReady = true;
         Notify(GAME_START, body, -1, false);
@@ -210,6 +212,7 @@ void TableGame::HandleGeneric(int id, int messageId, bool replyExpected, const s
       }
       break;
     case GAME_CHAT:
+      code = MJ_RESULT_OK;
       Notify(GAME_CHAT, body, -1, false);
       break;
     case MJ_IDLE_REPORT:
@@ -219,6 +222,7 @@ void TableGame::HandleGeneric(int id, int messageId, bool replyExpected, const s
       if (m_clientDueAt != 0 && Now() >= m_clientDueAt) AutoMove(chair);
       break;
     case MJ_GAME_NOTICE:
+      code = MJ_RESULT_OK;
       Line(Format("notice chair=%d kind=%d", chair, body.size() >= 20 ? RequestOf(body)[4] : 0));
       break;
     default:
