@@ -2,6 +2,8 @@
 // client played by the test, on the manual clock.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "platform/kernel/clock.h"
 #include "rules/records.h"
 #include "rules/tiles.h"
+#include "tests/common/fuzz_seeds.h"
 #include "tools/game_server/table_game.h"
 
 namespace game_server_test {
@@ -108,6 +111,89 @@ TEST_F(ManualClock, FourRobotsPlayManyHandsThatAllEndAndBalance) {
     EXPECT_GT(drawn, 0);
     EXPECT_GT(moneyMoved, 0);
   }
+}
+
+}  // namespace
+}  // namespace game_server_test
+
+namespace game_server_test {
+namespace {
+
+// One record of the table fuzz target's input (fuzz/game_server_table).
+void Record(std::vector<uint8_t>& out, int32_t id, uint8_t flags, uint8_t steps, const std::vector<uint8_t>& body) {
+  const uint16_t length = static_cast<uint16_t>(body.size());
+  const size_t at = out.size();
+  out.resize(at + 8);
+  std::memcpy(out.data() + at, &id, 4);
+  out[at + 4] = flags;
+  out[at + 5] = steps;
+  std::memcpy(out.data() + at + 6, &length, 2);
+  out.insert(out.end(), body.begin(), body.end());
+}
+
+template <typename T>
+std::vector<uint8_t> Raw(const T& t) {
+  const auto* p = reinterpret_cast<const uint8_t*>(&t);
+  return std::vector<uint8_t>(p, p + sizeof t);
+}
+
+TEST(TableFuzzSeeds, CommittedSeedsAreWhatTheBuildersMake) {
+  constexpr uint8_t kReply = 1, kHead = 2;
+  GameHeaderRequest head{};
+  MJDrawRequest draw{};
+  draw.nSenderChairNo = 0;
+  draw.nSenderUserId = 1001;
+  MJDiscardRequest discard{};
+  discard.nChosen = 1;
+  discard.nTileCount = 1;
+  std::fill(std::begin(discard.nTiles), std::end(discard.nTiles), -1);
+  discard.nTiles[0] = 5;
+  std::vector<uint8_t> discardBody = Raw(discard);
+  discardBody.resize(static_cast<size_t>(DiscardRequestBytes(1)));
+  MJClaimRequest claim{};
+  claim.nChair = 1;
+  claim.nTile = 40;
+  claim.nTiles[0] = 41;
+  claim.nTiles[1] = 42;
+  claim.nTiles[2] = -1;
+  claim.nKind = 1;
+  MJHuRequest hu{};
+  hu.nFromChair = 0;
+  hu.nTile = 7;
+  hu.nKind = HU_SELF_DRAWN;
+  EnterGameRequest enter{};
+  enter.nUserId = 1001;
+  enter.nRoomId = 7;
+  enter.nTableNo = 3;
+
+  std::vector<uint8_t> turn, claims, generic;
+  Record(turn, GAME_START, kHead, 0, Raw(head));
+  Record(turn, MJ_DRAW, kHead | kReply, 5, Raw(draw));
+  Record(turn, MJ_DISCARD, kHead | kReply, 1, discardBody);
+  Record(turn, MJ_DRAW, kHead, 30, Raw(draw));
+  Record(turn, MJ_DISCARD, kHead, 30, discardBody);
+  Record(claims, GAME_START, kHead, 0, Raw(head));
+  Record(claims, MJ_PENG_CALL, kHead, 10, Raw(claim));
+  Record(claims, MJ_PENG, kHead | kReply, 0, Raw(claim));
+  Record(claims, MJ_KONG_CALL, kHead | kReply, 3, Raw(claim));
+  Record(claims, MJ_EXPOSED_KONG, kHead | kReply, 0, Raw(claim));
+  Record(claims, MJ_ADDED_KONG, kHead | kReply, 0, Raw(claim));
+  Record(claims, MJ_CONCEALED_KONG, kHead | kReply, 0, Raw(claim));
+  std::vector<uint8_t> pass = Raw(claim);
+  pass.resize(sizeof(MJPassRequest));
+  Record(claims, MJ_PASS, kHead, 2, pass);
+  Record(claims, MJ_HU, kHead | kReply, 20, Raw(hu));
+  Record(generic, GAME_ENTER, kReply, 0, Raw(enter));
+  Record(generic, GAME_CHECK_VERSION, kReply, 0, {});
+  Record(generic, GAME_ASK_LEAVE, kHead | kReply, 0, Raw(head));
+  Record(generic, GAME_START, kHead, 0, Raw(head));
+  Record(generic, GAME_ENTER, kReply, 50, Raw(enter));
+  Record(generic, GAME_REFRESH_DATA, kHead | kReply, 0, Raw(head));
+  Record(generic, MJ_IDLE_REPORT, kHead | kReply, 100, Raw(head));
+  Record(generic, MJ_GAME_NOTICE, kHead, 0, Raw(head));
+  Record(generic, GAME_LEAVE, 0, 0, std::vector<uint8_t>(96, 0));
+  test_seeds::CheckSeeds(std::string(TABLE_FUZZ_SEED_DIR) + "/game_server_table",
+                         {{"turn", turn}, {"claims", claims}, {"generic", generic}});
 }
 
 }  // namespace
