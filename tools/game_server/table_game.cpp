@@ -81,12 +81,15 @@ TableGame::TableGame(const TableConfig& config, const TableSettings& settings, S
     // A deposit game of a free stake: silver moves with the points.
     m_logic->m_dwSeatOptions[chair] = 4 | 2;
   }
-  if (m_config.clientChair < 0 || m_settings.autoStart) m_nextHandAt = Now() + m_settings.openingPauseMs;
+  if (m_config.clientChair < 0 || m_settings.autoStart) ScheduleHand(Now() + m_settings.openingPauseMs);
 }
 
 TableGame::~TableGame() = default;
 
 uint64_t TableGame::Now() const { return platform::clock::NowMs(); }
+
+// 0 means no hand is scheduled, so a start at the clock's first millisecond is taken as the next.
+void TableGame::ScheduleHand(uint64_t at) { m_nextHandAt = std::max<uint64_t>(at, 1); }
 
 void TableGame::Line(const std::string& text) const {
   if (m_log) m_log(text);
@@ -208,7 +211,7 @@ void TableGame::HandleGeneric(int id, int messageId, bool replyExpected, const s
       if (!m_running) {
         m_clientReady = true;
         Notify(GAME_START, body, -1, false);
-        if (m_nextHandAt == 0) m_nextHandAt = Now();
+        if (m_nextHandAt == 0) ScheduleHand(Now());
       }
       break;
     case GAME_CHAT:
@@ -682,7 +685,8 @@ void TableGame::EndHand(int winners) {
   for (uint64_t& due : m_robotDue) due = 0;
   const bool more = !Finished() && (m_config.clientChair < 0 || m_settings.autoStart || m_clientReady);
   m_clientReady = false;
-  m_nextHandAt = more ? Now() + static_cast<uint64_t>(std::max(0, m_settings.openingPauseMs)) : 0;
+  m_nextHandAt = 0;
+  if (more) ScheduleHand(Now() + static_cast<uint64_t>(std::max(0, m_settings.openingPauseMs)));
 }
 
 std::vector<uint8_t> TableGame::DrawAnswer(int chair, int tile, int wallPlace) const {

@@ -102,6 +102,7 @@ class TableGame {
   void RunHeldClaims();
 
   void StartHand();
+  void ScheduleHand(uint64_t at);
   void EndHand(int winners);
   void TurnTo(int chair, bool mustDraw);
   std::vector<uint8_t> DrawAnswer(int chair, int tile, int wallPlace) const;

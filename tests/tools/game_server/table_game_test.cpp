@@ -113,6 +113,17 @@ TEST_F(ManualClock, FourRobotsPlayManyHandsThatAllEndAndBalance) {
   }
 }
 
+TEST_F(ManualClock, AHandStartsAtTheClocksFirstMillisecond) {
+  platform::clock::SetManual(0);
+  TableSettings s;
+  s.seed = 5;
+  s.hands = 1;
+  s.openingPauseMs = 0;
+  std::vector<std::string> log;
+  TableGame game(Robots(1000000), s, nullptr, [&](const std::string& line) { log.push_back(line); });
+  RunUntilFinished(game, 20000, log);
+}
+
 }  // namespace
 }  // namespace game_server_test
 
