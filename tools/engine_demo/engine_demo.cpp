@@ -1,6 +1,10 @@
 // The engine drawing in a window: a background, a sprite crossing it and a
-// button picture, all made in code and drawn by the engine's renderer.
-//   engine_demo [--seconds N]   (MJ_DISPLAY=sdl|headless chooses the backend)
+// button, all made in code and drawn by the engine's renderer. The button
+// answers hover, press and click through the default control behaviours; a
+// click posts a message the demo shows (the ball hides or comes back).
+//   engine_demo [--seconds N] [--auto-click]   (MJ_DISPLAY=sdl|headless chooses the backend)
+// --auto-click moves to the button and clicks it through SDL's own event
+// queue, so a screenshot shows input taken the real way.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +21,7 @@
 #include "engine/render/drawing_renderer.h"
 #include "engine/render/kind_data.h"
 #include "platform/display/display.h"
+#include "platform/display/sdl/sdl_backend.h"
 #include "platform/kernel/clock.h"
 #include "platform/user/user.h"
 #include "tools/engine_host/engine_host.h"
@@ -25,6 +30,8 @@ namespace {
 
 constexpr int kWidth = 640, kHeight = 480;
 constexpr UINT kBackground = 1, kBall = 2, kButton = 3;
+constexpr UINT kClickMessage = 1001, kHoverMessage = 1002;  // the game's own ids
+constexpr int kButtonX = kWidth - 100, kButtonY = kHeight - 50;
 
 std::unique_ptr<ImageInfo> NewPicture(int w, int h, UINT flags) {
   auto p = std::make_unique<ImageInfo>();
@@ -96,9 +103,31 @@ class DemoGame : public EngineSystem {
     auto* renderer = dynamic_cast<DrawingRenderer*>(GetSceneWorld().GetRenderer());
     if (renderer) renderer->SetBackgroundImage(kBackground, 0, 0, kWidth, kHeight, 1);
     ball_ = Place(kBall, 2, 40, kHeight / 2, 2);
-    button_ = Place(kButton, 4, kWidth - 100, kHeight - 50, 10);
-    if (button_) button_->SetInteractive(TRUE);
+    button_ = Place(kButton, 4, kButtonX, kButtonY, 10);
+    if (button_) {
+      // Enter, leave, press and release change its alpha; a click posts the
+      // command of slot 25; a rest past the hover delay says so.
+      Control* c = ApplyControl(button_->GetId(), 0);
+      SetControlMessageOffset(c, IE_ENTER, kDefaultBehaviourBase);
+      SetControlMessageOffset(c, IE_LEAVE, kDefaultBehaviourBase);
+      SetControlMessage(c, IE_HOVER, kHoverMessage);
+      c->SetSlot(kCommandSlot, kClickMessage, 0, 0);
+      button_->SetAlpha(0.6);
+      EnableControlClick(c, TRUE);  // 0.8 until the mouse comes
+    }
+    SetHoverDelay(600);
     start_ = GetTickCount();
+  }
+  INT OnGameMessage(EngineMessage m) override {
+    if (m.id == kClickMessage) {
+      ++clicks;
+      std::printf("button clicked (%d)\n", clicks);
+      ShowEntity(ball_, clicks % 2 == 0);  // each click hides or shows the ball
+    } else if (m.id == kHoverMessage) {
+      std::printf("button hovered\n");
+    }
+    std::fflush(stdout);
+    return 1;  // the input state copy goes
   }
   void OnUpdate() override {
     if (!ball_) return;
@@ -112,6 +141,7 @@ class DemoGame : public EngineSystem {
     ++moves;
   }
   int moves = 0;
+  int clicks = 0;
 
  private:
   Entity* Place(UINT picture, INT layer, INT x, INT y, INT z) {
@@ -137,16 +167,39 @@ class DemoGame : public EngineSystem {
   DWORD start_ = 0;
 };
 
+// One SDL event at the button: a move there, a press or a release.
+void PushAtButton(HWND hwnd, Uint32 type) {
+  platform::display::SdlBackend* sdl = platform::display::Sdl();
+  if (!sdl) return;
+  SDL_Event e{};
+  e.type = type;
+  if (type == SDL_MOUSEMOTION) {
+    e.motion.windowID = sdl->WindowIdOf(hwnd);
+    e.motion.x = kButtonX;
+    e.motion.y = kButtonY;
+  } else {
+    e.button.windowID = sdl->WindowIdOf(hwnd);
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = kButtonX;
+    e.button.y = kButtonY;
+  }
+  SDL_PushEvent(&e);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const char* usage =
-      "usage: engine_demo [--seconds N]\n"
+      "usage: engine_demo [--seconds N] [--auto-click]\n"
       "  the engine's renderer in a window: a background, a moving sprite and a button\n"
+      "  that answers hover, press and click\n"
       "  --seconds N    close after N seconds (default 10)\n"
+      "  --auto-click   move to the button and click it through SDL's input (SDL only)\n"
       "  --help         this text\n"
       "  MJ_DISPLAY=sdl|headless chooses the display\n";
   int seconds = 10;
+  bool autoClick = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::fputs(usage, stdout);
@@ -160,6 +213,8 @@ int main(int argc, char** argv) {
         return 2;
       }
       seconds = static_cast<int>(v);
+    } else if (std::strcmp(argv[i], "--auto-click") == 0) {
+      autoClick = true;
     } else {
       std::fprintf(stderr, "engine_demo: unknown argument %s (try --help)\n", argv[i]);
       return 2;
@@ -177,7 +232,7 @@ int main(int argc, char** argv) {
       return it == g_pictures.end() ? nullptr : it->second.get();
     });
   };
-  int moves = 0;
+  int moves = 0, clicks = 0;
   {
     auto game = std::make_unique<DemoGame>();
     engine_host::HostPane pane(60, 60, kWidth, kHeight);
@@ -187,9 +242,16 @@ int main(int argc, char** argv) {
     }
     ShowWindow(pane.Window(), SW_SHOW);
     pane.Start();
-    const DWORD end = GetTickCount() + static_cast<DWORD>(seconds) * 1000;
+    const DWORD begin = GetTickCount(), end = begin + static_cast<DWORD>(seconds) * 1000;
+    // The automatic visit: move in at 1 s, press at 2 s, release at 2.5 s, twice.
+    const DWORD at[] = {1000, 2000, 2500, 3000, 3500};
+    const Uint32 what[] = {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEBUTTONDOWN,
+                           SDL_MOUSEBUTTONUP};
+    size_t next = autoClick ? 0 : std::size(at);
+    if (autoClick && !platform::display::Sdl()) std::fprintf(stderr, "engine_demo: --auto-click needs the SDL display\n");
     MSG m;
     while (static_cast<int>(end - GetTickCount()) > 0 && IsWindow(pane.Window())) {
+      if (next < std::size(at) && GetTickCount() - begin >= at[next]) PushAtButton(pane.Window(), what[next++]);
       while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&m);
         DispatchMessageA(&m);
@@ -197,8 +259,9 @@ int main(int argc, char** argv) {
       Sleep(1);
     }
     moves = game->moves;
+    clicks = game->clicks;
   }
   engine::ResetSeams();
-  std::printf("%d sprite moves\n", moves);
+  std::printf("%d sprite moves, %d button clicks\n", moves, clicks);
   return 0;
 }
