@@ -41,6 +41,7 @@ const char* EventName(UINT code) {
     case IE_KEYHOLD: return "KEYHOLD";
     case IE_KEYDOWN: return "KEYDOWN";
     case IE_KEYUP: return "KEYUP";
+    case kCommandSlot: return "COMMAND";
     default: return "?";
   }
 }
@@ -318,6 +319,39 @@ TEST_F(Input, EveryInputStateCopyIsReleasedOnce) {
   int released = 0;
   for (auto& [block, times] : blocks.released) released += times;
   EXPECT_EQ(released, blocks.made);
+}
+
+TEST_F(Input, AClickSlotWithTheDefaultBehaviourPostsTheCommand) {
+  // Only the click slot, set to the default click, and the command in slot 25.
+  Entity* b = Add("B", 100, 100, 40, 40, {});
+  Control* c = W().GetControl(b->GetControlId());
+  c->SetSlot(IE_CLICK, SC_CLICK, 0, 0);
+  c->SetSlot(kCommandSlot, kLogBase + 100 * 1 + kCommandSlot, log->GetControlId(), 0);
+  engine->SetHoverDelay(100000);
+  Script({
+      {"move 100,100", {"root:MOVE"}},
+      {"ldown", {"root:LDOWN"}},
+      {"lup", {"root:LUP", "root:CLICK"}},
+      {"wait 30", {"B:COMMAND"}},  // the default click runs from the queue
+      {"move 300,300", {"root:MOVE", "root:LEAVE"}},
+      {"ldown", {"root:LDOWN"}},
+      {"lup", {"root:LUP", "root:CLICK"}},
+      {"wait 30", {}},
+  });
+}
+
+TEST_F(Input, CursorsAreTheSystemsOwn) {
+  const HCURSOR arrow = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));
+  const HCURSOR hand = LoadCursorA(nullptr, MAKEINTRESOURCEA(32649));
+  ASSERT_NE(arrow, nullptr);
+  EXPECT_EQ(engine->GetInputTracker()->GetChosenCursor(), arrow);
+  engine->SetCursor(32649);
+  EXPECT_EQ(pt::ShownCursor(), hand);
+  SetCursor(arrow);
+  SendMessageA(pane->Window(), WM_SETCURSOR, reinterpret_cast<WPARAM>(pane->Window()), HTCLIENT);
+  EXPECT_EQ(pt::ShownCursor(), hand);  // the pane's cursor message puts the chosen one back
+  engine->SetCursorByName("no such cursor");
+  EXPECT_EQ(engine->GetInputTracker()->GetChosenCursor(), hand);
 }
 
 }  // namespace
