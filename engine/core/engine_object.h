@@ -7,14 +7,15 @@
 #include "engine/core/engine_types.h"
 #include "engine/core/picture_ops.h"
 
-class World;
-class Control;
-class InputTracker;
 class Renderer;
 class ResourceManager;
 class ScriptInterpreter;
 class TextRenderer;
 struct TextStyle;
+
+class World;
+class Control;
+class InputTracker;
 
 class EngineRoot {
  public:
@@ -44,10 +45,6 @@ class EngineObject : public EngineRoot {
   void SetControlId(UINT id) { controlId_ = id; }
   // The owner of the root input control.
   InputTracker* GetInputRoot() const;
-  // World::PostMessageTo (target, id, parameter, mode).
-  BOOL PostMessage(UINT id, UINT_PTR parameter, UINT target, INT mode);
-  // A slot's message as it stands; null does nothing.
-  BOOL PostSlotMessage(const ControlSlot* slot, INT mode);
 
   // ---- pictures, resources, view, input and text ----
   // Registers the file as a picture; a key other than 0xFF00FF is applied to
@@ -85,6 +82,11 @@ class EngineObject : public EngineRoot {
   void SetTextFont(INT height, INT weight, const char* face);
   void SetTextColor(COLORREF color);
   TextStyle GetTextStyle() const;
+
+  // World::PostMessageTo (target, id, parameter, mode).
+  BOOL PostMessage(UINT id, UINT_PTR parameter, UINT target, INT mode);
+  // A slot's message as it stands; null does nothing.
+  BOOL PostSlotMessage(const ControlSlot* slot, INT mode);
 
  private:
   World* world_ = nullptr;

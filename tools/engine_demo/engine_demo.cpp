@@ -1,10 +1,9 @@
 // The engine drawing in a window: a background, a sprite crossing it and a
-// button, all made in code and drawn by the engine's renderer. The button
-// answers hover, press and click through the default control behaviours; a
-// click posts a message the demo shows (the ball hides or comes back).
-//   engine_demo [--seconds N] [--auto-click]   (MJ_DISPLAY=sdl|headless chooses the backend)
-// --auto-click moves to the button and clicks it through SDL's own event
-// queue, so a screenshot shows input taken the real way.
+// button picture, all made in code and drawn by the engine's renderer.
+//   engine_demo [--seconds N]   (MJ_DISPLAY=sdl|headless chooses the backend)
+// The button answers hover, press and click through the default control
+// behaviours; --auto-click visits it through SDL's own event queue, so a
+// screenshot shows input taken the real way.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -30,8 +29,6 @@ namespace {
 
 constexpr int kWidth = 640, kHeight = 480;
 constexpr UINT kBackground = 1, kBall = 2, kButton = 3;
-constexpr UINT kClickMessage = 1001, kHoverMessage = 1002;  // the game's own ids
-constexpr int kButtonX = kWidth - 100, kButtonY = kHeight - 50;
 
 std::unique_ptr<ImageInfo> NewPicture(int w, int h, UINT flags) {
   auto p = std::make_unique<ImageInfo>();
@@ -103,31 +100,9 @@ class DemoGame : public EngineSystem {
     auto* renderer = dynamic_cast<DrawingRenderer*>(GetSceneWorld().GetRenderer());
     if (renderer) renderer->SetBackgroundImage(kBackground, 0, 0, kWidth, kHeight, 1);
     ball_ = Place(kBall, 2, 40, kHeight / 2, 2);
-    button_ = Place(kButton, 4, kButtonX, kButtonY, 10);
-    if (button_) {
-      // Enter, leave, press and release change its alpha; a click posts the
-      // command of slot 25; a rest past the hover delay says so.
-      Control* c = ApplyControl(button_->GetId(), 0);
-      SetControlMessageOffset(c, IE_ENTER, kDefaultBehaviourBase);
-      SetControlMessageOffset(c, IE_LEAVE, kDefaultBehaviourBase);
-      SetControlMessage(c, IE_HOVER, kHoverMessage);
-      c->SetSlot(kCommandSlot, kClickMessage, 0, 0);
-      button_->SetAlpha(0.6);
-      EnableControlClick(c, TRUE);  // 0.8 until the mouse comes
-    }
-    SetHoverDelay(600);
+    button_ = Place(kButton, 4, kWidth - 100, kHeight - 50, 10);
+    if (button_) button_->SetInteractive(TRUE);
     start_ = GetTickCount();
-  }
-  INT OnGameMessage(EngineMessage m) override {
-    if (m.id == kClickMessage) {
-      ++clicks;
-      std::printf("button clicked (%d)\n", clicks);
-      ShowEntity(ball_, clicks % 2 == 0);  // each click hides or shows the ball
-    } else if (m.id == kHoverMessage) {
-      std::printf("button hovered\n");
-    }
-    std::fflush(stdout);
-    return 1;  // the input state copy goes
   }
   void OnUpdate() override {
     if (!ball_) return;
@@ -141,7 +116,6 @@ class DemoGame : public EngineSystem {
     ++moves;
   }
   int moves = 0;
-  int clicks = 0;
 
  private:
   Entity* Place(UINT picture, INT layer, INT x, INT y, INT z) {
@@ -167,22 +141,66 @@ class DemoGame : public EngineSystem {
   DWORD start_ = 0;
 };
 
-// One SDL event at the button: a move there, a press or a release.
-void PushAtButton(HWND hwnd, Uint32 type) {
+// The demo with a button that answers the mouse through the default control
+// behaviours: brighter under the mouse, dim while pressed; a rest past the
+// hover delay and a click post the game's messages, and each click makes the
+// button hop to its other place (the hover follows it).
+class ButtonDemoGame : public DemoGame {
+ public:
+  static constexpr UINT kClicked = 2001, kHovered = 2002;
+  static constexpr POINT kPlaces[2] = {{kWidth - 100, kHeight - 50}, {kWidth - 100, 50}};
+
+  void OnStart() override {
+    DemoGame::OnStart();
+    // The button is the interactive entity at its place.
+    button_ = GetSceneWorld().GetRenderer()->HitTest(kPlaces[0].x, kPlaces[0].y);
+    Control* c = ApplyControl(button_, 0);
+    if (!c) return;
+    SetControlMessageOffset(c, IE_ENTER, kDefaultBehaviourBase);
+    SetControlMessageOffset(c, IE_LEAVE, kDefaultBehaviourBase);
+    SetControlMessage(c, IE_HOVER, kHovered);
+    c->SetSlot(kCommandSlot, kClicked, 0, 0);
+    GetEntity(button_)->SetAlpha(0.6);
+    EnableControlClick(c, TRUE);  // 0.8 until the mouse comes
+    SetHoverDelay(600);
+  }
+  INT OnGameMessage(EngineMessage m) override {
+    if (m.id == kHovered) {
+      std::printf("button hovered\n");
+    } else if (m.id == kClicked) {
+      ++clicks;
+      std::printf("button clicked (%d)\n", clicks);
+      const POINT to = kPlaces[clicks % 2];
+      MoveEntityTo(GetEntity(button_), to.x, to.y);
+    } else {
+      return DemoGame::OnGameMessage(m);
+    }
+    std::fflush(stdout);
+    return 1;  // the input state copy goes
+  }
+  POINT ButtonPlace() { return kPlaces[clicks % 2]; }
+  int clicks = 0;
+
+ private:
+  UINT button_ = 0;
+};
+
+// One SDL event at a point of the pane: a move there, a left press or release.
+void PushAt(HWND hwnd, Uint32 type, POINT at) {
   platform::display::SdlBackend* sdl = platform::display::Sdl();
   if (!sdl) return;
   SDL_Event e{};
   e.type = type;
   if (type == SDL_MOUSEMOTION) {
     e.motion.windowID = sdl->WindowIdOf(hwnd);
-    e.motion.x = kButtonX;
-    e.motion.y = kButtonY;
+    e.motion.x = at.x;
+    e.motion.y = at.y;
   } else {
     e.button.windowID = sdl->WindowIdOf(hwnd);
     e.button.button = SDL_BUTTON_LEFT;
     e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.button.x = kButtonX;
-    e.button.y = kButtonY;
+    e.button.x = at.x;
+    e.button.y = at.y;
   }
   SDL_PushEvent(&e);
 }
@@ -191,11 +209,10 @@ void PushAtButton(HWND hwnd, Uint32 type) {
 
 int main(int argc, char** argv) {
   const char* usage =
-      "usage: engine_demo [--seconds N] [--auto-click]\n"
+      "usage: engine_demo [--seconds N]\n"
       "  the engine's renderer in a window: a background, a moving sprite and a button\n"
-      "  that answers hover, press and click\n"
       "  --seconds N    close after N seconds (default 10)\n"
-      "  --auto-click   move to the button and click it through SDL's input (SDL only)\n"
+      "  --auto-click   visit the button and click it twice through SDL's input\n"
       "  --help         this text\n"
       "  MJ_DISPLAY=sdl|headless chooses the display\n";
   int seconds = 10;
@@ -232,9 +249,9 @@ int main(int argc, char** argv) {
       return it == g_pictures.end() ? nullptr : it->second.get();
     });
   };
-  int moves = 0, clicks = 0;
+  int moves = 0;
   {
-    auto game = std::make_unique<DemoGame>();
+    auto game = std::make_unique<ButtonDemoGame>();
     engine_host::HostPane pane(60, 60, kWidth, kHeight);
     if (!pane.AttachEngine(game.get())) {
       std::fprintf(stderr, "engine_demo: the engine did not attach\n");
@@ -242,16 +259,19 @@ int main(int argc, char** argv) {
     }
     ShowWindow(pane.Window(), SW_SHOW);
     pane.Start();
-    const DWORD begin = GetTickCount(), end = begin + static_cast<DWORD>(seconds) * 1000;
-    // The automatic visit: move in at 1 s, press at 2 s, release at 2.5 s, twice.
-    const DWORD at[] = {1000, 2000, 2500, 3000, 3500};
-    const Uint32 what[] = {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEBUTTONDOWN,
-                           SDL_MOUSEBUTTONUP};
+    const DWORD begin = GetTickCount();
+    const DWORD end = GetTickCount() + static_cast<DWORD>(seconds) * 1000;
+    // The visit: in at 1 s, pressed at 2 s, released at 2.5 s; after it, to
+    // the button's new place at 3 s, and the same click again.
+    const DWORD at[] = {1000, 2000, 2500, 3000, 4000, 4500};
+    const Uint32 what[] = {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP,
+                           SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP};
     size_t next = autoClick ? 0 : std::size(at);
-    if (autoClick && !platform::display::Sdl()) std::fprintf(stderr, "engine_demo: --auto-click needs the SDL display\n");
+    if (autoClick && !platform::display::Sdl()) std::fprintf(stderr, "engine_demo: --auto-click needs SDL\n");
     MSG m;
     while (static_cast<int>(end - GetTickCount()) > 0 && IsWindow(pane.Window())) {
-      if (next < std::size(at) && GetTickCount() - begin >= at[next]) PushAtButton(pane.Window(), what[next++]);
+      if (next < std::size(at) && GetTickCount() - begin >= at[next])
+        PushAt(pane.Window(), what[next++], game->ButtonPlace());
       while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&m);
         DispatchMessageA(&m);
@@ -259,9 +279,8 @@ int main(int argc, char** argv) {
       Sleep(1);
     }
     moves = game->moves;
-    clicks = game->clicks;
   }
   engine::ResetSeams();
-  std::printf("%d sprite moves, %d button clicks\n", moves, clicks);
+  std::printf("%d sprite moves\n", moves);
   return 0;
 }
