@@ -7,12 +7,13 @@
 
 struct ImageInfo;
 
-// One frame of a picture: source x is 0, source y the frame's top.
+// One frame of a picture: source x is 0, source y the frame's top, height
+// the frame's height.
 struct PictureRef {
   UINT pictureId = 0;
   INT sourceX = 0, sourceY = 0;
-  INT width = 0, frameHeight = 0;
-  BYTE* pixels = nullptr;  // the picture's, not a copy
+  INT width = 0, height = 0;
+  const BYTE* pixels = nullptr;  // the picture's, not a copy
 };
 
 // What GetPictureInfo hands out of a picture's record: its numbers and the

@@ -328,7 +328,7 @@ TEST_F(EngineRegistry, FrameRectanglesAndRecordsOfPictures) {
     EXPECT_EQ(ref.sourceX, 0);
     EXPECT_EQ(ref.sourceY, k.sourceY) << k.frame;
     EXPECT_EQ(ref.width, 1);
-    EXPECT_EQ(ref.frameHeight, 1);
+    EXPECT_EQ(ref.height, 1);
     EXPECT_EQ(ref.pixels, rm->GetImage(id)->pixels);
   }
   // What names no picture gives zeros and is refused.
