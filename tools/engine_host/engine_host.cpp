@@ -204,12 +204,14 @@ LRESULT HostPane::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       engine_->OnLButtonUp(flags, x, y);
       return 0;
     case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:  // the pane's class asks for double clicks: a fast second press comes so
       engine_->OnRButtonDown(flags, x, y);
       return 0;
     case WM_RBUTTONUP:
       engine_->OnRButtonUp(flags, x, y);
       return 0;
     case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
       engine_->OnMButtonDown(flags, x, y);
       return 0;
     case WM_MBUTTONUP:
