@@ -113,6 +113,22 @@ TEST_F(EnginePane, TheFrameTimerPumpsEveryTickAndDrawsOnlyWhenDue) {
   EXPECT_EQ(engine.updates, 11);
 }
 
+// The timer procedure's path (clock modes other than 1) steps the same frame.
+TEST_F(EnginePane, TheTimerProcedurePathPumpsAndDrawsADueFrame) {
+  auto* pane = Started();
+  ASSERT_NE(pane, nullptr);
+  const int pumps = seams.sound->loopChecks;
+  pane->Tick();  // the first frame after the start is due at once
+  EXPECT_EQ(seams.sound->loopChecks, pumps + 1);
+  EXPECT_EQ(engine.updates, 1);
+  pane->Tick();
+  EXPECT_EQ(engine.updates, 1) << "the next one is 30 ms away";
+  platform::clock::Advance(30);
+  CZRGameTableView::TimerProc(pane->m_hWnd, WM_TIMER, 1, 0);
+  EXPECT_EQ(engine.updates, 2);
+  EXPECT_EQ(seams.sound->loopChecks, pumps + 3);
+}
+
 TEST_F(EnginePane, TheFrameTimeIsTheMeanOfTheLastHundredFrames) {
   auto* pane = Started();
   ASSERT_NE(pane, nullptr);
