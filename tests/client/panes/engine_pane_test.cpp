@@ -7,6 +7,7 @@
 #include <map>
 
 #include "client/panes/engine_table_view.h"
+#include "engine/core/engine_memory.h"
 #include "engine/core/entity.h"
 #include "engine/render/drawing_renderer.h"
 #include "engine/render/kind_data.h"
@@ -332,6 +333,39 @@ TEST_F(EnginePane, DestroyingThePaneShutsTheEngineDown) {
   EXPECT_EQ(engine.GetHost(), nullptr) << "the engine forgets its host";
   RunFor(100);
   EXPECT_EQ(engine.updates, 0);
+}
+
+// The engine's two needs of its host: chat lines go to the main frame's chat
+// pane, and nothing is drawn while the main window is hidden.
+TEST_F(EnginePane, TheEngineReachesTheClientThroughThePane) {
+  auto* pane = Started<CMJGameTableView2>();
+  ASSERT_NE(pane, nullptr);
+  TestMainFrame main;  // hidden
+  ChatWindow chat;
+  main.chat = chat.m_hWnd;
+  app.m_pMainWnd = &main;
+  InputState state;
+  state.mouseX = 12;
+  state.mouseY = 34;
+  engine.GetSceneWorld().PostToQueue(82, NewMessageCopy(state));  // the debug point
+  engine.PumpMessages();
+  EXPECT_EQ(chat.lines, (std::vector<std::string>{"MousePoint:(12,34)\r\n", "GetObject:0\r\n"}));
+  RunFor(40);
+  EXPECT_GT(engine.updates, 0);
+  EXPECT_EQ(engine.GetFinishedFrame(), EngineSystem::FrameBuffer::Composition);
+  const int frames = engine.updates;
+  pane->ValidateRect(nullptr);
+  HDC dc = engine.GetBufferDC(EngineSystem::FrameBuffer::Composition);
+  ::SetPixel(dc, 0, 0, RGB(1, 2, 3));
+  engine.InvalidateScreen();  // a frame drawn now would paint over it
+  RunFor(100);
+  EXPECT_GT(engine.updates, frames);
+  EXPECT_EQ(::GetPixel(dc, 0, 0), RGB(1, 2, 3)) << "no frame was drawn";
+  main.ShowWindow(SW_SHOW);
+  RunFor(40);
+  EXPECT_EQ(::GetPixel(dc, 0, 0), RGB(0, 0, 0));
+  app.m_pMainWnd = nullptr;
+  pane->DestroyWindow();
 }
 
 TEST_F(EnginePane, TheLivePanesClockReachesTheEngineAndRestartsAFullSecondLater) {

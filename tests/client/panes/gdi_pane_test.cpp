@@ -7,7 +7,6 @@
 #include <set>
 
 #include "client/app/lobby_records.h"
-#include "client/chat/chat_messages.h"
 #include "client/connection/mj_game_connection.h"
 #include "client/panes/gdi_table_view.h"
 #include "client/seats/game_info.h"
@@ -52,20 +51,6 @@ class AskConnection : public CMJAppConnection {
   BOOL AskKanPai() override {
     ++asks;
     return TRUE;
-  }
-};
-
-// The main frame's chat window: it keeps the chat lines it is sent.
-class ChatWindow : public CWnd {
- public:
-  std::vector<std::string> lines;
-  ChatWindow() { CreateEx(0, AfxRegisterWndClass(0), "chat", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr); }
-  ~ChatWindow() override { DestroyWindow(); }
-
- protected:
-  LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
-    if (m == WM_CHAT_APPEND) lines.emplace_back(reinterpret_cast<const char*>(w));
-    return CWnd::WindowProc(m, w, l);
   }
 };
 
