@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <random>
 
 #include "engine/script/script_value.h"
 
@@ -156,6 +157,39 @@ TEST(ScriptValue, FindOutsideQuotes) {
   EXPECT_EQ(v.FindOutsideQuotes('a', 8), 8u);
   EXPECT_EQ(v.FindOutsideQuotes('a', 50), 8u);
   EXPECT_EQ(v.FindOutsideQuotes('"', 0), 1u);
+}
+
+// Every operation on every pair of types over texts made of number parts:
+// nothing traps (the sanitizers watch), and integer results stay integers.
+TEST(ScriptValue, NoTextOrTypeTraps) {
+  const char parts[] = "0123456789+-.eE x\"";
+  const BYTE types[] = {TypeDefault, TypeString, TypeInteger, TypeBool, TypeDecimal, TypeHandle};
+  const char* edges[] = {"2147483647", "-2147483648", "4294967295", "99999999999999999999", "-1", "0", "1e308",
+                         "1e999", ""};
+  std::mt19937 rng(47);
+  auto text = [&] {
+    if (rng() % 4 == 0) return std::string(edges[rng() % std::size(edges)]);
+    std::string t(rng() % 12, ' ');
+    for (char& c : t) c = parts[rng() % (sizeof parts - 1)];
+    return t;
+  };
+  for (int i = 0; i < 4000; ++i) {
+    const ScriptValue l(text(), types[rng() % std::size(types)]), r(text(), types[rng() % std::size(types)]);
+    for (const ScriptValue& v : {ScriptValue::Add(l, r), ScriptValue::Subtract(l, r), ScriptValue::Multiply(l, r),
+                                 ScriptValue::Divide(l, r)}) {
+      if (l.GetType() == TypeInteger || l.GetType() == TypeBool || l.GetType() == TypeHandle) {
+        ScriptValue copy = v;
+        copy.InferType();
+        EXPECT_EQ(copy.GetType(), TypeInteger) << v.GetText();
+      }
+    }
+    ScriptValue::IsLess(l, r);
+    ScriptValue::IsEqual(l, r);
+    ScriptValue::IsGreaterThan(l, r.ToDouble());
+    ScriptIntRemainder(l.ToInt(), r.ToInt());
+    ScriptValue inferred = l;
+    inferred.InferType();
+  }
 }
 
 }  // namespace
