@@ -258,7 +258,9 @@ TEST_F(Sequences, OneStepLengthServesTheWholeChain) {
 }
 
 TEST_F(PictureKind, SequenceEntityPlaysWhenToldAndFreesItsSequence) {
-  AddPicture(5, 30, 8, {kRed});
+  std::vector<uint32_t> strip(20 * 8);
+  for (size_t i = 0; i < strip.size(); ++i) strip[i] = i % 20 < 10 ? kRed : kGreen;
+  pictures[5] = enginetest::Picture32(20, 8, strip, IMAGE_KEYED);
   FrameSequence* s = MakeSequence({100, 100});
   Entity* e = game->CreateSequenceEntity(2, 40, 30, s, 0);
   ASSERT_NE(e, nullptr);
@@ -272,7 +274,24 @@ TEST_F(PictureKind, SequenceEntityPlaysWhenToldAndFreesItsSequence) {
   EXPECT_EQ(seq.Tick(1150), 1);
   EXPECT_EQ(seq.Data()->entryIndex, 1);
   EXPECT_EQ(s->total, 200u);
-  // Flag 16: the entity's release frees the sequence (LeakSanitizer watches).
+  // Drawn: the selected part of the strip (entry 1 is the green half).
+  e->Show();
+  e->Commit();
+  renderer->InvalidateAll();
+  ASSERT_EQ(Render(), 0);
+  EXPECT_EQ(screen.At(40, 30), RGB(0, 255, 0));
+  // Flag 2: the renderer picks the entry by its frame time.
+  seq.SetSequence(MakeSequence({100, 100}), 1.0, SEQ_OWNED | SEQ_PLAYING | SEQ_RENDERER_ADVANCES);
+  seq.Data()->startTime = GetEngineTime();
+  renderer->InvalidateAll();
+  ASSERT_EQ(Render(), 0);
+  EXPECT_EQ(screen.At(40, 30), RGB(255, 0, 0));
+  EXPECT_EQ(seq.Data()->entryIndex, 0);
+  platform::clock::Advance(120);
+  renderer->InvalidateAll();
+  ASSERT_EQ(Render(), 0);
+  EXPECT_EQ(screen.At(40, 30), RGB(0, 255, 0));
+  // Flag 16: replaced and released sequences are freed (LeakSanitizer watches).
 }
 
 // ---- canvases --------------------------------------------------------------------------
