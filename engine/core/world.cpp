@@ -384,8 +384,7 @@ UINT World::NewEvent() {
 
 // ---- teardown ----------------------------------------------------------------------
 
-void World::Clear() {
-  // Actions end first, silently: no message is posted and no target destroyed.
+void World::EndActionsSilently() {
   for (ApplyRecord& r : pending_)
     if (!r.command) active_.push_back(r);
   pending_.clear();
@@ -393,8 +392,15 @@ void World::Clear() {
   ending.swap(active_);
   for (const ApplyRecord& r : ending)
     if (!r.done) CompleteAction(r, true);
+}
+
+void World::Clear() {
+  // Actions end first, silently: no message is posted and no target destroyed.
+  EndActionsSilently();
   // Deleting one control may delete others (owners, entities): take the
   // first id each time instead of walking the map.
   while (!controls_.empty()) DeleteControl(controls_.begin()->first);
   while (!entities_.empty()) ReleaseEntity(entities_.begin()->first);
+  // What owners applied while they were deleted would name released entities.
+  EndActionsSilently();
 }

@@ -155,6 +155,8 @@ class World {
   // destroys the target when asked to.
   void CompleteAction(const ApplyRecord& record, bool quiet);
   void CancelRecord(ApplyRecord& record, INT mode);
+  // Completes every record without posting or destroying (the World's teardown).
+  void EndActionsSilently();
   // Cancels every record naming the entity, pending ones too, and forgets the
   // entity in those a cancel of this level cannot reach.
   void DropActionsOf(UINT entityId);

@@ -317,6 +317,14 @@ TEST_F(Actions, ParticleRunEndsAfterTheLastParticleAndDestroysItsEntity) {
   EXPECT_EQ(world->GetEntity(id), nullptr);
 }
 
+struct Applier : EngineObject {
+  UINT target = 0;
+  UINT_PTR block = 0;
+  ~Applier() override {
+    if (Entity* e = GetWorld()->GetEntity(target)) MoveToSpeed(e, 0, 70, 30, 1, 0, 603, block, 0);
+  }
+};
+
 TEST_F(Actions, ClearEndsEverythingSilently) {
   enginetest::BlockCounter blocks;
   Entity* e = Box(10, 10);
@@ -327,11 +335,18 @@ TEST_F(Actions, ClearEndsEverythingSilently) {
   ActionHeader h = MakeActionHeader(10, 602, 0, 0);
   h.Set(AW_BLOCK, reinterpret_cast<INT_PTR>(owned)), h.Set(AW_BLOCK_OWNED, 1);
   game->Apply(0, h, ActWait, 0, 0, 0, 2);  // still pending
+  // An owner that starts a move while it is deleted, on an entity still there.
+  auto* late = new Applier;
+  late->block = reinterpret_cast<UINT_PTR>(NewMessageBlock(8));
+  late->target = Box(30, 30)->GetId();
+  RegisterEngineObject(*world, std::unique_ptr<Applier>(late));
+  const UINT_PTR lateBlock = late->block;
   world->Clear();
   EXPECT_FALSE(world->HasPendingActions());
   EXPECT_TRUE(Drain().empty());
   EXPECT_EQ(blocks.Count(parameter), 1);
   EXPECT_EQ(blocks.Count(reinterpret_cast<UINT_PTR>(owned)), 1);
+  EXPECT_EQ(blocks.Count(lateBlock), 1);
 }
 
 TEST(EngineRemovals, QueuedRemovalsCancelAndThenDestroy) {
