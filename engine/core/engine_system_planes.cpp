@@ -27,7 +27,7 @@ INT EngineSystem::DrawPlane(UINT canvasId, INT x, INT y, INT width, INT height, 
     Log("画平面错误,目标不存在!");
     return 0;
   }
-  CanvasEntity(*e).DrawPicture(x, y, PictureFrameRef(pictureId, frame), width, height, angle, alpha, 0xFF00FF);
+  CanvasEntity(*e).DrawPicture(x, y, FramePart(pictureId, frame), width, height, angle, alpha, 0xFF00FF);
   return 999999;
 }
 

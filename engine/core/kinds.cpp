@@ -135,11 +135,11 @@ EntityKindData* GetKindDataOf(const Entity& entity, UINT kind) {
   return kd && kd->descriptor ? kd : nullptr;
 }
 
-PictureRef PictureFrameRef(UINT pictureId, INT frame) {
+PicturePart FramePart(UINT pictureId, INT frame) {
   const ImageInfo* image = engine::FindPicture(pictureId);
-  if (!image || image->frameCount == 0) return PictureRef{};
+  if (!image || image->frameCount == 0) return PicturePart{};
   const INT f = ((frame % image->frameCount) + image->frameCount) % image->frameCount;
-  return PictureRef{pictureId, 0, f * image->height, image->width, image->height, image->pixels};
+  return PicturePart{pictureId, 0, f * image->height, image->width, image->height};
 }
 
 // ---- pictures ------------------------------------------------------------------------
@@ -511,7 +511,7 @@ void CanvasEntity::FitText(const char* text) {
   ApplyColorKey();
 }
 
-void CanvasEntity::DrawPicture(INT x, INT y, const PictureRef& picture, INT width, INT height, double angle,
+void CanvasEntity::DrawPicture(INT x, INT y, const PicturePart& picture, INT width, INT height, double angle,
                                double alpha, UINT tint) {
   CanvasData* cd = Data();
   const ImageInfo* image = engine::FindPicture(picture.pictureId);

@@ -18,15 +18,14 @@ KindRelease KindReleaseFor(UINT kind);
 // The entity's kind data when it is of `kind` and has one, else null.
 EntityKindData* GetKindDataOf(const Entity& entity, UINT kind);
 
-// A part of a picture: what GetPictureFrameRect gives (all zeros when missing).
-struct PictureRef {
+// A part of a picture by id (all zeros when the picture is missing).
+struct PicturePart {
   UINT pictureId = 0;
   INT sourceX = 0, sourceY = 0;
   INT width = 0, height = 0;
-  const BYTE* pixels = nullptr;
 };
 // Frame `frame` (modulo the frame count) of a picture.
-PictureRef PictureFrameRef(UINT pictureId, INT frame);
+PicturePart FramePart(UINT pictureId, INT frame);
 
 class PictureEntity {
  public:
@@ -95,7 +94,7 @@ class CanvasEntity {
   void DrawText(INT x, INT y, const char* text, TextRenderer* renderer = nullptr);
   void FitText(const char* text);
   // The picture part centred at (x, y), drawn width x height (0: the canvas's).
-  void DrawPicture(INT x, INT y, const PictureRef& picture, INT width, INT height, double angle, double alpha,
+  void DrawPicture(INT x, INT y, const PicturePart& picture, INT width, INT height, double angle, double alpha,
                    UINT tint);
   void Resize(INT width, INT height);
   void SetTextRenderer(TextRenderer* renderer, BOOL copyStyle);

@@ -414,17 +414,17 @@ TEST_F(CanvasKind, PicturesDrawIntoThePixelsAndOutsideIsIgnored) {
   AddPicture(5, 4, 4, {kBlue, kGreen});
   Entity* e = Plane(10, 10, 0x000000);
   CanvasEntity c(*e);
-  c.DrawPicture(2, 2, PictureFrameRef(5, 1), 4, 4, 0.0, 1.0, 0xFF00FF);
+  c.DrawPicture(2, 2, FramePart(5, 1), 4, 4, 0.0, 1.0, 0xFF00FF);
   EXPECT_EQ(c.GetPixel(0, 0), 0xFF00FF00u);
   EXPECT_EQ(c.GetPixel(3, 3), 0xFF00FF00u);
   EXPECT_EQ(c.GetPixel(4, 4), 0xFF000000u);
   const std::vector<BYTE> before(c.GetPixels(), c.GetPixels() + 400);
-  c.DrawPicture(-3, 5, PictureFrameRef(5, 0), 4, 4, 0.0, 1.0, 0xFF00FF);   // right edge at x 0
-  c.DrawPicture(5, 100, PictureFrameRef(5, 0), 4, 4, 0.0, 1.0, 0xFF00FF);
-  c.DrawPicture(5, 5, PictureFrameRef(77, 0), 4, 4, 0.0, 1.0, 0xFF00FF);   // no such picture
+  c.DrawPicture(-3, 5, FramePart(5, 0), 4, 4, 0.0, 1.0, 0xFF00FF);   // right edge at x 0
+  c.DrawPicture(5, 100, FramePart(5, 0), 4, 4, 0.0, 1.0, 0xFF00FF);
+  c.DrawPicture(5, 5, FramePart(77, 0), 4, 4, 0.0, 1.0, 0xFF00FF);   // no such picture
   EXPECT_EQ(std::vector<BYTE>(c.GetPixels(), c.GetPixels() + 400), before);
   // Half inside: only the inside is written.
-  c.DrawPicture(9, 9, PictureFrameRef(5, 0), 4, 4, 0.0, 1.0, 0xFF00FF);
+  c.DrawPicture(9, 9, FramePart(5, 0), 4, 4, 0.0, 1.0, 0xFF00FF);
   EXPECT_EQ(c.GetPixel(9, 9), 0xFF0000FFu);
   // The renderer shows the canvas's pixels.
   renderer->InvalidateAll();

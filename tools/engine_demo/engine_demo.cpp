@@ -118,7 +118,7 @@ class DemoGame : public EngineSystem {
     // The emitter follows the ball; it covers the screen so it is never culled.
     trail_->SetSize(kWidth, kHeight);
     ball_->AddChild(trail_, LINK_POS);
-    for (Entity* e : {ball_, button_, trail_}) ShowEntity(e);
+    for (Entity* e : {ball_, button_, trail_}) ShowNow(e);
     button_->SetInteractive(TRUE);
     auto* params = static_cast<RisingParticleParams*>(NewMessageBlock(sizeof(RisingParticleParams)));
     if (params) *params = RisingParticleParams{12, 12, 25, 2, 1};
@@ -135,7 +135,7 @@ class DemoGame : public EngineSystem {
   INT Particles() const { return trail_ ? ParticleEntity(*trail_).Data()->liveCount : 0; }
 
  private:
-  static void ShowEntity(Entity* e) {
+  static void ShowNow(Entity* e) {
     e->Show();
     e->Commit();
   }
