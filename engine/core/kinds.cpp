@@ -757,6 +757,15 @@ void ParticleEntity::Update(DWORD now) {
   }
 }
 
+void ForgetParticleArea(Entity& e) {
+  ParticleData* pd = ParticleEntity(e).Data();
+  Renderer* renderer = e.GetRenderer();
+  if (!pd || !renderer || !e.IsOnLayer()) return;
+  const RECT& was = pd->lastArea;
+  if (was.right > was.left && was.bottom > was.top) renderer->InvalidateRect(was.left, was.top, was.right, was.bottom);
+  pd->lastArea = RECT{0, 0, 0, 0};
+}
+
 // ---- clones and lists ------------------------------------------------------------------
 
 BOOL CloneEntity::SetClone(Entity* source, BOOL copyGeometry) {

@@ -135,6 +135,10 @@ class ParticleEntity {
   Entity& e_;
 };
 
+// Before a particle entity goes: the screen area its particles were last
+// drawn in is redrawn, since they may lie outside the entity's own box.
+void ForgetParticleArea(Entity& entity);
+
 class CloneEntity {
  public:
   explicit CloneEntity(Entity& entity) : e_(entity) {}

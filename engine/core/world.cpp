@@ -123,6 +123,7 @@ void World::DestroyEntity(UINT id) {
 void World::ReleaseEntity(UINT id) {
   auto it = entities_.find(id);
   if (it == entities_.end()) return;
+  ForgetParticleArea(it->second);
   it->second.Release();
   entities_.erase(it);
 }

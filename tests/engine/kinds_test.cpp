@@ -572,6 +572,23 @@ TEST_F(ParticleKind, ChangedParticlesAreRedrawnWhereTheyAreAndWereNot) {
   EXPECT_EQ(screen.At(50, 30), RGB(0, 0, 0));
 }
 
+TEST_F(ParticleKind, DestroyedEmitterTakesItsParticlesOffTheScreen) {
+  Entity* e = Emitter(30, 30, SpawnStill, MoveRight);
+  e->SetSize(4, 4);
+  e->Commit();
+  ParticleEntity p(*e);
+  p.SetEmission(1, 10, nullptr);
+  p.Data()->lastEmission = 1000;
+  renderer->InvalidateAll();
+  Render();
+  for (DWORD t : {1020u, 1040u}) p.Update(t);  // at (50, 30), far outside the entity's box
+  ASSERT_EQ(Render(), 0);
+  ASSERT_EQ(screen.At(50, 30), RGB(255, 0, 0));
+  world->DestroyEntity(e->GetId());
+  ASSERT_EQ(Render(), 0);
+  EXPECT_EQ(screen.At(50, 30), RGB(0, 0, 0));
+}
+
 TEST_F(ParticleKind, EmissionBlockIsReplacedAndFreed) {
   enginetest::BlockCounter blocks;
   Entity* e = Emitter(40, 30);
