@@ -249,13 +249,12 @@ TEST_F(AssetTree, ASecondRunGivesTheSameBytesAndReplacesTheTree) {
   EXPECT_FALSE(fs::exists(again.Path() + "/game/skins/Old"));
   EXPECT_TRUE(fs::exists(again.Path() + "/game/sound"));
   EXPECT_FALSE(fs::exists(again.Path() + "/.pictures-new"));
-  auto first = asset_test::Tree(Root()), second = asset_test::Tree(again.Path());
-  // The sound step's files and the stamps are not this step's.
-  std::erase_if(first, [](const auto& f) { return f.first.rfind("game/sound", 0) == 0 || f.first[0] == '.'; });
-  ASSERT_EQ(first.size(), second.size());
-  for (size_t i = 0; i < first.size(); ++i) {
-    EXPECT_EQ(first[i].first, second[i].first);
-    EXPECT_TRUE(first[i].second == second[i].second) << first[i].first;
+  // Every file of the fresh run equals the build's; the build's folders may
+  // also hold what a run of the client left there.
+  const auto fresh = asset_test::Tree(again.Path());
+  EXPECT_EQ(fresh.size(), assets::Inventory().size() + assets::TextFiles().size());
+  for (const auto& [path, bytes] : fresh) {
+    EXPECT_TRUE(asset_test::ReadAll(fs::path(Root()) / path) == bytes) << path;
   }
 }
 

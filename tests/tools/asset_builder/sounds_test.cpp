@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "platform/kernel/file.h"
 #include "platform/kernel/gbk.h"
 #include "platform/kernel/resource.h"
 #include "platform/winmm/testing.h"
@@ -77,6 +78,26 @@ TEST_F(AssetVoices, EverySeatFolderSpeaksEveryName) {
   for (int suit = 0; suit <= 5; ++suit)
     for (int rank = 1; rank <= (suit < 3 ? 9 : suit == 3 ? 7 : 8); ++rank)
       EXPECT_TRUE(files.count(std::to_string(suit * 10 + rank) + ".wav")) << suit * 10 + rank;
+}
+
+TEST_F(AssetVoices, TheVoiceFoldersListUnderEitherSpelling) {
+  // One folder serves "Sound\" (listed) and "sound\" (played).
+  for (const char* spelling : {"Sound", "sound"}) {
+    SCOPED_TRACE(spelling);
+    const std::string pattern = platform::Utf8ToGbk(Root()) + "\\game\\" + spelling + "\\*.*";
+    WIN32_FIND_DATAA found{};
+    HANDLE h = FindFirstFileA(pattern.c_str(), &found);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    std::set<std::string> folders;
+    do {
+      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && found.cFileName[0] != '.')
+        folders.insert(found.cFileName);
+    } while (FindNextFileA(h, &found));
+    FindClose(h);
+    std::set<std::string> want(assets::TableStyles().begin(), assets::TableStyles().end());
+    for (const assets::VoiceFolder& v : assets::VoiceFolders()) want.insert(v.name);
+    EXPECT_EQ(folders, want);
+  }
 }
 
 TEST_F(AssetVoices, EachStylesMusicPlaysThroughMci) {
