@@ -61,7 +61,8 @@ Canvas Dice(const Asset& a) {
     const bool last = f == a.frames - 1;
     const uint32_t h = Mix(static_cast<uint32_t>(a.arg), static_cast<uint32_t>(f));
     const int side = last ? 56 : 40 + static_cast<int>(h % 14);
-    const int dx = last ? 0 : static_cast<int>((h >> 8) % 25) - 12, dy = last ? 0 : static_cast<int>((h >> 16) % 21) - 10;
+    const int dx = last ? 0 : static_cast<int>((h >> 8) % 25) - 12;
+    const int dy = last ? 0 : static_cast<int>((h >> 16) % 21) - 10;
     const int value = last ? face : static_cast<int>((h >> 4) % 6) + 1;
     DieFace(c, x0 + (a.cellWidth - side) / 2 + dx, (a.cellHeight - side) / 2 + dy, side, value, body, pip, a.key);
   }
@@ -271,10 +272,12 @@ std::vector<Canvas> Draw(const Asset& a) {
   static const char* const kBuff[] = {"庄", "听", "乐", "肤", "排", "托"};
   static const char* const kOps[] = {"碰", "杠", "吃", "胡", "过", "消"};
   switch (a.art) {
-    case Art::FaceStrip: out.push_back(FaceStrip(a.shape, a.frames, a.key, StyleOf(0))); break;
+    case Art::FaceStrip: out.push_back(FaceStrip(a.shape, a.frames, a.key, style)); break;
     case Art::TileBack: out.push_back(TileBack(a.shape, a.key, style)); break;
     case Art::TileBackTwo: out.push_back(TileBackTwo(a.key, style)); break;
-    case Art::TileSide: out.push_back(TileSide(a.arg, a.width, a.height, a.key, StyleOf(0))); break;
+    case Art::TileSide:  // arg: view + 10 x style
+      out.push_back(TileSide(a.arg % 10, a.width, a.height, a.key, StyleOf(a.arg / 10)));
+      break;
     case Art::Joker: out.push_back(Joker(a)); break;
     case Art::WinTile: out.push_back(MarkedTile(a.text.c_str(), a.width, a.height, a.key, RGB(200, 30, 30))); break;
     case Art::Dice: out.push_back(Dice(a)); break;

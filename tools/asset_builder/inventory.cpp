@@ -33,8 +33,9 @@ Asset Strip(std::string path, Format f, int frames, int cw, int ch, COLORREF key
             TileShape shape = {}, int arg = 0) {
   return Row(std::move(path), f, frames * cw, ch, key, frames, cw, ch, art, arg, shape, "", std::move(use));
 }
-Asset Faces(std::string path, int cw, int ch, COLORREF key, TileShape shape, std::string use) {
-  return Strip(std::move(path), Format::Bmp, 47, cw, ch, key, Art::FaceStrip, std::move(use), shape);
+// A strip of the 47 tile faces; `style` colours the edges.
+Asset Faces(std::string path, int cw, int ch, COLORREF key, TileShape shape, std::string use, int style = 0) {
+  return Strip(std::move(path), Format::Bmp, 47, cw, ch, key, Art::FaceStrip, std::move(use), shape, style);
 }
 
 void AddCommon(std::vector<Asset>& v) {
@@ -66,21 +67,23 @@ void AddStyle(std::vector<Asset>& v, const std::string& style, int s) {
                   "table: side wall backs"));
   v.push_back(Row(d + "mj_smallback1.bmp", Format::Bmp, 17, 26, kMagenta, 1, 17, 26, Art::TileBack, s, kWallEnd, "",
                   "table: top and bottom wall backs"));
-  v.push_back(Faces(d + "mj_small0.bmp", 22, 23, kMagenta, kWallSide, "table: side wall faces"));
-  v.push_back(Faces(d + "mj_small1.bmp", 17, 26, kMagenta, kWallEnd, "table: top and bottom wall faces"));
+  v.push_back(Faces(d + "mj_small0.bmp", 22, 23, kMagenta, kWallSide, "table: side wall faces", s));
+  v.push_back(Faces(d + "mj_small1.bmp", 17, 26, kMagenta, kWallEnd, "table: top and bottom wall faces", s));
   v.push_back(Row(d + "mj_back0.bmp", Format::Bmp, 33, 36, kMagenta, 1, 33, 32, Art::TileBackTwo, s, {}, "",
                   "table: laid backs, cells 33 x 32 and 26 x 36 from the top-left corner"));
   v.push_back(Row(d + "mj_back1.bmp", Format::Bmp, 26, 36, kMagenta, 1, 26, 36, Art::TileBack, s, kBackLaid, "",
                   "table: laid backs of the top and bottom seats"));
-  v.push_back(Faces(d + "mj_large800.bmp", 42, 60, kMagenta, kLargeSmallScreen, "table: local hand, small screen"));
-  v.push_back(Faces(d + "mj_large1024.bmp", 54, 77, kMagenta, kLarge, "table: local hand and shown tiles"));
-  v.push_back(Faces(d + "mj_middle0.bmp", 33, 32, kMagenta, kMiddle0, "table: laid faces, top pointing right"));
-  v.push_back(Faces(d + "mj_middle1.bmp", 26, 36, kMagenta, kMiddle1, "table: laid faces, top pointing down"));
-  v.push_back(Faces(d + "mj_middle2.bmp", 33, 32, kMagenta, kMiddle2, "table: laid faces, top pointing left"));
-  v.push_back(Faces(d + "mj_middle3.bmp", 26, 36, kMagenta, kMiddle3, "table: laid faces, top pointing up"));
-  v.push_back(One(d + "mj_side0.bmp", Format::Bmp, 19, 49, kMagenta, Art::TileSide, "", "table: left seat's hand", 0));
-  v.push_back(One(d + "mj_side1.bmp", Format::Bmp, 26, 37, kMagenta, Art::TileSide, "", "table: top seat's hand", 1));
-  v.push_back(One(d + "mj_side2.bmp", Format::Bmp, 19, 49, kMagenta, Art::TileSide, "", "table: right seat's hand", 2));
+  v.push_back(
+      Faces(d + "mj_large800.bmp", 42, 60, kMagenta, kLargeSmallScreen, "table: local hand, small screen", s));
+  v.push_back(Faces(d + "mj_large1024.bmp", 54, 77, kMagenta, kLarge, "table: local hand and shown tiles", s));
+  v.push_back(Faces(d + "mj_middle0.bmp", 33, 32, kMagenta, kMiddle0, "table: laid faces, top pointing right", s));
+  v.push_back(Faces(d + "mj_middle1.bmp", 26, 36, kMagenta, kMiddle1, "table: laid faces, top pointing down", s));
+  v.push_back(Faces(d + "mj_middle2.bmp", 33, 32, kMagenta, kMiddle2, "table: laid faces, top pointing left", s));
+  v.push_back(Faces(d + "mj_middle3.bmp", 26, 36, kMagenta, kMiddle3, "table: laid faces, top pointing up", s));
+  const char* seats[] = {"table: left seat's hand", "table: top seat's hand", "table: right seat's hand"};
+  for (int i = 0; i < 3; ++i)
+    v.push_back(One(d + "mj_side" + std::to_string(i) + ".bmp", Format::Bmp, i == 1 ? 26 : 19, i == 1 ? 37 : 49,
+                    kMagenta, Art::TileSide, "", seats[i], 10 * s + i));
   v.push_back(One(d + "clock.bmp", Format::Bmp, 65, 65, kMagenta, Art::Clock, "", "table: turn clock", s));
   v.push_back(Strip(d + "clock_hand.bmp", Format::Bmp, 8, 56, 56, kMagenta, Art::ClockHand, "table: clock hand"));
   v.push_back(One(d + "mj_joker.bmp", Format::Bmp, 54, 77, kMagenta, Art::Joker, "财", "table: joker mark", s));

@@ -10,8 +10,10 @@
 #include <memory>
 #include <set>
 
+#include "engine/core/engine_util.h"
 #include "engine/render/image_info.h"
 #include "engine/render/picture_loader.h"
+#include "platform/kernel/file.h"
 #include "platform/kernel/gbk.h"
 #include "platform/kernel/profile.h"
 #include "platform/gdi/gdi.h"
@@ -102,6 +104,31 @@ TEST_F(AssetTree, EveryPictureLoadsAtItsSizeWithItsKeyTransparent) {
   }
 }
 
+// The names the table game loads, as it spells them, each looked up the way
+// the engine's resource registry does: base folder and name lower-cased,
+// then through the path mapper.
+TEST_F(AssetTree, EveryFileTheTableLoadsIsFoundUnderItsLowerCasedName) {
+  std::vector<std::string> common = {"start.bmp", "AskKanPai.bmp", "clock_digit.bmp", "dnxb.png",   "buff.bmp",
+                                     "arrowhead.bmp", "Autoplay.bmp", "hu.bmp",        "note.bmp",   "hand.png",
+                                     "partical.png",  "准备.pps",     "确定.pps"};
+  for (int i = 1; i <= 12; ++i) common.push_back("dice" + std::to_string(i) + ".bmp");
+  std::vector<std::string> style = {
+      "TableCloth0.bmp", "mj_smallback0.bmp", "mj_smallback1.bmp", "mj_small0.bmp", "mj_small1.bmp",
+      "mj_back0.bmp",    "mj_back1.bmp",      "mj_large800.bmp",   "mj_large1024.bmp", "mj_middle0.bmp",
+      "mj_middle1.bmp",  "mj_middle2.bmp",    "mj_middle3.bmp",    "mj_side0.bmp",  "mj_side1.bmp",
+      "mj_side2.bmp",    "clock.bmp",         "clock_hand.bmp",    "mj_joker.bmp",  "PGCHG.png",
+      "frame0_left.bmp", "frame0_main.bmp",   "frame0_right.bmp",  "frame1_left.bmp", "frame1_main.bmp",
+      "frame1_right.bmp", "结算.pps"};
+  std::vector<std::pair<std::string, std::vector<std::string>*>> folders = {{"Common", &common}};
+  for (const std::string& s : assets::TableStyles()) folders.emplace_back(s, &style);
+  for (const auto& [folder, names] : folders)
+    for (const std::string& name : *names) {
+      std::string path = platform::Utf8ToGbk(Root()) + "\\game\\skins\\" + folder + "\\" + name;
+      ToLowerGbk(path.data());
+      EXPECT_NE(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES) << folder << "/" << platform::GbkToUtf8(name);
+    }
+}
+
 TEST_F(AssetTree, TileCellsHaveKeyedCornersAndNoKeyInTheirBodies) {
   for (const Asset& a : assets::Inventory()) {
     if (!IsTileCell(a.art)) continue;
@@ -155,7 +182,8 @@ TEST_F(AssetTree, StripCellsDifferPairwiseAndFacePatchesNameTheirFrames) {
     }
     // Patches aside, the faces themselves differ.
     for (int i = 0; i < a.frames; ++i)
-      for (int j = i + 1; j < a.frames; ++j) EXPECT_NE(cells[static_cast<size_t>(i)], cells[static_cast<size_t>(j)]) << i << " " << j;
+      for (int j = i + 1; j < a.frames; ++j)
+        EXPECT_NE(cells[static_cast<size_t>(i)], cells[static_cast<size_t>(j)]) << i << " " << j;
   }
 }
 
