@@ -94,6 +94,8 @@ TEST_F(AssetTree, EveryPictureLoadsAtItsSizeWithItsKeyTransparent) {
           // PNG's transparency agree.
           ASSERT_EQ(p.Alpha(x, y, f) == 0, a.key != assets::kNoKey && keyColour) << x << "," << y;
           transparent += keyColour;
+          // Read literally, the PNG loader keys pure black: none is drawn.
+          ASSERT_FALSE(a.format == Format::Png && p.Colour(x, y, f) == RGB(0, 0, 0)) << x << "," << y;
         }
     // Backgrounds are solid; everything else shows the table through its key.
     if (assets::IsSolid(a)) {
