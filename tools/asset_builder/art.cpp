@@ -235,17 +235,18 @@ Canvas BankerMarks(const Asset& a) {
 
 Canvas Face(const Asset& a) {
   Canvas c(a.width, a.height, a.key);
+  const int w = a.width, u = w / 8;  // eighths of the face
   const uint32_t h = Mix(static_cast<uint32_t>(a.arg), 7);
   const COLORREF skin = RGB(250, 200 + h % 40, 40 + (h >> 8) % 60);
-  c.Disc(1, 1, 23, 23, skin, RGB(150, 100, 20));
+  c.Disc(0, 0, w, w, skin, RGB(150, 100, 20));
   const int eye = 1 + static_cast<int>((h >> 4) % 3);
-  c.Fill(7, 8, 7 + eye, 8 + eye, kDark);
-  c.Fill(16, 8, 16 + eye, 8 + eye, kDark);
+  c.Fill(5 * u / 2, 3 * u, 5 * u / 2 + eye, 3 * u + eye, kDark);
+  c.Fill(5 * u, 3 * u, 5 * u + eye, 3 * u + eye, kDark);
   const int mouth = static_cast<int>((h >> 12) % 4);
-  if (mouth == 0) c.Fill(8, 16, 16, 17, kDark);
-  if (mouth == 1) c.Disc(9, 14, 15, 19, RGB(180, 40, 40), kDark);
-  if (mouth == 2) c.Line(7, 15, 12, 18, 1, kDark), c.Line(12, 18, 17, 15, 1, kDark);
-  if (mouth == 3) c.Line(7, 18, 12, 15, 1, kDark), c.Line(12, 15, 17, 18, 1, kDark);
+  if (mouth == 0) c.Fill(3 * u, 11 * u / 2, 5 * u, 11 * u / 2 + 1, kDark);
+  if (mouth == 1) c.Disc(3 * u, 5 * u, 5 * u, 13 * u / 2, RGB(180, 40, 40), kDark);
+  if (mouth == 2) c.Line(5 * u / 2, 5 * u, 4 * u, 6 * u, 1, kDark), c.Line(4 * u, 6 * u, 11 * u / 2, 5 * u, 1, kDark);
+  if (mouth == 3) c.Line(5 * u / 2, 6 * u, 4 * u, 5 * u, 1, kDark), c.Line(4 * u, 5 * u, 11 * u / 2, 6 * u, 1, kDark);
   return c;
 }
 

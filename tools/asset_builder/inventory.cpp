@@ -143,7 +143,8 @@ void AddFrameworkSkin(std::vector<Asset>& v) {
 
 void AddLobby(std::vector<Asset>& v) {
   for (int i = 1; i <= 30; ++i)
-    v.push_back(One("lobby/Share/Image/face/" + std::to_string(i) + ".bmp", Format::Bmp, 24, 24, kWhite, Art::Face, "",
+    // The picker's image list holds 20 x 20 pictures; its buttons are 24 x 24.
+    v.push_back(One("lobby/Share/Image/face/" + std::to_string(i) + ".bmp", Format::Bmp, 20, 20, kWhite, Art::Face, "",
                     "chat: emoticon", i));
   for (int i = 0; i < 12; ++i)
     v.push_back(One("lobby/Share/Image/portrait/" + std::to_string(i) + "_0.bmp", Format::Bmp, 32, 32, kTeal,
