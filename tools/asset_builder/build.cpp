@@ -24,6 +24,7 @@ bool WriteAsset(const fs::path& stage, const Asset& a, std::string* error) {
   Bytes bytes;
   if (a.format == Format::Bmp) bytes = EncodeBmp24(frames[0]);
   if (a.format == Format::Png) bytes = EncodePng(frames[0], a.key);
+  if (a.format == Format::Ico) bytes = EncodeIco(frames[0], a.key);
   if (a.format == Format::Pps) {
     std::vector<const Canvas*> list;
     for (const Canvas& c : frames) list.push_back(&c);

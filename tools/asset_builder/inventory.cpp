@@ -107,6 +107,7 @@ void AddFrameworkSkin(std::vector<Asset>& v) {
   v.push_back(One(d + "SplitterVerBK.bmp", Format::Bmp, 8, 64, kNoKey, Art::Plain, "", "skin: vertical splitter", 1));
   v.push_back(One(d + "SplitterHorBK.bmp", Format::Bmp, 64, 6, kNoKey, Art::Plain, "", "skin: horizontal splitter", 1));
   v.push_back(One(d + "CommDlgBK.bmp", Format::Bmp, 300, 80, kNoKey, Art::Plain, "", "skin: wait dialog", 2));
+  v.push_back(One(d + "skin.ico", Format::Ico, 32, 32, kMagenta, Art::Joker, "麻", "skin: its icon in the skin menu", 1));
   v.push_back(Strip(d + "MJ_ZHUANG.bmp", Format::Bmp, 4, 24, 24, kMagenta, Art::BankerMarks,
                     "skin: banker mark per screen position"));
   // The version-1 table's bitmaps: the same frames, blitted with the blue key.
@@ -165,6 +166,7 @@ std::string SkinIni() {
     const std::string d = "game/skins/skin1/";
     if (a.path.rfind(d, 0) != 0) continue;
     const std::string file = a.path.substr(d.size());
+    if (a.format != Format::Bmp) continue;
     t += file.substr(0, file.size() - 4) + "=" + file + "\r\n";
   }
   t += "\r\n[FRAMECOLOR]\r\nLeftIn=0 0 0\r\nLeftOut=128 128 128\r\nRightIn=212 208 200\r\nRightOut=255 255 255\r\n\r\n"

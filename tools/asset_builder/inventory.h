@@ -10,7 +10,7 @@
 
 namespace assets {
 
-enum class Format { Bmp, Png, Pps };
+enum class Format { Bmp, Png, Pps, Ico };
 
 enum class Art {
   FaceStrip,    // 47 tile faces side by side

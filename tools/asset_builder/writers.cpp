@@ -83,6 +83,44 @@ Bytes EncodePng(const Canvas& c, COLORREF key) {
   return out;
 }
 
+Bytes EncodeIco(const Canvas& c, COLORREF key) {
+  const uint32_t w = static_cast<uint32_t>(c.Width()), h = static_cast<uint32_t>(c.Height());
+  const uint32_t maskStride = ((w + 31) / 32) * 4;
+  const uint32_t image = 40 + w * h * 4 + maskStride * h;
+  Bytes b;
+  Put(b, 0, 2);
+  Put(b, 1, 2);  // icon
+  Put(b, 1, 2);  // one image
+  b.push_back(static_cast<uint8_t>(w));
+  b.push_back(static_cast<uint8_t>(h));
+  Put(b, 0, 2);
+  Put(b, 1, 2);
+  Put(b, 32, 2);
+  Put(b, image, 4);
+  Put(b, 22, 4);
+  Put(b, 40, 4);
+  Put(b, w, 4);
+  Put(b, h * 2, 4);  // colour and mask
+  Put(b, 1, 2);
+  Put(b, 32, 2);
+  for (int i = 0; i < 6; ++i) Put(b, 0, 4);
+  for (int y = c.Height() - 1; y >= 0; --y)
+    for (int x = 0; x < c.Width(); ++x) {
+      const COLORREF p = c.Get(x, y);
+      b.push_back(GetBValue(p));
+      b.push_back(GetGValue(p));
+      b.push_back(GetRValue(p));
+      b.push_back(p == key ? 0 : 255);
+    }
+  for (int y = c.Height() - 1; y >= 0; --y) {
+    Bytes row(maskStride, 0);
+    for (int x = 0; x < c.Width(); ++x)
+      if (c.Get(x, y) == key) row[static_cast<size_t>(x) / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    b.insert(b.end(), row.begin(), row.end());
+  }
+  return b;
+}
+
 Bytes EncodePps(const std::vector<const Canvas*>& frames, COLORREF key) {
   ppsw::Sprite s;
   s.method = 5;

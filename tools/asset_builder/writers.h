@@ -18,6 +18,8 @@ constexpr COLORREF kNoKey = 0xFFFFFFFFu;
 
 Bytes EncodeBmp24(const Canvas& c);
 Bytes EncodePng(const Canvas& c, COLORREF key);
+// One 32-bit image with its AND mask; key pixels transparent (and still the key colour).
+Bytes EncodeIco(const Canvas& c, COLORREF key);
 // Frames of equal size; the header carries the key.
 Bytes EncodePps(const std::vector<const Canvas*>& frames, COLORREF key);
 

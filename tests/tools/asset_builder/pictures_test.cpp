@@ -63,7 +63,8 @@ class AssetTree : public ::testing::Test {
     } else {
       PictureLoader loader;
       const std::string gbk = platform::Utf8ToGbk(FileOf(a));
-      if (!loader.LoadFile(gbk.c_str(), a.format == Format::Png ? ".png" : ".bmp", info)) return out;
+      const char* ext = a.format == Format::Png ? ".png" : a.format == Format::Ico ? ".ico" : ".bmp";
+      if (!loader.LoadFile(gbk.c_str(), ext, info)) return out;
     }
     if (ImageBytesPerPixel(info.flags) != 4) return out;
     out.width = info.width, out.height = info.height, out.frames = info.frameCount;
@@ -253,6 +254,11 @@ TEST_F(AssetTree, TheSkinLibraryFindsEveryNamedBitmapAtItsSize) {
   GetPrivateProfileStringA("SKIN", "Name", "", name, sizeof name, ini.c_str());
   EXPECT_STREQ(name, "经典");
   qxSkinOrdinal2();
+  // The skin menu's icon, loaded as the skin configuration loads it.
+  HANDLE icon = LoadImageA(nullptr, platform::Utf8ToGbk(skin + "skin.ico").c_str(), IMAGE_ICON, 0, 0,
+                           LR_LOADFROMFILE | LR_CREATEDIBSECTION);
+  EXPECT_NE(icon, nullptr);
+  if (icon) DestroyIcon(static_cast<HICON>(icon));
 }
 
 TEST_F(AssetTree, EveryEmoticonHasARemark) {
