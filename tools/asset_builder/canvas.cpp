@@ -41,12 +41,12 @@ Canvas::Canvas(Canvas&& o) noexcept
       bitmap_(std::exchange(o.bitmap_, nullptr)), old_(o.old_), bits_(std::exchange(o.bits_, nullptr)) {}
 
 COLORREF Canvas::Get(int x, int y) const {
-  if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+  if (!bits_ || x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
   return FromBits(bits_[static_cast<size_t>(y) * width_ + x] & 0xFFFFFF);
 }
 
 void Canvas::Set(int x, int y, COLORREF colour) {
-  if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  if (!bits_ || x < 0 || y < 0 || x >= width_ || y >= height_) return;
   bits_[static_cast<size_t>(y) * width_ + x] = ToBits(colour);
 }
 

@@ -23,8 +23,9 @@ class Canvas {
   int Height() const { return height_; }
   HDC Dc() const { return dc_; }
 
+  // Outside the picture (or without one): 0, and writes are ignored.
   COLORREF Get(int x, int y) const;
-  void Set(int x, int y, COLORREF colour);  // outside: ignored
+  void Set(int x, int y, COLORREF colour);
   void Fill(int left, int top, int right, int bottom, COLORREF colour);
   // A one-pixel outline just inside the rectangle.
   void Frame(int left, int top, int right, int bottom, COLORREF colour);
