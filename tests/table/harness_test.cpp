@@ -1,0 +1,98 @@
+// The harness itself, on the table game object: the running hand's enter
+// reply through the real connection, a notification through the dispatch,
+// and the table started in its engine pane on the manual clock.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/table/table_doubles.h"
+#include "tests/table/table_harness.h"
+
+namespace table_harness {
+namespace {
+
+class EventTable : public table_test::RecordingTable {
+ public:
+  void OnTileDiscarded(const void*) override { Rec("OnTileDiscarded"); }
+};
+
+class TableHarnessTest : public TableHarness {
+ protected:
+  EventTable table;
+};
+
+std::string EnterScript(const std::string& replyExtras) {
+  return "expect GAME_CHECK_VERSION len=0\n"
+         "reply MJ_RESULT_OK record=version\n"
+         "expect GAME_ENTER len=208 reply=1\n"
+         "reply GAME_ENTER_OK record=enter " +
+         replyExtras + "\n";
+}
+
+TEST_F(TableHarnessTest, TheRunningHandsDiscardsComeBackAtTheirPositions) {
+  Identity(1, false);
+  ASSERT_TRUE(Serve(Script("enter_running.txt")));
+  app.table = &table;
+  EXPECT_TRUE(app.info.IsRoundRunning());
+  EXPECT_TRUE(app.IsPlaying()) << "seated at a running hand";
+  table.RestoreDiscards();
+  // Chair 1 is local: chair 2 sits left, 3 on top, 0 right.
+  const auto& d = table.Places().discards;
+  EXPECT_EQ(d[3][0].nFace, 64);
+  EXPECT_EQ(d[3][1].nFace, 65);
+  EXPECT_EQ(d[0][0].nFace, 100);
+  EXPECT_EQ(d[1][0].nFace, 20);
+  EXPECT_EQ(table.LastDiscardIndex(1), 0);
+  EXPECT_EQ(d[2][0].nFace, 30);
+  EXPECT_EQ(table.LastDiscardIndex(2), 1);
+}
+
+TEST_F(TableHarnessTest, ACountOf200WithoutAnEndTakesOnlyTheChairsOwnPlaces) {
+  std::string ids;
+  for (int j = 0; j < 36; ++j) ids += (j ? "," : "") + std::to_string(j);
+  // Chair 0's list (int 909 of the reply) full, its count 200; chair 1 keeps 64, 65.
+  ASSERT_TRUE(Serve(EnterScript("i909=" + ids + " discardcounts=200")));
+  app.table = &table;
+  table.RestoreDiscards();
+  EXPECT_EQ(table.LastDiscardIndex(3), 35);
+  EXPECT_EQ(table.Places().discards[3][35].nFace, 35);
+  EXPECT_EQ(table.LastDiscardIndex(0), 1) << "chair 1's list is not read into chair 0";
+  EXPECT_EQ(table.Places().discards[0][1].nFace, 65);
+}
+
+TEST_F(TableHarnessTest, NotificationsReachTheTableThroughTheDispatch) {
+  ASSERT_TRUE(Serve(Script("enter_running.txt") + "send MJ_TILE_DISCARDED i1=2 i21=36\nwait 50\n"));
+  app.table = &table;
+  ASSERT_TRUE(PumpUntil(1)) << ServerDump();
+  EXPECT_EQ(table.calls, (std::vector<std::string>{"OnTileDiscarded"}));
+  bool sent = false;
+  for (const std::string& line : ServerLog()) sent = sent || line.find("sent notify 221170") != std::string::npos;
+  EXPECT_TRUE(sent) << ServerDump();
+}
+
+TEST_F(TableHarnessTest, TheTableStartsInItsPaneAndRunsFrames) {
+  WriteIni("[SKIN]\nStyle0=Classic\nDefault=0\n");
+  ASSERT_TRUE(Serve(Script("enter_running.txt")));
+  ASSERT_TRUE(StartTable(&table));
+  EXPECT_FALSE(table.pictures.empty());
+  // Seated at a running hand: the table was restored and drawn whole.
+  auto has = [&](const std::string& call) {
+    for (const std::string& c : table.calls)
+      if (c == call) return true;
+    return false;
+  };
+  EXPECT_TRUE(has("RestoreTable"));
+  EXPECT_TRUE(has("RedrawTable 100"));
+  EXPECT_FALSE(has("ShowStartButton"));
+  EXPECT_EQ(table.IsHandRunning(), 1);
+  const size_t before = table.calls.size();
+  Frames(3);
+  EXPECT_EQ(table.calls.size(), before) << "frames alone change nothing on the table";
+  (void)PanePixel(10, 10);  // the pane's surface is there to read
+  BoundSprite sprite;
+  EXPECT_FALSE(SpriteOf(Record(AREA_HAND, 3, 1), &sprite)) << "no sprite is bound before the pools exist";
+  EXPECT_TRUE(ChatLines().empty());
+}
+
+}  // namespace
+}  // namespace table_harness
