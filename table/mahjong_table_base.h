@@ -10,6 +10,11 @@
 #include "table/tile_places.h"
 
 class CMJAppGameInfo;
+class CWnd;
+
+// The main frame's table pane, null without a current thread, a main window
+// or a frame of the framework.
+CWnd* GetTableView();
 
 class MahjongTableBase : public EngineSystem, public TableGame {
  public:

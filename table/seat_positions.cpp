@@ -1,6 +1,7 @@
 // Server chairs to screen positions and the walks in turn order. The local
 // player always sits at position 3; the turn passes counterclockwise.
 #include "client/app/game_app.h"
+#include "client/frame/game_frame.h"
 #include "table/mahjong_table_base.h"
 
 namespace {
@@ -90,4 +91,12 @@ int MahjongTableBase::GetTableHeight() { return m_seats.GetTableHeight(); }
 
 void MahjongTableBase::PlayWaveResource(UINT id, UINT flags) {
   if (CGameAppBase* app = GetGameAppBase()) app->PlayGameSound(id, flags);
+}
+
+// The table runs inside this pane, so its callers take the answer as it is.
+CWnd* GetTableView() {
+  CWinThread* thread = AfxGetThread();
+  CWnd* main = thread ? thread->GetMainWnd() : nullptr;
+  auto* frame = dynamic_cast<CGameFrameWnd*>(main);
+  return frame ? frame->GetTableView() : nullptr;
 }

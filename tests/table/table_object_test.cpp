@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "client/frame/game_frame.h"
 #include "rules/mj_variant_logic.h"
 #include "rules/tiles.h"
 #include "tests/table/table_doubles.h"
@@ -134,6 +135,23 @@ TEST_F(SeatPositions, SideAndOtherSeats) {
     EXPECT_EQ(a, c.first) << "position " << c.position;
     EXPECT_EQ(b, c.second) << "position " << c.position;
   }
+}
+
+class ViewFrame : public CGameFrameWnd {
+ public:
+  CWnd view;
+  CWnd* GetTableView() override { return &view; }
+};
+
+TEST_F(SeatPositions, TheTableViewComesFromTheMainFrame) {
+  EXPECT_EQ(GetTableView(), nullptr) << "no main window";
+  CWnd plain;
+  app.m_pMainWnd = &plain;
+  EXPECT_EQ(GetTableView(), nullptr) << "a main window that is not the frame";
+  ViewFrame frame;
+  app.m_pMainWnd = &frame;
+  EXPECT_EQ(GetTableView(), &frame.view);
+  app.m_pMainWnd = nullptr;
 }
 
 TEST_F(SeatPositions, OtherSeatCountsAreRefusedWithoutDividing) {
