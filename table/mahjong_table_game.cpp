@@ -6,6 +6,7 @@
 #include "client/seats/game_info.h"
 #include "client/seats/table_players.h"
 #include "engine/core/entity.h"
+#include "engine/render/drawing_renderer.h"
 #include "engine/render/sound_player.h"
 
 MahjongTableGame::MahjongTableGame() {
@@ -17,6 +18,8 @@ MahjongTableGame::MahjongTableGame() {
 void MahjongTableGame::OnInitGameData() {
   SetInvalidateMode(0);
   Log("游戏数据初始化开始");
+  if (auto* renderer = dynamic_cast<DrawingRenderer*>(GetSceneWorld().GetRenderer()))
+    renderer->SetBackgroundImage(m_skinPictures[PIC_TABLE_CLOTH], 0, 0, 744, 710, 1);
   CreateOperateBar();
   CreateTileEntityPool();
   CreateTileControlPool();
@@ -72,8 +75,12 @@ void MahjongTableGame::OnShutdown() {
   ::WritePrivateProfileStringA("GAMESET", "Music", value, ini);
 }
 
-// The camera follows the view size once the engine's view operations exist.
+// The bottom of the world stays at the bottom of the screen.
 void MahjongTableGame::OnSize() {
+  if (auto* renderer = dynamic_cast<DrawingRenderer*>(GetSceneWorld().GetRenderer())) {
+    const ViewInfo view = renderer->GetView();
+    renderer->SetCamera(view.cameraX, view.worldHeight - view.screenHeight / 2, TRUE);
+  }
   LayoutBars();
   UnbindAllTileEntities();
   RedrawTable(100);

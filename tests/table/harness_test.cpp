@@ -3,8 +3,10 @@
 // and the table started in its engine pane on the manual clock.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
+#include "tests/platform/bmp_file.h"
 #include "tests/table/table_doubles.h"
 #include "tests/table/table_harness.h"
 
@@ -92,6 +94,37 @@ TEST_F(TableHarnessTest, TheTableStartsInItsPaneAndRunsFrames) {
   BoundSprite sprite;
   EXPECT_FALSE(SpriteOf(Record(AREA_HAND, 3, 1), &sprite)) << "no sprite is bound before the pools exist";
   EXPECT_TRUE(ChatLines().empty());
+}
+
+// Only the table cloth is a real picture, written where the skin folder says.
+class ClothTable : public EventTable {
+ public:
+  std::function<void(const std::string& folder)> writeCloth;
+
+ protected:
+  UINT LoadTablePicture(const char* file, const char* name, COLORREF key) override {
+    if (std::string(name) != "桌面") return EventTable::LoadTablePicture(file, name, key);
+    writeCloth(GetSkinFolder());
+    return MahjongVariantTable::LoadTablePicture(file, name, key);
+  }
+};
+
+class ClothHarness : public TableHarness {
+ protected:
+  ClothTable cloth;  // outlives the pane, which the harness ends first
+};
+
+TEST_F(ClothHarness, TheTableClothIsTheBackgroundOfThePane) {
+  constexpr uint32_t kLeft = 0x336699, kRight = 0x996633;
+  cloth.writeCloth = [this](const std::string&) {
+    Write("bin/skins/Classic/TableCloth0.bmp",
+          test_bmp::Bmp24(744, 710, [](int x, int) { return x < 372 ? kLeft : kRight; }));
+  };
+  ASSERT_TRUE(Serve(Script("enter_running.txt")));
+  ASSERT_TRUE(StartTable(&cloth));
+  Frames(3);
+  EXPECT_EQ(PanePixel(100, 300) & 0xFFFFFF, kLeft);
+  EXPECT_EQ(PanePixel(600, 300) & 0xFFFFFF, kRight);
 }
 
 }  // namespace
