@@ -109,6 +109,70 @@ class ClothTable : public EventTable {
   }
 };
 
+// D25 through the real connection: only a seated player at a running hand
+// counts as playing, so an idle table's image still offers the start button.
+TEST_F(TableHarnessTest, StartUpFollowsTheEnterReply) {
+  struct Case {
+    const char* script;
+    bool lookOn;
+    std::vector<std::string> decisions;
+  };
+  const Case cases[] = {
+      {"enter_running.txt", false, {"RestoreTable", "RedrawTable 100"}},
+      {"enter_idle_image.txt", false, {"ShowStartButton", "RedrawTable 100"}},
+      {"enter_empty.txt", false, {"ShowStartButton", "RedrawTable 100"}},
+      {"enter_running.txt", true, {"RestoreTable", "ShowKanPaiButton", "RedrawTable 100"}},
+      {"enter_idle_image.txt", true, {"ShowKanPaiButton", "RedrawTable 100"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.script) + (c.lookOn ? " looking on" : " seated"));
+    Identity(0, c.lookOn);
+    ASSERT_TRUE(Serve(Script(c.script)));
+    app.table = &table;
+    table.calls.clear();
+    table.OnStart();
+    std::vector<std::string> decisions;
+    for (const std::string& call : table.calls)
+      if (call == "RestoreTable" || call.rfind("Show", 0) == 0 || call.rfind("RedrawTable", 0) == 0)
+        decisions.push_back(call);
+    EXPECT_EQ(decisions, c.decisions);
+    app.connection.Disconnect();
+  }
+}
+
+// Tile sprites of the pool entries are committed by the redraw of their kind,
+// only among the first wall-size entries; hiding them all hides every sprite.
+TEST_F(TableHarnessTest, RedrawCommitsTheSpritesOfItsKind) {
+  ASSERT_TRUE(Serve(Script("enter_idle_image.txt")));
+  ASSERT_TRUE(StartTable(&table));
+  World& world = table.GetSceneWorld();
+  struct Entry {
+    int index, kind;
+  };
+  const Entry entries[] = {{1, AREA_DISCARDS}, {2, AREA_HAND}, {135, AREA_DISCARDS}, {136, AREA_DISCARDS}};
+  for (const Entry& e : entries) {
+    Entity* sprite = world.CreateEntity(BIT_NONE, 0, 10, 10, 20, 20, 0.0, 1, TRUE, 1.0);
+    ASSERT_NE(sprite, nullptr);
+    sprite->AddToLayer(world.GetRenderer(), 2);
+    table.TileEntities()[e.index].entity = sprite;
+    table.TileEntities()[e.index].kind = e.kind;
+    sprite->SetPos(40, 40);
+  }
+  auto dirty = [&](int index) { return table.TileEntities()[index].entity->IsDirty() != 0; };
+  table.RedrawTable(AREA_DISCARDS);
+  EXPECT_FALSE(dirty(1));
+  EXPECT_TRUE(dirty(2)) << "another kind";
+  EXPECT_FALSE(dirty(135));
+  EXPECT_TRUE(dirty(136)) << "past the wall size";
+  table.RedrawTable(100);
+  EXPECT_FALSE(dirty(2));
+  table.HideAllTileEntities();
+  for (const Entry& e : entries) {
+    EXPECT_FALSE(table.TileEntities()[e.index].entity->IsVisible());
+    EXPECT_EQ(table.TileEntities()[e.index].kind, 0);
+  }
+}
+
 class ClothHarness : public TableHarness {
  protected:
   ClothTable cloth;  // outlives the pane, which the harness ends first
