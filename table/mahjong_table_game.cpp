@@ -177,9 +177,15 @@ INT MahjongTableGame::OnSystemControl(UINT id, UINT_PTR parameter, UINT /*target
   return 1;
 }
 
-INT MahjongTableGame::OnBarCommand(UINT id, UINT_PTR /*parameter*/, UINT /*target*/) {
+// The hover message carries the input state of the entered button.
+INT MahjongTableGame::OnBarCommand(UINT id, UINT_PTR parameter, UINT /*target*/) {
   if (id == 210034) {
     PlayWaveResource(29011, 1);
+    const auto* state = reinterpret_cast<const InputState*>(parameter);
+    if (Entity* button = state ? GetSceneWorld().GetEntity(state->hoveredEntity) : nullptr) {
+      button->SetAlpha(1.0);
+      button->Commit();
+    }
     return 1;
   }
   m_nTrustee = 0;

@@ -173,6 +173,21 @@ TEST_F(TableHarnessTest, RedrawCommitsTheSpritesOfItsKind) {
   }
 }
 
+TEST_F(TableHarnessTest, HoveringAPictureButtonLightsItAndSoundsOnce) {
+  ASSERT_TRUE(Serve(Script("enter_idle_image.txt")));
+  ASSERT_TRUE(StartTable(&table));
+  World& world = table.GetSceneWorld();
+  Entity* button = world.CreateEntity(BIT_NONE, 0, 50, 50, 40, 40, 0.0, 1, TRUE, 0.8);
+  ASSERT_NE(button, nullptr);
+  InputState state;
+  state.hoveredEntity = button->GetId();
+  table.calls.clear();
+  EXPECT_EQ(table.OnGameMessage(EngineMessage{210034, reinterpret_cast<UINT_PTR>(&state), 0}), 1);
+  EXPECT_DOUBLE_EQ(button->GetAlpha(), 1.0);
+  EXPECT_EQ(table.calls, (std::vector<std::string>{"Wave 29011/1"}));
+  EXPECT_EQ(table.OnGameMessage(EngineMessage{210034, 0, 0}), 1) << "no input state: only the sound";
+}
+
 class ClothHarness : public TableHarness {
  protected:
   ClothTable cloth;  // outlives the pane, which the harness ends first
