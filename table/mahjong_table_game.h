@@ -129,6 +129,51 @@ class MahjongTableGame : public MahjongTableBase {
   virtual void UnbindAllTileEntities() {}
   virtual void FreeDiceFrames() {}
 
+  // ---- operations of the table's other pieces: empty here until those
+  // pieces fill them ----
+  virtual void ReleaseTablePictures() {}
+  virtual void GetBarButtonFrame(BarFramePicture* out, UINT /*controlId*/) {
+    if (out) *out = BarFramePicture{};
+  }
+  virtual Control* CreatePictureButton(int /*x*/, int /*y*/, const BarFramePicture* /*frame*/, UINT /*command*/,
+                                       COLORREF /*tint*/) {
+    return nullptr;
+  }
+  virtual Control* CreateToolButton(int /*x*/, int /*y*/, const BarFramePicture* /*frame*/, UINT /*command*/,
+                                    const char* /*userValue*/) {
+    return nullptr;
+  }
+  virtual void PlaceDirectionMarks() {}
+  virtual void GetDirectionMarkPos(int /*seat*/, POINT* /*out*/) {}
+  virtual void ShowSystemBar() {}
+  virtual void HideSystemBar() {}
+  virtual void SetDiscardParameterWord(int value) { m_nDiscardParameter = value; }
+  virtual void SetTileControl(TileEntity* /*entry*/) {}
+  virtual void EnableOperateButton(UINT /*controlId*/, BOOL /*enable*/) {}
+  virtual void ShowTip(UINT_PTR /*parameter*/) {}
+  virtual void OnTileDragStart(TileRecord* /*record*/, TileEntity* /*sprite*/) {}
+  virtual void OnTileDragDrop(TileRecord* /*record*/, TileEntity* /*sprite*/) {}
+  virtual void OnTileDragMove(TileRecord* /*record*/, TileEntity* /*sprite*/) {}
+  virtual void OnChiTileClick(TileRecord* /*record*/, TileEntity* /*sprite*/) {}
+  virtual void OnKongTileClick(TileRecord* /*record*/, TileEntity* /*sprite*/) {}
+  virtual void OnTileClick(TileRecord* /*record*/, TileEntity* /*sprite*/) {}
+  virtual void SetLabelMark(int /*seat*/, int /*mark*/) {}
+  virtual void PlaceLabelMark(int /*slot*/, int /*x*/, int /*y*/, Entity* /*sprite*/) {}
+  virtual int RedrawLabelMarks(int /*seat*/) { return 0; }
+  virtual void ShowWinEffect(int /*seat*/) {}
+  virtual int HasDimmedLocalTile() { return 0; }
+  virtual void SnapLocalHand() {}
+  virtual int CountStandingLocalHand(int* /*counts*/) { return 0; }
+  virtual int GetLocalFacesExcept(int* /*list*/, int count, int /*tile*/) { return count; }
+  virtual int GetRaisedTileY() { return 0; }
+  virtual int GetRestingTileY() { return 0; }
+  virtual void QX_Moveing(UINT_PTR /*parameter*/) {}
+  virtual void AutoPlayStep() {}
+  virtual int RequestDiscardEx(int /*tile*/) { return 0; }
+  virtual BOOL RequestExposedKongEx(int* /*body*/, int* /*reply*/) { return FALSE; }
+  virtual BOOL RequestAddedKongEx(const int* /*tiles*/, int* /*body*/, int* /*reply*/) { return FALSE; }
+  virtual BOOL RequestChiEx(const int* /*pair*/, int* /*body*/) { return FALSE; }
+
   // ---- state the tests and the other pieces read ----
   const char* GetStyleName(int index) const { return m_szStyles[index < 0 || index >= kStyleCount ? 0 : index]; }
   const char* GetCurrentStyle() const { return m_szStyle; }

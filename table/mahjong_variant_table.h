@@ -14,6 +14,9 @@ class MahjongVariantTable : public MahjongTableGame {
   // own reset after a hand runs through ResetForNextHand.
   void ResetAfterHandFinished() override {}
   virtual void ResetForNextHand() {}
+  virtual void DrawSettlement() {}
+  virtual int ChooseDiscard() { return -1; }
+  virtual int ScoreDiscard(int /*tile*/) { return 0; }
 
   DWORD GetRuleFlags() override { return 0x80003300; }
   int ShowsDrawnJoker() override { return 1; }
