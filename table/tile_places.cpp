@@ -85,8 +85,9 @@ int MahjongTableBase::LastDiscardIndex(int seat) {
 void MahjongTableBase::RestoreShownTile() {
   CGameInfo* info = GetGameInfo();
   if (!info || info->IsStateBit100()) return;
-  const int s = GetPrevTurnSeat(ChairToSeat(info->GetTurnChair()));
-  if (!ValidSeat(s)) return;
+  const int turn = ChairToSeat(info->GetTurnChair());
+  if (!ValidSeat(turn)) return;  // a chair the table does not have
+  const int s = GetPrevTurnSeat(turn);
   const int last = LastDiscardIndex(s);
   if (last < 0) return;
   TileRecord& discard = m_places.discards[s][last];

@@ -140,6 +140,22 @@ TEST_F(TableHarnessTest, StartUpFollowsTheEnterReply) {
   }
 }
 
+TEST_F(TableHarnessTest, RestoreAsksForTheGameNoticeUnlessLookingOn) {
+  ASSERT_TRUE(Serve(Script("enter_running.txt") + "expect MJ_GAME_NOTICE len=32 i0=1001 i4=1 reply=0\n"));
+  app.table = &table;
+  table.RestoreTable();
+  ASSERT_TRUE(Server().WaitFinished(5000)) << ServerDump();
+  EXPECT_FALSE(Server().Failed()) << ServerDump();
+  app.connection.Disconnect();
+
+  Identity(0, true);
+  ASSERT_TRUE(Serve(Script("enter_running.txt") + "expect close\n"));
+  table.RestoreTable();
+  app.connection.Disconnect();
+  ASSERT_TRUE(Server().WaitFinished(5000)) << ServerDump();
+  EXPECT_FALSE(Server().Failed()) << "a looker-on sends nothing\n" << ServerDump();
+}
+
 // Tile sprites of the pool entries are committed by the redraw of their kind,
 // only among the first wall-size entries; hiding them all hides every sprite.
 TEST_F(TableHarnessTest, RedrawCommitsTheSpritesOfItsKind) {

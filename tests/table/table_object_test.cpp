@@ -247,6 +247,14 @@ TEST_F(TilePlaces, TheShownTileComesBackFromThePreviousSeatsLastDiscard) {
   info.GetOptionRecord()[13] = 0;  // position 3 on turn, position 0 before it, without discards
   table.RestoreShownTile();
   for (const TileRecord& r : table.Places().shown) EXPECT_EQ(r.bUsed, 0);
+  // A turn chair the table does not have moves nobody's discard.
+  table.AddToDiscards(0, 50);
+  for (int chair : {-1, 4, 9}) {
+    info.GetOptionRecord()[13] = chair;
+    table.RestoreShownTile();
+    EXPECT_EQ(table.LastDiscardIndex(0), 0) << chair;
+    for (const TileRecord& r : table.Places().shown) EXPECT_EQ(r.bUsed, 0) << chair;
+  }
 }
 
 TEST_F(TilePlaces, DrawnTileAndLastStandingPlace) {
