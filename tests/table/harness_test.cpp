@@ -204,6 +204,30 @@ TEST_F(TableHarnessTest, HoveringAPictureButtonLightsItAndSoundsOnce) {
   EXPECT_EQ(table.OnGameMessage(EngineMessage{210034, 0, 0}), 1) << "no input state: only the sound";
 }
 
+class RealTableHarness : public TableHarness {
+ protected:
+  MahjongVariantTable real;
+};
+
+// Every picture the table names is in the asset tree, in both styles.
+TEST_F(RealTableHarness, TheRealTableLoadsTheAssetTreeAndStarts) {
+  if (!HaveAssets()) GTEST_SKIP() << "the asset tree is not built";
+  UseAssets();
+  for (const char* style : {"Classic", "Jade"}) {
+    SCOPED_TRACE(style);
+    WriteIni(std::string("[SKIN]\nStyle0=") + style + "\nDefault=0\n");
+    MahjongVariantTable table;
+    table.OnLoadResources();
+    EXPECT_STREQ(table.GetCurrentStyle(), style);
+    for (int i = 0; i < PIC_SKIN_COUNT; ++i) EXPECT_NE(table.GetSkinPicture(i), 0u) << i;
+  }
+  WriteIni("[SKIN]\nStyle0=Classic\nDefault=0\n");
+  ASSERT_TRUE(Serve(Script("enter_running.txt")));
+  ASSERT_TRUE(StartTable(&real));
+  Frames(2);
+  EXPECT_EQ(real.IsHandRunning(), 1);
+}
+
 class ClothHarness : public TableHarness {
  protected:
   ClothTable cloth;  // outlives the pane, which the harness ends first

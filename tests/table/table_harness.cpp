@@ -75,19 +75,23 @@ std::string TableHarness::Script(const std::string& name) {
   return ::testing::AssertionSuccess();
 }
 
-bool TableHarness::HaveAssets() { return fs::is_directory(fs::path(MJ_ASSETS_DIR) / "skins" / "Common"); }
+namespace {
+fs::path GameAssets() { return fs::path(MJ_ASSETS_DIR) / "game"; }
+}  // namespace
+
+bool TableHarness::HaveAssets() { return fs::is_directory(GameAssets() / "skins" / "Common"); }
 
 // The pictures and sounds are shared; the ini file stays the test's own.
-void TableHarness::LinkAssets() {
+void TableHarness::UseAssets() {
   std::error_code ec;
   for (const char* folder : {"skins", "sound", "Sound"}) {
-    const fs::path from = fs::path(MJ_ASSETS_DIR) / folder;
+    const fs::path from = GameAssets() / folder;
     if (fs::exists(from)) fs::create_directory_symlink(from, Path(std::string("bin/") + folder), ec);
   }
 }
 
 ::testing::AssertionResult TableHarness::StartTable(MahjongVariantTable* table) {
-  if (HaveAssets()) LinkAssets();
+  if (HaveAssets()) UseAssets();
   table_ = table;
   app.table = table;
   // The engine runs on the manual clock; the socket is done with by now.

@@ -89,6 +89,8 @@ class TableHarness : public client_test::AppFixture {
   // process at its first picture, as the client does.
   ::testing::AssertionResult StartTable(MahjongVariantTable* table);
   static bool HaveAssets();
+  // Links the asset tree's skin and sound folders into the program folder.
+  void UseAssets();
   engine_host::HostPane* Pane() { return pane_.get(); }
 
   // ---- running ----
@@ -117,7 +119,6 @@ class TableHarness : public client_test::AppFixture {
   HarnessApp app;
 
  private:
-  void LinkAssets();
   std::unique_ptr<game_server::GameServer> server_;
   std::unique_ptr<engine_host::HostPane> pane_;
   MahjongVariantTable* table_ = nullptr;
