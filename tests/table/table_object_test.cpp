@@ -600,6 +600,13 @@ TEST_F(TableSkin, AnOverlongStyleNameIsRefused) {
   EXPECT_STREQ(table.GetStyleName(0), "Classic");
   EXPECT_EQ(std::string(table.GetStyleName(1)), fits);
   EXPECT_STREQ(table.GetCurrentStyle(), "Classic");
+  // A name that fits makes folders longer than Windows' 260 bytes, kept whole.
+  WriteIni("[SKIN]\nStyle0=" + longName + "\nStyle1=" + fits + "\nDefault=1\n");
+  RecordingTable deep;
+  deep.OnLoadResources();
+  EXPECT_EQ(deep.GetSkinFolder(), Win("bin/skins/" + fits + "/"));
+  EXPECT_EQ(deep.GetSoundFolder(), Win("bin/sound/" + fits + "/"));
+  EXPECT_EQ(deep.pictures.back().folder, deep.GetSkinFolder());
 }
 
 TEST_F(TableSkin, ShutdownSavesSkinIndexAndMusicForTheNextStart) {
