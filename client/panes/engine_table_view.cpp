@@ -165,7 +165,7 @@ void CMJGameTableView2::RestartClock() {
 }
 
 void CMJGameTableView2::OnHandFinished() {
-  if (TableGame* game = GetGame()) game->ResetForNextHand();
+  if (TableGame* game = GetGame()) game->ResetAfterHandFinished();
 }
 
 TableGame* CMJGameTableView2::GetGame() { return mj_table_pane::Game(); }

@@ -386,7 +386,7 @@ TEST_F(EnginePane, TheLivePanesTableGameOperations) {
   pane->LayoutControls(10, 10);
   pane->OnViewDestroyed();
   pane->LoadSkinBitmaps();
-  EXPECT_EQ(game.calls, (std::vector<std::string>{"ResetForNextHand", "UpdatePlayerLabels", "OnViewDestroyed",
+  EXPECT_EQ(game.calls, (std::vector<std::string>{"ResetAfterHandFinished", "UpdatePlayerLabels", "OnViewDestroyed",
                                                   "OnSkinChanged"}));
   EXPECT_EQ(players.calls, std::vector<std::string>{"LoadBankerMark"});
   pane->CreateFonts();
