@@ -14,6 +14,7 @@
 #include "platform/kernel/clock.h"
 #include "platform/kernel/crt.h"
 #include "platform/user/testing.h"
+#include "tests/table/table_harness.h"
 #include "tests/table/trustee_doubles.h"
 
 namespace trustee_test {
@@ -715,6 +716,55 @@ TEST_F(Trustee, TheTrusteeMarkTakesSeededColoursButNeverTheKey) {
   EXPECT_EQ(header.w[8], words[1]);
   EXPECT_EQ(header.w[9], words[2]);
   EXPECT_EQ(MahjongTableGame::TrusteeMarkRecolourTick(nullptr, &header, nullptr, 0), 0) << "a mark that is gone";
+}
+
+}  // namespace
+}  // namespace trustee_test
+
+// ---- against the scripted game server ------------------------------------------------
+
+namespace trustee_test {
+namespace {
+
+class TrusteeOnServer : public table_harness::TableHarness {
+ protected:
+  void TearDown() override {
+    if (top.m_hWnd) top.DestroyWindow();
+    app.m_pMainWnd = nullptr;
+    TableHarness::TearDown();
+  }
+  RobotTable robot;
+  CWnd top;
+  PaneFrame frame;
+};
+
+TEST_F(TrusteeOnServer, TheIdleReportOfOurChairReachesTheServerOnce) {
+  Identity(1, false);
+  ASSERT_TRUE(Serve(Script("enter_running.txt") + "expect MJ_IDLE_REPORT len=32 reply=1\nreply MJ_RESULT_OK\n"));
+  app.table = &robot;
+  ASSERT_TRUE(top.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP, 0, 0, 500, 400, nullptr, nullptr));
+  auto* pane = new CMJGameTableView2;
+  ASSERT_TRUE(pane->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 300), &top, AFX_IDW_PANE_FIRST,
+                           nullptr));
+  frame.pane = pane;
+  app.m_pMainWnd = &frame;
+  pane->StartClock();
+
+  const int seats = 4, banker = app.info.GetBanker();
+  const int expected = 30 + 10 * (((1 - banker) % seats + seats) % seats);
+  const auto reports = [&] {
+    int n = 0;
+    for (const std::string& line : ServerLog()) n += line.find("recv id=229405") != std::string::npos;
+    return n;
+  };
+  robot.seconds = 0;
+  std::vector<int> at;
+  for (int t = 1; t <= 70; ++t) {
+    const int before = reports();
+    robot.OnTimer(kClock);
+    if (reports() != before) at.push_back(t);
+  }
+  EXPECT_EQ(at, std::vector<int>{expected}) << "banker " << banker << "\n" << ServerDump();
 }
 
 }  // namespace
