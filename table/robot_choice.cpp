@@ -6,6 +6,7 @@
 #include "client/app/game_app_base.h"
 #include "engine/core/control.h"
 #include "engine/core/entity.h"
+#include "engine/core/kinds.h"
 #include "engine/render/kind_data.h"
 #include "rules/tiles.h"
 #include "table/mahjong_variant_table.h"
@@ -32,10 +33,9 @@ BOOL MahjongTableGame::IsOperateButtonClickable(int button) {
 
 BOOL MahjongTableGame::IsOperateButtonCancelled(int button) {
   const Control* control = GetOperateButton(button);
-  const Entity* entity = control ? control->entity : nullptr;
-  if (!entity || entity->GetKind() != BIT_SINGLE || !entity->GetKindData()) return FALSE;
-  const auto* picture = static_cast<const PictureData*>(entity->GetKindData());
-  return picture->width > 0 && picture->sourceX == 5 * picture->width;
+  Entity* entity = control ? control->entity : nullptr;
+  const PictureData* picture = entity ? PictureEntity(*entity).Data() : nullptr;
+  return picture && picture->width > 0 && picture->sourceX == 5 * picture->width;
 }
 
 // ---- a robot step --------------------------------------------------------------------------

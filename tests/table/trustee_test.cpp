@@ -365,6 +365,26 @@ TEST_F(Trustee, ThePlainTablesRobotPassesOrPlaysItsFirstTileThatIsNoJoker) {
   }
 }
 
+TEST_F(Trustee, ButtonsAreReadFromTheirControlsAndPictureCells) {
+  InPane();
+  using B = OperateButton;
+  EXPECT_FALSE(table.MahjongTableGame::IsOperateButtonCancelled(B::CHI)) << "a control without a sprite";
+  Entity* sprite = table.CreatePictureEntity(4, 100, 100, 1, 80, 0, 40, 40, 0, 0xFF00FF);
+  ASSERT_NE(sprite, nullptr);
+  table.buttons[B::CHI].entity = sprite;
+  EXPECT_FALSE(table.MahjongTableGame::IsOperateButtonCancelled(B::CHI)) << "the normal cell, two widths in";
+  PictureEntity(*sprite).SetPicture(1, 200, 0, 40, 40, 0xFF00FF);
+  EXPECT_TRUE(table.MahjongTableGame::IsOperateButtonCancelled(B::CHI)) << "the cancel cell, five widths in";
+  EXPECT_FALSE(table.MahjongTableGame::IsOperateButtonCancelled(7)) << "no such button";
+
+  table.Offer({B::PASS});
+  EXPECT_TRUE(table.IsOperateButtonClickable(B::PASS));
+  EXPECT_FALSE(table.IsOperateButtonClickable(B::HU));
+  table.buttons[B::PASS].enabled = FALSE;
+  EXPECT_FALSE(table.IsOperateButtonClickable(B::PASS)) << "a disabled control";
+  EXPECT_FALSE(table.IsOperateButtonClickable(0));
+}
+
 // ---- host timers --------------------------------------------------------------------------
 
 TEST_F(Trustee, IdleReportsComeChairByChairFromTheBanker) {
