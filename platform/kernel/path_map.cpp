@@ -65,6 +65,11 @@ std::string MapPath(std::string_view gbkPath) {
   bool trailingSlash = !p.empty() && p.back() == '/' && !parts.empty();
 
   std::string out = absolute ? "/" : "";
+  // Most paths exist as spelt: one look-up then, instead of one per component.
+  std::string spelt = out;
+  for (size_t k = 0; k < parts.size(); ++k) spelt += (k ? "/" : "") + parts[k];
+  if (!parts.empty() && Exists(spelt)) return trailingSlash ? spelt + '/' : spelt;
+
   bool resolving = true;  // once a component is missing, the rest is kept as spelt
   for (size_t k = 0; k < parts.size(); ++k) {
     const std::string& part = parts[k];

@@ -44,6 +44,9 @@ TEST_F(PathMap, MapsSeparatorsCaseAndGbk) {
       {Win("\\skins\\\\Common\\Table.BMP"), root_ + "/skins/Common/Table.BMP"},
       {platform::Utf8ToGbk(Win(U8(u8"\\skins\\common\\结算.PPS"))), root_ + U8(u8"/skins/Common/结算.pps")},
       {Win("\\missing\\Sub\\file"), root_ + "/missing/Sub/file"},
+      // Existing as spelt: still one separator each, "." kept, a trailing one too.
+      {Win("\\skins\\.\\\\Common\\"), root_ + "/skins/./Common/"},
+      {Win("\\Sound"), root_ + "/Sound"},
   };
   for (const auto& c : cases) EXPECT_EQ(platform::MapPath(c.in), c.out) << c.in;
 }
