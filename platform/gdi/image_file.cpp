@@ -173,6 +173,14 @@ bool DecodeRows(const Dib& d, const uint8_t* bits, size_t n, int rows, Picture* 
   for (int s = 0; s < rows; ++s) {
     const uint8_t* row = bits + stride * static_cast<size_t>(s);
     int y = d.topDown ? s : rows - 1 - s;
+    if (d.bpp == 24) {  // the commonest rows, without a choice per pixel
+      uint32_t* o = &out->C(0, y);
+      for (int x = 0; x < d.width; ++x) {
+        const uint8_t* q = row + x * 3;
+        o[x] = (static_cast<uint32_t>(q[2]) << 16) | (static_cast<uint32_t>(q[1]) << 8) | q[0];
+      }
+      continue;
+    }
     for (int x = 0; x < d.width; ++x) {
       uint32_t px = 0;
       switch (d.bpp) {
