@@ -5,6 +5,13 @@
 #include <memory>
 
 #include "engine/core/engine_types.h"
+#include "engine/core/picture_ops.h"
+
+class Renderer;
+class ResourceManager;
+class ScriptInterpreter;
+class TextRenderer;
+struct TextStyle;
 
 class World;
 class Control;
@@ -38,6 +45,44 @@ class EngineObject : public EngineRoot {
   void SetControlId(UINT id) { controlId_ = id; }
   // The owner of the root input control.
   InputTracker* GetInputRoot() const;
+
+  // ---- pictures, resources, view, input and text ----
+  // Registers the file as a picture; a key other than 0xFF00FF is applied to
+  // its pixels at once (ApplyColorKey).
+  UINT LoadPicture(const char* path, BOOL preload, const char* name, UINT colorKey, BOOL useBaseDirectory);
+  // The picture registered under the name (or the path's file name), else
+  // the path registered and loaded now.
+  UINT FindOrLoadPicture(const char* path, const char* name, INT ignored, BOOL useBaseDirectory);
+  PictureRef GetPictureFrameRect(UINT pictureId, INT frame);
+  PictureRef GetPictureFrameRectByName(const char* name, INT frame);
+  // FALSE, and `out` zeroed, when the id names no picture.
+  BOOL GetPictureInfo(UINT pictureId, PictureInfo* out);
+  // Removes the resources of the nonzero ids in [from, to).
+  void ReleasePictures(const UINT* ids, INT from, INT to);
+  // The executable's folder + subfolder + "\\"; FALSE when refused.
+  BOOL SetResourceDirectory(const char* subfolder);
+  void* NewMemBlock(size_t size, void (*release)(void*));
+  // A tracked block of four pointer-sized words {0, 0, 0, tag}.
+  UINT_PTR* NewTaggedBlock(UINT_PTR tag);
+  ResourceManager* GetResourceManager() const;
+  ScriptInterpreter* GetInterpreter() const;
+
+  // Moves the camera there and redraws the cached background.
+  void SetCamera(INT x, INT y);
+  ViewInfo GetView() const;
+  INT GetScreenWidth() const { return GetView().screenWidth; }
+  INT GetScreenHeight() const { return GetView().screenHeight; }
+  INT GetWorldWidth() const { return GetView().worldWidth; }
+  INT GetWorldHeight() const { return GetView().worldHeight; }
+  Renderer* GetRenderer() const;
+  // The tracker's input state; all zeros without a tracker.
+  InputState GetMouseState() const;
+
+  TextRenderer* GetTextRenderer() const;
+  void SetTextFont(INT height, INT weight, const char* face);
+  void SetTextColor(COLORREF color);
+  TextStyle GetTextStyle() const;
+
   // World::PostMessageTo (target, id, parameter, mode).
   BOOL PostMessage(UINT id, UINT_PTR parameter, UINT target, INT mode);
   // A slot's message as it stands; null does nothing.

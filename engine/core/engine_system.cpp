@@ -110,7 +110,7 @@ void EngineSystem::BuildLogicalBuffers(HDC dc) {
   MakeBuffer(overlay_, dc, logicalWidth_, logicalHeight_);
   if (!overlayPen_) overlayPen_ = CreatePen(PS_SOLID, 1, RGB(39, 254, 45));
   SetBkMode(overlay_.dc, TRANSPARENT);
-  SetTextColor(overlay_.dc, RGB(255, 0, 0));
+  ::SetTextColor(overlay_.dc, RGB(255, 0, 0));
   overlayOldPen_ = SelectObject(overlay_.dc, overlayPen_);
   Renderer* r = scene_.GetRenderer();
   r->InvalidateRect(0, 0, deviceWidth_, deviceHeight_);

@@ -13,7 +13,7 @@ Seams Defaults() {
   Seams s;
   s.renderer = [] { return std::make_unique<DrawingRenderer>(); };
   s.soundPlayer = [] { return std::make_unique<SoundPlayer>(); };
-  s.inputTracker = [] { return std::make_unique<RecordingInputTracker>(); };
+  s.inputTracker = [] { return std::make_unique<InputTracker>(); };
   s.interpreter = [] { return std::make_unique<ScriptInterpreter>(); };
   s.textRenderer = [] { return std::make_unique<TextRenderer>(); };
   return s;

@@ -351,7 +351,9 @@ BOOL World::PostMessage(const EngineMessage& message, INT mode) {
     ReleaseMessageParameter(message.parameter);
     return FALSE;
   }
-  if (c->Deliver(message.id, message.parameter) && message.parameter) ReleaseMessageParameter(message.parameter);
+  // Without an owner nobody takes the block either.
+  if ((!c->owner || c->Deliver(message.id, message.parameter)) && message.parameter)
+    ReleaseMessageParameter(message.parameter);
   return TRUE;
 }
 

@@ -1,6 +1,9 @@
 // The engine drawing in a window: a background, a sprite crossing it and a
 // button picture, all made in code and drawn by the engine's renderer.
 //   engine_demo [--seconds N]   (MJ_DISPLAY=sdl|headless chooses the backend)
+// The button answers hover, press and click through the default control
+// behaviours; --auto-click visits it through SDL's own event queue, so a
+// screenshot shows input taken the real way.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +20,7 @@
 #include "engine/render/drawing_renderer.h"
 #include "engine/render/kind_data.h"
 #include "platform/display/display.h"
+#include "platform/display/sdl/sdl_backend.h"
 #include "platform/kernel/clock.h"
 #include "platform/user/user.h"
 #include "tools/engine_host/engine_host.h"
@@ -137,6 +141,70 @@ class DemoGame : public EngineSystem {
   DWORD start_ = 0;
 };
 
+// The demo with a button that answers the mouse through the default control
+// behaviours: brighter under the mouse, dim while pressed; a rest past the
+// hover delay and a click post the game's messages, and each click makes the
+// button hop to its other place (the hover follows it).
+class ButtonDemoGame : public DemoGame {
+ public:
+  static constexpr UINT kClicked = 2001, kHovered = 2002;
+  static constexpr POINT kPlaces[2] = {{kWidth - 100, kHeight - 50}, {kWidth - 100, 50}};
+
+  void OnStart() override {
+    DemoGame::OnStart();
+    // The button is the interactive entity at its place.
+    button_ = GetSceneWorld().GetRenderer()->HitTest(kPlaces[0].x, kPlaces[0].y);
+    Control* c = ApplyControl(button_, 0);
+    if (!c) return;
+    SetControlMessageOffset(c, IE_ENTER, kDefaultBehaviourBase);
+    SetControlMessageOffset(c, IE_LEAVE, kDefaultBehaviourBase);
+    SetControlMessage(c, IE_HOVER, kHovered);
+    c->SetSlot(kCommandSlot, kClicked, 0, 0);
+    GetEntity(button_)->SetAlpha(0.6);
+    EnableControlClick(c, TRUE);  // 0.8 until the mouse comes
+    SetHoverDelay(600);
+  }
+  INT OnGameMessage(EngineMessage m) override {
+    if (m.id == kHovered) {
+      std::printf("button hovered\n");
+    } else if (m.id == kClicked) {
+      ++clicks;
+      std::printf("button clicked (%d)\n", clicks);
+      const POINT to = kPlaces[clicks % 2];
+      MoveEntityTo(GetEntity(button_), to.x, to.y);
+    } else {
+      return DemoGame::OnGameMessage(m);
+    }
+    std::fflush(stdout);
+    return 1;  // the input state copy goes
+  }
+  POINT ButtonPlace() { return kPlaces[clicks % 2]; }
+  int clicks = 0;
+
+ private:
+  UINT button_ = 0;
+};
+
+// One SDL event at a point of the pane: a move there, a left press or release.
+void PushAt(HWND hwnd, Uint32 type, POINT at) {
+  platform::display::SdlBackend* sdl = platform::display::Sdl();
+  if (!sdl) return;
+  SDL_Event e{};
+  e.type = type;
+  if (type == SDL_MOUSEMOTION) {
+    e.motion.windowID = sdl->WindowIdOf(hwnd);
+    e.motion.x = at.x;
+    e.motion.y = at.y;
+  } else {
+    e.button.windowID = sdl->WindowIdOf(hwnd);
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = at.x;
+    e.button.y = at.y;
+  }
+  SDL_PushEvent(&e);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -144,9 +212,11 @@ int main(int argc, char** argv) {
       "usage: engine_demo [--seconds N]\n"
       "  the engine's renderer in a window: a background, a moving sprite and a button\n"
       "  --seconds N    close after N seconds (default 10)\n"
+      "  --auto-click   visit the button and click it twice through SDL's input\n"
       "  --help         this text\n"
       "  MJ_DISPLAY=sdl|headless chooses the display\n";
   int seconds = 10;
+  bool autoClick = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::fputs(usage, stdout);
@@ -160,6 +230,8 @@ int main(int argc, char** argv) {
         return 2;
       }
       seconds = static_cast<int>(v);
+    } else if (std::strcmp(argv[i], "--auto-click") == 0) {
+      autoClick = true;
     } else {
       std::fprintf(stderr, "engine_demo: unknown argument %s (try --help)\n", argv[i]);
       return 2;
@@ -179,7 +251,7 @@ int main(int argc, char** argv) {
   };
   int moves = 0;
   {
-    auto game = std::make_unique<DemoGame>();
+    auto game = std::make_unique<ButtonDemoGame>();
     engine_host::HostPane pane(60, 60, kWidth, kHeight);
     if (!pane.AttachEngine(game.get())) {
       std::fprintf(stderr, "engine_demo: the engine did not attach\n");
@@ -187,9 +259,19 @@ int main(int argc, char** argv) {
     }
     ShowWindow(pane.Window(), SW_SHOW);
     pane.Start();
+    const DWORD begin = GetTickCount();
     const DWORD end = GetTickCount() + static_cast<DWORD>(seconds) * 1000;
+    // The visit: in at 1 s, pressed at 2 s, released at 2.5 s; after it, to
+    // the button's new place at 3 s, and the same click again.
+    const DWORD at[] = {1000, 2000, 2500, 3000, 4000, 4500};
+    const Uint32 what[] = {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP,
+                           SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP};
+    size_t next = autoClick ? 0 : std::size(at);
+    if (autoClick && !platform::display::Sdl()) std::fprintf(stderr, "engine_demo: --auto-click needs SDL\n");
     MSG m;
     while (static_cast<int>(end - GetTickCount()) > 0 && IsWindow(pane.Window())) {
+      if (next < std::size(at) && GetTickCount() - begin >= at[next])
+        PushAt(pane.Window(), what[next++], game->ButtonPlace());
       while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&m);
         DispatchMessageA(&m);
