@@ -220,6 +220,20 @@ TEST_F(RealTableHarness, TheRealTableLoadsTheAssetTreeAndStarts) {
     table.OnLoadResources();
     EXPECT_STREQ(table.GetCurrentStyle(), style);
     for (int i = 0; i < PIC_SKIN_COUNT; ++i) EXPECT_NE(table.GetSkinPicture(i), 0u) << i;
+    // The bars' frame sets: frame 0 of the left, right and main pictures.
+    const int order[2][3] = {{PIC_OPBAR_LEFT, PIC_OPBAR_RIGHT, PIC_OPBAR_MAIN},
+                             {PIC_SYSBAR_LEFT, PIC_SYSBAR_RIGHT, PIC_SYSBAR_MAIN}};
+    const std::vector<PictureRef>* sets[2] = {&table.GetOperateBarFrames(), &table.GetSystemBarFrames()};
+    for (int bar = 0; bar < 2; ++bar) {
+      ASSERT_EQ(sets[bar]->size(), 3u);
+      for (int k = 0; k < 3; ++k) {
+        const PictureRef& frame = (*sets[bar])[k];
+        EXPECT_EQ(frame.pictureId, table.GetSkinPicture(order[bar][k]));
+        EXPECT_GT(frame.width, 0);
+        EXPECT_EQ(frame.sourceY, 0);
+        EXPECT_NE(frame.pixels, nullptr);
+      }
+    }
   }
   WriteIni("[SKIN]\nStyle0=Classic\nDefault=0\n");
   ASSERT_TRUE(Serve(Script("enter_running.txt")));
