@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/render/kind_data.h"
 #include "tests/platform/bmp_file.h"
 #include "tests/table/table_doubles.h"
 #include "tests/table/table_harness.h"
@@ -20,6 +21,7 @@ class EventTable : public table_test::RecordingTable {
 
 class TableHarnessTest : public TableHarness {
  protected:
+  PictureData picture;  // kind data a test lends to a sprite; outlives the pane
   EventTable table;
 };
 
@@ -202,6 +204,36 @@ TEST_F(TableHarnessTest, HoveringAPictureButtonLightsItAndSoundsOnce) {
   EXPECT_DOUBLE_EQ(button->GetAlpha(), 1.0);
   EXPECT_EQ(table.calls, (std::vector<std::string>{"Wave 29011/1"}));
   EXPECT_EQ(table.OnGameMessage(EngineMessage{210034, 0, 0}), 1) << "no input state: only the sound";
+}
+
+TEST_F(TableHarnessTest, TheSpriteBoundToARecord) {
+  ASSERT_TRUE(Serve(Script("enter_idle_image.txt")));
+  ASSERT_TRUE(StartTable(&table));
+  Entity* sprite = table.GetSceneWorld().CreateEntity(BIT_SINGLE, 0, 120, 80, 26, 36, 0.0, 1, TRUE, 1.0);
+  ASSERT_NE(sprite, nullptr);
+  picture.pictureId = 77;
+  picture.sourceX = 52;
+  picture.sourceY = 36;
+  picture.width = 26;
+  picture.height = 36;
+  sprite->SetKindData(&picture, FALSE);
+  table.TileEntities()[7].entity = sprite;
+  TileRecord* record = Record(AREA_DISCARDS, 2, 5);
+  ASSERT_NE(record, nullptr);
+  BoundSprite bound;
+  EXPECT_FALSE(SpriteOf(record, &bound)) << "not bound yet";
+  record->nObject = 7;
+  ASSERT_TRUE(SpriteOf(record, &bound));
+  EXPECT_EQ(bound.entityId, sprite->GetId());
+  EXPECT_EQ(bound.picture, 77u);
+  EXPECT_EQ(bound.source.left, 52);
+  EXPECT_EQ(bound.source.top, 36);
+  EXPECT_EQ(bound.source.right, 78);
+  EXPECT_EQ(bound.source.bottom, 72);
+  EXPECT_EQ(bound.centre.x, 120);
+  EXPECT_EQ(bound.centre.y, 80);
+  record->nObject = kTileEntities;
+  EXPECT_FALSE(SpriteOf(record, &bound)) << "an id outside the pool";
 }
 
 class RealTableHarness : public TableHarness {
