@@ -16,6 +16,11 @@ struct TextStyle;
 class World;
 class Control;
 class InputTracker;
+class Entity;
+struct ActionHeader;
+struct FrameSequence;
+struct Particle;
+using ActionCallback = INT (*)(Entity*, ActionHeader*, World*, DWORD);
 
 class EngineRoot {
  public:
@@ -87,6 +92,50 @@ class EngineObject : public EngineRoot {
   BOOL PostMessage(UINT id, UINT_PTR parameter, UINT target, INT mode);
   // A slot's message as it stands; null does nothing.
   BOOL PostSlotMessage(const ControlSlot* slot, INT mode);
+
+  // ---- entity creators and actions ----
+  // Each entity is made hidden at z 1, angle 0, alpha 1.0, given its kind
+  // data and added to the layer; null when the World cannot make it.
+  // Sizes below 1 take the picture's width and frame height.
+  Entity* CreatePictureEntity(INT layer, INT x, INT y, UINT pictureId, INT sourceX, INT sourceY, INT width,
+                              INT height, INT ignored, UINT tint);
+  // A canvas drawn through the shared text renderer in its own style.
+  Entity* CreatePlane(INT layer, INT x, INT y, INT width, INT height, COLORREF fill, INT ignored);
+  // Speed 1.0 and flags 20: the entity frees the sequence and it plays only
+  // after Play, advanced by the game's Tick calls.
+  Entity* CreateSequenceEntity(INT layer, INT x, INT y, FrameSequence* sequence, INT ignored);
+  Entity* CreateParticleEntity(INT layer, INT x, INT y, UINT pictureId, INT sourceX, INT sourceY, INT width,
+                               INT height, INT ignored, void (*spawn)(Particle*, void*),
+                               INT (*update)(Particle*, void*), INT ignored2);
+
+  // Each returns the new action's id (0 when refused). A sequence id of 0
+  // starts the action at once; another one chains it after that sequence.
+  UINT MoveTo(Entity* entity, UINT sequence, INT x, INT y, INT speed, INT maxSpeed, INT speedIncrement,
+              double speedFactor, INT interval, UINT message, UINT_PTR parameter, UINT target, BOOL destroyWhenDone);
+  UINT MoveToSpeed(Entity* entity, UINT sequence, INT x, INT y, INT speed, INT interval, UINT message,
+                   UINT_PTR parameter, UINT target);
+  UINT FadeTo(Entity* entity, double step, double targetAlpha, UINT sequence, INT interval, UINT message,
+              UINT_PTR parameter, BOOL destroyWhenDone, UINT target);
+  UINT ResizeTo(Entity* entity, INT width, INT height, INT targetWidth, INT targetHeight, INT widthStep,
+                INT heightStep, UINT sequence, INT interval, UINT message, UINT_PTR parameter, UINT target);
+  // Modes 0..3 (others refused): 0 plays by time (count loops, -1 for ever),
+  // 1 steps count frames, 2 plays for count ms, 3 shows frame count.
+  UINT PlayFrames(Entity* picture, INT mode, INT count, INT frame, UINT sequence, UINT message, UINT_PTR parameter,
+                  UINT target);
+  UINT Delay(DWORD ms, UINT message, UINT_PTR parameter, UINT target, UINT sequence);
+  UINT MessageAction(DWORD interval, UINT message, UINT_PTR parameter, UINT target, UINT sequence);
+  // Destroys the entity when it runs.
+  UINT FinalAction(Entity* entity, UINT sequence, UINT target, UINT message, UINT_PTR parameter);
+  UINT StartParticles(Entity* particles, UINT sequence, UINT message, UINT_PTR parameter, BOOL destroyWhenDone);
+  // Queued: take effect when the pending actions are next activated.
+  void CancelActions(UINT entityId, UINT level, INT mode);
+  INT PauseActions(UINT actionId, UINT key);
+  UINT Apply(UINT targetId, const ActionHeader& header, ActionCallback callback, UINT sequence, UINT flags,
+             UINT startPaused, UINT level);
+  UINT ApplyChained(UINT targetId, const ActionHeader& header, ActionCallback callback, UINT sequence, UINT flags,
+                    UINT startPaused, UINT level);
+  UINT NewEvent();
+  BOOL IsChainBusy(UINT sequence) const;
 
  private:
   World* world_ = nullptr;

@@ -352,11 +352,15 @@ void EngineSystem::EdgeScroll(const InputState& state) {
 }
 
 void EngineSystem::FlushEntityRemovals() {
-  // Until timed actions exist there is nothing to cancel or to wait for: the
-  // entities go at once, in queue order.
   std::vector<UINT> ids;
   ids.swap(pendingRemovals_);
-  for (UINT id : ids) scene_.DestroyEntity(id);
+  for (UINT id : ids) {
+    Entity* e = scene_.GetEntity(id);
+    if (!e) continue;
+    CancelActions(id, 3, 1);
+    // An entity on no layer takes no action: it goes at once instead of never.
+    if (!FinalAction(e, 0, 0, 0, 0)) scene_.DestroyEntity(id);
+  }
 }
 
 // ---- input -------------------------------------------------------------------------

@@ -11,6 +11,8 @@
 #include "engine/core/world.h"
 #include "platform/gdi/gdi.h"
 
+class TextRenderer;
+
 class EngineSystem : public EngineObject {
  public:
   EngineSystem();
@@ -124,6 +126,16 @@ class EngineSystem : public EngineObject {
   POINT GetMousePos();
   void SetMouseMessage(UINT code, UINT message, UINT target);
   void SetHoverDelay(INT ms);
+
+  // ---- canvases by entity id ----
+  // Text into a canvas's pixels through `renderer` (null: the shared one);
+  // 999999, or 0 when the canvas does not exist.
+  INT WritePlane(UINT canvasId, INT x, INT y, const char* text, TextRenderer* renderer);
+  // Frame `frame` of a picture blitted untinted into a canvas, centred at (x, y).
+  INT DrawPlane(UINT canvasId, INT x, INT y, INT width, INT height, UINT pictureId, INT frame, double alpha,
+                double angle);
+  INT DrawPlaneTopLeft(UINT canvasId, INT left, INT top, INT width, INT height, UINT pictureId, INT frame,
+                       double alpha, double angle);
 
   // ---- fields the host reads and writes ----
   World& GetSceneWorld() { return scene_; }

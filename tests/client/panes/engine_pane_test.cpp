@@ -288,25 +288,15 @@ TEST_F(EnginePane, ThePaneShowsTheEnginesFrame) {
   sprite->pixels = new BYTE[sprite->dataSize];
   for (UINT i = 0; i < 40 * 30; ++i) reinterpret_cast<uint32_t*>(sprite->pixels)[i] = 0xFF20C040u;
   pictures[7] = std::move(sprite);
-  engine::GetSeams().renderer = [] {
-    return std::make_unique<DrawingRenderer>([](UINT id) -> const ImageInfo* {
-      auto it = pictures.find(id);
-      return it == pictures.end() ? nullptr : it->second.get();
-    });
+  engine::GetSeams().pictures = [](UINT id) -> const ImageInfo* {
+    auto it = pictures.find(id);
+    return it == pictures.end() ? nullptr : it->second.get();
   };
+  engine::GetSeams().renderer = [] { return std::make_unique<DrawingRenderer>(); };
   struct SpriteGame : HostedEngine {
-    PictureData picture;
-    EntityKindData kind;
     void OnStart() override {
-      picture.pictureId = kind.pictureId = 7;
-      picture.width = 40;
-      picture.height = 30;
-      kind.kind = BIT_SINGLE;
-      kind.descriptor = &picture;
-      World& world = GetSceneWorld();
-      Entity* e = world.CreateEntity(BIT_SINGLE, 0, 100, 80, 40, 30, 0.0, 1, TRUE, 1.0);
-      e->SetKindData(&kind, TRUE);
-      e->AddToLayer(world.GetRenderer(), 2);
+      Entity* e = CreatePictureEntity(2, 100, 80, 7, 0, 0, 40, 30, 0, 0xFF00FF);
+      e->Show();
       e->Commit();
     }
   } game;
