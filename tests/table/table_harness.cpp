@@ -106,7 +106,6 @@ void TableHarness::UseAssets() {
 }
 
 ::testing::AssertionResult TableHarness::StartTable(MahjongVariantTable* table) {
-  if (HaveAssets()) UseAssets();
   table_ = table;
   app.table = table;
   // The engine runs on the manual clock; the socket is done with by now.

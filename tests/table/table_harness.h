@@ -107,12 +107,13 @@ class TableHarness : public client_test::AppFixture {
 
   // ---- the table in its engine pane ----
   // Makes the main frame with the client's engine table pane, attaches the
-  // table and starts it (load, init, start) on the headless display. The program folder takes the skin and sound folders
-  // of the asset tree when it was built; a real table without it ends the
-  // process at its first picture, as the client does.
+  // table and starts it (load, init, start) on the headless display. A real
+  // table needs UseAssets first: without pictures it ends the process at the
+  // first one, as the client does.
   ::testing::AssertionResult StartTable(MahjongVariantTable* table);
   static bool HaveAssets();
-  // Links the asset tree's skin and sound folders into the program folder.
+  // Links the asset tree's skin and sound folders into the program folder;
+  // they are shared, so a test that uses them writes nothing below them.
   void UseAssets();
   CMJGameTableView2* Pane() { return frame_ ? frame_->pane : nullptr; }
   HarnessFrame* Frame() { return frame_; }
