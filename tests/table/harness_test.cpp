@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/render/kind_data.h"
+#include "platform/winmm/winmm.h"
 #include "tests/platform/bmp_file.h"
 #include "tests/table/table_doubles.h"
 #include "tests/table/table_harness.h"
@@ -97,6 +98,15 @@ TEST_F(TableHarnessTest, TheTableStartsInItsPaneAndRunsFrames) {
   EXPECT_FALSE(SpriteOf(Record(AREA_HAND, 3, 1), &sprite)) << "no sprite is bound before the pools exist";
   EXPECT_TRUE(ChatLines().empty());
 }
+
+class RealTableHarnessBase : public TableHarness {
+ protected:
+  void SetUp() override {
+    TableHarness::SetUp();
+    if (!HaveAssets()) GTEST_SKIP() << "the asset tree is not built";
+  }
+  MahjongVariantTable real;
+};
 
 // Only the table cloth is a real picture, written where the skin folder says.
 class ClothTable : public EventTable {
@@ -234,6 +244,23 @@ TEST_F(TableHarnessTest, TheSpriteBoundToARecord) {
   EXPECT_EQ(bound.centre.y, 80);
   record->nObject = kTileEntities;
   EXPECT_FALSE(SpriteOf(record, &bound)) << "an id outside the pool";
+}
+
+// The real table's sound goes through the application to the layer's sink;
+// chat lines reach the frame's chat window.
+TEST_F(RealTableHarnessBase, SoundsAndChatLinesReachTheirReaders) {
+  ASSERT_TRUE(Serve(Script("enter_idle_image.txt")));
+  UseAssets();
+  ASSERT_TRUE(StartTable(&real));
+  platform::sound::testing::Reset();
+  EXPECT_EQ(real.OnGameMessage(EngineMessage{210034, 0, 0}), 1);
+  const auto sounds = Sounds();
+  ASSERT_EQ(sounds.size(), 1u);
+  EXPECT_EQ(sounds[0].source, "memory");
+  EXPECT_EQ(sounds[0].flags & SND_ASYNC, static_cast<DWORD>(SND_ASYNC));
+  Pane()->AppendChatText("<c=255>系统\r\n");
+  ASSERT_EQ(ChatLines().size(), 1u);
+  EXPECT_EQ(ChatLines()[0], "<c=255>系统\r\n");
 }
 
 class RealTableHarness : public TableHarness {
