@@ -3,6 +3,7 @@
 // and the table started in its engine pane on the manual clock.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -107,6 +108,32 @@ class RealTableHarnessBase : public TableHarness {
   }
   MahjongVariantTable real;
 };
+
+class PaneDeathTest : public TableHarness {
+ protected:
+  void SetUp() override {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    TableHarness::SetUp();
+  }
+  MahjongVariantTable real;
+};
+
+// In its pane, without pictures: the box stands over the main frame and the
+// program ends with code 0, as the client does.
+TEST_F(PaneDeathTest, AMissingPictureEndsTheClientOverItsMainFrame) {
+  EXPECT_EXIT(
+      {
+        platform::testing::SetMessageBoxHook([this](const platform::testing::MessageBoxCall& call) {
+          const bool named = std::string(call.text).find("dice1.bmp未能正确的载入,请重新下载游戏!") != std::string::npos;
+          const bool overFrame = Frame() && call.owner == Frame()->GetSafeHwnd();
+          std::fprintf(stderr, "box %s %s\n", named ? "names dice1.bmp" : "other", overFrame ? "over the frame" : "elsewhere");
+          return IDOK;
+        });
+        (void)StartTable(&real);
+        std::fprintf(stderr, "still running\n");
+      },
+      ::testing::ExitedWithCode(0), "box names dice1.bmp over the frame\n$");
+}
 
 // Only the table cloth is a real picture, written where the skin folder says.
 class ClothTable : public EventTable {
