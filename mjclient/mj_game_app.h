@@ -1,5 +1,6 @@
 // The mahjong client's application object: the owner of the framework's
-// long-lived objects and of the three [GAMESET] settings.
+// long-lived objects, the table game among them, and of the three [GAMESET]
+// settings.
 #pragma once
 
 #include "client/app/game_app.h"
@@ -10,6 +11,7 @@
 #include "client/skin/skin_config.h"
 #include "client/ui/comm_thread.h"
 #include "client/ui/game_msg_box.h"
+#include "table/mahjong_variant_table.h"
 
 class CMJGameApp : public CGameApp {
  public:
@@ -19,6 +21,7 @@ class CMJGameApp : public CGameApp {
   int ExitInstance() override;
 
   GameServerLink* GetConnection() override { return &m_connection; }
+  TableGame* GetGame() override { return &m_game; }
   BOOL IsQuickCatch() override { return m_nQuickCatch != 0 ? 1 : 0; }
   BOOL IsSilence() override { return m_nSilence; }
   BOOL IsRejectKanPaiAsk() override { return m_nRejectKanPaiAsk; }
@@ -40,6 +43,8 @@ class CMJGameApp : public CGameApp {
   CMJSkinConfig m_skin;
   CMJAppGameInfo m_gameInfo;
   CMJAppTablePlayers m_tablePlayers;
+  // The table game lives as long as the application; the table pane attaches it.
+  MahjongVariantTable m_game;
 
  protected:
   CRuntimeClass* GetCommThreadClass() override { return RUNTIME_CLASS(CGameCommThread); }

@@ -1,6 +1,7 @@
 // The engine's queue beside std::deque doing the same work, one idle frame
-// tick, and the CPU an idle engine takes on the test host over 10 s of real
-// time (the 1 ms frame timer running, nothing changing).
+// tick, a mouse move over a table of interactive entities, and the CPU an
+// idle engine takes on the test host over 10 s of real time (the 1 ms frame
+// timer running, nothing changing).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -10,7 +11,9 @@
 
 #include "bench/net/ratios.h"
 #include "engine/core/engine_system.h"
+#include "engine/core/input_tracker.h"
 #include "engine/core/seams.h"
+#include "engine/render/drawing_renderer.h"
 #include "engine/render/recording_renderer.h"
 #include "platform/kernel/clock.h"
 #include "tools/engine_host/engine_host.h"
@@ -65,6 +68,62 @@ void BM_IdleFrameTick(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleFrameTick);
 
+// Counts the messages the controls send it.
+struct Counter : EngineObject {
+  long messages = 0;
+  INT OnMessage(EngineMessage*) override {
+    ++messages;
+    return 1;
+  }
+};
+
+long g_moveMessages = 0, g_moves = 0;
+
+// OnMouseMove end to end over 400 interactive entities (a 20 × 20 grid of
+// 30 × 40 tiles, as many as a table shows): the hit test, the events to the
+// root and the tiles' controls (a message to an owner on every move, the
+// default enter and leave behaviours through the queue) and the drain of the
+// queue. The mouse sweeps across the grid one pixel per move.
+void BM_MouseMove_400Entities(benchmark::State& state) {
+  platform::clock::SetManual(100000);
+  engine::GetSeams().renderer = [] { return std::make_unique<DrawingRenderer>(); };
+  {
+    EngineSystem engine;
+    engine.Init();
+    World& w = engine.GetSceneWorld();
+    HDC dc = CreateCompatibleDC(nullptr);
+    w.GetRenderer()->Create(dc, 800, 600);
+    Counter* counter = RegisterEngineObject(w, std::make_unique<Counter>());
+    engine.SetMouseMessage(IE_MOVE, 1000, counter->GetControlId());
+    for (int row = 0; row < 20; ++row)
+      for (int col = 0; col < 20; ++col) {
+        Entity* e = w.CreateEntity(BIT_NONE, 0, 100 + col * 30, 40 + row * 27, 30, 40, 0.0, row, TRUE, 1.0);
+        e->AddToLayer(w.GetRenderer(), 2);
+        Control* c = w.ApplyControl(e->GetId(), 0);
+        c->SetSlot(IE_MOVE, 1001, counter->GetControlId(), 0);
+        c->SetSlotOffset(IE_ENTER, kDefaultBehaviourBase, 0, 0);
+        c->SetSlotOffset(IE_LEAVE, kDefaultBehaviourBase, 0, 0);
+        e->Commit();
+      }
+    InputTracker* tracker = engine.GetInputTracker();
+    int x = 0;
+    for (auto _ : state) {
+      x = x >= 699 ? 0 : x + 1;
+      engine.OnMouseMove(0, 90 + x, 60 + x * 3 / 4);
+      engine.PumpMessages();
+    }
+    g_moveMessages = counter->messages;
+    g_moves = static_cast<long>(state.iterations());
+    benchmark::DoNotOptimize(tracker->GetState().hoveredEntity);
+    engine.Shutdown();
+    engine.Teardown();
+    DeleteDC(dc);
+  }
+  engine::ResetSeams();
+  platform::clock::SetReal();
+}
+BENCHMARK(BM_MouseMove_400Entities);
+
 double CpuSeconds() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -110,6 +169,10 @@ int main(int argc, char** argv) {
     std::printf("%-58s %6.2fx  (target <= 1.5)\n", "10^5 post+pop, World queue / std::deque",
                 t("BM_Queue_World") / t("BM_Queue_Deque"));
   if (t("BM_IdleFrameTick") > 0) std::printf("%-58s %6.1f ns\n", "one idle frame tick", t("BM_IdleFrameTick"));
+  if (t("BM_MouseMove_400Entities") > 0)
+    std::printf("%-58s %6.2f us  (target <= 50; %.2f messages per move)\n",
+                "OnMouseMove over 400 interactive entities, end to end", t("BM_MouseMove_400Entities") / 1000.0,
+                g_moves ? static_cast<double>(g_moveMessages) / static_cast<double>(g_moves) : 0.0);
   std::printf("%-58s %6.2f%%  (target < 3%%)\n", "idle engine on the test host, 10 s, share of one core",
               100.0 * IdleShare(10));
   benchmark::Shutdown();

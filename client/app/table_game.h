@@ -45,7 +45,9 @@ class TableGame {
   virtual void ResetTable() = 0;
   virtual void RestoreTable() = 0;
   virtual void RedrawTable(int mode) = 0;
-  virtual void ResetForNextHand() = 0;
+  // What the engine pane calls once a hand is finished (its own name: the
+  // table game keeps ResetForNextHand for its real reset).
+  virtual void ResetAfterHandFinished() = 0;
   virtual void UpdatePlayerLabels() = 0;
   virtual void OnSkinChanged() = 0;
   virtual void OnViewDestroyed() = 0;

@@ -14,6 +14,7 @@
 #include "platform/mfc/afxwin.h"
 
 class CGameApp;
+class EngineSystem;
 
 constexpr UINT WM_SKIN_MENU = 0x724;
 constexpr UINT WM_SKIN_SELECT = 0x816C;
@@ -102,24 +103,13 @@ class CGameFrameWnd : public CFrameWnd, public CLobbyLinkHandler, public MainFra
   bool m_bClosing = false;
 };
 
-// A pane whose own class is not part of the client yet: its background only.
-class CBackgroundPane : public CView {
-  DECLARE_DYNCREATE(CBackgroundPane)
-
- public:
-  void OnDraw(CDC* dc) override;
-
- protected:
-  afx_msg BOOL OnEraseBkgnd(CDC*) { return TRUE; }
-  // In the advert cell it receives the advert address, which it frees.
-  afx_msg LRESULT OnViewInit(WPARAM w, LPARAM);
-  DECLARE_MESSAGE_MAP()
-};
-
 class CMJGameFrameWnd : public CGameFrameWnd {
   DECLARE_DYNCREATE(CMJGameFrameWnd)
 
  public:
+  CMJGameFrameWnd();
+  ~CMJGameFrameWnd() override;
+
   CDialogBar* GetDialogBar() override { return &m_wndDialogBar; }
   CWnd* GetTableView() override;
   CWnd* GetChatView() override;
@@ -131,6 +121,9 @@ class CMJGameFrameWnd : public CGameFrameWnd {
   // The run-time class of each pane: 0 table, 1 operate bar, 2 advert,
   // 3 player list, 4 chat, 5 the fallback chat.
   virtual CRuntimeClass* GetPaneClass(int pane);
+  // The engine the table pane hosts: the table game, or while no table game
+  // is linked in, a bare engine of the frame's own that shows an empty scene.
+  EngineSystem* GetTableEngine();
 
  protected:
   BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override;
@@ -142,4 +135,5 @@ class CMJGameFrameWnd : public CGameFrameWnd {
   CDialogBar m_wndDialogBar;
   CStyledSplitterWnd m_wndSplitter;
   CStyledSplitterWnd m_wndRightSplitter;
+  std::unique_ptr<EngineSystem> m_pBareEngine;
 };

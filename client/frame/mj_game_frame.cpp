@@ -5,28 +5,14 @@
 #include "client/chat/chat_view.h"
 #include "client/frame/game_frame.h"
 #include "client/panes/advert_view.h"
+#include "client/panes/engine_table_view.h"
+#include "client/panes/gdi_table_view.h"
 #include "client/players/player_view.h"
 #include "client/seats/game_info.h"
 #include "client/skin/skin_library.h"
 #include "client/ui/fallback_chat.h"
 #include "client/ui/operate_view.h"
-
-IMPLEMENT_DYNCREATE(CBackgroundPane, CView)
-BEGIN_MESSAGE_MAP(CBackgroundPane, CView)
-  ON_WM_ERASEBKGND()
-  ON_MESSAGE(WM_VIEW_INIT, OnViewInit)
-END_MESSAGE_MAP()
-
-LRESULT CBackgroundPane::OnViewInit(WPARAM w, LPARAM) {
-  delete[] reinterpret_cast<char*>(w);
-  return 0;
-}
-
-void CBackgroundPane::OnDraw(CDC* dc) {
-  CRect r;
-  GetClientRect(&r);
-  dc->FillSolidRect(&r, RGB(0, 80, 48));
-}
+#include "engine/core/engine_system.h"
 
 IMPLEMENT_DYNCREATE(CMJGameFrameWnd, CGameFrameWnd)
 BEGIN_MESSAGE_MAP(CMJGameFrameWnd, CGameFrameWnd)
@@ -35,7 +21,17 @@ BEGIN_MESSAGE_MAP(CMJGameFrameWnd, CGameFrameWnd)
   ON_MESSAGE(WM_SHOW_PLAYER, OnShowPlayer)
 END_MESSAGE_MAP()
 
+CMJGameFrameWnd::CMJGameFrameWnd() = default;
+CMJGameFrameWnd::~CMJGameFrameWnd() = default;
+
 namespace {
+
+// The table game's version; without a table game, this client's table (2).
+int TableVersion() {
+  CGameApp* app = dynamic_cast<CGameApp*>(AfxGetApp());
+  TableGame* game = app ? app->GetGame() : nullptr;
+  return game ? game->GetVersion() : 2;
+}
 
 CWnd* PaneAt(const CSplitterWnd& splitter, int row, int col) {
   return splitter.GetSafeHwnd() ? splitter.GetPane(row, col) : nullptr;
@@ -50,8 +46,15 @@ CRuntimeClass* CMJGameFrameWnd::GetPaneClass(int pane) {
     case 3: return RUNTIME_CLASS(CMJGamePlayerView);
     case 4: return RUNTIME_CLASS(CMJGameChatView);
     case 5: return RUNTIME_CLASS(CMJChatView2);
-    default: return RUNTIME_CLASS(CBackgroundPane);
+    default: return TableVersion() == 1 ? RUNTIME_CLASS(CMJGameTableView) : RUNTIME_CLASS(CMJGameTableView2);
   }
+}
+
+EngineSystem* CMJGameFrameWnd::GetTableEngine() {
+  CGameApp* app = App();
+  if (auto* engine = dynamic_cast<EngineSystem*>(app ? app->GetGame() : nullptr)) return engine;
+  if (!m_pBareEngine) m_pBareEngine = std::make_unique<EngineSystem>();
+  return m_pBareEngine.get();
 }
 
 CWnd* CMJGameFrameWnd::GetTableView() { return PaneAt(m_wndSplitter, 0, 0); }
@@ -78,6 +81,7 @@ BOOL CMJGameFrameWnd::OnCreateClient(LPCREATESTRUCT, CCreateContext* ctx) {
   const int tableWidth = info ? info->GetTableAreaWidth() : 600;
   if (!m_wndSplitter.CreateStatic(this, 1, 2, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST)) return FALSE;
   if (!m_wndSplitter.CreateView(0, 0, GetPaneClass(0), CSize(tableWidth, 0), ctx)) return FALSE;
+  if (auto* host = dynamic_cast<CZRGameTableView*>(GetTableView())) host->AttachEngine(GetTableEngine());
   if (!m_wndRightSplitter.CreateStatic(&m_wndSplitter, 4, 1, WS_CHILD | WS_VISIBLE, m_wndSplitter.IdFromRowCol(0, 1)))
     return FALSE;
   const int heights[3] = {info ? info->GetOperateBarHeight() : 36, info ? info->GetTableAreaHeight() : 120,
@@ -102,6 +106,8 @@ void CMJGameFrameWnd::ApplySplitterSkin() {
     if (splitter->GetSafeHwnd()) splitter->Invalidate(FALSE);
   }
   if (auto* bar = dynamic_cast<CMJOperateView*>(GetOperateView())) bar->LoadSkin();
+  if (auto* live = dynamic_cast<CMJGameTableView2*>(GetTableView())) live->LoadSkinBitmaps();
+  if (auto* gdi = dynamic_cast<CMJGameTableView*>(GetTableView())) gdi->LoadSkinBitmaps();
 }
 
 LRESULT CMJGameFrameWnd::OnViewInit(WPARAM, LPARAM) {

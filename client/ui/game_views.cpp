@@ -76,7 +76,7 @@ CGameTableView::~CGameTableView() {
   ::DestroyCursor(m_hHand);
   ::DestroyCursor(m_hArrow);
   ::DestroyCursor(m_hSizeAll);
-  if (m_hBackground != nullptr) ::DeleteObject(m_hBackground);
+  if (m_hBackground != nullptr && m_bOwnBackground) ::DeleteObject(m_hBackground);
   if (m_hBackBuffer != nullptr) ::DeleteObject(m_hBackBuffer);
 }
 
@@ -94,9 +94,10 @@ BOOL CGameTableView::StopClock() {
   return killed;
 }
 
-void CGameTableView::SetBackgroundBitmap(HBITMAP bitmap) {
-  if (m_hBackground != nullptr && m_hBackground != bitmap) ::DeleteObject(m_hBackground);
+void CGameTableView::SetBackgroundBitmap(HBITMAP bitmap, BOOL owned) {
+  if (m_hBackground != nullptr && m_hBackground != bitmap && m_bOwnBackground) ::DeleteObject(m_hBackground);
   m_hBackground = bitmap;
+  m_bOwnBackground = owned;
 }
 
 BOOL CGameTableView::RebuildBackBuffer() {

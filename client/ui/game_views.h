@@ -71,8 +71,9 @@ class CGameTableView : public CGameFormView {
   // The area from the back buffer, or in the background colour without one.
   void BlitBackground(CDC* dc, const RECT* area);
 
-  // Takes ownership of the picture stretched over the pane.
-  void SetBackgroundBitmap(HBITMAP bitmap);
+  // The picture stretched over the pane; an owned one is deleted with the
+  // pane, a borrowed one (a skin's) is left to its owner.
+  void SetBackgroundBitmap(HBITMAP bitmap, BOOL owned = TRUE);
   void SetBackgroundColor(COLORREF color) { m_crBackground = color; }
   COLORREF GetBackgroundColor() const { return m_crBackground; }
   void SetCursorMode(int mode) { m_nCursorMode = mode; }
@@ -94,6 +95,7 @@ class CGameTableView : public CGameFormView {
   int m_nCursorMode = kCursorArrow;
   COLORREF m_crBackground = 0;
   HBITMAP m_hBackground = nullptr;
+  BOOL m_bOwnBackground = TRUE;
   HBITMAP m_hBackBuffer = nullptr;
   HCURSOR m_hHand = nullptr;
   HCURSOR m_hArrow = nullptr;

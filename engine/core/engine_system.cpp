@@ -110,7 +110,7 @@ void EngineSystem::BuildLogicalBuffers(HDC dc) {
   MakeBuffer(overlay_, dc, logicalWidth_, logicalHeight_);
   if (!overlayPen_) overlayPen_ = CreatePen(PS_SOLID, 1, RGB(39, 254, 45));
   SetBkMode(overlay_.dc, TRANSPARENT);
-  SetTextColor(overlay_.dc, RGB(255, 0, 0));
+  ::SetTextColor(overlay_.dc, RGB(255, 0, 0));
   overlayOldPen_ = SelectObject(overlay_.dc, overlayPen_);
   Renderer* r = scene_.GetRenderer();
   r->InvalidateRect(0, 0, deviceWidth_, deviceHeight_);
@@ -352,11 +352,15 @@ void EngineSystem::EdgeScroll(const InputState& state) {
 }
 
 void EngineSystem::FlushEntityRemovals() {
-  // Until timed actions exist there is nothing to cancel or to wait for: the
-  // entities go at once, in queue order.
   std::vector<UINT> ids;
   ids.swap(pendingRemovals_);
-  for (UINT id : ids) scene_.DestroyEntity(id);
+  for (UINT id : ids) {
+    Entity* e = scene_.GetEntity(id);
+    if (!e) continue;
+    CancelActions(id, 3, 1);
+    // An entity on no layer takes no action: it goes at once instead of never.
+    if (!FinalAction(e, 0, 0, 0, 0)) scene_.DestroyEntity(id);
+  }
 }
 
 // ---- input -------------------------------------------------------------------------

@@ -11,6 +11,8 @@
 #include "engine/core/world.h"
 #include "platform/gdi/gdi.h"
 
+class TextRenderer;
+
 class EngineSystem : public EngineObject {
  public:
   EngineSystem();
@@ -58,6 +60,36 @@ class EngineSystem : public EngineObject {
   virtual void OnKeyUp(UINT key, UINT repeat, UINT flags);
   virtual void OnHoverTick(UINT_PTR timerId);
 
+  // ---- scene operations that keep the mouse hover right ----
+  Entity* GetEntity(UINT id) { return scene_.GetEntity(id); }
+  Control* NewControl() { return scene_.NewControl(); }
+  Control* ApplyControl(UINT entityId, UINT flags) { return scene_.ApplyControl(entityId, flags); }
+  BOOL BindControl(UINT controlId, Entity* entity, UINT flags) { return scene_.BindControl(controlId, entity, flags); }
+  BOOL UnbindControl(UINT controlId) { return scene_.UnbindControl(controlId); }
+  INT AddChildEntity(UINT parentId, UINT childId, UINT linkFlags) {
+    return scene_.AddChildEntity(parentId, childId, linkFlags);
+  }
+  INT AddChild(Entity* parent, Entity* child, UINT linkFlags) { return scene_.AddChild(parent, child, linkFlags); }
+  // Shows or hides and commits; the tracker re-tests the hover when an
+  // interactive entity appears under the mouse or the hovered one goes.
+  void ShowEntity(Entity* entity, BOOL show);
+  // Move and commit; 1 when the entity is the hovered one afterwards. An
+  // interactive entity moved away from the mouse makes the tracker re-test.
+  BOOL MoveEntityTo(Entity* entity, INT x, INT y);
+  BOOL MoveEntityBy(Entity* entity, INT dx, INT dy);
+  // The mouse strictly inside the entity's rectangle, turned with it.
+  BOOL IsMouseOverEntity(const Entity* entity);
+  void ShowControl(Control* control, BOOL show);
+  BOOL MoveControl(Control* control, INT x, INT y);
+  // The tint of a picture entity's control.
+  void BT_SetBackColor(Control* control, COLORREF color);
+  // On: the control answers press, release and click with the default
+  // behaviours and its entity brightens by 0.2; off: those slots cleared and
+  // it dims by 0.2. Alpha stays within [0, 1].
+  void EnableControlClick(Control* control, BOOL on);
+  UINT SetControlMessage(Control* control, UINT code, UINT message);
+  UINT SetControlMessageOffset(Control* control, UINT code, UINT base);
+
   // ---- the host contract ----
   // Also the host the resource manager's fatal exit stops and shows over.
   void SetHost(EngineHost* host);
@@ -95,6 +127,16 @@ class EngineSystem : public EngineObject {
   void SetMouseMessage(UINT code, UINT message, UINT target);
   void SetHoverDelay(INT ms);
 
+  // ---- canvases by entity id ----
+  // Text into a canvas's pixels through `renderer` (null: the shared one);
+  // 999999, or 0 when the canvas does not exist.
+  INT WritePlane(UINT canvasId, INT x, INT y, const char* text, TextRenderer* renderer);
+  // Frame `frame` of a picture blitted untinted into a canvas, centred at (x, y).
+  INT DrawPlane(UINT canvasId, INT x, INT y, INT width, INT height, UINT pictureId, INT frame, double alpha,
+                double angle);
+  INT DrawPlaneTopLeft(UINT canvasId, INT left, INT top, INT width, INT height, UINT pictureId, INT frame,
+                       double alpha, double angle);
+
   // ---- fields the host reads and writes ----
   World& GetSceneWorld() { return scene_; }
   BOOL IsReady() const { return ready_; }
@@ -130,6 +172,8 @@ class EngineSystem : public EngineObject {
   static void MakeBuffer(Buffer& b, HDC dc, INT width, INT height);
   static void FreeBuffer(Buffer& b);
   INT DefaultBehaviour(UINT id, UINT_PTR parameter);
+  void RefreshHover();
+  BOOL MovedEntity(Entity* entity);
   void EdgeScroll(const InputState& state);
 
   INT scrollStep_ = 0;

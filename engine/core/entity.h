@@ -65,6 +65,7 @@ class Entity {
   BOOL IsOnLayer() const { return layer_ != -1; }
   INT GetLayer() const { return layer_; }
   UINT GetRenderHandle() const { return handle_; }
+  Renderer* GetRenderer() const { return renderer_; }
   void Commit();
 
   // Tree.
@@ -105,6 +106,7 @@ class Entity {
     ownsKindData_ = owned;
   }
   void* GetKindData() const { return kindData_; }
+  BOOL OwnsKindData() const { return ownsKindData_; }
 
   // Frees links, kind data and the layer entry (the World calls it only).
   void Release();

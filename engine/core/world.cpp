@@ -5,6 +5,7 @@
 #include "engine/core/engine_log.h"
 #include "engine/core/engine_memory.h"
 #include "engine/core/input_tracker.h"
+#include "engine/core/kinds.h"
 #include "engine/core/seams.h"
 #include "engine/core/sound_player.h"
 #include "engine/render/renderer.h"
@@ -61,7 +62,7 @@ Entity* World::CreateEntity(UINT kind, INT, INT x, INT y, INT width, INT height,
                             BOOL visible, double alpha) {
   if (!IsEntityKind(kind)) return nullptr;
   UINT id = NewEntityId();
-  auto [it, inserted] = entities_.try_emplace(id, kind);
+  auto [it, inserted] = entities_.try_emplace(id, kind, KindReleaseFor(kind));
   it->second.InitGeometry(x, y, width, height, angle, z, visible, alpha);
   it->second.SetId(id);
   return &it->second;
@@ -87,7 +88,7 @@ UINT World::FindControlId(const Control* control) const {
 }
 
 void World::DestroyEntity(UINT id) {
-  // Timed actions on the entity are cancelled here once they exist.
+  DropActionsOf(id);
   Entity* e = GetEntity(id);
   if (!e) return;
   if (e->IsOnLayer()) renderer_->RemoveModal(e->GetRenderHandle());
@@ -122,6 +123,7 @@ void World::DestroyEntity(UINT id) {
 void World::ReleaseEntity(UINT id) {
   auto it = entities_.find(id);
   if (it == entities_.end()) return;
+  ForgetParticleArea(it->second);
   it->second.Release();
   entities_.erase(it);
 }
@@ -351,7 +353,9 @@ BOOL World::PostMessage(const EngineMessage& message, INT mode) {
     ReleaseMessageParameter(message.parameter);
     return FALSE;
   }
-  if (c->Deliver(message.id, message.parameter) && message.parameter) ReleaseMessageParameter(message.parameter);
+  // Without an owner nobody takes the block either.
+  if ((!c->owner || c->Deliver(message.id, message.parameter)) && message.parameter)
+    ReleaseMessageParameter(message.parameter);
   return TRUE;
 }
 
@@ -369,8 +373,6 @@ BOOL World::IsFrameDue() {
   return TRUE;
 }
 
-void World::RunActions() { now_ = GetEngineTime(); }
-
 UINT World::NewApplyId() {
   UINT id = ++applyCounter_;
   if (id > kIdWarning) WriteLog("Apply数量超过2亿，警戒!");
@@ -385,9 +387,23 @@ UINT World::NewEvent() {
 
 // ---- teardown ----------------------------------------------------------------------
 
+void World::EndActionsSilently() {
+  for (ApplyRecord& r : pending_)
+    if (!r.command) active_.push_back(r);
+  pending_.clear();
+  std::vector<ApplyRecord> ending;
+  ending.swap(active_);
+  for (const ApplyRecord& r : ending)
+    if (!r.done) CompleteAction(r, true);
+}
+
 void World::Clear() {
+  // Actions end first, silently: no message is posted and no target destroyed.
+  EndActionsSilently();
   // Deleting one control may delete others (owners, entities): take the
   // first id each time instead of walking the map.
   while (!controls_.empty()) DeleteControl(controls_.begin()->first);
   while (!entities_.empty()) ReleaseEntity(entities_.begin()->first);
+  // What owners applied while they were deleted would name released entities.
+  EndActionsSilently();
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/actions.h"
 #include "engine/core/control.h"
 #include "engine/core/engine_object.h"
 #include "engine/core/entity.h"
@@ -108,10 +109,28 @@ class World {
   UINT NewEvent();
   UINT NewControlId() { return ++controlCounter_; }
 
-  // ---- timed actions (none exist yet: nothing is pending, a run only takes the time) ----
-  BOOL HasPendingActions() const { return FALSE; }
-  // Takes the engine time as the frame's now.
+  // ---- timed actions ----
+  // The new action's id; 0 when a target is named and is missing or on no layer.
+  UINT Apply(UINT targetId, const ActionHeader& header, ActionCallback callback, UINT sequence, UINT flags,
+             UINT startPaused, UINT level);
+  // Also 0 for a sequence id that was never handed out.
+  UINT ApplyChained(UINT targetId, const ActionHeader& header, ActionCallback callback, UINT sequence, UINT flags,
+                    UINT startPaused, UINT level);
+  // Returns the number of pending records.
+  size_t QueueCommand(const ApplyRecord& command);
+  // Activates what is pending, ticks what is due and completes what finished.
   void RunActions();
+  BOOL HasPendingActions() const { return !active_.empty() || !pending_.empty(); }
+  BOOL HasActionOnEntity(UINT entityId) const;
+  // A live action (running, waiting or not yet started) carries the sequence id.
+  BOOL IsChainBusy(UINT sequence) const;
+  BOOL PauseAction(UINT id, UINT key);
+  BOOL ResumeAction(UINT id);
+  void CancelActionsOfEntity(UINT entityId, UINT level, INT mode);
+  size_t GetActiveActionCount() const { return active_.size(); }
+  size_t GetPendingActionCount() const { return pending_.size(); }
+  // The live record with this id, active or pending (null when none).
+  const ApplyRecord* FindAction(UINT id) const;
 
   // ---- teardown ----
   // Deletes every control (and their owners) and every entity.
@@ -129,6 +148,18 @@ class World {
 
  private:
   void ReleaseEntity(UINT id);
+  ApplyRecord* FindActive(UINT id);
+  void ActivatePending();
+  void ExecuteCommand(const ApplyRecord& command);
+  // Posts (unless quiet), starts the successor, frees the owned block and
+  // destroys the target when asked to.
+  void CompleteAction(const ApplyRecord& record, bool quiet);
+  void CancelRecord(ApplyRecord& record, INT mode);
+  // Completes every record without posting or destroying (the World's teardown).
+  void EndActionsSilently();
+  // Cancels every record naming the entity, pending ones too, and forgets the
+  // entity in those a cancel of this level cannot reach.
+  void DropActionsOf(UINT entityId);
   void CloseSound();
   void LogConflict(UINT otherControl);
 
@@ -137,6 +168,8 @@ class World {
   std::map<UINT, Control> controls_;
   MessageQueue queue_;
   std::vector<EngineObject*> objects_;
+  std::vector<ApplyRecord> active_, pending_;
+  bool running_ = false;
   UINT entityCounter_ = 0, applyCounter_ = 0, eventCounter_ = 0, controlCounter_ = 0;
   UINT keyTarget_ = 0;
   DWORD now_ = 0;

@@ -6,7 +6,8 @@
 #include "engine/core/engine_util.h"
 #include "engine/core/entity.h"
 #include "engine/render/kind_data.h"
-#include "engine/script/resource_manager.h"
+#include "engine/core/kinds.h"
+#include "engine/core/seams.h"
 
 void PresentBits16(const PixelBuffer& work, WORD* out) {
   const BYTE* p = work.pixels;
@@ -21,15 +22,7 @@ void PresentBits24(const PixelBuffer& work, BYTE* out) {
 }
 
 DrawingRenderer::DrawingRenderer(PictureLookup lookup) : lookup_(std::move(lookup)) {
-  if (!lookup_) {
-    lookup_ = [](UINT id) -> const ImageInfo* {
-      // Only a picture record holds an ImageInfo; another type's bytes must not be read as one.
-      const ResourceRecord* r = ResourceManager::GetInstance()->GetRecord(id);
-      const ResourceTypes& types = GetResourceTypes();
-      if (!r || r->typeHash != types.image) return nullptr;
-      return static_cast<const ImageInfo*>(r->data);
-    };
-  }
+  if (!lookup_) lookup_ = [](UINT id) { return engine::FindPicture(id); };
   for (RenderLayer& layer : layers_) layer.SetPictureLookup(lookup_);
 }
 
@@ -256,7 +249,9 @@ void DrawingRenderer::DrawEntity(const LayerEntry& entry, const void* kindData, 
       break;
     }
     case BIT_SEQUENCE: {
-      const auto* sd = static_cast<const SequenceData*>(kind->descriptor);
+      auto* sd = static_cast<SequenceData*>(kind->descriptor);
+      if (sd->flags & SEQ_RENDERER_ADVANCES) SequencePick(*sd, frameTime_);
+      if (!sd->shown) break;
       if (const ImageInfo* image = Picture(sd->pictureId))
         BlitImage(work_, g, *image, sd->sourceX, sd->sourceY, sd->frameWidth, sd->frameHeight, entry.alpha, kNoTint);
       break;

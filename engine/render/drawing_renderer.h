@@ -28,7 +28,7 @@ class DrawingRenderer : public Renderer {
   INT RenderFrame(DWORD now, HDC target) override;
   void InvalidateRect(INT left, INT top, INT right, INT bottom) override;
   void InvalidateAll();
-  void InvalidateEntity(INT layer, UINT handle);
+  void InvalidateEntity(INT layer, UINT handle) override;
   void SetInvalidateFullscreen(BOOL on) override { fullRedraw_ = on ? TRUE : FALSE; }
   void RefreshBackgroundCache() override;
   void SetQuality(INT preset) override;
@@ -43,7 +43,7 @@ class DrawingRenderer : public Renderer {
   void ScrollCamera(INT dx, INT dy) override;
   POINT ScreenToWorld(INT layer, INT x, INT y) const override;
   POINT WorldToScreen(INT layer, INT x, INT y) const;
-  BOOL WorldRectToScreen(INT layer, RECT& rect) const;
+  BOOL WorldRectToScreen(INT layer, RECT& rect) const override;
 
   UINT AddEntity(INT layer, UINT entityId, EntityGeometry* geometry, double alpha, BOOL visible,
                  void* kindData) override;
@@ -63,7 +63,7 @@ class DrawingRenderer : public Renderer {
 
   RenderLayer& GetLayer(INT layer) { return layers_[Clamp(layer)]; }
   const PixelBuffer& GetWorkBuffer() const { return work_; }
-  DWORD GetFrameTime() const { return frameTime_; }
+  DWORD GetFrameTime() const override { return frameTime_; }
 
  private:
   static INT Clamp(INT layer) { return layer < 0 ? 0 : layer >= kLayerCount ? kLayerCount - 1 : layer; }

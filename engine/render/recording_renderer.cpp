@@ -46,6 +46,14 @@ POINT RecordingRenderer::ScreenToWorld(INT layer, INT x, INT y) const {
   return POINT{x + view_.cameraX - view_.halfWidth, y + view_.cameraY - view_.halfHeight};
 }
 
+BOOL RecordingRenderer::WorldRectToScreen(INT layer, RECT& rect) const {
+  if (layer < 3) {
+    const LONG dx = view_.halfWidth - view_.cameraX, dy = view_.halfHeight - view_.cameraY;
+    rect = RECT{rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy};
+  }
+  return rect.right > 0 && rect.bottom > 0;
+}
+
 UINT RecordingRenderer::AddEntity(INT layer, UINT entityId, EntityGeometry* geometry, double alpha, BOOL visible,
                                   void* kindData) {
   UINT handle = ++nextHandle_;
@@ -74,6 +82,8 @@ void RecordingRenderer::RemoveEntity(INT, UINT handle) {
   entries.erase(handle);
   RemoveModal(handle);
 }
+
+void RecordingRenderer::InvalidateEntity(INT, UINT handle) { Note("InvalidateEntity " + std::to_string(handle)); }
 
 INT RecordingRenderer::SetEntityInteractive(INT, UINT handle, BOOL on) {
   auto it = entries.find(handle);

@@ -31,16 +31,19 @@ class RecordingRenderer : public Renderer {
   INT SetBackgroundMode(INT mode) override;
   BOOL IsFrameDrawn() const override { return frameDrawn_; }
   void ClearFrameDrawn() override { frameDrawn_ = FALSE; }
+  DWORD GetFrameTime() const override { return lastFrameTime; }
 
   ViewInfo GetView() const override { return view_; }
   void ScrollCamera(INT dx, INT dy) override;
   POINT ScreenToWorld(INT layer, INT x, INT y) const override;
+  BOOL WorldRectToScreen(INT layer, RECT& rect) const override;
 
   UINT AddEntity(INT layer, UINT entityId, EntityGeometry* geometry, double alpha, BOOL visible,
                  void* kindData) override;
   void UpdateEntity(INT layer, UINT handle, INT focusZ, BOOL shown, double alpha, EntityGeometry* geometry) override;
   void SetEntityState(INT layer, UINT handle, INT focusZ, BOOL shown, double alpha) override;
   void RemoveEntity(INT layer, UINT handle) override;
+  void InvalidateEntity(INT layer, UINT handle) override;
   INT SetEntityInteractive(INT layer, UINT handle, BOOL on) override;
   UINT GetEntityIdOfHandle(INT layer, UINT handle) const override;
   UINT HitTest(INT x, INT y) const override;

@@ -22,11 +22,15 @@ class Renderer {
   // Set by RenderFrame when it drew; the engine's EndFrame takes it.
   virtual BOOL IsFrameDrawn() const = 0;
   virtual void ClearFrameDrawn() = 0;
+  // The time the last frame was drawn for.
+  virtual DWORD GetFrameTime() const = 0;
 
   // View.
   virtual ViewInfo GetView() const = 0;
   virtual void ScrollCamera(INT dx, INT dy) = 0;
   virtual POINT ScreenToWorld(INT layer, INT x, INT y) const = 0;
+  // A world rectangle of a layer to the screen, cut to it; FALSE when it lies outside.
+  virtual BOOL WorldRectToScreen(INT layer, RECT& rect) const = 0;
 
   // Entities on the layers. The geometry is the entity's own: a layer writes
   // its screen position and in-view flag into it when it culls.
@@ -36,6 +40,8 @@ class Renderer {
                             EntityGeometry* geometry) = 0;
   virtual void SetEntityState(INT layer, UINT handle, INT focusZ, BOOL shown, double alpha) = 0;
   virtual void RemoveEntity(INT layer, UINT handle) = 0;
+  // The entity is drawn at the next frame whatever the dirty areas are.
+  virtual void InvalidateEntity(INT layer, UINT handle) = 0;
   virtual INT SetEntityInteractive(INT layer, UINT handle, BOOL on) = 0;
   virtual UINT GetEntityIdOfHandle(INT layer, UINT handle) const = 0;
   virtual UINT HitTest(INT x, INT y) const = 0;

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "engine/core/engine_memory.h"
-#include "engine/core/input_tracker.h"
 #include "engine/core/seams.h"
 #include "engine/core/sound_player.h"
 #include "engine/core/world.h"
 #include "engine/render/recording_renderer.h"
 #include "platform/kernel/clock.h"
+#include "tests/engine/input_recorder.h"
 
 namespace enginetest {
 

@@ -282,6 +282,75 @@ TEST_F(EngineRegistry, AnOverlongBaseDirectoryIsRefused) {
   EXPECT_TRUE(rm->SetBaseDirectory(std::string(ResourceManager::kMaxBaseDirectory, 'd').c_str()));
 }
 
+// ---- the engine object's picture operations ----------------------------------------
+
+TEST_F(EngineRegistry, LoadedPicturesTakeTheirColourKey) {
+  picfiles::Png png;
+  png.width = 3;
+  png.samples = {0, 255, 0, 255, 255, 0, 0, 0, 0, 255, 0, 9};  // green, clear red, faint green
+  png.height = 1;
+  folder.Write("key.png", picfiles::WritePng(png));
+  EngineObject object;
+  const UINT raw = Register("key.png", "raw", TRUE);
+  const Bytes loaded(rm->GetImage(raw)->pixels, rm->GetImage(raw)->pixels + rm->GetImage(raw)->dataSize);
+  const UINT plain = object.LoadPicture("key.png", TRUE, "plain", kDefaultColorKey, TRUE);
+  PictureInfo info;
+  ASSERT_TRUE(object.GetPictureInfo(plain, &info));
+  EXPECT_EQ(Bytes(info.pixels, info.pixels + info.dataSize), loaded);  // the default key touches nothing
+  const UINT keyed = object.LoadPicture("key.png", FALSE, "keyed", 0x00FF00, TRUE);
+  ASSERT_TRUE(object.GetPictureInfo(keyed, &info));
+  ASSERT_EQ(info.dataSize, 12u);
+  EXPECT_EQ(info.pixels[3], 0);     // pure green: transparent
+  EXPECT_EQ(info.pixels[7], 255);   // any other colour opaque, also where it was clear
+  EXPECT_EQ(info.pixels[11], 0);
+  EXPECT_EQ(info.flags & (IMAGE_KEYED | IMAGE_ALPHA), IMAGE_KEYED | IMAGE_ALPHA);
+  EXPECT_EQ(info.colorKey, 0x00FF00u);
+  EXPECT_EQ(info.width, 3);
+  EXPECT_EQ(object.FindOrLoadPicture("key.png", "keyed", 0, TRUE), keyed);  // already there
+  EXPECT_EQ(object.LoadPicture(nullptr, TRUE, "none", 0x00FF00, TRUE), 0u);
+}
+
+TEST_F(EngineRegistry, FrameRectanglesAndRecordsOfPictures) {
+  ppsw::Sprite s = ValidKeyedSprite();
+  s.height = 1;
+  for (int i = 0; i < 3; ++i) s.frames.push_back(s.frames[0]);
+  folder.Write("four.pps", ppsw::Write(s));
+  EngineObject object;
+  const UINT id = object.FindOrLoadPicture("four.pps", nullptr, 0, TRUE);  // named after the file
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(rm->FindImageId("four"), id);
+  struct Case {
+    INT frame, sourceY;
+  } cases[] = {{0, 0}, {3, 3}, {5, 1}, {-1, 3}};
+  for (const Case& k : cases) {
+    PictureRef ref = object.GetPictureFrameRectByName("four", k.frame);
+    EXPECT_EQ(ref.pictureId, id);
+    EXPECT_EQ(ref.sourceX, 0);
+    EXPECT_EQ(ref.sourceY, k.sourceY) << k.frame;
+    EXPECT_EQ(ref.width, 1);
+    EXPECT_EQ(ref.height, 1);
+    EXPECT_EQ(ref.pixels, rm->GetImage(id)->pixels);
+  }
+  // What names no picture gives zeros and is refused.
+  folder.Write("notes.txt", {'h', 'i'});
+  const UINT text = Register("notes.txt", nullptr, TRUE, ".text");
+  for (UINT other : {0u, 12345u, text}) {
+    PictureRef ref = object.GetPictureFrameRect(other, 1);
+    EXPECT_EQ(ref.pictureId, 0u);
+    EXPECT_EQ(ref.pixels, nullptr);
+    PictureInfo info;
+    info.width = 5;
+    EXPECT_FALSE(object.GetPictureInfo(other, &info)) << other;
+    EXPECT_EQ(info.width, 0);
+  }
+  EXPECT_FALSE(object.GetPictureInfo(id, nullptr));
+
+  const UINT ids[] = {id, 0, text};
+  object.ReleasePictures(ids, 0, 2);  // [0, 2): the zero is skipped, the text stays
+  EXPECT_FALSE(rm->IsIdUsed(id));
+  EXPECT_TRUE(rm->IsIdUsed(text));
+}
+
 // ---- the fatal exit ------------------------------------------------------------------
 
 std::string Hex(const std::string& s) {

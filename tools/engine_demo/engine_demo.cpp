@@ -1,6 +1,10 @@
-// The engine drawing in a window: a background, a sprite crossing it and a
-// button picture, all made in code and drawn by the engine's renderer.
+// The engine drawing in a window: a background, a sprite travelling a lap of
+// chained moves with a trail of sparks, and a button picture, all made in
+// code, animated by timed actions and drawn by the engine's renderer.
 //   engine_demo [--seconds N]   (MJ_DISPLAY=sdl|headless chooses the backend)
+// The button answers hover, press and click through the default control
+// behaviours; --auto-click visits it through SDL's own event queue, so a
+// screenshot shows input taken the real way.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,12 +15,15 @@
 #include <vector>
 
 #include "engine/core/engine_system.h"
+#include "engine/core/engine_memory.h"
 #include "engine/core/entity.h"
+#include "engine/core/kinds.h"
 #include "engine/core/seams.h"
 #include "engine/core/world.h"
 #include "engine/render/drawing_renderer.h"
 #include "engine/render/kind_data.h"
 #include "platform/display/display.h"
+#include "platform/display/sdl/sdl_backend.h"
 #include "platform/kernel/clock.h"
 #include "platform/user/user.h"
 #include "tools/engine_host/engine_host.h"
@@ -24,7 +31,7 @@
 namespace {
 
 constexpr int kWidth = 640, kHeight = 480;
-constexpr UINT kBackground = 1, kBall = 2, kButton = 3;
+constexpr UINT kBackground = 1, kBall = 2, kButton = 3, kSpark = 4;
 
 std::unique_ptr<ImageInfo> NewPicture(int w, int h, UINT flags) {
   auto p = std::make_unique<ImageInfo>();
@@ -83,70 +90,147 @@ std::unique_ptr<ImageInfo> MakeButton(int w, int h) {
   return p;
 }
 
+// A small bright spark for the trail (per-pixel alpha, soft edge).
+std::unique_ptr<ImageInfo> MakeSpark(int d) {
+  auto p = NewPicture(d, d, IMAGE_ALPHA);
+  const double r = d / 2.0;
+  for (int y = 0; y < d; ++y)
+    for (int x = 0; x < d; ++x) {
+      const double dist = std::hypot(x + 0.5 - r, y + 0.5 - r);
+      if (dist >= r) continue;
+      const uint32_t a = static_cast<uint32_t>(255 * (1.0 - dist / r));
+      Pixels(*p)[y * d + x] = a << 24 | 0xFFE060u;
+    }
+  return p;
+}
+
 std::map<UINT, std::unique_ptr<ImageInfo>> g_pictures;
 
-struct Shown {
-  PictureData picture;
-  EntityKindData kind;
-};
+constexpr UINT kLegDone = 1001, kLapDone = 1002;
+constexpr POINT kWaypoints[] = {{560, 90}, {560, 390}, {320, 240}, {80, 390}, {80, 90}};
 
 class DemoGame : public EngineSystem {
  public:
   void OnStart() override {
     auto* renderer = dynamic_cast<DrawingRenderer*>(GetSceneWorld().GetRenderer());
     if (renderer) renderer->SetBackgroundImage(kBackground, 0, 0, kWidth, kHeight, 1);
-    ball_ = Place(kBall, 2, 40, kHeight / 2, 2);
-    button_ = Place(kButton, 4, kWidth - 100, kHeight - 50, 10);
-    if (button_) button_->SetInteractive(TRUE);
-    start_ = GetTickCount();
+    ball_ = CreatePictureEntity(2, 80, 90, kBall, 0, 0, 0, 0, 0, 0xFF00FF);
+    button_ = CreatePictureEntity(4, kWidth - 100, kHeight - 50, kButton, 0, 0, 0, 0, 0, 0xFF00FF);
+    trail_ = CreateParticleEntity(2, 80, 90, kSpark, 0, 0, 10, 10, 0, RisingParticleSpawn, RisingParticleUpdate, 0);
+    if (!ball_ || !button_ || !trail_) return;
+    ball_->SetZ(2);
+    // The emitter follows the ball; it covers the screen so it is never culled.
+    trail_->SetSize(kWidth, kHeight);
+    ball_->AddChild(trail_, LINK_POS);
+    for (Entity* e : {ball_, button_, trail_}) ShowNow(e);
+    button_->SetInteractive(TRUE);
+    auto* params = static_cast<RisingParticleParams*>(NewMessageBlock(sizeof(RisingParticleParams)));
+    if (params) *params = RisingParticleParams{12, 12, 25, 2, 1};
+    ParticleEntity(*trail_).SetEmission(1000000, 15, params);
+    StartParticles(trail_, 0, 0, 0, FALSE);
+    StartLap();
   }
-  void OnUpdate() override {
-    if (!ball_) return;
-    const DWORD t = GetTickCount() - start_;
-    const int span = kWidth - 80;
-    const int step = static_cast<int>((t / 8) % (2 * span));
-    const int x = 40 + (step < span ? step : 2 * span - step);
-    const int y = kHeight / 2 + static_cast<int>(std::sin(t / 400.0) * 120);
-    ball_->SetPos(x, y);
-    ball_->Commit();
-    ++moves;
+  INT OnGameMessage(EngineMessage m) override {
+    if (m.id == kLegDone) ++legs;
+    if (m.id == kLapDone) StartLap();
+    return 0;
   }
-  int moves = 0;
+  int legs = 0, laps = 0;
+  INT Particles() const { return trail_ ? ParticleEntity(*trail_).Data()->liveCount : 0; }
 
  private:
-  Entity* Place(UINT picture, INT layer, INT x, INT y, INT z) {
-    const ImageInfo& image = *g_pictures.at(picture);
-    auto& s = shown_.emplace_back(std::make_unique<Shown>());
-    s->picture.pictureId = picture;
-    s->picture.width = image.width;
-    s->picture.height = image.height;
-    s->kind.kind = BIT_SINGLE;
-    s->kind.pictureId = picture;
-    s->kind.descriptor = &s->picture;
-    World& world = GetSceneWorld();
-    Entity* e = world.CreateEntity(BIT_SINGLE, 0, x, y, image.width, image.height, 0.0, z, TRUE, 1.0);
-    if (!e) return nullptr;
-    e->SetKindData(&s->kind, TRUE);
-    e->AddToLayer(world.GetRenderer(), layer);
+  static void ShowNow(Entity* e) {
+    e->Show();
     e->Commit();
-    return e;
   }
-  std::vector<std::unique_ptr<Shown>> shown_;
+  // One Event holds the lap: each move starts when the one before it ends.
+  void StartLap() {
+    ++laps;
+    const UINT event = NewEvent();
+    for (const POINT& p : kWaypoints) MoveToSpeed(ball_, event, p.x, p.y, 10, 0, kLegDone, 0, 0);
+    MessageAction(0, kLapDone, 0, 0, event);
+  }
   Entity* ball_ = nullptr;
   Entity* button_ = nullptr;
-  DWORD start_ = 0;
+  Entity* trail_ = nullptr;
 };
+
+// The demo with a button that answers the mouse through the default control
+// behaviours: brighter under the mouse, dim while pressed; a rest past the
+// hover delay and a click post the game's messages, and each click makes the
+// button hop to its other place (the hover follows it).
+class ButtonDemoGame : public DemoGame {
+ public:
+  static constexpr UINT kClicked = 2001, kHovered = 2002;
+  static constexpr POINT kPlaces[2] = {{kWidth - 100, kHeight - 50}, {kWidth - 100, 50}};
+
+  void OnStart() override {
+    DemoGame::OnStart();
+    // The button is the interactive entity at its place.
+    button_ = GetSceneWorld().GetRenderer()->HitTest(kPlaces[0].x, kPlaces[0].y);
+    Control* c = ApplyControl(button_, 0);
+    if (!c) return;
+    SetControlMessageOffset(c, IE_ENTER, kDefaultBehaviourBase);
+    SetControlMessageOffset(c, IE_LEAVE, kDefaultBehaviourBase);
+    SetControlMessage(c, IE_HOVER, kHovered);
+    c->SetSlot(kCommandSlot, kClicked, 0, 0);
+    GetEntity(button_)->SetAlpha(0.6);
+    EnableControlClick(c, TRUE);  // 0.8 until the mouse comes
+    SetHoverDelay(600);
+  }
+  INT OnGameMessage(EngineMessage m) override {
+    if (m.id == kHovered) {
+      std::printf("button hovered\n");
+    } else if (m.id == kClicked) {
+      ++clicks;
+      std::printf("button clicked (%d)\n", clicks);
+      const POINT to = kPlaces[clicks % 2];
+      MoveEntityTo(GetEntity(button_), to.x, to.y);
+    } else {
+      return DemoGame::OnGameMessage(m);
+    }
+    std::fflush(stdout);
+    return 1;  // the input state copy goes
+  }
+  POINT ButtonPlace() { return kPlaces[clicks % 2]; }
+  int clicks = 0;
+
+ private:
+  UINT button_ = 0;
+};
+
+// One SDL event at a point of the pane: a move there, a left press or release.
+void PushAt(HWND hwnd, Uint32 type, POINT at) {
+  platform::display::SdlBackend* sdl = platform::display::Sdl();
+  if (!sdl) return;
+  SDL_Event e{};
+  e.type = type;
+  if (type == SDL_MOUSEMOTION) {
+    e.motion.windowID = sdl->WindowIdOf(hwnd);
+    e.motion.x = at.x;
+    e.motion.y = at.y;
+  } else {
+    e.button.windowID = sdl->WindowIdOf(hwnd);
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = at.x;
+    e.button.y = at.y;
+  }
+  SDL_PushEvent(&e);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const char* usage =
       "usage: engine_demo [--seconds N]\n"
-      "  the engine's renderer in a window: a background, a moving sprite and a button\n"
+      "  the engine in a window: a sprite moved by chained actions with a spark trail\n"
       "  --seconds N    close after N seconds (default 10)\n"
+      "  --auto-click   visit the button and click it twice through SDL's input\n"
       "  --help         this text\n"
       "  MJ_DISPLAY=sdl|headless chooses the display\n";
   int seconds = 10;
+  bool autoClick = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::fputs(usage, stdout);
@@ -160,6 +244,8 @@ int main(int argc, char** argv) {
         return 2;
       }
       seconds = static_cast<int>(v);
+    } else if (std::strcmp(argv[i], "--auto-click") == 0) {
+      autoClick = true;
     } else {
       std::fprintf(stderr, "engine_demo: unknown argument %s (try --help)\n", argv[i]);
       return 2;
@@ -171,15 +257,14 @@ int main(int argc, char** argv) {
   g_pictures[kBackground] = MakeBackground();
   g_pictures[kBall] = MakeBall(48);
   g_pictures[kButton] = MakeButton(140, 44);
-  engine::GetSeams().renderer = [] {
-    return std::make_unique<DrawingRenderer>([](UINT id) -> const ImageInfo* {
-      auto it = g_pictures.find(id);
-      return it == g_pictures.end() ? nullptr : it->second.get();
-    });
+  g_pictures[kSpark] = MakeSpark(10);
+  engine::GetSeams().pictures = [](UINT id) -> const ImageInfo* {
+    auto it = g_pictures.find(id);
+    return it == g_pictures.end() ? nullptr : it->second.get();
   };
-  int moves = 0;
+  int legs = 0, laps = 0, particles = 0;
   {
-    auto game = std::make_unique<DemoGame>();
+    auto game = std::make_unique<ButtonDemoGame>();
     engine_host::HostPane pane(60, 60, kWidth, kHeight);
     if (!pane.AttachEngine(game.get())) {
       std::fprintf(stderr, "engine_demo: the engine did not attach\n");
@@ -187,18 +272,28 @@ int main(int argc, char** argv) {
     }
     ShowWindow(pane.Window(), SW_SHOW);
     pane.Start();
+    const DWORD begin = GetTickCount();
     const DWORD end = GetTickCount() + static_cast<DWORD>(seconds) * 1000;
+    // The visit: in at 1 s, pressed at 2 s, released at 2.5 s; after it, to
+    // the button's new place at 3 s, and the same click again.
+    const DWORD at[] = {1000, 2000, 2500, 3000, 4000, 4500};
+    const Uint32 what[] = {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP,
+                           SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP};
+    size_t next = autoClick ? 0 : std::size(at);
+    if (autoClick && !platform::display::Sdl()) std::fprintf(stderr, "engine_demo: --auto-click needs SDL\n");
     MSG m;
     while (static_cast<int>(end - GetTickCount()) > 0 && IsWindow(pane.Window())) {
+      if (next < std::size(at) && GetTickCount() - begin >= at[next])
+        PushAt(pane.Window(), what[next++], game->ButtonPlace());
       while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&m);
         DispatchMessageA(&m);
       }
       Sleep(1);
     }
-    moves = game->moves;
+    legs = game->legs, laps = game->laps, particles = game->Particles();
   }
   engine::ResetSeams();
-  std::printf("%d sprite moves\n", moves);
+  std::printf("%d legs of %d laps moved, %d sparks alive at the end\n", legs, laps, particles);
   return 0;
 }

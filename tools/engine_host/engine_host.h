@@ -5,11 +5,10 @@
 // window goes. Tests run it headless on the manual clock.
 #pragma once
 
-#include <array>
 #include <string>
 #include <vector>
 
-#include "engine/core/engine_system.h"
+#include "engine/core/host_driver.h"
 #include "platform/user/user.h"
 
 namespace engine_host {
@@ -28,7 +27,7 @@ class HostPane : public EngineHost {
   // What the frame does once the game was entered: sends WM_VIEW_INIT.
   void Start();
   HWND Window() const { return hwnd_; }
-  EngineSystem* Engine() const { return engine_; }
+  EngineSystem* Engine() const { return driver_.Engine(); }
 
   // EngineHost.
   void StopTimers() override;
@@ -37,35 +36,25 @@ class HostPane : public EngineHost {
   void SetMainWindow(HWND main) { mainWindow_ = main; }
 
   // The mean of the last 100 frame durations, unwritten entries counting 0.
-  INT AverageFrameTime(UINT ms);
+  INT AverageFrameTime(UINT ms) { return driver_.AverageFrameTime(ms); }
 
-  UINT_PTR FrameTimerId() const { return frameTimer_; }
-  UINT_PTR PollTimerId() const { return pollTimer_; }
-  bool Started() const { return started_; }
+  UINT_PTR FrameTimerId() const { return driver_.FrameTimerId(); }
+  UINT_PTR PollTimerId() const { return driver_.PollTimerId(); }
+  bool Started() const { return driver_.Started(); }
   std::vector<std::string> chatLines;
 
   static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
  private:
   LRESULT Handle(UINT msg, WPARAM wParam, LPARAM lParam);
-  void OnViewInit();
-  void OnTimer(UINT_PTR id);
-  void FrameStep();
-  void Poll(UINT_PTR id);
   void OnSize(int cx, int cy);
   void Paint();
-  bool Forwarding() const { return engine_ && engine_->IsReady(); }
-  void StoreWindowPos();
+  bool Input(UINT msg, WPARAM wParam, LPARAM lParam);
 
   HWND hwnd_ = nullptr;
   HWND mainWindow_ = nullptr;
-  EngineSystem* engine_ = nullptr;
-  std::array<UINT, 100> ring_{};
-  UINT ringPos_ = 0;
-  BOOL mouseInside_ = FALSE;
-  UINT_PTR frameTimer_ = 0, pollTimer_ = 0;
+  EngineHostDriver driver_;
   int viewWidth_ = 0, viewHeight_ = 0;
-  bool started_ = false;
 };
 
 }  // namespace engine_host

@@ -99,6 +99,17 @@ bool GameServer::LoadFile(const std::string& path, std::string* error) {
   return Load(text.str(), error);
 }
 
+void GameServer::LoadTable(const TableConfig& config, const TableSettings& settings) {
+  m_table = std::make_unique<TableGame>(
+      config, settings,
+      [this](int id, bool reply, int messageId, const std::vector<uint8_t>& body) {
+        if (m_client < 0) return;
+        SendMessage(id, reply ? VEK_PACKET_RESPONSE : VEK_PACKET_MESSAGE, reply ? messageId : ++m_messageCounter, body,
+                    Faults{});
+      },
+      [this](const std::string& line) { Line(line); });
+}
+
 bool GameServer::Start(int port) {
   if (m_thread.joinable() || m_wakeRead < 0) return false;
   m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -224,6 +235,68 @@ bool GameServer::AcceptClient(int timeoutMs) {
     if (ReadGreeting()) return true;
     CloseClient();
   }
+}
+
+// Takes one waiting connection and its greeting (table mode, whose table runs meanwhile).
+bool GameServer::AcceptOne() {
+  const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+  if (fd < 0) return false;
+  const int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  const timeval sendLimit = {5, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
+  m_client = fd;
+  m_messageCounter = 0;
+  m_serialCounter = 0;
+  Line("accept");
+  if (ReadGreeting()) return true;
+  CloseClient();
+  return false;
+}
+
+void GameServer::RunTable() {
+  TableGame& table = *m_table;
+  const auto noDeadline = Clock::time_point::max();
+  auto doneBy = noDeadline;  // once the hands are played: the client's last moment to leave
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (m_stopping) break;
+    }
+    const int due = table.Tick();
+    if (table.Finished() && doneBy == noDeadline) {
+      Line("table done");
+      Finish(false);
+      doneBy = Clock::now() + std::chrono::seconds(3);
+    }
+    if (doneBy != noDeadline && (m_client < 0 || Clock::now() >= doneBy)) break;
+    const int timeout = due < 0 ? 1000 : std::min(due, 1000);
+    pollfd fds[2] = {{m_client >= 0 ? m_client : m_listen, POLLIN, 0}, {m_wakeRead, POLLIN, 0}};
+    const int r = ::poll(fds, 2, timeout);
+    if (r < 0 && errno != EINTR) break;
+    if (r <= 0) continue;
+    if (fds[1].revents & POLLIN) break;
+    if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    if (m_client < 0) {
+      if (AcceptOne()) table.ClientConnected();
+      continue;
+    }
+    uint8_t buf[8192];
+    const ssize_t n = ::recv(m_client, buf, sizeof buf, 0);
+    if (n <= 0) {
+      Line("closed by peer");
+      CloseClient();
+      table.ClientGone();
+      continue;
+    }
+    HandleBytes(buf, static_cast<size_t>(n));
+    std::vector<Received> queue;
+    queue.swap(m_queue);
+    for (const Received& m : queue) table.OnClientMessage(m.id, m.messageId, m.replyExpected != 0, m.body);
+  }
+  Finish(false);
+  CloseClient();
+  Line("close");
 }
 
 bool GameServer::ReadGreeting() {
@@ -421,6 +494,13 @@ bool GameServer::SendMessage(int id, int packetType, int messageId, const std::v
 }
 
 void GameServer::Run() {
+  if (m_table) {
+    RunTable();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_ended = true;
+    m_changed.notify_all();
+    return;
+  }
   if (!AcceptClient(-1)) {
     Finish(true);
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -17,12 +17,14 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tools/game_server/script.h"
+#include "tools/game_server/table_game.h"
 
 namespace game_server {
 
@@ -36,6 +38,10 @@ class GameServer {
   // Parses the script text; false with the reason in error.
   bool Load(const std::string& script, std::string* error);
   bool LoadFile(const std::string& path, std::string* error);
+  // Table mode instead of a script: hands on the rule model with robot chairs
+  // (table_game.h). The run ends once the table has played its hands and the
+  // client has gone (or a few seconds after).
+  void LoadTable(const TableConfig& config, const TableSettings& settings);
 
   // Binds 127.0.0.1 on the port (0: a free one) and runs the script on its
   // own thread. False when the socket cannot be had.
@@ -67,6 +73,8 @@ class GameServer {
   enum class PumpResult { Ok, Closed, Stopped };
 
   void Run();
+  void RunTable();
+  bool AcceptOne();
   bool RunStep(const Step& step);
   bool AcceptClient(int timeoutMs);
   bool ReadGreeting();
@@ -79,6 +87,7 @@ class GameServer {
   void Finish(bool failed);
 
   Script m_script;
+  std::unique_ptr<TableGame> m_table;
   int m_listen = -1;
   int m_client = -1;
   int m_port = 0;

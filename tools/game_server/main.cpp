@@ -15,6 +15,7 @@ namespace {
 
 const char kHelp[] =
     "usage: game_server --script FILE [--port N] [--log FILE]\n"
+    "       game_server --table FILE [table options] [--port N] [--log FILE]\n"
     "\n"
     "A scripted game server on 127.0.0.1 for testing the client. It listens on\n"
     "the port (0 or none: a free one), prints \"listen 127.0.0.1:PORT\" and one\n"
@@ -23,7 +24,18 @@ const char kHelp[] =
     "client has closed, with status 0, or 1 when a step failed.\n"
     "\n"
     "Scripts: see tools/game_server/script.h and tools/game_server/scripts/.\n"
-    "  --script FILE   the steps to run (required)\n"
+    "Table mode: hands on the rule model, the client at its chair and robots at\n"
+    "the others (tools/game_server/table_file.h, tools/game_server/tables/).\n"
+    "  --script FILE   the steps to run\n"
+    "  --table FILE    run a table instead of a script\n"
+    "  --echo          send the mover the notifications of his own moves\n"
+    "  --auto-start    start hands without waiting for the client's start\n"
+    "  --hands N       end after N hands (0: no end)\n"
+    "  --seed N        the deals' and robots' seed (0: from the time)\n"
+    "  --discard-seconds N  --claim-seconds N  the clocks (15 and 8)\n"
+    "  --opening-pause MS   between a result and the next hand (3000)\n"
+    "  --think MS      a robot's delay before it acts (700)\n"
+    "  --quick         discard 2 s, claim 1 s, no opening pause, think 100 ms\n"
     "  --port N        the port to listen on\n"
     "  --log FILE      also append the lines to FILE\n"
     "  --check         parse the script, report and exit\n"
@@ -33,58 +45,88 @@ volatile std::sig_atomic_t g_stop = 0;
 
 void OnSignal(int) { g_stop = 1; }
 
+bool ReadInt(const std::string& v, long low, long high, int* out) {
+  char* end = nullptr;
+  const long n = std::strtol(v.c_str(), &end, 10);
+  if (v.empty() || *end || n < low || n > high) return false;
+  *out = static_cast<int>(n);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string script;
+  std::string table;
   std::string logPath;
   int port = 0;
   bool checkOnly = false;
+  game_server::TableSettings settings;
+  int seed = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--help" || a == "-h") {
       std::fputs(kHelp, stdout);
       return 0;
     }
+    struct Number {
+      const char* name;
+      int* target;
+      long low, high;
+    } numbers[] = {{"--port", &port, 0, 65535},
+                   {"--hands", &settings.hands, 0, 1000000},
+                   {"--seed", &seed, 0, 2147483647},
+                   {"--discard-seconds", &settings.discardSeconds, 1, 600},
+                   {"--claim-seconds", &settings.claimSeconds, 1, 600},
+                   {"--opening-pause", &settings.openingPauseMs, 0, 600000},
+                   {"--think", &settings.thinkMs, 0, 60000}};
+    const Number* number = nullptr;
+    for (const Number& n : numbers)
+      if (a == n.name) number = &n;
     if (a == "--check") {
       checkOnly = true;
-    } else if ((a == "--script" || a == "--port" || a == "--log") && i + 1 < argc) {
-      const std::string v = argv[++i];
-      if (a == "--script") {
-        script = v;
-      } else if (a == "--log") {
-        logPath = v;
-      } else {
-        char* end = nullptr;
-        const long p = std::strtol(v.c_str(), &end, 10);
-        if (*end || p < 0 || p > 65535) {
-          std::fprintf(stderr, "game_server: bad port %s\n", v.c_str());
-          return 2;
-        }
-        port = static_cast<int>(p);
+    } else if (a == "--echo") {
+      settings.echo = true;
+    } else if (a == "--auto-start") {
+      settings.autoStart = true;
+    } else if (a == "--quick") {
+      settings.discardSeconds = 2;
+      settings.claimSeconds = 1;
+      settings.openingPauseMs = 0;
+      settings.thinkMs = 100;
+    } else if ((a == "--script" || a == "--table" || a == "--log") && i + 1 < argc) {
+      (a == "--script" ? script : a == "--table" ? table : logPath) = argv[++i];
+    } else if (number && i + 1 < argc) {
+      if (!ReadInt(argv[++i], number->low, number->high, number->target)) {
+        std::fprintf(stderr, "game_server: bad value for %s: %s\n", a.c_str(), argv[i]);
+        return 2;
       }
     } else {
       std::fprintf(stderr, "game_server: unknown argument %s (try --help)\n", a.c_str());
       return 2;
     }
   }
-  if (script.empty()) {
-    std::fputs("game_server: --script is required (try --help)\n", stderr);
+  if (script.empty() == table.empty()) {
+    std::fputs("game_server: one of --script and --table is required (try --help)\n", stderr);
     return 2;
   }
+  settings.seed = static_cast<unsigned>(seed);
   // The network library's own log stays in memory: no file beside the program.
   VekLogInit("GameServer", VEK_LOG_CRLF);
 
   game_server::GameServer server;
   std::string error;
-  if (!server.LoadFile(script, &error)) {
-    std::fprintf(stderr, "game_server: %s: %s\n", script.c_str(), error.c_str());
+  const std::string& file = table.empty() ? script : table;
+  game_server::TableConfig config;
+  if (table.empty() ? !server.LoadFile(script, &error) : !game_server::LoadTableFile(table, &config, &error)) {
+    std::fprintf(stderr, "game_server: %s: %s\n", file.c_str(), error.c_str());
     return 2;
   }
   if (checkOnly) {
-    std::printf("%s: ok\n", script.c_str());
+    std::printf("%s: ok\n", file.c_str());
     return 0;
   }
+  if (!table.empty()) server.LoadTable(config, settings);
   std::ofstream log;
   if (!logPath.empty()) {
     log.open(logPath, std::ios::app);

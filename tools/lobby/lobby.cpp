@@ -38,6 +38,8 @@ const char* Usage() {
          "  --lookers N       other lookers-on, at most 63 (0)\n"
          "  --notice N        the room's notice period in seconds (0)\n"
          "  --title TEXT      window title\n"
+         "  --table-file FILE the game server's table file: game, room, table, own user\n"
+         "                    and chair, and the seated players (replaces those options)\n"
          "  --advert HOST     the room's advert host, host[:port] (localhost)\n"
          "  --seconds N       stop the client and end after N seconds (0: wait for it)\n"
          "  --exit-on-status  answer the first status block with seat 0's exit\n"
@@ -58,6 +60,23 @@ ParseResult ParseArgs(int argc, const char* const* argv, Options* out, std::stri
     if (a == "--help") return ParseResult::Help;
     if (a == "--exit-on-status") {
       out->exitOnStatus = true;
+      continue;
+    }
+    if (a == "--table-file") {
+      if (i + 1 >= argc) {
+        *error = "missing value for " + a;
+        return ParseResult::Error;
+      }
+      std::string why;
+      if (!game_server::LoadTableFile(argv[++i], &out->seats, &why)) {
+        *error = std::string(argv[i]) + ": " + why;
+        return ParseResult::Error;
+      }
+      if (out->seats.clientChair < 0) {
+        *error = std::string(argv[i]) + ": the table has no client chair";
+        return ParseResult::Error;
+      }
+      out->fromTable = true;
       continue;
     }
     std::string* text = a == "--client"   ? &out->client
@@ -84,6 +103,16 @@ ParseResult ParseArgs(int argc, const char* const* argv, Options* out, std::stri
       return ParseResult::Error;
     }
     ++i;
+  }
+  if (out->fromTable) {
+    const game_server::TableConfig& t = out->seats;
+    out->game = t.game;
+    out->room = t.room;
+    out->table = t.table;
+    out->user = t.seats[t.clientChair].user;
+    out->chair = t.clientChair;
+    out->lookOn = 0;
+    out->players = game_server::kTableSeats;
   }
   if (out->client.empty()) {
     *error = "--client is required";
@@ -118,7 +147,10 @@ GamePlayerRecord MakePlayer(int userId, int chair, int lookOn) {
   return r;
 }
 
-int SeatedUser(const Options& o, int chair) { return !o.lookOn && chair == o.chair ? o.user : 1000 + chair; }
+int SeatedUser(const Options& o, int chair) {
+  if (o.fromTable && chair >= 0 && chair < game_server::kTableSeats) return o.seats.seats[chair].user;
+  return !o.lookOn && chair == o.chair ? o.user : 1000 + chair;
+}
 
 std::vector<BYTE> MakeSnapshot(const Options& o) {
   int lookers = o.lookers + (o.lookOn ? 1 : 0);
@@ -138,7 +170,20 @@ std::vector<BYTE> MakeSnapshot(const Options& o) {
     std::memcpy(at, &r, sizeof r);
     at += sizeof r;
   };
-  for (int chair = 0; chair < o.players; ++chair) put(MakePlayer(SeatedUser(o, chair), chair, 0));
+  for (int chair = 0; chair < o.players; ++chair) {
+    GamePlayerRecord r = MakePlayer(SeatedUser(o, chair), chair, 0);
+    if (o.fromTable && chair < game_server::kTableSeats) {
+      const game_server::TableSeat& seat = o.seats.seats[chair];
+      const std::string name = platform::Utf8ToGbk(seat.name);
+      PutName(r.szUserName, sizeof r.szUserName, name);
+      PutName(r.szNickName, sizeof r.szNickName, name);
+      r.nFaceID = seat.face;
+      r.nVoiceKind = seat.voice;
+      r.nSilver = seat.deposit;
+      r.nScore = seat.score;
+    }
+    put(r);
+  }
   if (o.lookOn) put(MakePlayer(o.user, o.chair, 1));
   for (int i = 0; i < o.lookers; ++i) put(MakePlayer(2000 + i, i % 4, 1));
   return bytes;

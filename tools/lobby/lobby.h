@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "client/app/lobby_records.h"
+#include "tools/game_server/table_file.h"
 
 namespace lobby {
 
@@ -26,6 +27,10 @@ struct Options {
   std::string title = "麻将";
   int seconds = 0;  // 0: run until the client ends
   bool exitOnStatus = false;  // answer the first status block with a player's exit
+  // --table-file FILE: the game server's table file names the game, room, table,
+  // the own user and chair and every seated player (names, faces, voices, silver).
+  bool fromTable = false;
+  game_server::TableConfig seats;
 };
 
 enum class ParseResult { Run, Help, Error };
@@ -37,7 +42,7 @@ const char* Usage();
 // The 12-field command line, quoted as the lobby passes it.
 std::string MakeCommandLine(const Options& o, unsigned hallWnd);
 
-// A seated or looker-on record; names are "player<user id>".
+// A seated or looker-on record; names are "player<user id>" unless the table file names them.
 GamePlayerRecord MakePlayer(int userId, int chair, int lookOn);
 // Seated records 0..players-1 (the own one at the own chair unless it looks
 // on) and the lookers-on (the own one first when it looks on).

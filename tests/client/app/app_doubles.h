@@ -116,7 +116,7 @@ class RecordingTableGame : public TableGame {
   void ResetTable() override { calls.push_back("ResetTable"); }
   void RestoreTable() override { calls.push_back("RestoreTable"); }
   void RedrawTable(int mode) override { calls.push_back("RedrawTable " + std::to_string(mode)); }
-  void ResetForNextHand() override { calls.push_back("ResetForNextHand"); }
+  void ResetAfterHandFinished() override { calls.push_back("ResetAfterHandFinished"); }
   void UpdatePlayerLabels() override { calls.push_back("UpdatePlayerLabels"); }
   void OnSkinChanged() override { calls.push_back("OnSkinChanged"); }
   void OnViewDestroyed() override { calls.push_back("OnViewDestroyed"); }

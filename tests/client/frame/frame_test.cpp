@@ -10,6 +10,8 @@
 #include "client/frame/game_frame.h"
 #include "client/frame/notify_handler.h"
 #include "client/panes/advert_view.h"
+#include "client/panes/engine_table_view.h"
+#include "client/panes/gdi_table_view.h"
 #include "client/players/player_view.h"
 #include "client/protocol/game_protocol.h"
 #include "client/ui/operate_view.h"
@@ -387,6 +389,43 @@ TEST_F(Frame, RealPanesInTheirCells) {
   EXPECT_TRUE(found);
   real->DestroyWindow();
   platform::testing::RunUntilIdle();  // nothing of this frame reaches the next one
+}
+
+// The table cell: the live pane hosting the table game's engine (a bare
+// engine of the frame's while the table game is none), started by the
+// view-init; the GDI pane for a version-1 table game.
+TEST_F(Frame, TheTableCellHostsTheTableGamesEngine) {
+  frame->DestroyWindow();
+  struct EngineGame : RecordingTableGame, EngineSystem {};
+  EngineGame engineGame;
+  for (int which : {0, 1, 2}) {
+    SCOPED_TRACE(which);
+    game.version = which == 2 ? 1 : 2;
+    app.game = which == 1 ? static_cast<TableGame*>(&engineGame) : &game;
+    auto* real = new OpenMJFrame;
+    ASSERT_TRUE(real->Create(nullptr, "frame"));
+    app.m_pMainWnd = real;
+    real->InitialUpdateFrame(nullptr, TRUE);
+    real->SendMessage(WM_VIEW_INIT);
+    platform::testing::RunUntilIdle();
+    if (which == 2) {
+      EXPECT_NE(dynamic_cast<CMJGameTableView*>(real->GetTableView()), nullptr);
+    } else {
+      auto* live = dynamic_cast<CMJGameTableView2*>(real->GetTableView());
+      ASSERT_NE(live, nullptr);
+      EngineSystem* engine = live->GetEngine();
+      ASSERT_NE(engine, nullptr);
+      EXPECT_EQ(engine == static_cast<EngineSystem*>(&engineGame), which == 1);
+      EXPECT_TRUE(engine->IsReady());
+      EXPECT_EQ(engine->GetDeviceWidth(), live->GetViewWidth());
+      EXPECT_NE(engine->GetFinishedFrame(), EngineSystem::FrameBuffer::None) << "the first frame was drawn";
+      EXPECT_EQ(real->GetTablePane(), static_cast<TablePaneLink*>(live));
+    }
+    real->DestroyWindow();
+    platform::testing::RunUntilIdle();
+  }
+  app.game = &game;
+  app.m_pMainWnd = nullptr;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/kernel/gbk.h"
 #include "tests/platform/user/spawn.h"
 #include "tools/lobby/lobby.h"
 
@@ -93,6 +94,59 @@ TEST(LobbySnapshot, LayoutOfRoomTableAndRecords) {
   EXPECT_EQ(rec(3).nLookOn, 1);
   EXPECT_STREQ(rec(3).szUserName, "player55");
   EXPECT_EQ(rec(5).nUserID, 2001);
+}
+
+TEST(LobbyArgs, TheTableFileSeatsTheSnapshot) {
+  lobby::Options o;
+  std::string err;
+  const std::string file = std::string(TABLE_FILES) + "/table.txt";
+  ASSERT_EQ(Parse({"--client", "c", "--user", "9", "--table-file", file.c_str()}, &o, &err), lobby::ParseResult::Run) << err;
+  game_server::TableConfig t;
+  ASSERT_TRUE(game_server::LoadTableFile(file, &t, &err)) << err;
+  EXPECT_EQ(o.user, t.seats[t.clientChair].user) << "the file names the own user";
+  EXPECT_EQ(o.chair, t.clientChair);
+  EXPECT_EQ(o.room, t.room);
+  EXPECT_EQ(o.table, t.table);
+  EXPECT_EQ(o.game, t.game);
+  const std::vector<BYTE> s = lobby::MakeSnapshot(o);
+  for (int chair = 0; chair < 4; ++chair) {
+    GamePlayerRecord r;
+    std::memcpy(&r, s.data() + 620 + 320 * chair, sizeof r);
+    EXPECT_EQ(r.nUserID, t.seats[chair].user);
+    EXPECT_EQ(r.nChairNo, chair);
+    EXPECT_EQ(r.nFaceID, t.seats[chair].face);
+    EXPECT_EQ(r.nVoiceKind, t.seats[chair].voice);
+    EXPECT_EQ(r.nSilver, t.seats[chair].deposit);
+    EXPECT_EQ(std::string(r.szUserName), platform::Utf8ToGbk(t.seats[chair].name));
+  }
+  const std::string robots = std::string(TABLE_FILES) + "/robots.txt";
+  EXPECT_EQ(Parse({"--client", "c", "--table-file", robots.c_str()}, &o, &err), lobby::ParseResult::Error);
+  EXPECT_NE(err.find("no client chair"), std::string::npos);
+}
+
+TEST(TableFile, BadFilesSayWhy) {
+  const std::string seats = "seat 0 1 a 0 0 5\nseat 1 2 b 0 0 5\nseat 2 3 c 0 0 5\n";
+  const struct {
+    std::string text;
+    const char* error;
+  } cases[] = {
+      {seats + "seat 3 4 d 0 0 5\n", ""},
+      {seats, "no seat line for chair 3"},
+      {seats + "seat 3 1 d 0 0 5\n", "user 1 sits twice"},
+      {seats + "seat 2 4 d 0 0 5\n", "line 4: chair 2 twice"},
+      {seats + "seat 4 4 d 0 0 5\n", "line 4: bad seat line"},
+      {seats + "seat 3 4 d 0 0 -5\n", "line 4: bad number in seat line"},
+      {seats + "seat 3 4 d 0 0 5x\n", "line 4: bad number in seat line"},
+      {"client 4\n" + seats, "line 1: bad client"},
+      {"colour red\n", "line 1: unknown key colour"},
+      {seats + "seat 3 4 " + std::string(32, 'n') + " 0 0 5\n", "line 4: name longer than 31 bytes"},
+  };
+  for (const auto& c : cases) {
+    game_server::TableConfig t;
+    std::string err;
+    EXPECT_EQ(game_server::ParseTableFile(c.text, &t, &err), *c.error == 0) << c.text;
+    EXPECT_EQ(err, c.error) << c.text;
+  }
 }
 
 TEST(LobbyProgram, HelpAndUnknownArguments) {

@@ -1,0 +1,51 @@
+#include "table/mahjong_table_base.h"
+
+#include "client/app/game_app.h"
+#include "client/connection/mj_game_connection.h"
+#include "client/seats/game_info.h"
+
+MahjongTableBase::MahjongTableBase() {
+  m_seats.m_nSeatCount = 4;
+  m_seats.m_nChairCount = 4;
+  m_seats.m_nSeatMode = 1;
+  m_nTableVersion = 1;
+  InitPaintObjects();
+}
+
+CMJAppGameInfo* MahjongTableBase::GetGameInfo() {
+  auto* app = dynamic_cast<CGameApp*>(GetGameAppBase());
+  return app ? app->GetGameInfo() : nullptr;
+}
+
+// The areas come with the tile metrics; until then a seat has no area.
+void MahjongTableBase::GetSeatAreaRect(int /*position*/, RECT* out) {
+  if (out) *out = RECT{};
+}
+
+void MahjongTableBase::ClearHandMarks() {
+  m_nIdleTicks = 0;
+  m_bDeferredClaim = 0;
+}
+
+// The GDI table's reset; the engine table has its own.
+void MahjongTableBase::ResetTable() {}
+
+void MahjongTableBase::RestoreTable() {
+  CGameAppBase* app = GetGameAppBase();
+  if (app && !app->IsLookOn())
+    if (auto* connection = dynamic_cast<CMJGameConnection*>(app->GetConnection())) connection->SendGameNotice(1);
+  ResetTable();
+  KillTurnTimers();
+  RebuildWall();
+  RestoreDiscards();
+  RestoreShownTile();
+  RestoreFlowers();
+  RestoreMelds();
+  RestoreOwnHand();
+  PrepareTurnControls();
+  DrawInfoPanel();
+  m_bHandRunning = 1;
+  StartTurnClock();
+  SortHand(m_places.hands[3], HasDrawnTile(3) ? 0 : 1, GetLastStandingIndex(3));
+  LayoutSeat(3);
+}

@@ -1,0 +1,363 @@
+// The table of one mahjong hand: the engine game the table pane runs and the
+// holder of every tile place, seat count and table flag. This level carries
+// the record model, the seat positions and the table-wide operations; the
+// engine-drawn level (MahjongTableGame) and the variant build on it.
+#pragma once
+
+#include "client/app/seat_map.h"
+#include "client/app/table_game.h"
+#include "engine/core/engine_system.h"
+#include "platform/mfc/afx.h"
+#include "table/tile_places.h"
+
+class CMJAppGameInfo;
+class CWnd;
+
+// The main frame's table pane, null without a current thread, a main window
+// or a frame of the framework.
+CWnd* GetTableView();
+
+class MahjongTableBase : public EngineSystem, public TableGame {
+ public:
+  MahjongTableBase();
+  ~MahjongTableBase() override = default;
+
+  // ---- what the framework reads and calls (TableGame) ----
+  int GetVersion() const override { return m_nTableVersion; }
+  // Seat count, chair count and seat mode live in this map, written by the
+  // application's setters; only the three counts of it are used here.
+  CSeatMap* GetSeatMap() override { return &m_seats; }
+  void QueueServerMessage(int /*id*/, const void* /*body*/) override {}
+  void OnGameStart() override {}
+  void OnGameResult(const void* /*body*/) override {}
+  void OnFlowerReplaced(const void* /*body*/) override {}
+  void OnTileDiscarded(const void* /*body*/) override {}
+  void OnTileDrawn(const void* /*body*/) override {}
+  void OnTurnTimeout(const void* /*body*/) override {}
+  void OnPengMade(const void* /*body*/) override {}
+  void OnPengCalled(const void* /*body*/) override {}
+  void OnChiMade(const void* /*body*/) override {}
+  void OnChiCalled(const void* /*body*/) override {}
+  void OnKongCalled(const void* /*body*/) override {}
+  void OnKongMade(int /*id*/, const void* /*body*/) override {}
+  void OnOwnHand(const void* /*body*/) override {}
+  void OnKanPaiReply(const void* /*body*/) override {}
+  void OnGameNotice(const void* /*body*/) override {}
+  void ShowReadyIcon(int /*chair*/) override {}
+  void GetSeatAreaRect(int position, RECT* out) override;
+  void DrawInfoText(int /*position*/) override {}
+  void ResetTable() override;
+  void RestoreTable() override;
+  void RedrawTable(int /*kind*/) override {}
+  void ResetAfterHandFinished() override {}
+  void UpdatePlayerLabels() override {}
+  void OnSkinChanged() override {}
+  void OnViewDestroyed() override {}
+  void OnCmdStart() override {}
+  void OnCmdPeng() override {}
+  void OnCmdKong() override {}
+  void OnCmdChi() override {}
+  void OnCmdHu() override {}
+  void OnCmdPass() override {}
+  void OnCmdExtra(int /*index*/) override {}
+  BOOL HasExtraButton(int /*index*/) override { return FALSE; }
+  void PaintTable(CDC* /*dc*/) override {}
+  void CreateSceneParts() override {}
+  void ShowStartControls(int /*show*/) override {}
+  void OnViewMouseMove(UINT /*keys*/, int /*x*/, int /*y*/) override {}
+  void OnViewLButtonDown(UINT /*keys*/, int /*x*/, int /*y*/) override {}
+  void OnViewRButtonDown(UINT /*keys*/, int /*x*/, int /*y*/) override {}
+  int OnViewRButtonUp(UINT /*keys*/, int /*x*/, int /*y*/) override { return 0; }
+  int IsInputLocked() override { return m_bInputLocked; }
+  BOOL CheckSeatState(int /*seat*/) override { return FALSE; }
+  RECT* GetClipRect() override { return &m_rcClip; }
+
+  // ---- the framework's services, as the table reaches them ----
+  virtual CMJAppGameInfo* GetGameInfo();
+  virtual void InitPaintObjects() {}
+  virtual void LoadTableResources() {}
+  virtual void ClearHandMarks();
+  virtual void OnServerMessage(int /*id*/, const void* /*body*/) {}
+
+  // ---- variant constants ----
+  virtual DWORD GetRuleFlags() { return 0; }
+  virtual int ShowsDrawnJoker() { return 1; }
+  virtual int GetWallSize() { return 152; }
+  virtual int GetFlowerCount() { return 0; }
+  virtual int GetHandRecordCount() { return 18; }
+  virtual int GetHandSize() { return 14; }
+
+  // ---- tile places ----
+  // Null for a kind outside 1..6 and for a seat or index outside its area.
+  TileRecord* GetTileRecord(int kind, int seat, int index);
+  virtual void SetShownInUse(int value);
+  virtual int IsShownInUse(int seat);
+  virtual void InitShownArea();
+  virtual void RestoreShownTile();
+  virtual void SetDiscardsInUse(int value);
+  virtual void InitDiscardArea();
+  virtual void AddToDiscards(int seat, int face);
+  virtual void RestoreDiscards();
+  virtual int LastDiscardIndex(int seat);
+  virtual int GetTileSuitOfId(int tile);
+  virtual int GetTileRankOfId(int tile);
+  virtual int HasDrawnTile(int seat);
+  virtual int GetLastStandingIndex(int seat);
+
+  // ---- display steps of other parts of the table (empty at this level) ----
+  virtual void InitWall() {}
+  virtual void SetWallInUse(int /*value*/) {}
+  virtual void RebuildWall() {}
+  virtual void DrawWall() {}
+  virtual void InitHandArea() {}
+  virtual void LayoutSeat(int /*seat*/) {}
+  virtual void SortHand(TileRecord* /*first*/, int /*from*/, int /*to*/) {}
+  virtual void RestoreMelds() {}
+  virtual void RestoreOwnHand() {}
+  virtual void InitFlowerArea() {}
+  virtual void RestoreFlowers() {}
+  virtual void DrawFlowers(int /*seat*/) {}
+  virtual void DrawDiscards(int /*seat*/) {}
+  virtual void DrawShownTile(int /*seat*/) {}
+  virtual void DrawInfoPanel() {}
+  virtual void InitTurnClock() {}
+  virtual void StartTurnClock() {}
+  virtual void DrawTurnClock() {}
+  virtual void KillTurnTimers() {}
+  virtual void PrepareTurnControls() {}
+  virtual void ShowBars(int /*show*/) {}
+  virtual void LayoutBars() {}
+
+  // ---- operations of the table's other pieces: empty at this level until
+  // those pieces fill them ----
+  // Claims and tile tests.
+  virtual int HasKong(const int* /*hand*/, int /*tile*/, int* /*out*/) { return 0; }
+  virtual int HasChow(const int* /*hand*/, int /*tile*/, int* /*out*/) { return 0; }
+  virtual int HasPung(const int* /*hand*/, int /*tile*/, int* /*out*/) { return 0; }
+  virtual int IsFlower(int /*tile*/) { return 0; }
+  virtual int IsJoker(int /*tile*/) { return 0; }
+  virtual int IsSubstitute(int /*tile*/) { return 0; }
+  // Centre panel, information panel and dice.
+  virtual int GetCentreLift() { return 0; }
+  virtual int GetCentrePanelWidth() { return 0; }
+  virtual int GetCentrePanelHeight() { return 0; }
+  virtual void GetCentrePanelRect(RECT* /*out*/) {}
+  virtual void PaintInfoPanel(CDC* /*dc*/) {}
+  virtual void GetInfoPanelRect(RECT* /*out*/) {}
+  virtual void DiceRollStep(int /*die1*/, int /*die2*/) {}
+  virtual void GetDiceRect(RECT* /*out*/) {}
+  virtual void PaintDice(CDC* /*dc*/) {}
+  virtual void GetShownTileRect(int /*seat*/, RECT* /*out*/) {}
+  virtual void PaintShownTile(CDC* /*dc*/, int /*seat*/) {}
+  // Hands.
+  virtual void DealHands() {}
+  virtual int IsHandKnown(int /*seat*/) { return 0; }
+  virtual void DropHandTile(int /*target*/) {}
+  virtual void EndDragAtCursor() {}
+  virtual int FindHandTile(int /*seat*/, int /*tile*/) { return -1; }
+  virtual int GetSelectedIndex(int /*seat*/) { return -1; }
+  virtual int HitTestLocalHand(int /*x*/, int /*y*/) { return -1; }
+  virtual int HitTestLocalRecord(int /*x*/, int /*y*/) { return -1; }
+  virtual int HitTestLocalColumn(int /*x*/, int /*y*/) { return -1; }
+  virtual void SelectOnly(int /*seat*/, int /*index*/) {}
+  virtual void RemoveHandTile(int /*seat*/, int /*tile*/) {}
+  virtual int DimAllButFlowers() { return 0; }
+  virtual int DimAllButChowCandidates() { return 0; }
+  virtual int DimAllButKongCandidates() { return 0; }
+  virtual void ClearSelectionMarks() {}
+  virtual void ClearNewMarks() {}
+  virtual void HideSeatHand(int /*seat*/) {}
+  virtual void SetHandTiles(int /*seat*/, const int* /*list*/) {}
+  virtual int GetStandingFaces(int /*seat*/, int* /*out*/) { return 0; }
+  virtual int GetSelectedLocalFaces(int* /*out*/) { return 0; }
+  virtual int GetMeldColumnX(int /*seat*/) { return 0; }
+  virtual int GetMeldRowY(int /*seat*/) { return 0; }
+  virtual int GetSeatAreaWidth(int /*seat*/) { return 0; }
+  virtual int GetSeatAreaHeight(int /*seat*/) { return 0; }
+  virtual void PaintSeatTiles0(CDC* /*dc*/) {}
+  virtual void PaintSeatTiles1(CDC* /*dc*/) {}
+  virtual void PaintSeatTiles2(CDC* /*dc*/) {}
+  virtual void PaintSeatTiles3(CDC* /*dc*/) {}
+  virtual void PaintSeatTiles(CDC* /*dc*/) {}
+  virtual void OnTableMouseMove(UINT /*keys*/, int /*x*/, int /*y*/) {}
+  virtual void OnTableRButtonDown(UINT /*keys*/, int /*x*/, int /*y*/) {}
+  virtual int OnTableRButtonUp(UINT /*keys*/, int /*x*/, int /*y*/) { return 0; }
+  virtual void OnTableLButtonDown(UINT /*keys*/, int /*x*/, int /*y*/) {}
+  // Wall.
+  virtual void PaintWall(CDC* /*dc*/) {}
+  virtual void GetWallSideRect(int /*side*/, RECT* /*out*/) {}
+  virtual void GetWallTileRect(int /*index*/, RECT* /*out*/) {}
+  virtual void GetIndicatorTileRect(RECT* /*out*/) {}
+  virtual void GetIndicatorZoomRect(RECT* /*out*/) {}
+  virtual void ShowIndicatorZoom(int /*show*/) {}
+  virtual void GetWallPortionStacks(int* /*out*/) {}
+  virtual int GetWallSideStacks(int /*side*/) { return 0; }
+  virtual int GetWallSideFirstRecord(int /*side*/) { return 0; }
+  // Discards and flowers.
+  virtual void GetDiscardAreaRect(int /*seat*/, RECT* /*out*/) {}
+  virtual void PaintDiscards0(CDC* /*dc*/) {}
+  virtual void PaintDiscards1(CDC* /*dc*/) {}
+  virtual void PaintDiscards2(CDC* /*dc*/) {}
+  virtual void PaintDiscards3(CDC* /*dc*/) {}
+  virtual void PaintDiscards(CDC* /*dc*/) {}
+  virtual int CountFlowers(int /*seat*/) { return 0; }
+  virtual void GetFlowerAreaOrigin(int /*seat*/, RECT* /*out*/) {}
+  virtual void GetFlowerAreaRect(int /*seat*/, RECT* /*out*/) {}
+  virtual void PaintFlowers(CDC* /*dc*/) {}
+  virtual void PaintFlowers0(CDC* /*dc*/) {}
+  virtual void PaintFlowers1(CDC* /*dc*/) {}
+  virtual void PaintFlowers2(CDC* /*dc*/) {}
+  virtual void PaintFlowers3(CDC* /*dc*/) {}
+  virtual void AddFlower(int /*seat*/, int /*tile*/) {}
+  // Tile lists, faces and sounds.
+  virtual int GetTileFrame(int /*tile*/) { return 0; }
+  virtual void RemoveFromTileList(int* /*list*/, int /*tile*/) {}
+  virtual void ClearTileList(int* /*list*/) {}
+  virtual int CountTileList(const int* /*list*/) { return 0; }
+  virtual int TileSortKey(int /*tile*/) { return 0; }
+  virtual int GetTileSoundNumber(int /*tile*/) { return 0; }
+  virtual void GetTileCopies(int /*tile*/, int* /*out*/) {}
+  virtual void GetOtherCopies(int /*tile*/, int* /*out*/) {}
+  virtual void PlayTileSound(int /*seat*/, int /*tile*/) {}
+  virtual void PlayNamedSound(int /*seat*/, const char* /*name*/) {}
+  virtual CString GetVoiceFolder(int /*seat*/) { return CString(); }
+  virtual CString ClaimSoundName(int /*code*/) { return CString(); }
+  // Laying hands down and placing melds, each with its per-position variants.
+  virtual void LayWinningTile(int /*seat*/, int /*tile*/) {}
+  virtual void LayDownHand(int /*seat*/, const int* /*list*/) {}
+  virtual void LayDownHand0(const int* /*list*/) {}
+  virtual void LayDownHand1(const int* /*list*/) {}
+  virtual void LayDownHand2(const int* /*list*/) {}
+  virtual void LayDownHand3(const int* /*list*/) {}
+  virtual void LayDownHandWithDrawn(int /*seat*/, const int* /*list*/) {}
+  virtual void LayDownHandWithDrawn0(const int* /*list*/) {}
+  virtual void LayDownHandWithDrawn1(const int* /*list*/) {}
+  virtual void LayDownHandWithDrawn2(const int* /*list*/) {}
+  virtual void LayDownHandWithDrawn3(const int* /*list*/) {}
+  virtual void PlaceChi(int /*seat*/, const void* /*message*/) {}
+  virtual void PlaceChi0(const void* /*message*/) {}
+  virtual void PlaceChi1(const void* /*message*/) {}
+  virtual void PlaceChi2(const void* /*message*/) {}
+  virtual void PlaceChi3(const void* /*message*/) {}
+  virtual void PlacePeng(int /*seat*/, const void* /*message*/) {}
+  virtual void PlacePeng0(const void* /*message*/) {}
+  virtual void PlacePeng1(const void* /*message*/) {}
+  virtual void PlacePeng2(const void* /*message*/) {}
+  virtual void PlacePeng3(const void* /*message*/) {}
+  virtual void PlaceExposedKong(int /*seat*/, const void* /*message*/) {}
+  virtual void PlaceExposedKong0(const void* /*message*/) {}
+  virtual void PlaceExposedKong1(const void* /*message*/) {}
+  virtual void PlaceExposedKong2(const void* /*message*/) {}
+  virtual void PlaceExposedKong3(const void* /*message*/) {}
+  virtual void PlaceConcealedKong(int /*seat*/, const void* /*message*/) {}
+  virtual void PlaceConcealedKong0(const void* /*message*/) {}
+  virtual void PlaceConcealedKong1(const void* /*message*/) {}
+  virtual void PlaceConcealedKong2(const void* /*message*/) {}
+  virtual void PlaceConcealedKong3(const void* /*message*/) {}
+  virtual void PlaceAddedKong(int /*seat*/, const void* /*message*/) {}
+  virtual void PlaceAddedKong0(const void* /*message*/) {}
+  virtual void PlaceAddedKong1(const void* /*message*/) {}
+  virtual void PlaceAddedKong2(const void* /*message*/) {}
+  virtual void PlaceAddedKong3(const void* /*message*/) {}
+  virtual int SetHandFacesFrom1(int /*seat*/, const int* /*list*/) { return 0; }
+  virtual int SetHandFacesFrom0(int /*seat*/, const int* /*list*/) { return 0; }
+  virtual void LoadTableBitmaps() {}
+  virtual void CloseHandGap(int /*seat*/) {}
+  virtual void SortDrawnTileIn(int /*seat*/) {}
+  virtual void TakeMeldTiles(int /*seat*/, const void* /*message*/) {}
+  virtual void TakeExposedKongTiles(int /*seat*/, const void* /*message*/) {}
+  virtual void TakeConcealedKongTiles(int /*seat*/, const void* /*message*/) {}
+  virtual void TakeAddedKongTile(int /*seat*/, const void* /*message*/) {}
+  // Turn clock.
+  virtual int IsCountdownSoundOn() { return 0; }
+  virtual int IsClaimWindowOpen() { return 0; }
+  virtual int GetClockSize() { return 0; }
+  virtual int GetClockSeconds() { return 0; }
+  virtual void SetClockSeconds(int /*seconds*/) {}
+  virtual void DecClockSeconds() {}
+  virtual int GetPendingOperation() { return 0; }
+  virtual void SetPendingOperation(int /*operation*/) {}
+  virtual void GetClockRect(RECT* /*out*/) {}
+  virtual void PaintTurnClock(CDC* /*dc*/) {}
+  virtual void QX_MoveClockHand(int /*direction*/) {}
+  virtual int QX_GetPointTo() { return 0; }
+  virtual void SetClockDirection(int /*direction*/) {}
+  // Local moves, time-outs and the bars.
+  virtual BOOL DoHu() { return FALSE; }
+  virtual int DoConcealedKong(int /*tile*/) { return 0; }
+  virtual int DoAddedKong(int /*tile*/) { return 0; }
+  virtual int DoExposedKong() { return 0; }
+  virtual int DoPeng() { return 0; }
+  virtual int DoChi() { return 0; }
+  virtual int DoReplaceFlower(int /*index*/) { return 0; }
+  virtual int DoDiscard(int /*index*/) { return 0; }
+  virtual void SendRequest229505() {}
+  virtual void OnClockExpired() {}
+  virtual void EndLocalOperation() {}
+  virtual void ShowOperateButton(int /*button*/, int /*show*/) {}
+  virtual void HideOperateBar(int /*show*/) {}
+  virtual void RollDice() {}
+  virtual int DoDraw() { return 0; }
+  virtual void ShowJokerDrawn() {}
+  virtual void OfferOwnKong() {}
+  virtual void OfferSelfDrawnWin(int /*claimFlags*/) {}
+  // Requests.
+  virtual BOOL RequestFlowerReplace(int /*tile*/, int* /*reply*/) { return FALSE; }
+  virtual BOOL RequestDiscard(int /*tile*/) { return FALSE; }
+  virtual BOOL RequestChi(const int* /*pair*/, int* /*body*/) { return FALSE; }
+  virtual BOOL RequestChiCall() { return FALSE; }
+  virtual BOOL RequestKongCall(int* /*reply*/) { return FALSE; }
+  virtual BOOL RequestAddedKongCall(const int* /*tiles*/, int* /*reply*/) { return FALSE; }
+  virtual int RequestSelfDrawnHu() { return 0; }
+  virtual int RequestHu() { return 0; }
+  virtual BOOL RequestPass() { return FALSE; }
+  virtual BOOL RequestPeng(int* /*body*/) { return FALSE; }
+  virtual BOOL RequestExposedKong(int* /*body*/, int* /*reply*/) { return FALSE; }
+  virtual BOOL RequestConcealedKong(int /*tile*/, int* /*body*/, int* /*reply*/) { return FALSE; }
+  virtual BOOL RequestAddedKong(const int* /*tiles*/, int* /*body*/, int* /*reply*/) { return FALSE; }
+  virtual BOOL RequestPengCall() { return FALSE; }
+  virtual BOOL RequestDraw(int* /*reply*/) { return FALSE; }
+  virtual BOOL RequestAutoDraw() { return FALSE; }
+  virtual BOOL RequestAutoDiscard() { return FALSE; }
+
+  // ---- seat positions ----
+  virtual void GetSideSeats(int position, int* first, int* second);
+  virtual void GetOtherSeats(int position, int* first, int* second);
+  virtual int SeatToChair(int position);
+  virtual int GetNextTurnSeat(int position);
+  virtual int GetPrevTurnSeat(int position);
+  virtual int GetOppositeSeat(int position);
+  virtual int ChairToSeat(int chair);
+  virtual int GetPrevChair(int chair);
+  virtual int GetNextChair(int chair);
+  virtual int GetOppositeChair(int chair);
+  virtual int GetTableWidth();
+  virtual int GetTableHeight();
+  virtual void PlayWaveResource(UINT id, UINT flags);
+
+  // ---- state the tests and the other levels read ----
+  TileAreas& Places() { return m_places; }
+  TileEntity* TileEntities() { return m_tileEntities; }
+  int GetSeatCount() const { return m_seats.m_nSeatCount; }
+  int GetChairCount() const { return m_seats.m_nChairCount; }
+  int IsHandRunning() const { return m_bHandRunning; }
+
+ protected:
+  // The local chair, read anew on every conversion (the watched chair of a looker-on).
+  int LocalChair();
+  bool ValidSeatCount() const { return m_seats.m_nSeatCount == 3 || m_seats.m_nSeatCount == 4; }
+
+  // Members in the table's order; parts of later pieces join between them.
+  TileAreas m_places{};
+  int m_dragState[9] = {};
+  int m_nTableVersion = 1;
+  int m_nIdleTicks = 0;
+  int m_bDeferredClaim = 0;
+  UINT_PTR m_nAutoDrawTimer = 0;
+  UINT_PTR m_nAutoDiscardTimer = 0;
+  CSeatMap m_seats;  // seat count 4, chair count 4, seat mode 1 (kept apart)
+  int m_bHandRunning = 0;
+  TileEntity m_tileEntities[kTileEntities]{};
+  int m_bInputLocked = 0;
+  RECT m_rcClip{};
+};

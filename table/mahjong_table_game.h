@@ -1,0 +1,216 @@
+// The engine-drawn table: the engine's hooks, the skin and its folders, the
+// routing of the table's engine messages and the table-wide redraw.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/picture_ops.h"
+#include "table/mahjong_table_base.h"
+
+// Engine message ids of the table, by range.
+constexpr UINT kSystemStepFirst = 210001, kSystemStepLast = 210007;
+constexpr UINT kChoiceFirst = 210008, kChoiceLast = 210020;
+constexpr UINT kBarFirst = 210021, kBarLast = 210036;
+constexpr UINT kTileMessageFirst = 210037, kTileMessageLast = 210059;
+
+// Display names of the pictures the table keeps by id.
+enum CommonPicture : int {
+  PIC_DICE_FIRST = 0,  // 骰子1 … 骰子12
+  PIC_START = 12,
+  PIC_ASK_KANPAI,
+  PIC_CLOCK_DIGITS,
+  PIC_WINDS,
+  PIC_BUFF,
+  PIC_BAR_ARROW,
+  PIC_TRUSTEE,
+  PIC_HU,
+  PIC_NOTE,
+  PIC_HAND,
+  PIC_PARTICLE,
+  PIC_COMMON_COUNT
+};
+
+enum SkinPicture : int {
+  PIC_TABLE_CLOTH = 0,
+  PIC_WALL_BACK0,
+  PIC_WALL_BACK1,
+  PIC_WALL_FACE0,
+  PIC_WALL_FACE1,
+  PIC_BACK0,
+  PIC_BACK1,
+  PIC_LARGE,
+  PIC_MIDDLE0,
+  PIC_MIDDLE1,
+  PIC_MIDDLE2,
+  PIC_MIDDLE3,
+  PIC_SIDE0,
+  PIC_SIDE1,
+  PIC_SIDE2,
+  PIC_CLOCK,
+  PIC_CLOCK_HAND,
+  PIC_JOKER,
+  PIC_OPERATE_BUTTONS,
+  PIC_OPBAR_LEFT,
+  PIC_OPBAR_MAIN,
+  PIC_OPBAR_RIGHT,
+  PIC_SYSBAR_LEFT,
+  PIC_SYSBAR_MAIN,
+  PIC_SYSBAR_RIGHT,
+  PIC_SETTLEMENT,
+  PIC_SKIN_COUNT
+};
+
+class MahjongTableGame : public MahjongTableBase {
+ public:
+  static constexpr size_t kStyleNameSize = 256;
+  static constexpr int kStyleCount = 3;
+
+  MahjongTableGame();
+
+  // ---- engine hooks ----
+  void OnLoadResources() override;
+  void OnInitGameData() override;
+  void OnStart() override;
+  INT OnGameMessage(EngineMessage message) override;
+  void OnShutdown() override;
+  void OnSize() override;
+
+  // ---- table-wide operations ----
+  void ResetTable() override;
+  void RedrawTable(int kind) override;
+  void ClearHandMarks() override {}
+  virtual void HideAllTileEntities();
+  virtual void SetHandRunning() { m_bHandRunning = 1; }
+  virtual void ClearHandRunning() { m_bHandRunning = 0; }
+  virtual void SetHandRunningTo(int value) { m_bHandRunning = value; }
+
+  // ---- skin ----
+  virtual void LoadSkin(const char* style);
+  virtual void SetSkinFolder(const char* style);
+  virtual void SetSoundFolder(const char* style);
+  virtual void LoadAIWeights() {}
+  virtual void OnCmdMusic() {}
+  virtual void OnCmdSkin() {}
+
+  // ---- message routing ----
+  virtual INT OnSystemControl(UINT id, UINT_PTR parameter, UINT target);
+  virtual INT OnBarCommand(UINT id, UINT_PTR parameter, UINT target);
+  virtual INT OnChoiceControl(UINT /*id*/, UINT_PTR /*parameter*/, UINT /*target*/) { return 1; }
+  virtual INT OnTileControl(UINT /*id*/, UINT_PTR /*parameter*/) { return 1; }
+  virtual INT OnOtherControl(UINT /*id*/, UINT_PTR /*parameter*/, UINT /*target*/) { return 1; }
+  virtual void OnDiceDone() {}
+  virtual void ShowSeatHand(UINT_PTR /*parameter*/) {}
+  virtual void ShowOpeningFlowers() {}
+  virtual void OnOpeningFlowers(UINT_PTR /*parameter*/) {}
+  virtual void OnOpeningDone() {}
+  virtual void OnCmdKanPai() {}
+  virtual void OnCmdSort() {}
+  virtual void OnCmdTrustee() {}
+  virtual void OnCmdScreenshot() {}
+
+  // ---- scene parts (built by the pieces that use them) ----
+  virtual void CreateOperateBar() {}
+  virtual void CreateTileEntityPool() {}
+  virtual void CreateTileControlPool() {}
+  virtual void CreateClockParts() {}
+  virtual void CreateInfoPanel() {}
+  virtual void CreateDirectionMarks() {}
+  virtual void CreateSeatLabels() {}
+  virtual void CreateDice() {}
+  virtual void SetupTableInput() {}
+  virtual void CreateOverlays() {}
+  virtual void UnbindAllTileEntities() {}
+  virtual void FreeDiceFrames() {}
+
+  // ---- operations of the table's other pieces: empty here until those
+  // pieces fill them ----
+  virtual void ReleaseTablePictures() {}
+  virtual void GetBarButtonFrame(PictureRef* out, UINT /*controlId*/) {
+    if (out) *out = PictureRef{};
+  }
+  virtual Control* CreatePictureButton(int /*x*/, int /*y*/, const PictureRef* /*frame*/, UINT /*command*/,
+                                       COLORREF /*tint*/) {
+    return nullptr;
+  }
+  virtual Control* CreateToolButton(int /*x*/, int /*y*/, const PictureRef* /*frame*/, UINT /*command*/,
+                                    const char* /*userValue*/) {
+    return nullptr;
+  }
+  virtual void PlaceDirectionMarks() {}
+  virtual void GetDirectionMarkPos(int /*seat*/, POINT* /*out*/) {}
+  virtual void ShowSystemBar() {}
+  virtual void HideSystemBar() {}
+  virtual void SetDiscardParameterWord(int value) { m_nDiscardParameter = value; }
+  virtual void SetTileControl(TileEntity* /*entry*/) {}
+  virtual void EnableOperateButton(UINT /*controlId*/, BOOL /*enable*/) {}
+  virtual void ShowTip(UINT_PTR /*parameter*/) {}
+  virtual void OnTileDragStart(TileRecord* /*record*/, TileEntity* /*sprite*/) {}
+  virtual void OnTileDragDrop(TileRecord* /*record*/, TileEntity* /*sprite*/) {}
+  virtual void OnTileDragMove(TileRecord* /*record*/, TileEntity* /*sprite*/) {}
+  virtual void OnChiTileClick(TileRecord* /*record*/, TileEntity* /*sprite*/) {}
+  virtual void OnKongTileClick(TileRecord* /*record*/, TileEntity* /*sprite*/) {}
+  virtual void OnTileClick(TileRecord* /*record*/, TileEntity* /*sprite*/) {}
+  virtual void SetLabelMark(int /*seat*/, int /*mark*/) {}
+  virtual void PlaceLabelMark(int /*slot*/, int /*x*/, int /*y*/, Entity* /*sprite*/) {}
+  virtual int RedrawLabelMarks(int /*seat*/) { return 0; }
+  virtual void ShowWinEffect(int /*seat*/) {}
+  virtual int HasDimmedLocalTile() { return 0; }
+  virtual void SnapLocalHand() {}
+  virtual int CountStandingLocalHand(int* /*counts*/) { return 0; }
+  virtual int GetLocalFacesExcept(int* /*list*/, int count, int /*tile*/) { return count; }
+  virtual int GetRaisedTileY() { return 0; }
+  virtual int GetRestingTileY() { return 0; }
+  virtual void QX_Moveing(UINT_PTR /*parameter*/) {}
+  virtual void AutoPlayStep() {}
+  virtual int RequestDiscardEx(int /*tile*/) { return 0; }
+  virtual BOOL RequestExposedKongEx(int* /*body*/, int* /*reply*/) { return FALSE; }
+  virtual BOOL RequestAddedKongEx(const int* /*tiles*/, int* /*body*/, int* /*reply*/) { return FALSE; }
+  virtual BOOL RequestChiEx(const int* /*pair*/, int* /*body*/) { return FALSE; }
+
+  // ---- state the tests and the other pieces read ----
+  const char* GetStyleName(int index) const { return m_szStyles[index < 0 || index >= kStyleCount ? 0 : index]; }
+  const char* GetCurrentStyle() const { return m_szStyle; }
+  int GetSkinIndex() const { return m_nSkinIndex; }
+  int GetMusicFlag() const { return m_bMusic; }
+  int GetRobotFlag() const { return m_bRobot; }
+  int GetTrusteeState() const { return m_nTrustee; }
+  int GetRobotStepDelay() const { return m_nRobotStepDelay; }
+  const std::string& GetSkinFolder() const { return m_skinFolder; }
+  const std::string& GetSoundFolder() const { return m_soundFolder; }
+  UINT GetCommonPicture(int which) const { return m_commonPictures[which]; }
+  UINT GetSkinPicture(int which) const { return m_skinPictures[which]; }
+  const std::vector<PictureRef>& GetOperateBarFrames() const { return m_operateBarFrames; }
+  const std::vector<PictureRef>& GetSystemBarFrames() const { return m_systemBarFrames; }
+
+ protected:
+  // Registers a picture of the current folder under its display name; a
+  // missing or broken file ends the program through the resource manager.
+  virtual UINT LoadTablePicture(const char* file, const char* name, COLORREF key);
+  // The start button and the ask-to-see button; both come with the bars.
+  virtual void ShowStartButton();
+  virtual void ShowKanPaiButton();
+  void ShowBarControl(UINT controlId);
+  // Frame 0 of the left, right and main pictures, in this order.
+  void FillBarFrames(std::vector<PictureRef>& set, int left, int right, int main);
+  void CommitTileSprites(int kind);
+
+  UINT m_commonPictures[PIC_COMMON_COUNT] = {};
+  UINT m_skinPictures[PIC_SKIN_COUNT] = {};
+  std::vector<PictureRef> m_operateBarFrames;
+  std::vector<PictureRef> m_systemBarFrames;
+  UINT m_nStartButton = 0;   // control ids, 0 until the bars exist
+  UINT m_nKanPaiButton = 0;
+  char m_szStyle[kStyleNameSize] = {};
+  int m_nSkinIndex = 0;
+  int m_bMusic = 0;
+  char m_szStyles[kStyleCount][kStyleNameSize] = {};
+  int m_nDiscardParameter = 0;
+  int m_bRobot = 0;
+  int m_nTrustee = 0;  // 0 off, 3 on
+  int m_nRobotStepDelay = 0;
+  int m_nRobotSteps = 0;
+  int m_robotWeights[10] = {};
+  std::string m_skinFolder;
+  std::string m_soundFolder;
+};

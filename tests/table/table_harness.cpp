@@ -1,0 +1,210 @@
+#include "tests/table/table_harness.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "client/chat/chat_messages.h"
+#include "client/ui/comm_thread.h"
+#include "engine/core/entity.h"
+#include "engine/render/kind_data.h"
+#include "net/vek_socket.h"
+#include "platform/kernel/clock.h"
+#include "platform/user/testing.h"
+#include "platform/winmm/testing.h"
+
+namespace table_harness {
+
+namespace fs = std::filesystem;
+
+void TableHarness::SetUp() {
+  AppFixture::SetUp();
+  platform::sound::testing::UseRecordingSink();
+  platform::sound::testing::Reset();
+  CVekSocket::RegisterWindowClass();
+  app.connection.SetupCipher();
+  app.connection.SetNotifyThread(::GetCurrentThreadId());
+  Identity(0, false);
+}
+
+ChatLineWindow::ChatLineWindow() {
+  CreateEx(0, AfxRegisterWndClass(0), "chat", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
+}
+
+ChatLineWindow::~ChatLineWindow() { DestroyWindow(); }
+
+LRESULT ChatLineWindow::WindowProc(UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_CHAT_APPEND && w) lines.emplace_back(reinterpret_cast<const char*>(w));
+  return CWnd::WindowProc(msg, w, l);
+}
+
+void TableHarness::TearDown() {
+  if (frame_) {
+    frame_->DestroyWindow();  // the pane shuts the engine down first
+    frame_ = nullptr;
+    platform::testing::RunUntilIdle();
+  }
+  app.m_pMainWnd = nullptr;
+  if (lobby_.m_hWnd) lobby_.DestroyWindow();
+  app.connection.Disconnect();
+  if (server_) server_->Stop();
+  Pump();  // frees what arrived after the test stopped reading
+  app.table = nullptr;
+  CVekSocket::UnregisterWindowClass();
+  platform::clock::SetReal();
+  AppFixture::TearDown();
+}
+
+void TableHarness::Identity(int chair, bool lookOn) {
+  CommandLine("12|127.0.0.1|" + std::to_string(kRoom) + "|0|0|" + std::to_string(kUser) + "|" +
+              std::to_string(kTableNo) + "|" + std::to_string(chair) + "|" + (lookOn ? "1" : "0"));
+  ASSERT_TRUE(app.ParseLobbyCommandLine());
+  GamePlayerRecord& own = app.Seated()[chair];
+  own.nUserID = kUser;
+  own.nChairNo = chair;
+  own.nLookOn = lookOn;
+}
+
+std::string TableHarness::Script(const std::string& name) {
+  std::ifstream in(std::string(GAME_SERVER_SCRIPTS) + "/" + name, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+::testing::AssertionResult TableHarness::Serve(const std::string& script) {
+  if (server_) server_->Stop();
+  server_ = std::make_unique<game_server::GameServer>();
+  std::string error;
+  if (!server_->Load(script, &error)) return ::testing::AssertionFailure() << "script: " << error;
+  if (!server_->Start()) return ::testing::AssertionFailure() << "the server did not start";
+  int proxyFailed = 0;
+  if (!app.connection.Connect("", "127.0.0.1", server_->Port(), &proxyFailed))
+    return ::testing::AssertionFailure() << "no connection\n" << ServerDump();
+  CString err;
+  int major = 0, minor = 0;
+  if (!app.connection.CheckVersion(&err, &major, &minor))
+    return ::testing::AssertionFailure() << "version check: " << err.GetString() << "\n" << ServerDump();
+  if (!app.connection.EnterGame(&err))
+    return ::testing::AssertionFailure() << "enter: " << err.GetString() << "\n" << ServerDump();
+  return ::testing::AssertionSuccess();
+}
+
+namespace {
+fs::path GameAssets() { return fs::path(MJ_ASSETS_DIR) / "game"; }
+}  // namespace
+
+bool TableHarness::HaveAssets() { return fs::is_directory(GameAssets() / "skins" / "Common"); }
+
+// The pictures and sounds are shared; the ini file stays the test's own.
+void TableHarness::UseAssets() {
+  std::error_code ec;
+  for (const char* folder : {"skins", "sound", "Sound"}) {
+    const fs::path from = GameAssets() / folder;
+    if (fs::exists(from)) fs::create_directory_symlink(from, Path(std::string("bin/") + folder), ec);
+  }
+}
+
+::testing::AssertionResult TableHarness::StartTable(MahjongVariantTable* table) {
+  table_ = table;
+  app.table = table;
+  // The engine runs on the manual clock; the socket is done with by now.
+  platform::clock::SetManual(1000000);
+  app.SetSeatCount(4);
+  lobby_.CreateEx(0, AfxRegisterWndClass(0), "lobby", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
+  app.SetHallWindow(lobby_.GetSafeHwnd());
+  frame_ = new HarnessFrame;
+  if (!frame_->Create(nullptr, "table", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1024, 768)))
+    return ::testing::AssertionFailure() << "no frame";
+  app.m_pMainWnd = frame_;
+  auto* pane = new CMJGameTableView2;
+  if (!pane->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 1024, 768), frame_, AFX_IDW_PANE_FIRST,
+                    nullptr))
+    return ::testing::AssertionFailure() << "no table pane";
+  frame_->pane = pane;
+  if (!pane->AttachEngine(table)) return ::testing::AssertionFailure() << "the engine was not attached";
+  pane->SendMessage(WM_VIEW_INIT);
+  platform::testing::RunUntilIdle();
+  if (!table->IsReady()) return ::testing::AssertionFailure() << "the pane did not start the engine";
+  return ::testing::AssertionSuccess();
+}
+
+int TableHarness::Pump() {
+  int count = 0;
+  MSG msg;
+  while (::PeekMessageA(&msg, nullptr, WM_VEK_MESSAGE, WM_VEK_MESSAGE, PM_REMOVE)) {
+    if (msg.hwnd != nullptr) continue;
+    auto* envelope = reinterpret_cast<VekEnvelope*>(msg.wParam);
+    auto* message = reinterpret_cast<VekMessage*>(msg.lParam);
+    if (envelope && message && envelope->nConnectionId == app.connection.GetConnectionId() && server_) {
+      const int id = message->header.nId;
+      const size_t length = message->nBodyLength > 0 ? static_cast<size_t>(message->nBodyLength) : 0;
+      if (id != VEK_EVENT_CLOSED && id != VEK_EVENT_ERROR)
+        app.notify.Dispatch(id, message->pBody, message->pBody ? length : 0);
+      ++count;
+    }
+    FreeRelayedPacket(msg.wParam, msg.lParam);
+  }
+  dispatched_ += count;
+  return count;
+}
+
+bool TableHarness::PumpUntil(int count, DWORD timeoutMs) {
+  const int target = dispatched_ + count;
+  while (dispatched_ < target) {
+    Pump();
+    if (dispatched_ >= target) break;
+    if (::MsgWaitForMultipleObjects(0, nullptr, FALSE, timeoutMs, QS_POSTMESSAGE) == WAIT_TIMEOUT) return false;
+  }
+  return true;
+}
+
+void TableHarness::Frames(int count) {
+  const DWORD interval = table_ ? table_->GetFrameInterval() : 30;
+  platform::testing::RunFor(interval * static_cast<DWORD>(count));
+}
+
+void TableHarness::Time(DWORD ms) { platform::testing::RunFor(ms); }
+
+TileRecord* TableHarness::Record(int kind, int seat, int index) {
+  return table_ ? table_->GetTileRecord(kind, seat, index) : nullptr;
+}
+
+bool TableHarness::SpriteOf(const TileRecord* record, BoundSprite* out) {
+  if (!table_ || !record || record->nObject <= 0 || record->nObject >= kTileEntities) return false;
+  Entity* entity = table_->TileEntities()[record->nObject].entity;
+  if (!entity || entity->GetKind() != BIT_SINGLE || !entity->GetKindData()) return false;
+  const auto* picture = static_cast<const PictureData*>(entity->GetKindData());
+  out->entityId = entity->GetId();
+  out->picture = picture->pictureId;
+  out->source = RECT{picture->sourceX, picture->sourceY, picture->sourceX + picture->width,
+                     picture->sourceY + picture->height};
+  out->centre = POINT{entity->GetX(), entity->GetY()};
+  return true;
+}
+
+// Pane client coordinates to the frame's surface, which holds the whole window.
+uint32_t TableHarness::PanePixel(int x, int y) {
+  if (!Pane()) return 0;
+  POINT p{x, y};
+  ::ClientToScreen(Pane()->m_hWnd, &p);
+  RECT window{};
+  ::GetWindowRect(frame_->m_hWnd, &window);
+  return platform::testing::PixelAt(frame_->m_hWnd, p.x - window.left, p.y - window.top);
+}
+
+std::vector<std::string> TableHarness::ChatLines() const {
+  return frame_ ? frame_->chat.lines : std::vector<std::string>{};
+}
+
+std::vector<std::string> TableHarness::ServerLog() const {
+  return server_ ? server_->Log() : std::vector<std::string>{};
+}
+
+std::string TableHarness::ServerDump() const {
+  std::string all;
+  for (const std::string& line : ServerLog()) all += line.substr(0, 240) + "\n";
+  return all;
+}
+
+}  // namespace table_harness

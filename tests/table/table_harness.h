@@ -1,0 +1,154 @@
+// The table game's test harness: the real client pieces around a table game
+// (the game server connection, the game information, the seat object and the
+// notification dispatch) with the scripted game server on loopback, the
+// engine's host pane on the headless display and the manual clock, and a
+// Kelo.ini of the test's own. What a test reads: records, the sprite bound to
+// a record, pane pixels, the sounds played, chat lines and the server's log.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/app/game_app.h"
+#include "client/connection/mj_game_connection.h"
+#include "client/frame/notify_handler.h"
+#include "client/seats/game_info.h"
+#include "client/seats/table_players.h"
+#include "platform/winmm/testing.h"
+#include "table/mahjong_variant_table.h"
+#include "tests/client/app/app_fixture.h"
+#include "client/frame/game_frame.h"
+#include "client/panes/engine_table_view.h"
+#include "tools/game_server/game_server.h"
+
+namespace table_harness {
+
+constexpr int kUser = 1001;
+constexpr int kRoom = 7;
+constexpr int kTableNo = 3;
+
+// Requests answered at once by the scripted server; a missing answer fails
+// in seconds instead of the real ten.
+class HarnessConnection : public CMJAppConnection {
+ public:
+  int GetRequestTimeout(int) override { return 5; }
+  int GetConnectTimeout() override { return 5; }
+};
+
+class HarnessApp : public CGameApp {
+ public:
+  HarnessApp() : CGameApp("Kelo", 1, 2, 21336) {}
+
+  HarnessConnection connection;
+  CMJAppGameInfo info;
+  CMJAppTablePlayers players;
+  CMJAppNotifyHandler notify;
+  MahjongVariantTable* table = nullptr;
+  BOOL silent = FALSE;
+
+  GameServerLink* GetConnection() override { return &connection; }
+  TableGame* GetGame() override { return table; }
+  CMJAppGameInfo* GetGameInfo() override { return &info; }
+  CMJAppTablePlayers* GetTablePlayers() override { return &players; }
+  CGameNotifyHandler* GetNotifyHandler() override { return &notify; }
+  void* GetGameOptions() override { return info.GetOptionRecord(); }
+  BOOL IsSilence() override { return silent; }
+  void Wait(DWORD) override {}
+  GamePlayerRecord* Seated() { return m_players; }
+  void SetHallWindow(HWND hall) { m_hHallWnd = hall; }
+};
+
+// A window that keeps the chat lines it is sent (the chat pane's part).
+class ChatLineWindow : public CWnd {
+ public:
+  std::vector<std::string> lines;
+  ChatLineWindow();
+  ~ChatLineWindow() override;
+
+ protected:
+  LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override;
+};
+
+// The main frame around the table pane: the framework's frame with its
+// table view and a chat window; the other panes stay away.
+class HarnessFrame : public CGameFrameWnd {
+ public:
+  CMJGameTableView2* pane = nullptr;  // a child window, deleted with it
+  ChatLineWindow chat;
+  CWnd* GetTableView() override { return pane; }
+  HWND GetChatWindow() override { return chat.GetSafeHwnd(); }
+};
+
+// The sprite a record is bound to, as the renderer would draw it.
+struct BoundSprite {
+  UINT entityId = 0;
+  UINT picture = 0;
+  RECT source{};
+  POINT centre{};
+};
+
+class TableHarness : public client_test::AppFixture {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // ---- before the game starts ----
+  // The lobby's command line for user 1001 at table 3 of room 7.
+  void Identity(int chair, bool lookOn);
+  void WriteIni(const std::string& text) { Write("bin/Kelo.ini", text); }
+  // Runs the script text (not a file), connects to it, checks the version
+  // and enters the table, as start-up does; the script must answer both.
+  ::testing::AssertionResult Serve(const std::string& script);
+  // A script of the server's folder, read as text.
+  static std::string Script(const std::string& name);
+
+  // ---- the table in its engine pane ----
+  // Makes the main frame with the client's engine table pane, attaches the
+  // table and starts it (load, init, start) on the headless display. A real
+  // table needs UseAssets first: without pictures it ends the process at the
+  // first one, as the client does.
+  ::testing::AssertionResult StartTable(MahjongVariantTable* table);
+  static bool HaveAssets();
+  // Links the asset tree's skin and sound folders into the program folder;
+  // they are shared, so a test that uses them writes nothing below them.
+  void UseAssets();
+  CMJGameTableView2* Pane() { return frame_ ? frame_->pane : nullptr; }
+  HarnessFrame* Frame() { return frame_; }
+
+  // ---- running ----
+  // Dispatches every server message that has arrived; returns how many.
+  int Pump();
+  // Waits until `count` server messages were dispatched (ms of real waiting
+  // for the socket's messages).
+  bool PumpUntil(int count, DWORD timeoutMs = 5000);
+  // Engine frames (the 30 ms frame interval each) or time on the manual clock.
+  void Frames(int count);
+  void Time(DWORD ms);
+
+  // ---- reading ----
+  TileRecord* Record(int kind, int seat, int index);
+  // The sprite of the TileEntity named in the record, or nothing.
+  bool SpriteOf(const TileRecord* record, BoundSprite* out);
+  uint32_t PanePixel(int x, int y);
+  // Sounds played through the layer's recording sink, oldest first.
+  std::vector<platform::sound::testing::EffectRecord> Sounds() const { return platform::sound::testing::Effects(); }
+  // Lines the engine and the table wrote to the chat.
+  std::vector<std::string> ChatLines() const;
+  std::vector<std::string> ServerLog() const;
+  std::string ServerDump() const;
+  game_server::GameServer& Server() { return *server_; }
+
+  HarnessApp app;
+
+ private:
+  std::unique_ptr<game_server::GameServer> server_;
+  HarnessFrame* frame_ = nullptr;  // deletes itself when destroyed
+  CWnd lobby_;                     // stands for the lobby, so the frame's watchdog stays calm
+  MahjongVariantTable* table_ = nullptr;
+  int dispatched_ = 0;
+};
+
+}  // namespace table_harness

@@ -1,0 +1,211 @@
+// The table mode's hands without a network: four robots, or three and a
+// client played by the test, on the manual clock.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include <string>
+#include <vector>
+
+#include "client/protocol/game_protocol.h"
+#include "platform/kernel/clock.h"
+#include "rules/records.h"
+#include "rules/tiles.h"
+#include "tests/common/fuzz_seeds.h"
+#include "tools/game_server/table_game.h"
+
+namespace game_server_test {
+namespace {
+
+using game_server::TableConfig;
+using game_server::TableGame;
+using game_server::TableSettings;
+
+TableConfig Robots(int deposit) {
+  TableConfig c;
+  c.clientChair = -1;
+  for (int chair = 0; chair < 4; ++chair) {
+    c.seats[chair].user = 2001 + chair;
+    c.seats[chair].name = "robot" + std::to_string(chair);
+    c.seats[chair].deposit = deposit;
+  }
+  return c;
+}
+
+std::string Tail(const std::vector<std::string>& log) {
+  std::string out;
+  for (size_t i = log.size() > 20 ? log.size() - 20 : 0; i < log.size(); ++i) out += "\n  " + log[i];
+  return out;
+}
+
+struct ManualClock : ::testing::Test {
+  void SetUp() override { platform::clock::SetManual(1000000); }
+  void TearDown() override {
+    platform::clock::SetReal();
+    InstallTileCodingHooks(DefaultTileCodingHooks());
+  }
+  // Runs the table until it has played its hands, jumping the clock to each due step.
+  static void RunUntilFinished(TableGame& game, int maxSteps, const std::vector<std::string>& log) {
+    for (int step = 0; step < maxSteps && !game.Finished(); ++step) {
+      const int wait = game.Tick();
+      if (game.Finished()) break;
+      ASSERT_GE(wait, 0) << "the table waits for nothing at step " << step << Tail(log);
+      platform::clock::Advance(static_cast<uint64_t>(wait));
+    }
+    ASSERT_TRUE(game.Finished());
+  }
+};
+
+TEST_F(ManualClock, FourRobotsPlayManyHandsThatAllEndAndBalance) {
+  struct Case {
+    unsigned seed;
+    int discardSeconds, claimSeconds, thinkMs;
+  } cases[] = {{1, 15, 8, 700}, {77, 2, 1, 0}, {4242, 5, 3, 250}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("seed " + std::to_string(c.seed));
+    TableSettings s;
+    s.seed = c.seed;
+    s.hands = 60;
+    s.discardSeconds = c.discardSeconds;
+    s.claimSeconds = c.claimSeconds;
+    s.thinkMs = c.thinkMs;
+    s.openingPauseMs = 500;
+    std::vector<std::string> refusals, log;
+    int sends = 0;
+    TableGame game(
+        Robots(1000000000), s, [&](int, bool, int, const std::vector<uint8_t>&) { ++sends; },
+        [&](const std::string& line) {
+          log.push_back(line);
+          if (line.rfind("refuse", 0) == 0) refusals.push_back(line);
+        });
+    RunUntilFinished(game, 200000, log);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(sends, 0) << "nothing goes out without a client";
+    EXPECT_EQ(game.RobotRefusals(), 0);
+    for (const std::string& r : refusals) ADD_FAILURE() << r;
+    int wins = 0, drawn = 0, moneyMoved = 0;
+    for (size_t h = 0; h < game.Results().size(); ++h) {
+      const game_server::HandResult& r = game.Results()[h];
+      SCOPED_TRACE("hand " + std::to_string(h + 1));
+      int points = 0, silver = 0;
+      for (int chair = 0; chair < 4; ++chair) {
+        points += r.points[chair];
+        silver += r.silver[chair] + r.fees[chair];
+        moneyMoved += r.silver[chair] > 0 ? r.silver[chair] : 0;
+        EXPECT_EQ(r.fees[chair], s.fixedFee);
+      }
+      EXPECT_EQ(points, 0);
+      EXPECT_EQ(silver, 0);
+      EXPECT_GT(r.moves, 4);
+      if (r.resultFlags == RESULT_FLAG_DRAWN) {
+        ++drawn;
+        EXPECT_EQ(r.winner, -1);
+      } else {
+        ++wins;
+        EXPECT_TRUE(r.resultFlags & (RESULT_FLAG_SELF_DRAWN | RESULT_FLAG_ROB_KONG)) << std::hex << r.resultFlags;
+        EXPECT_FALSE(r.resultFlags & RESULT_FLAG_WIN_ON_DISCARD) << "the variant has no discard wins";
+        EXPECT_GE(r.winner, 0);
+      }
+    }
+    EXPECT_GT(wins, 0);
+    EXPECT_GT(drawn, 0);
+    EXPECT_GT(moneyMoved, 0);
+  }
+}
+
+TEST_F(ManualClock, AHandStartsAtTheClocksFirstMillisecond) {
+  platform::clock::SetManual(0);
+  TableSettings s;
+  s.seed = 5;
+  s.hands = 1;
+  s.openingPauseMs = 0;
+  std::vector<std::string> log;
+  TableGame game(Robots(1000000), s, nullptr, [&](const std::string& line) { log.push_back(line); });
+  RunUntilFinished(game, 20000, log);
+}
+
+}  // namespace
+}  // namespace game_server_test
+
+namespace game_server_test {
+namespace {
+
+// One record of the table fuzz target's input (fuzz/game_server_table).
+void Record(std::vector<uint8_t>& out, int32_t id, uint8_t flags, uint8_t steps, const std::vector<uint8_t>& body) {
+  const uint16_t length = static_cast<uint16_t>(body.size());
+  const size_t at = out.size();
+  out.resize(at + 8);
+  std::memcpy(out.data() + at, &id, 4);
+  out[at + 4] = flags;
+  out[at + 5] = steps;
+  std::memcpy(out.data() + at + 6, &length, 2);
+  out.insert(out.end(), body.begin(), body.end());
+}
+
+template <typename T>
+std::vector<uint8_t> Raw(const T& t) {
+  const auto* p = reinterpret_cast<const uint8_t*>(&t);
+  return std::vector<uint8_t>(p, p + sizeof t);
+}
+
+TEST(TableFuzzSeeds, CommittedSeedsAreWhatTheBuildersMake) {
+  constexpr uint8_t kReply = 1, kHead = 2;
+  GameHeaderRequest head{};
+  MJDrawRequest draw{};
+  draw.nSenderChairNo = 0;
+  draw.nSenderUserId = 1001;
+  MJDiscardRequest discard{};
+  discard.nChosen = 1;
+  discard.nTileCount = 1;
+  std::fill(std::begin(discard.nTiles), std::end(discard.nTiles), -1);
+  discard.nTiles[0] = 5;
+  std::vector<uint8_t> discardBody = Raw(discard);
+  discardBody.resize(static_cast<size_t>(DiscardRequestBytes(1)));
+  MJClaimRequest claim{};
+  claim.nChair = 1;
+  claim.nTile = 40;
+  claim.nTiles[0] = 41;
+  claim.nTiles[1] = 42;
+  claim.nTiles[2] = -1;
+  claim.nKind = 1;
+  MJHuRequest hu{};
+  hu.nFromChair = 0;
+  hu.nTile = 7;
+  hu.nKind = HU_SELF_DRAWN;
+  EnterGameRequest enter{};
+  enter.nUserId = 1001;
+  enter.nRoomId = 7;
+  enter.nTableNo = 3;
+
+  std::vector<uint8_t> turn, claims, generic;
+  Record(turn, GAME_START, kHead, 0, Raw(head));
+  Record(turn, MJ_DRAW, kHead | kReply, 5, Raw(draw));
+  Record(turn, MJ_DISCARD, kHead | kReply, 1, discardBody);
+  Record(turn, MJ_DRAW, kHead, 30, Raw(draw));
+  Record(turn, MJ_DISCARD, kHead, 30, discardBody);
+  Record(claims, GAME_START, kHead, 0, Raw(head));
+  Record(claims, MJ_PENG_CALL, kHead, 10, Raw(claim));
+  Record(claims, MJ_PENG, kHead | kReply, 0, Raw(claim));
+  Record(claims, MJ_KONG_CALL, kHead | kReply, 3, Raw(claim));
+  Record(claims, MJ_EXPOSED_KONG, kHead | kReply, 0, Raw(claim));
+  Record(claims, MJ_ADDED_KONG, kHead | kReply, 0, Raw(claim));
+  Record(claims, MJ_CONCEALED_KONG, kHead | kReply, 0, Raw(claim));
+  std::vector<uint8_t> pass = Raw(claim);
+  pass.resize(sizeof(MJPassRequest));
+  Record(claims, MJ_PASS, kHead, 2, pass);
+  Record(claims, MJ_HU, kHead | kReply, 20, Raw(hu));
+  Record(generic, GAME_ENTER, kReply, 0, Raw(enter));
+  Record(generic, GAME_CHECK_VERSION, kReply, 0, {});
+  Record(generic, GAME_ASK_LEAVE, kHead | kReply, 0, Raw(head));
+  Record(generic, GAME_START, kHead, 0, Raw(head));
+  Record(generic, GAME_ENTER, kReply, 50, Raw(enter));
+  Record(generic, GAME_REFRESH_DATA, kHead | kReply, 0, Raw(head));
+  Record(generic, MJ_IDLE_REPORT, kHead | kReply, 100, Raw(head));
+  Record(generic, MJ_GAME_NOTICE, kHead, 0, Raw(head));
+  Record(generic, GAME_LEAVE, 0, 0, std::vector<uint8_t>(96, 0));
+  test_seeds::CheckSeeds(std::string(TABLE_FUZZ_SEED_DIR) + "/game_server_table",
+                         {{"turn", turn}, {"claims", claims}, {"generic", generic}});
+}
+
+}  // namespace
+}  // namespace game_server_test
