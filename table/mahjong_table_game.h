@@ -247,8 +247,8 @@ class MahjongTableGame : public MahjongTableBase {
   void CommitTileSprites(int kind);
   // Sends the idle report when the idle count names this client's chair.
   void ReportIdleTurn();
-  // Sets an automatic timer on the host pane; its id, or 0 without a pane.
-  UINT_PTR SetTurnTimer(UINT_PTR id, int seconds);
+  // Sets an automatic timer on the host pane for 0 s to an hour; its id, or 0 without a pane.
+  UINT_PTR SetTurnTimer(UINT_PTR id, long long seconds);
   // A held added kong sent once more at expiry; FALSE when it cannot be made.
   BOOL RetryAddedKong();
 

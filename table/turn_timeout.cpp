@@ -27,10 +27,10 @@ HWND PaneWindow() {
 
 }  // namespace
 
-UINT_PTR MahjongTableGame::SetTurnTimer(UINT_PTR id, int seconds) {
+UINT_PTR MahjongTableGame::SetTurnTimer(UINT_PTR id, long long seconds) {
   HWND pane = PaneWindow();
   if (!pane) return 0;
-  const UINT ms = static_cast<UINT>(std::clamp(seconds, 0, kLongestDelay)) * 1000u;
+  const UINT ms = static_cast<UINT>(std::clamp<long long>(seconds, 0, kLongestDelay)) * 1000u;
   return ::SetTimer(pane, id, ms, nullptr);
 }
 
@@ -52,12 +52,12 @@ void MahjongTableGame::OnClockExpired() {
   HideOperateBar(0);
   if (app->GetTableTimerID() == 0) return;
   CGameInfo* info = GetGameInfo();
-  const int delay = (info ? info->GetWord40() : 0) + 2;
+  const long long delay = (info ? static_cast<long long>(info->GetWord40()) : 0) + 2;
   const int discardTime = info ? info->GetWord18() : 0;
 
   // Watching the player before us: ask the server to move for him a little later.
   if (QX_GetPointTo() == 0 && !HasDrawnTile(0)) {
-    const int claim = IsClaimWindowOpen() ? 0 : (info ? info->GetClaimTimeout() : 0);
+    const long long claim = IsClaimWindowOpen() ? 0 : (info ? info->GetClaimTimeout() : 0);
     m_nAutoDrawTimer = SetTurnTimer(kAutoDrawTimer, delay + claim);
   }
   if (QX_GetPointTo() == 0 && HasDrawnTile(0)) m_nAutoDiscardTimer = SetTurnTimer(kAutoDiscardTimer, delay);

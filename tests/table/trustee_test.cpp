@@ -646,6 +646,27 @@ TEST_F(Trustee, TheAutomaticTimersFireAfterTheirDelays) {
   }
 }
 
+TEST_F(Trustee, ServerSecondsOutOfRangeGiveDelaysFromNoneToAnHour) {
+  InPane();
+  struct Case {
+    int word40, claimTimeout;
+    DWORD ms;
+  };
+  const Case cases[] = {{-100, 10, 10}, {2147483647, 2147483647, 3600000}, {3000, 1000, 3600000}};
+  for (const Case& c : cases) {
+    Word(40, c.word40);
+    Word(39, c.claimTimeout);
+    table.calls.clear();
+    table.pointTo = 0;
+    table.seconds = 0;
+    table.OnClockExpired();
+    RunFor(c.ms - 10);
+    EXPECT_EQ(Count("RequestAutoDraw"), 0u) << c.word40;
+    RunFor(10);
+    EXPECT_EQ(Count("RequestAutoDraw"), 1u) << c.word40;
+  }
+}
+
 TEST_F(Trustee, AnAutomaticTimerThatOutlivesItsTurnDoesNothing) {
   InPane();
   table.pointTo = 0;
