@@ -113,7 +113,7 @@ class MahjongTableGame : public MahjongTableBase {
   virtual void OnCmdKanPai() {}
   virtual void OnCmdSort() {}
   virtual void OnCmdTrustee() {}
-  virtual void OnCmdScreenshot() {}
+  virtual void OnCmdScreenshot();  // table/screenshot.cpp
 
   // ---- scene parts (built by the pieces that use them) ----
   virtual void CreateOperateBar() {}
