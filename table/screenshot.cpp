@@ -8,6 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "client/app/game_app_base.h"
 #include "net/vek_log.h"
 #include "platform/gdi/gdi.h"
@@ -52,6 +56,31 @@ void ConvertRow32(const BYTE* src, int width, BYTE* dst) {
   }
 }
 
+#if defined(__x86_64__)
+// Four pixels per shuffle; each 16-byte store runs 4 bytes into the next
+// group, so the last pixels of a row go the plain way.
+__attribute__((target("ssse3"))) void ConvertRow32Ssse3(const BYTE* src, int width, BYTE* dst) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+  int x = 0;
+  for (; x + 6 <= width; x += 4, src += 16, dst += 12)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                     _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)), order));
+  ConvertRow32(src, width - x, dst);
+}
+
+#endif
+
+using RowConverter = void (*)(const BYTE* src, int width, BYTE* dst);
+
+RowConverter Row32Converter() {
+#if defined(__x86_64__)
+  static const RowConverter best = __builtin_cpu_supports("ssse3") ? ConvertRow32Ssse3 : ConvertRow32;
+  return best;
+#else
+  return ConvertRow32;
+#endif
+}
+
 void ConvertRow16(const BYTE* src, int width, BYTE* dst) {
   for (int x = 0; x < width; ++x, src += 2, dst += 3) {
     const unsigned v = static_cast<unsigned>(src[0]) | static_cast<unsigned>(src[1]) << 8;
@@ -68,13 +97,11 @@ bool ConvertDibRows(const BYTE* dib, int bitsPerPixel, int width, int height, BY
   const size_t inStride = DibRowStride(width, bitsPerPixel);
   const size_t outStride = RgbRowStride(width);
   const size_t used = static_cast<size_t>(width) * 3;
+  const RowConverter convert = bitsPerPixel == 32 ? Row32Converter() : ConvertRow16;
   for (int y = 0; y < height; ++y) {
     const BYTE* src = dib + inStride * static_cast<size_t>(y);
     BYTE* dst = rgb + outStride * static_cast<size_t>(y);
-    if (bitsPerPixel == 32)
-      ConvertRow32(src, width, dst);
-    else
-      ConvertRow16(src, width, dst);
+    convert(src, width, dst);
     std::memset(dst + used, 0, outStride - used);
   }
   return true;
