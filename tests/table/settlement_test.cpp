@@ -9,6 +9,7 @@
 
 #include "engine/core/control.h"
 #include "engine/core/entity.h"
+#include "engine/core/kinds.h"
 #include "table/settlement.h"
 #include "tests/client/app/app_doubles.h"
 #include "tests/table/table_doubles.h"
@@ -251,6 +252,8 @@ const char kDiscardWin[] =
 TEST_F(SettlementPanel, AResultLaysHandsOpenMarksTheWinnerAndCentresThePanel) {
   if (!HaveAssets()) GTEST_SKIP() << "the asset tree was not built";
   table.drawnSeat = 2;
+  std::strcpy(app.Seated()[0].szUserName, "东风");
+  std::strcpy(app.Seated()[1].szUserName, "南风");
   ASSERT_TRUE(Start("", kDiscardWin));
   EXPECT_EQ(table.From("HideOperateBar"),
             (std::vector<std::string>{"HideOperateBar 0", "ClearSelectionMarks", "LayDownHand 3 ", "LayoutSeat 3",
@@ -267,6 +270,15 @@ TEST_F(SettlementPanel, AResultLaysHandsOpenMarksTheWinnerAndCentresThePanel) {
   ASSERT_NE(ButtonEntity(), nullptr);
   EXPECT_TRUE(ButtonEntity()->IsVisible());
   EXPECT_EQ(ButtonEntity()->GetY(), table.GetWorldHeight() / 2 + 167);
+  // The own name in the own colour on the canvas; the next column's is not.
+  auto ownInk = [&](int left) {
+    int n = 0;
+    for (int y = 120; y < 134; ++y)
+      for (int x = left; x < left + 60; ++x) n += CanvasEntity(*panel).GetPixel(x, y) == ColorToPixel(0xFF8000, 0xFF00FF);
+    return n;
+  };
+  EXPECT_GT(ownInk(27), 10);
+  EXPECT_EQ(ownInk(157), 0);
   // On the pane: the panel's picture covers its centre, the table cloth
   // shows just outside its left edge.
   const uint32_t before = PanePixel(panel->GetGeometry().screenX, panel->GetGeometry().screenY);
