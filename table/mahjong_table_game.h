@@ -118,6 +118,10 @@ class MahjongTableGame : public MahjongTableBase {
   virtual void OnCmdMusic() {}
   virtual void OnCmdSkin() {}
 
+  // ---- result of a hand (table/settlement_panel.cpp) ----
+  // Lays every hand open from the stored result and marks the winner.
+  void OnGameResult(const void* body) override;
+
   // ---- message routing ----
   virtual INT OnSystemControl(UINT id, UINT_PTR parameter, UINT target);
   virtual INT OnBarCommand(UINT id, UINT_PTR parameter, UINT target);
@@ -132,7 +136,7 @@ class MahjongTableGame : public MahjongTableBase {
   virtual void OnCmdKanPai() {}
   virtual void OnCmdSort() {}
   virtual void OnCmdTrustee() {}
-  virtual void OnCmdScreenshot() {}
+  virtual void OnCmdScreenshot();  // table/screenshot.cpp
 
   // ---- scene parts (built by the pieces that use them) ----
   virtual void CreateOperateBar() {}
