@@ -27,22 +27,22 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   // Seat count, chair count and seat mode live in this map, written by the
   // application's setters; only the three counts of it are used here.
   CSeatMap* GetSeatMap() override { return &m_seats; }
-  void QueueServerMessage(int /*id*/, const void* /*body*/) override {}
+  void QueueServerMessage(int /*id*/, const void* /*body*/, size_t /*length*/) override {}
   void OnGameStart() override {}
-  void OnGameResult(const void* /*body*/) override {}
-  void OnFlowerReplaced(const void* /*body*/) override {}
-  void OnTileDiscarded(const void* /*body*/) override {}
-  void OnTileDrawn(const void* /*body*/) override {}
-  void OnTurnTimeout(const void* /*body*/) override {}
-  void OnPengMade(const void* /*body*/) override {}
-  void OnPengCalled(const void* /*body*/) override {}
-  void OnChiMade(const void* /*body*/) override {}
-  void OnChiCalled(const void* /*body*/) override {}
-  void OnKongCalled(const void* /*body*/) override {}
-  void OnKongMade(int /*id*/, const void* /*body*/) override {}
-  void OnOwnHand(const void* /*body*/) override {}
-  void OnKanPaiReply(const void* /*body*/) override {}
-  void OnGameNotice(const void* /*body*/) override {}
+  void OnGameResult(const void* /*body*/, size_t /*length*/) override {}
+  void OnFlowerReplaced(const void* /*body*/, size_t /*length*/) override {}
+  void OnTileDiscarded(const void* /*body*/, size_t /*length*/) override {}
+  void OnTileDrawn(const void* /*body*/, size_t /*length*/) override {}
+  void OnTurnTimeout(const void* /*body*/, size_t /*length*/) override {}
+  void OnPengMade(const void* /*body*/, size_t /*length*/) override {}
+  void OnPengCalled(const void* /*body*/, size_t /*length*/) override {}
+  void OnChiMade(const void* /*body*/, size_t /*length*/) override {}
+  void OnChiCalled(const void* /*body*/, size_t /*length*/) override {}
+  void OnKongCalled(const void* /*body*/, size_t /*length*/) override {}
+  void OnKongMade(int /*id*/, const void* /*body*/, size_t /*length*/) override {}
+  void OnOwnHand(const void* /*body*/, size_t /*length*/) override {}
+  void OnKanPaiReply(const void* /*body*/, size_t /*length*/) override {}
+  void OnGameNotice(const void* /*body*/, size_t /*length*/) override {}
   void ShowReadyIcon(int /*chair*/) override {}
   void GetSeatAreaRect(int position, RECT* out) override;
   void DrawInfoText(int /*position*/) override {}
