@@ -26,4 +26,10 @@ class MahjongVariantTable : public MahjongTableGame {
   int GetHandSize() override { return 14; }
 
   UINT GetSettlementPicture() const { return m_skinPictures[PIC_SETTLEMENT]; }
+
+  // A game start also hides the four ready icons.
+  void OnGameStart() override { BeginHand(m_readyIcons); }
+
+ protected:
+  Entity* m_readyIcons[4] = {};  // made with the scene parts, null until then
 };
