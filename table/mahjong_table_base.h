@@ -389,8 +389,8 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   // value, when the body is short or a value cannot address a place.
   bool NotificationFits(const char* what, int id, const void* body, size_t length);
   bool SeatOfChair(const char* what, int chair, int* seat);
-  bool ValidTile(const char* what, int tile);
-  bool ValidWallPlace(const char* what, int place);
+  bool TileFits(const char* what, int tile);
+  bool WallPlaceFits(const char* what, int place);
   // The chosen or the automatic discard's body, 90 ints.
   void BuildDiscardBody(int32_t* body, int tile, bool chosen);
   // The chi and the two kongs that answer the reply's code: 0 when the

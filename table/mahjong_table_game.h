@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/picture_ops.h"
 #include "table/mahjong_table_base.h"
 
 // Engine message ids of the table, by range.
@@ -60,11 +61,29 @@ enum SkinPicture : int {
   PIC_SKIN_COUNT
 };
 
-// One picture frame of a bar's frame set: five ints and the pixels.
-struct BarFramePicture {
-  UINT picture;
-  INT x, y, width, height;
-  BYTE* pixels;
+// The robot's weights, in the order the table keeps them.
+enum RobotWeight : int {
+  W_SHAPE = 0,
+  W_JIANG,
+  W_PNPN,
+  W_SHUN,
+  W_258,
+  W_258JIANG,
+  W_FENG,
+  W_GANG,
+  W_7DUI,
+  W_USE,
+  kRobotWeights
+};
+
+// The local player's unfinished claim kept by the turn clock; scoped, as the
+// rules use the same names.
+struct PendingOp {
+  enum : int { OP_NONE = 0, OP_PENG = 1, OP_KONG = 2, OP_CHI = 3, OP_HU = 4 };
+};
+// Operation-bar buttons by claim record number.
+struct OperateButton {
+  enum : int { PENG = 1, KONG = 2, CHI = 3, HU = 4, PASS = 5 };
 };
 
 class MahjongTableGame : public MahjongTableBase {
@@ -132,14 +151,14 @@ class MahjongTableGame : public MahjongTableBase {
   // ---- operations of the table's other pieces: empty here until those
   // pieces fill them ----
   virtual void ReleaseTablePictures() {}
-  virtual void GetBarButtonFrame(BarFramePicture* out, UINT /*controlId*/) {
-    if (out) *out = BarFramePicture{};
+  virtual void GetBarButtonFrame(PictureRef* out, UINT /*controlId*/) {
+    if (out) *out = PictureRef{};
   }
-  virtual Control* CreatePictureButton(int /*x*/, int /*y*/, const BarFramePicture* /*frame*/, UINT /*command*/,
+  virtual Control* CreatePictureButton(int /*x*/, int /*y*/, const PictureRef* /*frame*/, UINT /*command*/,
                                        COLORREF /*tint*/) {
     return nullptr;
   }
-  virtual Control* CreateToolButton(int /*x*/, int /*y*/, const BarFramePicture* /*frame*/, UINT /*command*/,
+  virtual Control* CreateToolButton(int /*x*/, int /*y*/, const PictureRef* /*frame*/, UINT /*command*/,
                                     const char* /*userValue*/) {
     return nullptr;
   }
@@ -168,7 +187,6 @@ class MahjongTableGame : public MahjongTableBase {
   virtual int GetRaisedTileY() { return 0; }
   virtual int GetRestingTileY() { return 0; }
   virtual void QX_Moveing(UINT_PTR /*parameter*/) {}
-  virtual void AutoPlayStep() {}
   // Requests answering the reply's code (table_requests.cpp).
   virtual int RequestDiscardEx(int tile);
   virtual int RequestExposedKongEx(int* body, int* reply);
@@ -183,6 +201,29 @@ class MahjongTableGame : public MahjongTableBase {
   void OnTurnTimeout(const void* body, size_t length) override;
   void EndLocalOperation() override;
 
+  // ---- time-outs, host timers and trustee play ----
+  void OnTimer(UINT_PTR timerId) override;
+  void OnClockExpired() override;
+  void KillTurnTimers() override;
+  // One second of a running turn clock: countdown, its sounds and the expiry.
+  virtual void TickTurnClock();
+  // One robot move at most; called on every clock tick while trustee play is on.
+  virtual void AutoPlayStep();
+  // The operation bar's button of claim number 1 peng, 2 kong, 3 chi, 4 hu,
+  // 5 pass; null until the bars exist (the bar piece supplies them).
+  virtual Control* GetOperateButton(int /*button*/) { return nullptr; }
+  virtual BOOL IsOperateButtonClickable(int button);
+  // The kong or chi button shows its cancel cell, five cells from the left.
+  virtual BOOL IsOperateButtonCancelled(int button);
+  // Turn clock fields the expiry writes directly (no tile-control refresh);
+  // the clock's record keeps them.
+  virtual void SetCountdownSound(int /*on*/) {}
+  virtual void StorePendingOperation(int /*operation*/) {}
+  // The discarded tile a chow may take (claim record 3), -1 without an offer.
+  virtual int GetChowOfferTile() { return -1; }
+  // The trustee mark's colour cycling: a timed action's callback.
+  static INT TrusteeMarkRecolourTick(Entity* target, ActionHeader* header, World* world, DWORD now);
+
   // ---- state the tests and the other pieces read ----
   const char* GetStyleName(int index) const { return m_szStyles[index < 0 || index >= kStyleCount ? 0 : index]; }
   const char* GetCurrentStyle() const { return m_szStyle; }
@@ -191,12 +232,16 @@ class MahjongTableGame : public MahjongTableBase {
   int GetRobotFlag() const { return m_bRobot; }
   int GetTrusteeState() const { return m_nTrustee; }
   int GetRobotStepDelay() const { return m_nRobotStepDelay; }
+  int GetRobotWeight(int which) const { return which >= 0 && which < kRobotWeights ? m_robotWeights[which] : 0; }
+  int GetIdleTicks() const { return m_nIdleTicks; }
+  UINT_PTR GetAutoDrawTimer() const { return m_nAutoDrawTimer; }
+  UINT_PTR GetAutoDiscardTimer() const { return m_nAutoDiscardTimer; }
   const std::string& GetSkinFolder() const { return m_skinFolder; }
   const std::string& GetSoundFolder() const { return m_soundFolder; }
   UINT GetCommonPicture(int which) const { return m_commonPictures[which]; }
   UINT GetSkinPicture(int which) const { return m_skinPictures[which]; }
-  const std::vector<BarFramePicture>& GetOperateBarFrames() const { return m_operateBarFrames; }
-  const std::vector<BarFramePicture>& GetSystemBarFrames() const { return m_systemBarFrames; }
+  const std::vector<PictureRef>& GetOperateBarFrames() const { return m_operateBarFrames; }
+  const std::vector<PictureRef>& GetSystemBarFrames() const { return m_systemBarFrames; }
 
  protected:
   // Registers a picture of the current folder under its display name; a
@@ -206,13 +251,20 @@ class MahjongTableGame : public MahjongTableBase {
   virtual void ShowStartButton();
   virtual void ShowKanPaiButton();
   void ShowBarControl(UINT controlId);
-  void FillBarFrames(std::vector<BarFramePicture>& set, int left, int right, int main);
+  // Frame 0 of the left, right and main pictures, in this order.
+  void FillBarFrames(std::vector<PictureRef>& set, int left, int right, int main);
   void CommitTileSprites(int kind);
+  // Sends the idle report when the idle count names this client's chair.
+  void ReportIdleTurn();
+  // Sets an automatic timer on the host pane for 0 s to an hour; its id, or 0 without a pane.
+  UINT_PTR SetTurnTimer(UINT_PTR id, long long seconds);
+  // A held added kong sent once more at expiry; FALSE when it cannot be made.
+  BOOL RetryAddedKong();
 
   UINT m_commonPictures[PIC_COMMON_COUNT] = {};
   UINT m_skinPictures[PIC_SKIN_COUNT] = {};
-  std::vector<BarFramePicture> m_operateBarFrames;
-  std::vector<BarFramePicture> m_systemBarFrames;
+  std::vector<PictureRef> m_operateBarFrames;
+  std::vector<PictureRef> m_systemBarFrames;
   UINT m_nStartButton = 0;   // control ids, 0 until the bars exist
   UINT m_nKanPaiButton = 0;
   char m_szStyle[kStyleNameSize] = {};
@@ -224,7 +276,7 @@ class MahjongTableGame : public MahjongTableBase {
   int m_nTrustee = 0;  // 0 off, 3 on
   int m_nRobotStepDelay = 0;
   int m_nRobotSteps = 0;
-  int m_robotWeights[10] = {};
+  int m_robotWeights[kRobotWeights] = {};
   std::string m_skinFolder;
   std::string m_soundFolder;
 

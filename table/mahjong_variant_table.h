@@ -15,8 +15,13 @@ class MahjongVariantTable : public MahjongTableGame {
   void ResetAfterHandFinished() override {}
   virtual void ResetForNextHand() {}
   virtual void DrawSettlement() {}
-  virtual int ChooseDiscard() { return -1; }
-  virtual int ScoreDiscard(int /*tile*/) { return 0; }
+  // ---- robot move choice ----
+  void LoadAIWeights() override;
+  void AutoPlayStep() override;
+  // The local hand place to discard, never a joker; -1 when no place holds a candidate.
+  virtual int ChooseDiscard();
+  // The worth of the hand left when the candidate at `index` goes.
+  virtual int ScoreDiscard(const int* hand, const int* remaining, const int* meldSuits, int index);
 
   DWORD GetRuleFlags() override { return 0x80003300; }
   int ShowsDrawnJoker() override { return 1; }
@@ -31,5 +36,8 @@ class MahjongVariantTable : public MahjongTableGame {
   void OnGameStart() override { BeginHand(m_readyIcons); }
 
  protected:
+  // The robot's own pick in an open kong or chow choice; FALSE when it cannot form one.
+  virtual BOOL RobotKong();
+  virtual BOOL RobotChow();
   Entity* m_readyIcons[4] = {};  // made with the scene parts, null until then
 };

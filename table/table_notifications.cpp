@@ -47,13 +47,13 @@ bool MahjongTableBase::SeatOfChair(const char* what, int chair, int* seat) {
   return false;
 }
 
-bool MahjongTableBase::ValidTile(const char* what, int tile) {
+bool MahjongTableBase::TileFits(const char* what, int tile) {
   if (tile == -1 || (tile >= 0 && tile <= kMaxTileId) || tile == FACE_HIDDEN) return true;
   WriteLog("%s错误:牌%d无效", what, tile);
   return false;
 }
 
-bool MahjongTableBase::ValidWallPlace(const char* what, int place) {
+bool MahjongTableBase::WallPlaceFits(const char* what, int place) {
   if (place >= 0 && place < std::min(GetWallSize(), kWallPlaces)) return true;
   WriteLog("%s错误:牌墙位置%d无效", what, place);
   return false;
@@ -128,8 +128,8 @@ void MahjongTableGame::OnTileDrawn(const void* body, size_t length) {
   int s = -1;
   // Every value is checked, so each bad one has its line.
   const bool seatOk = SeatOfChair(kWhat, chair, &s);
-  const bool tileOk = ValidTile(kWhat, tile);
-  const bool placeOk = ValidWallPlace(kWhat, place);
+  const bool tileOk = TileFits(kWhat, tile);
+  const bool placeOk = WallPlaceFits(kWhat, place);
   if (!seatOk || !tileOk || !placeOk) return;
   // The local draw has shown it already.
   if (!IsLookOn() && chair == LocalChair() && HasDrawnTile(s)) return;
@@ -160,7 +160,7 @@ void MahjongTableGame::OnTileDiscarded(const void* body, size_t length) {
   const int chair = IntAt(body, 1), t = IntAt(body, 21);
   int s = -1;
   const bool seatOk = SeatOfChair(kWhat, chair, &s);
-  const bool tileOk = ValidTile(kWhat, t);
+  const bool tileOk = TileFits(kWhat, t);
   if (!seatOk || !tileOk) return;
   const int m = SeatToChair(3);
   // The local discard has shown it already.
@@ -216,9 +216,9 @@ void MahjongTableGame::OnFlowerReplaced(const void* body, size_t length) {
   const int chair = IntAt(body, 3), flower = IntAt(body, 4), replacement = IntAt(body, 5), place = IntAt(body, 6);
   int s = -1;
   const bool seatOk = SeatOfChair(kWhat, chair, &s);
-  const bool flowerOk = ValidTile(kWhat, flower);
-  const bool replacementOk = ValidTile(kWhat, replacement);
-  const bool placeOk = replacement == -1 || ValidWallPlace(kWhat, place);
+  const bool flowerOk = TileFits(kWhat, flower);
+  const bool replacementOk = TileFits(kWhat, replacement);
+  const bool placeOk = replacement == -1 || WallPlaceFits(kWhat, place);
   if (!seatOk || !flowerOk || !replacementOk || !placeOk) return;
   // The local replacement has laid the flower out already.
   if (!IsLookOn() && chair == LocalChair())
