@@ -18,7 +18,7 @@ namespace {
 
 class EventTable : public table_test::RecordingTable {
  public:
-  void OnTileDiscarded(const void*) override { Rec("OnTileDiscarded"); }
+  void OnTileDiscarded(const void*, size_t) override { Rec("OnTileDiscarded"); }
 };
 
 class TableHarnessTest : public TableHarness {
