@@ -136,13 +136,15 @@ void Widget::Enable(BOOL on) {
   if ((e = GetEntity()) != nullptr) Done(e, true);
 }
 
+#undef WIDGET_ENTITY_OR_RETURN
+
 void Widget::SetCapture() {
-  WIDGET_ENTITY_OR_RETURN;
+  if (!GetEntity()) return;
   GetWorld()->SetFocus(GetControlId());
   GetWorld()->PostToQueue(84, 0);
 }
 void Widget::ReleaseCapture() {
-  WIDGET_ENTITY_OR_RETURN;
+  if (!GetEntity()) return;
   GetWorld()->KillFocus(GetControlId());
   GetWorld()->PostToQueue(84, 0);
 }
@@ -150,7 +152,7 @@ void Widget::TakeKeys() {
   if (GetWorld() && GetControl()) GetWorld()->SetKeyTarget(GetControlId());
 }
 void Widget::DropKeys() {
-  if (GetWorld() && GetControl() && GetWorld()->GetKeyTarget() == GetControlId()) GetWorld()->SetKeyTarget(0);
+  if (GetWorld() && GetControl()) GetWorld()->SetKeyTarget(0);
 }
 void Widget::AttachTo(UINT parentControlId) {
   if (GetWorld() && GetControl()) GetWorld()->AddChildControl(parentControlId, GetControlId());
