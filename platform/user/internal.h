@@ -3,6 +3,7 @@
 // procedure runs, so after any unlock a window is found again by its handle.
 #pragma once
 
+#include <atomic>
 #include <bitset>
 #include <chrono>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include "platform/gdi/region.h"
 #include "platform/gdi/surface.h"
 #include "platform/kernel/error.h"
+#include "platform/kernel/poll_set.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/thread.h"
 #include "platform/user/user.h"
@@ -130,6 +132,11 @@ struct ThreadQueue {
   HWND focus{};  // the thread's keyboard focus
   std::deque<KeyChar> keyChars;  // of routed key messages not yet translated
   std::bitset<256> keysSeen;     // the keys as the thread's retrieved key messages left them
+  // The sockets whose notices go to the thread's windows, watched by its
+  // queue waits; made when the first one registers, never replaced.
+  std::shared_ptr<platform::PollSet> polls;
+  std::atomic<platform::PollSet*> pollsSeen{nullptr};  // the same, for the thread without the lock
+  std::chrono::steady_clock::time_point socketsLooked;  // last made their notices; the thread's own
 };
 
 // The pointer as the device left it, and what the layer tracks of it.
@@ -173,7 +180,8 @@ void AddStandardClasses(State& s);
 using Deadline = std::optional<std::chrono::steady_clock::time_point>;
 // The one place a queue blocks: until `ready` holds (checked without the state
 // lock, again after every WakeQueueThread), the deadline passes or one of the
-// kernel objects is signalled. Returns the kernel wait's result.
+// kernel objects is signalled. Meanwhile the thread makes the notices of the
+// sockets it watches. Returns the kernel wait's result.
 DWORD WaitQueue(DWORD count, const HANDLE* handles, Deadline deadline, const std::function<bool()>& ready);
 void WakeQueueThread(const ThreadQueue& q);
 // The calling thread's queue, made on first use.

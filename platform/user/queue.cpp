@@ -7,8 +7,10 @@
 #include <chrono>
 
 #include "platform/kernel/clock.h"
+#include "platform/kernel/poll_set.h"
 #include "platform/kernel/sync.h"
 #include "platform/user/internal.h"
+#include "platform/user/socket_hooks.h"
 
 namespace platform::user {
 namespace {
@@ -143,9 +145,24 @@ bool Retrieve(Lock& lk, ThreadQueue& q, MSG* out, HWND filter, UINT lo, UINT hi,
   return found;
 }
 
+// Lets the thread make the notices of its sockets without waiting, at most
+// every millisecond: a thread that only peeks, or always finds something,
+// still sees them. (Its waits watch the sockets anyway.)
+void LookAtSockets(Lock& lk, ThreadQueue& q) {
+  PollSet* polls = q.pollsSeen.load();
+  if (!polls || !polls->Busy()) return;
+  const auto now = SteadyClock::now();
+  if (now - q.socketsLooked < std::chrono::milliseconds(1)) return;
+  q.socketsLooked = now;
+  lk.unlock();
+  polls->Wait(-1, 0);
+  lk.lock();
+}
+
 // Retrieves as Retrieve does and prepares a routed mouse message, retrieving
 // again when its preparation ate it.
 bool RetrievePrepared(Lock& lk, ThreadQueue& q, MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
+  LookAtSockets(lk, q);
   for (;;) {
     bool routed = false;
     if (!Retrieve(lk, q, out, filter, lo, hi, remove, &routed)) return false;
@@ -238,7 +255,28 @@ DWORD WaitQueue(DWORD count, const HANDLE* handles, Deadline deadline, const std
     auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - SteadyClock::now()).count();
     ms = left <= 0 ? 0 : static_cast<DWORD>(std::min<int64_t>(left, INFINITE - 1));
   }
-  return platform::WaitForObjectsOr(count, handles, ms, ready);
+  ThreadQueue* q = Holder().q.get();
+  PollSet* polls = q ? q->pollsSeen.load() : nullptr;
+  if (q && !polls) {
+    // A set made meanwhile ends this wait: the caller waits again, in it.
+    return platform::WaitForObjectsOr(count, handles, ms, [&] { return q->pollsSeen.load() != nullptr || ready(); });
+  }
+  DWORD r = platform::WaitForObjectsOr(count, handles, ms, ready, polls);
+  q->socketsLooked = SteadyClock::now();
+  return r;
+}
+
+std::shared_ptr<PollSet> PollSetOfWindow(HWND hwnd) {
+  Lock lk(S().mu);
+  Window* w = Find(hwnd);
+  if (!w || w->closed || w == S().desktop || !w->queue || !w->queue->alive) return nullptr;
+  ThreadQueue& q = *w->queue;
+  if (!q.polls) {
+    q.polls = std::make_shared<PollSet>(q.tid);
+    q.pollsSeen.store(q.polls.get());
+    if (q.tid != GetCurrentThreadId()) WakeQueueThread(q);
+  }
+  return q.polls;
 }
 
 void WakeQueueThread(const ThreadQueue& q) { platform::WakeThread(q.tid); }

@@ -1,4 +1,4 @@
-// WSAAsyncSelect's notices on loopback, caught before they reach a window:
+// WSAAsyncSelect's notices on loopback, as the windows of a receiver thread get them:
 // the re-enabling rules as scripted event sequences, connect outcomes,
 // registrations replaced, stopped and outlived, many sockets at once, and no
 // descriptor left behind.
@@ -188,12 +188,12 @@ TEST(Notices, ReEnablingRules) {
     Pair p;
     if (c.start == Start::Connected) {
       ASSERT_TRUE(MakeConnected(&p));
-      ASSERT_EQ(0, WSAAsyncSelect(p.app, FakeWindow(1), kNoticeMsg, c.events));
+      ASSERT_EQ(0, WSAAsyncSelect(p.app, log.Window(1), kNoticeMsg, c.events));
     } else {
       uint16_t port = 0;
       p.listener = peer::Listen(&port);
       p.app = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-      ASSERT_EQ(0, WSAAsyncSelect(p.app, FakeWindow(1), kNoticeMsg, c.events));
+      ASSERT_EQ(0, WSAAsyncSelect(p.app, log.Window(1), kNoticeMsg, c.events));
       ASSERT_EQ(SOCKET_ERROR, ConnectTo(p.app, port));
       ASSERT_EQ(WSAEWOULDBLOCK, WSAGetLastError());
       p.far = peer::Accept(p.listener);
@@ -204,7 +204,7 @@ TEST(Notices, ReEnablingRules) {
       if (::testing::Test::HasFatalFailure()) break;
     }
     for (const Notice& n : log.All()) {
-      EXPECT_EQ(FakeWindow(1), n.hwnd);
+      EXPECT_EQ(log.Window(1), n.hwnd);
       EXPECT_EQ(kNoticeMsg, n.msg);
     }
   }
@@ -228,7 +228,7 @@ TEST(Notices, ConnectRefusedAndTimedOut) {
     SCOPED_TRACE(c.name);
     NoticeLog log;
     SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_EQ(0, WSAAsyncSelect(s, FakeWindow(2), kNoticeMsg, kAll));
+    ASSERT_EQ(0, WSAAsyncSelect(s, log.Window(2), kNoticeMsg, kAll));
     EXPECT_EQ(SOCKET_ERROR, ConnectTo(s, c.port));
     EXPECT_EQ(WSAEWOULDBLOCK, WSAGetLastError());
     // Only the connect's outcome: no write, no close.
@@ -248,7 +248,7 @@ TEST(Notices, AcceptReEnabledByAccept) {
   SOCKET l = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a = Loopback(0);
   ASSERT_EQ(0, bind(l, reinterpret_cast<sockaddr*>(&a), sizeof a));
-  ASSERT_EQ(0, WSAAsyncSelect(l, FakeWindow(3), kNoticeMsg, kAll));
+  ASSERT_EQ(0, WSAAsyncSelect(l, log.Window(3), kNoticeMsg, kAll));
   ASSERT_EQ(0, listen(l, 5));
   int len = sizeof a;
   getsockname(l, reinterpret_cast<sockaddr*>(&a), &len);
@@ -264,7 +264,7 @@ TEST(Notices, AcceptReEnabledByAccept) {
   EXPECT_EQ(Events{kWrite}, EventsOf(log.Take(c, 1)));
   peer::SendText(first, "a");
   EXPECT_EQ(Events{kRead}, EventsOf(log.Take(c, 1)));
-  for (const Notice& n : log.All()) EXPECT_EQ(FakeWindow(3), n.hwnd);
+  for (const Notice& n : log.All()) EXPECT_EQ(log.Window(3), n.hwnd);
 
   SOCKET d = accept(l, nullptr, nullptr);
   ASSERT_NE(INVALID_SOCKET, d);
@@ -284,7 +284,7 @@ TEST(Registration, ANewOneReplacesTheOldAtOnce) {
   NoticeLog log;
   Pair p;
   ASSERT_TRUE(MakeConnected(&p));
-  ASSERT_EQ(0, WSAAsyncSelect(p.app, FakeWindow(10), kNoticeMsg, kVek));
+  ASSERT_EQ(0, WSAAsyncSelect(p.app, log.Window(10), kNoticeMsg, kVek));
   peer::SendText(p.far, "abc");
   auto first = log.Take(p.app, 2);
   ASSERT_EQ((Events{kWrite, kRead}), EventsOf(first));
@@ -292,11 +292,11 @@ TEST(Registration, ANewOneReplacesTheOldAtOnce) {
 
   // The data still waiting and the writable socket are reported to the new
   // window; the old notices are no longer current.
-  ASSERT_EQ(0, WSAAsyncSelect(p.app, FakeWindow(11), kNoticeMsg + 1, kVek));
+  ASSERT_EQ(0, WSAAsyncSelect(p.app, log.Window(11), kNoticeMsg + 1, kVek));
   auto second = log.Take(p.app, 2);
   ASSERT_EQ((Events{kWrite, kRead}), EventsOf(second));
   for (const Notice& n : second) {
-    EXPECT_EQ(FakeWindow(11), n.hwnd);
+    EXPECT_EQ(log.Window(11), n.hwnd);
     EXPECT_EQ(kNoticeMsg + 1, n.msg);
     EXPECT_TRUE(platform::IsSocketNoticeCurrent(p.app, n.lParam));
   }
@@ -308,17 +308,17 @@ TEST(Registration, ANewOneReplacesTheOldAtOnce) {
   p.far = -1;
   auto last = log.Take(p.app, 1);
   ASSERT_EQ(Events{kClose}, EventsOf(last));
-  EXPECT_EQ(FakeWindow(11), last[0].hwnd);
+  EXPECT_EQ(log.Window(11), last[0].hwnd);
 }
 
 TEST(Registration, ZeroEventsStopTheNotices) {
   NoticeLog log;
   Pair p;
   ASSERT_TRUE(MakeConnected(&p));
-  ASSERT_EQ(0, WSAAsyncSelect(p.app, FakeWindow(20), kNoticeMsg, kVek));
+  ASSERT_EQ(0, WSAAsyncSelect(p.app, log.Window(20), kNoticeMsg, kVek));
   auto before = log.Take(p.app, 1);
   ASSERT_EQ(Events{kWrite}, EventsOf(before));
-  ASSERT_EQ(0, WSAAsyncSelect(p.app, FakeWindow(20), 0, 0));
+  ASSERT_EQ(0, WSAAsyncSelect(p.app, log.Window(20), 0, 0));
   EXPECT_FALSE(platform::IsSocketNoticeCurrent(p.app, before[0].lParam));
   peer::SendText(p.far, "data");
   peer::Close(p.far);
@@ -333,7 +333,7 @@ TEST(Registration, ClosedWhileRegistered) {
   Pair p;
   ASSERT_TRUE(MakeConnected(&p));
   const SOCKET s = p.app;
-  ASSERT_EQ(0, WSAAsyncSelect(s, FakeWindow(30), kNoticeMsg, kVek));
+  ASSERT_EQ(0, WSAAsyncSelect(s, log.Window(30), kNoticeMsg, kVek));
   peer::SendText(p.far, "queued");
   auto queued = log.Take(s, 2);
   ASSERT_EQ((Events{kWrite, kRead}), EventsOf(queued));
@@ -348,14 +348,14 @@ TEST(Registration, ClosedWhileRegistered) {
   // A new socket that gets the same number does not make the old notices current.
   SOCKET again = socket(AF_INET, SOCK_STREAM, 0);
   ASSERT_EQ(s, again);
-  ASSERT_EQ(0, WSAAsyncSelect(again, FakeWindow(30), kNoticeMsg, kVek));
+  ASSERT_EQ(0, WSAAsyncSelect(again, log.Window(30), kNoticeMsg, kVek));
   EXPECT_FALSE(platform::IsSocketNoticeCurrent(again, queued[1].lParam));
   closesocket(again);
 }
 
 // ---- many sockets, no leaks ---------------------------------------------------------
 
-TEST(Poller, ManySocketsOnOnePoller) {
+TEST(Watching, ManySocketsOfOneThread) {
   constexpr int kCount = 64;
   NoticeLog log;
   uint16_t port = 0;
@@ -364,7 +364,7 @@ TEST(Poller, ManySocketsOnOnePoller) {
   std::vector<int> fars;
   for (int i = 0; i < kCount; ++i) {
     SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_EQ(0, WSAAsyncSelect(s, FakeWindow(100 + static_cast<uintptr_t>(i)), kNoticeMsg, kAll));
+    ASSERT_EQ(0, WSAAsyncSelect(s, log.Window(100 + static_cast<uintptr_t>(i)), kNoticeMsg, kAll));
     ConnectTo(s, port);
     apps.push_back(s);
     fars.push_back(peer::Accept(listener));
@@ -375,7 +375,7 @@ TEST(Poller, ManySocketsOnOnePoller) {
     SOCKET s = apps[static_cast<size_t>(i)];
     auto got = log.Take(s, 3, 0);
     EXPECT_EQ((Events{kConnect, kWrite, kRead}), EventsOf(got)) << i;
-    for (const Notice& n : got) EXPECT_EQ(FakeWindow(100 + static_cast<uintptr_t>(i)), n.hwnd);
+    for (const Notice& n : got) EXPECT_EQ(log.Window(100 + static_cast<uintptr_t>(i)), n.hwnd);
     char buf[128];
     EXPECT_EQ(i + 1, recv(s, buf, sizeof buf, 0));
   }
@@ -386,13 +386,13 @@ TEST(Poller, ManySocketsOnOnePoller) {
   peer::Close(listener);
 }
 
-TEST(Poller, NoDescriptorLeft) {
+TEST(Watching, NoDescriptorLeft) {
   ConnectTimeout shortly(200);
   {
-    // The poller's own descriptors exist from the first registration on.
+    // The receiver thread and its set exist from the first registration on.
     NoticeLog log;
     SOCKET warm = socket(AF_INET, SOCK_STREAM, 0);
-    WSAAsyncSelect(warm, FakeWindow(1), kNoticeMsg, kAll);
+    WSAAsyncSelect(warm, log.Window(1), kNoticeMsg, kAll);
     closesocket(warm);
     gethostbyname("localhost");
   }
@@ -407,13 +407,13 @@ TEST(Poller, NoDescriptorLeft) {
     for (int round = 0; round < 10; ++round) {
       Pair p;
       ASSERT_TRUE(MakeConnected(&p));
-      WSAAsyncSelect(p.app, FakeWindow(1), kNoticeMsg, kAll);
+      WSAAsyncSelect(p.app, log.Window(1), kNoticeMsg, kAll);
       peer::SendText(p.far, "x");
       SOCKET refused = socket(AF_INET, SOCK_STREAM, 0);
-      WSAAsyncSelect(refused, FakeWindow(1), kNoticeMsg, kAll);
+      WSAAsyncSelect(refused, log.Window(1), kNoticeMsg, kAll);
       ConnectTo(refused, refusing);
       SOCKET pending = socket(AF_INET, SOCK_STREAM, 0);
-      WSAAsyncSelect(pending, FakeWindow(1), kNoticeMsg, kAll);
+      WSAAsyncSelect(pending, log.Window(1), kNoticeMsg, kAll);
       ConnectTo(pending, round % 2 ? full : port);
       log.Take(refused, 1, 0);
       closesocket(refused);

@@ -303,11 +303,11 @@ TEST(NonBlocking, WouldBlockAndModeSwitch) {
   EXPECT_EQ(WSAEWOULDBLOCK, WSAGetLastError());
   // Once notices are asked for, the socket cannot go back to blocking.
   NoticeLog log;
-  ASSERT_EQ(0, WSAAsyncSelect(p.app, FakeWindow(7), kNoticeMsg, FD_READ));
+  ASSERT_EQ(0, WSAAsyncSelect(p.app, log.Window(7), kNoticeMsg, FD_READ));
   u_long off = 0;
   EXPECT_EQ(SOCKET_ERROR, ioctlsocket(p.app, FIONBIO, &off));
   EXPECT_EQ(WSAEINVAL, WSAGetLastError());
-  ASSERT_EQ(0, WSAAsyncSelect(p.app, FakeWindow(7), 0, 0));
+  ASSERT_EQ(0, WSAAsyncSelect(p.app, log.Window(7), 0, 0));
   EXPECT_EQ(0, ioctlsocket(p.app, FIONBIO, &off));
   EXPECT_EQ(SOCKET_ERROR, ioctlsocket(p.app, 0x12345, &off));
   EXPECT_EQ(WSAEINVAL, WSAGetLastError());
