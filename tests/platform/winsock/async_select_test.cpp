@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/user/modal.h"
 #include "ws_util.h"
 
 using namespace wstest;
@@ -436,6 +437,123 @@ TEST(Watching, NoDescriptorLeft) {
     peer::Close(fullListener);
   }
   EXPECT_EQ(before, peer::CountOpenFds());
+}
+
+// ---- the owning thread ----------------------------------------------------------------
+// The notices are made by the thread that owns the window, inside its own
+// waits: whatever it waits in, and whatever other threads do to the socket.
+
+TEST(OwnerThread, MakesNoticesInAModalLoopAndKeepsThemThroughASendWait) {
+  NoticeLog log, other;
+  Pair p;
+  ASSERT_TRUE(MakeConnected(&p));
+  ASSERT_EQ(0, WSAAsyncSelect(p.app, log.Window(1), kNoticeMsg, kVek));
+  ASSERT_EQ(Events{kWrite}, EventsOf(log.Take(p.app, 1, 0)));
+
+  // A nested loop on the owner thread (as a dialog's) gets the notice.
+  bool modalGot = false;
+  log.OnThread([&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    UINT_PTR tick = SetTimer(nullptr, 0, 50, nullptr);  // bounds the loop if nothing comes
+    peer::SendText(p.far, "a");
+    platform::ModalLoop loop;
+    loop.done = [&] { return log.Count(p.app) == 2 || std::chrono::steady_clock::now() > until; };
+    platform::RunModalLoop(loop);
+    KillTimer(nullptr, tick);
+    modalGot = log.Count(p.app) == 2;
+  });
+  EXPECT_TRUE(modalGot);
+  EXPECT_EQ(Events{kRead}, EventsOf(log.Take(p.app, 1, 0)));
+  char buf[8];
+  ASSERT_EQ(1, recv(p.app, buf, sizeof buf, 0));
+
+  // While the owner waits for another thread's answer, data and the close
+  // arrive; the notices are there, in order, once it reads its queue again.
+  log.OnThread([&] {
+    other.OnThread([&] {
+      peer::SendText(p.far, "bc");
+      peer::Close(p.far);
+      p.far = -1;
+      fd_set readable;
+      FD_ZERO(&readable);
+      FD_SET(p.app, &readable);
+      TIMEVAL fiveSeconds{5, 0};
+      select(0, &readable, nullptr, nullptr, &fiveSeconds);  // arrived while the owner waits on us
+    });
+  });
+  EXPECT_EQ(Events{kRead}, EventsOf(log.Take(p.app, 1)));
+  ASSERT_EQ(2, recv(p.app, buf, sizeof buf, 0));
+  EXPECT_EQ(Events{kClose}, EventsOf(log.Take(p.app, 1)));
+  EXPECT_EQ(0u, other.All().size());
+}
+
+TEST(OwnerThread, ClosedByAnotherThreadWhileTheOwnerWaits) {
+  NoticeLog log;
+  uint16_t port = 0;
+  const int listener = peer::Listen(&port);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(0, WSAAsyncSelect(s, log.Window(1), kNoticeMsg, kAll));
+    ConnectTo(s, port);
+    const int far = peer::Accept(listener);
+    ASSERT_GE(far, 0);
+    // Data streams in while the socket is closed under the owner's wait.
+    peer::SendText(far, std::string(1000, 'x'));
+    ASSERT_EQ(0, closesocket(s));
+    peer::SendText(far, "more");
+    peer::Close(far);
+    // Whatever came after the close is stale to its receiver.
+    for (const Notice& n : log.Take(s, 0, round == 0 ? 150 : 0))
+      EXPECT_FALSE(platform::IsSocketNoticeCurrent(n.s, n.lParam));
+  }
+  // The numbers reused by the next sockets report to the owner as before.
+  Pair p;
+  ASSERT_TRUE(MakeConnected(&p));
+  ASSERT_EQ(0, WSAAsyncSelect(p.app, log.Window(2), kNoticeMsg, kVek));
+  peer::SendText(p.far, "fresh");
+  auto got = log.Take(p.app, 2);
+  EXPECT_EQ((Events{kWrite, kRead}), EventsOf(got));
+  for (const Notice& n : got) EXPECT_TRUE(platform::IsSocketNoticeCurrent(n.s, n.lParam));
+  peer::Close(listener);
+}
+
+TEST(OwnerThread, ARegistrationMovesToAnotherThreadAndOutlivesOne) {
+  NoticeLog first;
+  Pair p;
+  ASSERT_TRUE(MakeConnected(&p));
+  ASSERT_EQ(0, WSAAsyncSelect(p.app, first.Window(1), kNoticeMsg, kVek));
+  ASSERT_EQ(Events{kWrite}, EventsOf(first.Take(p.app, 1, 0)));
+  {
+    NoticeLog second;
+    ASSERT_EQ(0, WSAAsyncSelect(p.app, second.Window(1), kNoticeMsg, kVek));
+    EXPECT_EQ(Events{kWrite}, EventsOf(second.Take(p.app, 1, 0)));
+    peer::SendText(p.far, "to the second");
+    EXPECT_EQ(Events{kRead}, EventsOf(second.Take(p.app, 1)));
+    EXPECT_EQ(Events{}, EventsOf(first.Take(p.app, 0, 0)));
+  }  // the second thread ends with the registration on its window
+  char buf[32];
+  ASSERT_EQ(13, recv(p.app, buf, sizeof buf, 0));
+  peer::SendText(p.far, "x");
+  ASSERT_EQ(0, WSAAsyncSelect(p.app, first.Window(2), kNoticeMsg, kVek));
+  EXPECT_EQ((Events{kWrite, kRead}), EventsOf(first.Take(p.app, 2)));
+}
+
+TEST(OwnerThread, AThreadThatOnlyPeeksStillGetsNotices) {
+  NoticeLog log;  // registers the window class
+  HWND w = CreateWindowExA(0, "NoticeLogWindow", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(nullptr, w);
+  Pair p;
+  ASSERT_TRUE(MakeConnected(&p));
+  ASSERT_EQ(0, WSAAsyncSelect(p.app, w, kNoticeMsg, FD_READ));
+  peer::SendText(p.far, "peeked");
+  MSG m{};
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  bool got = false;
+  while (!got && std::chrono::steady_clock::now() < until) got = PeekMessageA(&m, w, kNoticeMsg, kNoticeMsg, PM_REMOVE);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(FD_READ, WSAGETSELECTEVENT(m.lParam));
+  DestroyWindow(w);
 }
 
 }  // namespace

@@ -109,6 +109,14 @@ class NoticeLog {
     return out;
   }
 
+  // How many notices of socket s came so far, taken or not.
+  size_t Count(SOCKET s) {
+    std::lock_guard<std::mutex> lock(mu_);
+    size_t n = 0;
+    for (const Notice& x : all_) n += x.s == s;
+    return n;
+  }
+
   // Every notice so far, taken or not.
   std::vector<Notice> All() {
     std::lock_guard<std::mutex> lock(mu_);
