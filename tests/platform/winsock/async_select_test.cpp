@@ -1,9 +1,12 @@
 // WSAAsyncSelect's notices on loopback, as the windows of a receiver thread get them:
 // the re-enabling rules as scripted event sequences, connect outcomes,
-// registrations replaced, stopped and outlived, many sockets at once, and no
-// descriptor left behind.
+// registrations replaced, stopped and outlived, many sockets at once, no
+// descriptor left behind, and the owning thread making them in all its waits.
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -554,6 +557,66 @@ TEST(OwnerThread, AThreadThatOnlyPeeksStillGetsNotices) {
   ASSERT_TRUE(got);
   EXPECT_EQ(FD_READ, WSAGETSELECTEVENT(m.lParam));
   DestroyWindow(w);
+}
+
+// A thread whose waits watch sockets sleeps in the system rather than on its
+// condition variable: an event, a post and a send from other threads still wake it.
+TEST(OwnerThread, ItsWaitWakesForAnEventAPostAndASend) {
+  NoticeLog log;  // registers the window class
+  Pair p;
+  ASSERT_TRUE(MakeConnected(&p));
+  HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  std::atomic<HWND> window{nullptr};
+  std::atomic<pid_t> tid{0};
+  std::atomic<int> woken{0};
+  DWORD results[3] = {};
+  std::thread owner([&] {
+    HWND h = CreateWindowExA(0, "NoticeLogWindow", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    WSAAsyncSelect(p.app, h, kNoticeMsg, FD_READ);  // nothing to report: the thread just watches
+    tid = static_cast<pid_t>(::syscall(SYS_gettid));
+    window = h;
+    for (DWORD& r : results) {
+      r = MsgWaitForMultipleObjects(1, &event, FALSE, INFINITE, QS_ALLINPUT);
+      MSG m;
+      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+      ++woken;
+    }
+    DestroyWindow(h);
+  });
+  while (!window) std::this_thread::yield();
+  auto asleep = [&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (long call = -1; call != SYS_epoll_wait && call != SYS_epoll_pwait;) {
+      if (std::chrono::steady_clock::now() > until) break;
+      std::this_thread::yield();
+      call = WaitingSyscall(tid);
+    }
+  };
+  // A wake that is lost leaves the thread asleep: data on its socket ends the wait instead.
+  auto wokenBy = [&](const char* what, int count) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (woken < count && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    if (woken >= count) return;
+    ADD_FAILURE() << what << " did not wake the owner";
+    char drop[64];
+    peer::SendText(p.far, "x");
+    while (woken < count) std::this_thread::yield();
+    recv(p.app, drop, sizeof drop, 0);
+  };
+  asleep();
+  SetEvent(event);
+  wokenBy("an event", 1);
+  asleep();
+  PostMessageA(window, WM_USER, 0, 0);
+  wokenBy("a post", 2);
+  asleep();
+  std::thread sender([&] { SendMessageA(window, WM_USER, 0, 0); });  // handled inside the wait
+  wokenBy("a send", 3);
+  sender.join();
+  owner.join();
+  EXPECT_EQ(WAIT_OBJECT_0, results[0]);
+  EXPECT_EQ(WAIT_OBJECT_0 + 1, results[1]);
+  CloseHandle(event);
 }
 
 }  // namespace

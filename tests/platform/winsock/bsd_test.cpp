@@ -122,13 +122,6 @@ TEST(Handles, UnknownAndClosedHandlesAreNotSockets) {
   }
 }
 
-// The system call a thread waits in, from /proc; -1 while it runs or cannot be read.
-long WaitingSyscall(pid_t tid) {
-  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
-  long number = -1;
-  return in >> number ? number : -1;
-}
-
 // A socket closed while another thread waits in recv on it: the wait ends
 // with an error at once, and never reads from the socket that takes the freed
 // number next.

@@ -2,9 +2,12 @@
 // log of the notices WSAAsyncSelect posts to a thread's windows.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -199,6 +202,13 @@ inline Events EventsOf(const std::vector<Notice>& list) {
   Events out;
   for (const Notice& n : list) out.emplace_back(n.event(), n.error());
   return out;
+}
+
+// The system call a thread waits in, from /proc; -1 while it runs or cannot be read.
+inline long WaitingSyscall(pid_t tid) {
+  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+  long number = -1;
+  return in >> number ? number : -1;
 }
 
 // A handle no window has.
