@@ -460,7 +460,9 @@ static bool PushPosted(ThreadQueue& q, const MSG& m) {
     if (q.posted.list.size() >= kMaxPosted) return false;
     q.posted.Push(m);
   }
-  Wake(q);
+  // One wake-up until the thread looks at its queue again: every wait that
+  // cares about posts sees `news` first, so a busy receiver costs no more.
+  if (!q.news.exchange(true) && q.tid != GetCurrentThreadId()) WakeQueueThread(q);
   return true;
 }
 
