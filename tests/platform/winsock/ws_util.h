@@ -98,9 +98,7 @@ class NoticeLog {
   std::vector<Notice> Take(SOCKET s, size_t count, int quietMs = 150, int timeoutMs = 5000) {
     std::unique_lock<std::mutex> lock(mu_);
     cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return Pending(s) >= count; });
-    lock.unlock();
-    std::this_thread::sleep_for(std::chrono::milliseconds(quietMs));
-    lock.lock();
+    cv_.wait_for(lock, std::chrono::milliseconds(quietMs), [&] { return Pending(s) > count; });
     std::vector<Notice> out;
     size_t& from = taken_[s];
     size_t seen = 0;
