@@ -559,7 +559,7 @@ TEST(OwnerThread, AThreadThatOnlyPeeksStillGetsNotices) {
   DestroyWindow(w);
 }
 
-// A thread whose waits watch sockets sleeps in the system rather than on its
+// A thread whose waits watch sockets blocks in the system rather than on its
 // condition variable: an event, a post and a send from other threads still wake it.
 TEST(OwnerThread, ItsWaitWakesForAnEventAPostAndASend) {
   NoticeLog log;  // registers the window class
@@ -584,7 +584,7 @@ TEST(OwnerThread, ItsWaitWakesForAnEventAPostAndASend) {
     DestroyWindow(h);
   });
   while (!window) std::this_thread::yield();
-  auto asleep = [&] {
+  auto untilBlocked = [&] {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (long call = -1; call != SYS_epoll_wait && call != SYS_epoll_pwait;) {
       if (std::chrono::steady_clock::now() > until) break;
@@ -592,7 +592,7 @@ TEST(OwnerThread, ItsWaitWakesForAnEventAPostAndASend) {
       call = WaitingSyscall(tid);
     }
   };
-  // A wake that is lost leaves the thread asleep: data on its socket ends the wait instead.
+  // A wake that is lost leaves the thread blocked: data on its socket ends the wait instead.
   auto wokenBy = [&](const char* what, int count) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (woken < count && std::chrono::steady_clock::now() < until) std::this_thread::yield();
@@ -603,13 +603,13 @@ TEST(OwnerThread, ItsWaitWakesForAnEventAPostAndASend) {
     while (woken < count) std::this_thread::yield();
     recv(p.app, drop, sizeof drop, 0);
   };
-  asleep();
+  untilBlocked();
   SetEvent(event);
   wokenBy("an event", 1);
-  asleep();
+  untilBlocked();
   PostMessageA(window, WM_USER, 0, 0);
   wokenBy("a post", 2);
-  asleep();
+  untilBlocked();
   std::thread sender([&] { SendMessageA(window, WM_USER, 0, 0); });  // handled inside the wait
   wokenBy("a send", 3);
   sender.join();
