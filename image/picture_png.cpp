@@ -85,6 +85,16 @@ long DotsPerInch(png_uint_32 perUnit, int unit) {
   return static_cast<long>(std::clamp(v, 0.0, 2147483647.0));
 }
 
+// libpng buffers a text chunk whole at the length the file declares, with no
+// bound of its own in the builds we run on: a short file claiming a gigabyte
+// would get it. Its real needs (rows, inflate state) stay far below this.
+constexpr png_alloc_size_t kLibpngAllocationMax = 64u << 20;
+
+png_voidp BoundedMalloc(png_structp, png_alloc_size_t size) {
+  return size > kLibpngAllocationMax ? nullptr : malloc(size);
+}
+void BoundedFree(png_structp, png_voidp p) { free(p); }
+
 }  // namespace
 
 void CPicturePNG::SetWarningSink(WarningSink sink) { g_warningSink.store(sink); }
@@ -93,7 +103,8 @@ bool CPicturePNG::Decode(CPicFile* stream) {
   if (stream == nullptr) return false;
   Reader r;
   r.error = info.lastError;
-  r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r, ErrorCallback, WarningCallback);
+  r.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &r, ErrorCallback, WarningCallback, nullptr, BoundedMalloc,
+                                   BoundedFree);
   if (r.png == nullptr) {
     SetLastError("Failed to create PNG structure");
     return false;
