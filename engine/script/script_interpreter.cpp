@@ -104,8 +104,8 @@ UINT ScriptInterpreter::Run(ScriptRun* run) {
     explicit DepthGuard(INT& d) : depth(++d) {}
     ~DepthGuard() { --depth; }
   } guard(callDepth_);
-  for (size_t executed = 0;; ++executed) {
-    if (statementLimit_ && executed >= statementLimit_) {
+  for (;;) {
+    if (statementLimit_ && executed_++ >= statementLimit_) {
       run->SetError("脚本执行语句过多!");
       Report(run->GetError().GetText());
       return ScriptError;
@@ -153,7 +153,8 @@ UINT ScriptInterpreter::CallFunction(ScriptRun* run) {
   run->ClearParams();
   if (run->GetParallel() > 0) {
     run->SetParallel(run->GetParallel() - 1);
-    PostMessage(kStartMessage, reinterpret_cast<UINT_PTR>(child), GetControlId(), 1);
+    // A start that cannot be queued would never run: drop it.
+    if (!PostMessage(kStartMessage, reinterpret_cast<UINT_PTR>(child), GetControlId(), 1)) DestroyRun(child);
     return ScriptNext;
   }
   child->parent = run;

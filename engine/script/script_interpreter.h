@@ -49,8 +49,12 @@ class ScriptInterpreter : public EngineObject {
   bool IsRunning(const ScriptRun* run) const;
   const ScriptRun* FindFunction(const std::string& name) const;
   const ScriptVariables& GetGlobals() const { return globals_; }
-  // Statements one Run may execute before failing; 0 for no limit.
-  void SetStatementLimit(size_t limit) { statementLimit_ = limit; }
+  // Statements all runs together may execute from now on before each further
+  // one fails; 0 for no limit.
+  void SetStatementLimit(size_t limit) {
+    statementLimit_ = limit;
+    executed_ = 0;
+  }
 
  private:
   ScriptRun* CreateRun(const ScriptRun& loaded);
@@ -70,6 +74,6 @@ class ScriptInterpreter : public EngineObject {
   std::list<std::unique_ptr<ScriptRun>> running_;
   ScriptVariables globals_;
   ScriptCompiler compiler_;
-  size_t statementLimit_ = 0;
+  size_t statementLimit_ = 0, executed_ = 0;
   INT callDepth_ = 0;
 };

@@ -2,10 +2,14 @@
 // source fails to compile.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "engine/script/script_compiler.h"
+#include "tests/common/fuzz_seeds.h"
 
 namespace {
 
@@ -130,6 +134,29 @@ TEST_F(CompilerTest, SixTemporariesLeaveTheLastStoreNameless) {
   std::string out;
   EXPECT_EQ(compiler.CompileExpression("f(a)*(f(b)*(f(c)*(f(d)*(f(e)*(f(g)+1)))));", out), ScriptCompiler::kExprOk);
   EXPECT_NE(out.find(ScriptLine("传入 ")), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The fuzz seeds: the samples as they are, and their compiled functions.
+TEST(ScriptFuzzSeeds, MatchTheSamples) {
+  std::map<std::string, std::vector<uint8_t>> seeds;
+  ScriptCompiler compiler{[](const std::string& r) { ADD_FAILURE() << r; }};
+  for (const char* name : {"scene", "calls", "loops"}) {
+    std::ifstream in(std::string(MJ_SCRIPT_SAMPLES) + "/" + name + ".zrs", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty()) << name;
+    seeds[std::string("engine_script_load/") + name + ".zrs"] = std::vector<uint8_t>(text.begin(), text.end());
+    std::string compiled;
+    size_t pos = 0, next = 0;
+    for (ScriptValue b = ScriptCompiler::CutScriptBlock(text, pos, &next); b.GetType() == TypeString;
+         b = ScriptCompiler::CutScriptBlock(text, pos = next, &next))
+      compiled += compiler.CompileBlock(ScriptCompiler::StripComments(b.GetText())).GetText();
+    seeds[std::string("engine_script_run/") + name + ".txt"] = std::vector<uint8_t>(compiled.begin(), compiled.end());
+  }
+  test_seeds::CheckSeeds(MJ_FUZZ_SEED_DIR, seeds);
 }
 
 }  // namespace

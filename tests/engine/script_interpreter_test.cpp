@@ -3,6 +3,10 @@
 // parallel starts by message 132, and reports posted as message 88.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -196,6 +200,47 @@ TEST_F(Interpreter, RunawayScriptsStopInADefinedWay) {
   ASSERT_GE(reports.size(), 2u);
   EXPECT_EQ(reports[0], "脚本执行语句过多!");
   EXPECT_EQ(reports[1], "脚本调用嵌套过深!");
+}
+
+}  // namespace
+
+namespace {
+
+// Damaged sources (bytes changed, dropped, repeated) load or fail with a
+// report, and what loads runs to an end within the statement budget.
+TEST_F(Interpreter, DamagedSamplesFailInADefinedWay) {
+  std::mt19937 random(49);
+  const char* punctuation = "(){};,=\"/-+*!<>%&| \r\n";
+  for (const char* file : {"scene.zrs", "calls.zrs", "loops.zrs"}) {
+    std::ifstream in(std::string(MJ_SCRIPT_SAMPLES) + "/" + file, std::ios::binary);
+    const std::string sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(sample.empty());
+    for (int round = 0; round < 150; ++round) {
+      std::string text = sample;
+      for (int edits = 1 + static_cast<int>(random() % 4); edits > 0; --edits) {
+        const size_t at = random() % text.size();
+        switch (random() % 3) {
+          case 0: text[at] = punctuation[random() % strlen(punctuation)]; break;
+          case 1: text.erase(at, 1 + random() % 8); break;
+          default: text.insert(at, text.substr(at / 2, 1 + random() % 24)); break;
+        }
+        if (text.empty()) text = ";";
+      }
+      auto* it = RegisterEngineObject(*world, std::make_unique<RecordingInterpreter>());
+      it->EnableEntityFunctions();
+      const INT loaded = it->LoadScriptText(text.c_str());
+      if (loaded > 0) {
+        it->SetStatementLimit(5000);
+        for (const char* name : {"布置", "主程序", "后台", "前台", "计算"}) {
+          if (it->FindFunction(name)) it->StartScript(ScriptValue(name), ScriptValue("3,4"));
+        }
+      }
+      Step(200);
+      Pump();
+      it->Destroy();
+      Pump();
+    }
+  }
 }
 
 }  // namespace
