@@ -3,7 +3,10 @@
 // parallel starts by message 132, and reports posted as message 88.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -11,8 +14,10 @@
 #include <vector>
 
 #include "engine/core/engine_memory.h"
+#include "engine/core/kinds.h"
 #include "engine/script/resource_manager.h"
 #include "engine/script/script_interpreter.h"
+#include "tests/engine/picture_files.h"
 #include "tests/engine/scene_fixture.h"
 
 namespace {
@@ -241,6 +246,86 @@ TEST_F(Interpreter, DamagedSamplesFailInADefinedWay) {
       Pump();
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+struct InterpreterPictures : Interpreter {
+  std::filesystem::path folder = std::filesystem::temp_directory_path() / ("script_pictures_" + std::to_string(getpid()));
+  std::vector<UINT> ids;
+  void TearDown() override {
+    for (UINT id : ids) ResourceManager::GetInstance()->RemoveResource(id);
+    std::filesystem::remove_all(folder);
+    Interpreter::TearDown();
+  }
+  // A picture of `frames` solid frames of w x h, registered by name and known to the renderer.
+  UINT AddNamedPicture(const char* name, WORD w, WORD h, const std::vector<uint32_t>& colours) {
+    picfiles::Png png;
+    png.width = w;
+    png.height = h * static_cast<int>(colours.size());
+    for (uint32_t c : colours)
+      for (int i = 0; i < w * h; ++i)
+        png.samples.insert(png.samples.end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
+                                               static_cast<uint8_t>(c), 255});
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / (std::to_string(ids.size()) + ".png");
+    const picfiles::Bytes bytes = picfiles::WritePng(png);
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    std::string path = file.string();
+    for (char& c : path)
+      if (c == '/') c = '\\';
+    const UINT id = ResourceManager::GetInstance()->RegisterFile(path.c_str(), name, ".imge", TRUE, FALSE);
+    ImageInfo* image = ResourceManager::GetInstance()->GetImage(id);
+    EXPECT_NE(image, nullptr);
+    if (image) {
+      image->height = h;
+      image->frameCount = static_cast<WORD>(colours.size());
+    }
+    AddPicture(id, w, h, colours);
+    ids.push_back(id);
+    return id;
+  }
+};
+
+TEST_F(InterpreterPictures, PictureEntitiesStepFramesAndBindWithLinkWords) {
+  AddNamedPicture("牌", 4, 2, {0xFF0000, 0x00FF00, 0x0000FF});
+  ASSERT_EQ(interpreter->LoadScriptText(
+                "脚本开始 t();"
+                " p = 创建图片(\"牌\", 2, 3); 读取实体(p, \"宽度\", \"高度\", \"图层\"); 传入 w, h, z; 记录(w, h, z);"
+                " 操作图片(p, \"切帧\"); 操作实体(p, \"图层\", 7, \"坐标\", 10, 12, \"显示\");"
+                " a = 创建平面(3, 3); b = 创建平面(3, 3); 绑定实体(a, p); 绑定实体(b, a, \"位置\");"
+                " 记录(p, a, b);"
+                " 操作实体(p, \"坐标\", 1);"
+                "脚本结束;"
+                "脚本开始 u(); p = 创建图片(\"牌\"); 操作图片(p, \"翻转\"); 脚本结束;"),
+            2);
+  EXPECT_EQ(interpreter->StartScript(ScriptValue("t"), ScriptValue()), ScriptError);
+  ASSERT_EQ(interpreter->records.size(), 2u);
+  EXPECT_EQ(interpreter->records[0], "4,2,1");
+  const std::string ids = interpreter->records[1];
+  const UINT p = static_cast<UINT>(std::stoul(ids));
+  const UINT a = static_cast<UINT>(std::stoul(ids.substr(ids.find(',') + 1)));
+  Entity* picture = world->GetEntity(p);
+  Entity* planeA = world->GetEntity(a);
+  ASSERT_NE(picture, nullptr);
+  ASSERT_NE(planeA, nullptr);
+  EXPECT_EQ(PictureEntity(*picture).GetFrame(), 0);  // frame 2 of 3, one on
+  EXPECT_EQ(picture->GetZ(), 7);
+  EXPECT_EQ(picture->GetX(), 10);
+  EXPECT_TRUE(picture->IsVisible());
+  EXPECT_EQ(picture->GetLayer(), 3);
+  ASSERT_NE(planeA->GetLink(0), nullptr);
+  EXPECT_EQ(planeA->GetLink(0)->flags, 0x2Eu);
+  ASSERT_NE(planeA->GetParent(), nullptr);
+  EXPECT_EQ(planeA->GetParent()->GetLink(0)->flags, 2u);
+  EXPECT_EQ(interpreter->StartScript(ScriptValue("u"), ScriptValue()), ScriptError);
+  Pump();
+  EXPECT_EQ(reports, (std::vector<std::string>{
+                         "<color=255>脚本<rgb=0,0,255;>t<rgb=255,255,255>调用函数<rgb=0,255,0>操作实体<rgb=255,255,255>参数不足!",
+                         "<color=255>脚本<rgb=0,0,255;>u<rgb=255,255,255>调用了一个不支持的函数<rgb=0,255,0>操作图片"}));
 }
 
 }  // namespace
