@@ -15,6 +15,7 @@
 
 #include "engine/core/engine_memory.h"
 #include "engine/core/kinds.h"
+#include "engine/core/sound_player.h"
 #include "engine/script/resource_manager.h"
 #include "engine/script/script_interpreter.h"
 #include "tests/engine/picture_files.h"
@@ -326,6 +327,54 @@ TEST_F(InterpreterPictures, PictureEntitiesStepFramesAndBindWithLinkWords) {
   EXPECT_EQ(reports, (std::vector<std::string>{
                          "<color=255>脚本<rgb=0,0,255;>t<rgb=255,255,255>调用函数<rgb=0,255,0>操作实体<rgb=255,255,255>参数不足!",
                          "<color=255>脚本<rgb=0,0,255;>u<rgb=255,255,255>调用了一个不支持的函数<rgb=0,255,0>操作图片"}));
+}
+
+}  // namespace
+
+namespace {
+
+struct EffectSink : RecordingSoundPlayer {
+  std::vector<std::string> effects;
+  void PlayEffectName(const char* name) override { effects.emplace_back(name); }
+};
+
+struct InterpreterSound : Interpreter {
+  EffectSink* sink = nullptr;
+  void SetUp() override {
+    engine::GetSeams().soundPlayer = [this] {
+      auto s = std::make_unique<EffectSink>();
+      sink = s.get();
+      return std::unique_ptr<SoundPlayer>(std::move(s));
+    };
+    Interpreter::SetUp();
+  }
+};
+
+TEST_F(InterpreterSound, PlaneCommandsAndEffects) {
+  ASSERT_EQ(interpreter->LoadScriptText(
+                "脚本开始 t();"
+                " a = 创建平面(4, 4); 操作平面(a, \"宽高\", 6, 5, \"底色\", 颜色(0, 0, 255), \"边界色\", 颜色(0, 255, 0));"
+                " 播放音效(\"叮\"); 记录(a); 操作平面(a, \"底色\"); 脚本结束;"
+                "脚本开始 u(); 操作平面(创建平面(2, 2), \"涂抹\", 1); 脚本结束;"),
+            2);
+  EXPECT_EQ(interpreter->StartScript(ScriptValue("t"), ScriptValue()), ScriptError);
+  EXPECT_EQ(interpreter->StartScript(ScriptValue("u"), ScriptValue()), ScriptError);
+  ASSERT_NE(sink, nullptr);
+  EXPECT_EQ(sink->effects, std::vector<std::string>{"叮"});
+  ASSERT_EQ(interpreter->records.size(), 1u);
+  Entity* plane = world->GetEntity(static_cast<UINT>(std::stoul(interpreter->records[0])));
+  ASSERT_NE(plane, nullptr);
+  CanvasEntity canvas(*plane);
+  ASSERT_NE(canvas.Data(), nullptr);
+  EXPECT_EQ(canvas.Data()->width, 6);  // the bitmap; the entity keeps its size
+  EXPECT_EQ(canvas.Data()->height, 5);
+  EXPECT_EQ(canvas.GetPixel(0, 0), canvas.GetPixel(5, 4));  // the border
+  EXPECT_NE(canvas.GetPixel(0, 0), canvas.GetPixel(2, 2));  // inside, the fill
+  Pump();
+  EXPECT_EQ(reports,
+            (std::vector<std::string>{
+                "<color=255>脚本<rgb=0,0,255;>t<rgb=255,255,255>调用函数<rgb=0,255,0>操作平面<rgb=255,255,255>参数不足!",
+                "<color=255>脚本<rgb=0,0,255;>u<rgb=255,255,255>调用函数<rgb=0,255,0>操作平面<rgb=255,255,255>失败,参数不合法!"}));
 }
 
 }  // namespace
