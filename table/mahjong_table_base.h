@@ -8,7 +8,10 @@
 #include "client/app/table_game.h"
 #include "engine/core/engine_system.h"
 #include "platform/mfc/afx.h"
+#include "table/play_records.h"
 #include "table/tile_places.h"
+
+#include <vector>
 
 class CMJAppGameInfo;
 class CWnd;
@@ -279,7 +282,7 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual void SetPendingOperation(int /*operation*/) {}
   virtual void GetClockRect(RECT* /*out*/) {}
   virtual void PaintTurnClock(CDC* /*dc*/) {}
-  virtual void QX_MoveClockHand(int /*direction*/) {}
+  virtual void QX_MoveClockHand(int /*from*/, int /*to*/) {}
   virtual int QX_GetPointTo() { return 0; }
   virtual void SetClockDirection(int /*direction*/) {}
   // Local moves, time-outs and the bars.
@@ -335,6 +338,9 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual int GetTableHeight();
   virtual void PlayWaveResource(UINT id, UINT flags);
 
+  // ---- the turn clock's record (turn_clock.cpp) ----
+  TurnClock& Clock() { return m_clock; }
+
   // ---- state the tests and the other levels read ----
   TileAreas& Places() { return m_places; }
   TileEntity* TileEntities() { return m_tileEntities; }
@@ -360,4 +366,7 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   TileEntity m_tileEntities[kTileEntities]{};
   int m_bInputLocked = 0;
   RECT m_rcClip{};
+
+  // ---- the turn clock ----
+  TurnClock m_clock{};
 };

@@ -122,7 +122,7 @@ class MahjongTableGame : public MahjongTableBase {
   virtual INT OnSystemControl(UINT id, UINT_PTR parameter, UINT target);
   virtual INT OnBarCommand(UINT id, UINT_PTR parameter, UINT target);
   virtual INT OnChoiceControl(UINT /*id*/, UINT_PTR /*parameter*/, UINT /*target*/) { return 1; }
-  virtual INT OnTileControl(UINT /*id*/, UINT_PTR /*parameter*/) { return 1; }
+  virtual INT OnTileControl(UINT id, UINT_PTR parameter);
   virtual INT OnOtherControl(UINT /*id*/, UINT_PTR /*parameter*/, UINT /*target*/) { return 1; }
   virtual void OnDiceDone() {}
   virtual void ShowSeatHand(UINT_PTR /*parameter*/) {}
@@ -138,13 +138,13 @@ class MahjongTableGame : public MahjongTableBase {
   virtual void CreateOperateBar() {}
   virtual void CreateTileEntityPool() {}
   virtual void CreateTileControlPool() {}
-  virtual void CreateClockParts() {}
+  virtual void CreateClockParts();
   virtual void CreateInfoPanel() {}
   virtual void CreateDirectionMarks() {}
   virtual void CreateSeatLabels() {}
   virtual void CreateDice() {}
-  virtual void SetupTableInput() {}
-  virtual void CreateOverlays() {}
+  virtual void SetupTableInput();
+  virtual void CreateOverlays();
   virtual void UnbindAllTileEntities() {}
   virtual void FreeDiceFrames() {}
 
@@ -186,7 +186,7 @@ class MahjongTableGame : public MahjongTableBase {
   virtual int GetLocalFacesExcept(int* /*list*/, int count, int /*tile*/) { return count; }
   virtual int GetRaisedTileY() { return 0; }
   virtual int GetRestingTileY() { return 0; }
-  virtual void QX_Moveing(UINT_PTR /*parameter*/) {}
+  virtual void QX_Moveing(UINT_PTR parameter);
   virtual int RequestDiscardEx(int /*tile*/) { return 0; }
   virtual BOOL RequestExposedKongEx(int* /*body*/, int* /*reply*/) { return FALSE; }
   virtual BOOL RequestAddedKongEx(const int* /*tiles*/, int* /*body*/, int* /*reply*/) { return FALSE; }
@@ -208,12 +208,53 @@ class MahjongTableGame : public MahjongTableBase {
   virtual BOOL IsOperateButtonCancelled(int button);
   // Turn clock fields the expiry writes directly (no tile-control refresh);
   // the clock's record keeps them.
-  virtual void SetCountdownSound(int /*on*/) {}
-  virtual void StorePendingOperation(int /*operation*/) {}
+  virtual void SetCountdownSound(int on);
+  virtual void StorePendingOperation(int operation);
   // The discarded tile a chow may take (claim record 3), -1 without an offer.
   virtual int GetChowOfferTile() { return -1; }
   // The trustee mark's colour cycling: a timed action's callback.
   static INT TrusteeMarkRecolourTick(Entity* target, ActionHeader* header, World* world, DWORD now);
+
+  // ---- the turn clock (turn_clock.cpp) ----
+  int IsCountdownSoundOn() override;
+  int IsClaimWindowOpen() override;
+  int GetClockSize() override { return kClockSize; }
+  int GetClockSeconds() override;
+  void SetClockSeconds(int seconds) override;
+  void DecClockSeconds() override;
+  int GetPendingOperation() override;
+  void SetPendingOperation(int operation) override;
+  void GetClockRect(RECT* out) override;
+  void InitTurnClock() override;
+  void QX_MoveClockHand(int from, int to) override;
+  int QX_GetPointTo() override;
+  void SetClockDirection(int direction) override;
+  void DrawTurnClock() override;
+  void StartTurnClock() override;
+  // The local hand's tile controls follow the clock and the pending claim
+  // (the tile pools fill it).
+  virtual void RefreshTileControls() {}
+  Entity* GetClockRoot() { return GetEntity(m_clockRoot); }
+  Entity* GetClockHand() { return GetEntity(m_clockHand); }
+  Entity* GetClockDigit(int which) { return GetEntity(which == 0 ? m_clockTens : m_clockOnes); }
+  UINT GetClockEvent() const { return m_clockEvent; }
+  static constexpr int kClockSize = 65;
+
+  // ---- overlays: the trustee mark, the tip plane, the sort's pointing hand
+  // (table_overlays.cpp) ----
+  // The large face's size, until the tile metrics give the skin's own.
+  virtual SIZE GetLargeTileSize() { return SIZE{54, 77}; }
+  // The pointing hand reached the hand's right end: sort, lay out, fade it.
+  virtual void OnSortHandArrived();
+  // The system bar's plane z (a bar frame's plane starts at 1).
+  virtual INT SystemBarZ() { return 1; }
+  Entity* GetTrusteeMark() { return GetEntity(m_trusteeMark); }
+  UINT GetTrusteeMarkAction() const { return m_trusteeMarkAction; }
+  Entity* GetTipPlane() { return GetEntity(m_tipPlane); }
+  Entity* GetPointingHand() { return GetEntity(m_pointingHand); }
+  UINT GetPointingHandEvent() const { return m_pointingHandEvent; }
+  Entity* GetHandParticles(int i) { return i >= 0 && i < kHandParticles ? GetEntity(m_handParticles[i]) : nullptr; }
+  static constexpr int kHandParticles = 5;
 
   // ---- state the tests and the other pieces read ----
   const char* GetStyleName(int index) const { return m_szStyles[index < 0 || index >= kStyleCount ? 0 : index]; }
@@ -270,4 +311,12 @@ class MahjongTableGame : public MahjongTableBase {
   int m_robotWeights[kRobotWeights] = {};
   std::string m_skinFolder;
   std::string m_soundFolder;
+
+  // ---- the turn clock's sprites (entity ids) and the event its hand turns on ----
+  UINT m_clockRoot = 0, m_clockHand = 0, m_clockTens = 0, m_clockOnes = 0;
+  UINT m_clockEvent = 0;
+  // ---- overlays (entity ids, the mark's paused action, the hand's event) ----
+  UINT m_trusteeMark = 0, m_trusteeMarkAction = 0, m_tipPlane = 0;
+  UINT m_pointingHand = 0, m_pointingHandEvent = 0;
+  UINT m_handParticles[kHandParticles] = {};
 };
