@@ -170,18 +170,18 @@ class MahjongTableGame : public MahjongTableBase {
   virtual void SetTileControl(TileEntity* /*entry*/) {}
   virtual void EnableOperateButton(UINT /*controlId*/, BOOL /*enable*/) {}
   virtual void ShowTip(UINT_PTR /*parameter*/) {}
-  virtual void OnTileDragStart(TileRecord* /*record*/, TileEntity* /*sprite*/) {}
-  virtual void OnTileDragDrop(TileRecord* /*record*/, TileEntity* /*sprite*/) {}
-  virtual void OnTileDragMove(TileRecord* /*record*/, TileEntity* /*sprite*/) {}
-  virtual void OnChiTileClick(TileRecord* /*record*/, TileEntity* /*sprite*/) {}
-  virtual void OnKongTileClick(TileRecord* /*record*/, TileEntity* /*sprite*/) {}
-  virtual void OnTileClick(TileRecord* /*record*/, TileEntity* /*sprite*/) {}
+  virtual void OnTileDragStart(TileRecord* record, TileEntity* sprite);
+  virtual void OnTileDragDrop(TileRecord* record, TileEntity* sprite);
+  virtual void OnTileDragMove(TileRecord* record, TileEntity* sprite);
+  virtual void OnChiTileClick(TileRecord* record, TileEntity* sprite);
+  virtual void OnKongTileClick(TileRecord* record, TileEntity* sprite);
+  virtual void OnTileClick(TileRecord* record, TileEntity* sprite);
   virtual void SetLabelMark(int /*seat*/, int /*mark*/) {}
   virtual void PlaceLabelMark(int /*slot*/, int /*x*/, int /*y*/, Entity* /*sprite*/) {}
   virtual int RedrawLabelMarks(int /*seat*/) { return 0; }
   virtual void ShowWinEffect(int /*seat*/) {}
   virtual int HasDimmedLocalTile() { return 0; }
-  virtual void SnapLocalHand() {}
+  virtual void SnapLocalHand();
   virtual int CountStandingLocalHand(int* /*counts*/) { return 0; }
   virtual int GetLocalFacesExcept(int* /*list*/, int count, int /*tile*/) { return count; }
   virtual int GetRaisedTileY() { return 0; }
@@ -256,6 +256,18 @@ class MahjongTableGame : public MahjongTableBase {
   Entity* GetHandParticles(int i) { return i >= 0 && i < kHandParticles ? GetEntity(m_handParticles[i]) : nullptr; }
   static constexpr int kHandParticles = 5;
 
+  // ---- local hand interaction (hand_interaction.cpp) ----
+  void DropHandTile(int target) override;
+  void EndDragAtCursor() override;
+  int HitTestLocalColumn(int x, int y) override;
+  int OnTableRButtonUp(UINT keys, int x, int y) override;
+  // A right release anywhere on the table (the root control's message):
+  // ends a drag the dragged tile's own release did not reach.
+  virtual void OnTableRightRelease(UINT_PTR inputState);
+  // The drag state's fields, in the table's order.
+  enum DragField { DRAG_FACE, DRAG_NEW_TILE, DRAG_SOURCE, DRAG_X, DRAG_Y, DRAG_RUNNING, DRAG_DONE, DRAG_GRAB, DRAG_Z };
+  int GetDragState(int field) const { return field >= 0 && field < 9 ? m_dragState[field] : 0; }
+
   // ---- state the tests and the other pieces read ----
   const char* GetStyleName(int index) const { return m_szStyles[index < 0 || index >= kStyleCount ? 0 : index]; }
   const char* GetCurrentStyle() const { return m_szStyle; }
@@ -319,4 +331,6 @@ class MahjongTableGame : public MahjongTableBase {
   UINT m_trusteeMark = 0, m_trusteeMarkAction = 0, m_tipPlane = 0;
   UINT m_pointingHand = 0, m_pointingHandEvent = 0;
   UINT m_handParticles[kHandParticles] = {};
+  // The dragged tile's sprite back at the z it had before the drag.
+  void RestoreDraggedZ();
 };

@@ -12,8 +12,11 @@ constexpr UINT kParticleLinks = LINK_POS | LINK_COMMIT;  // 0x22
 }  // namespace
 
 void MahjongTableGame::SetupTableInput() {
-  if (Control* root = GetSceneWorld().GetControl(GetSceneWorld().GetRootInputControl()))
+  if (Control* root = GetSceneWorld().GetControl(GetSceneWorld().GetRootInputControl())) {
     SetControlMessage(root, IE_LEAVE, 210050);
+    // A drag released over a gap between tiles ends too.
+    SetControlMessage(root, IE_RUP, 210053);
+  }
   SetHoverDelay(500);
 }
 

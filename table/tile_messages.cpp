@@ -1,5 +1,6 @@
 // The table's messages to itself that finish work later: clock steps, the
-// mouse leaving the table and the end of the sort's pointing hand.
+// mouse leaving the table, a right release anywhere and the end of the sort's
+// pointing hand.
 #include "engine/core/entity.h"
 #include "table/mahjong_table_game.h"
 
@@ -11,6 +12,9 @@ INT MahjongTableGame::OnTileControl(UINT id, UINT_PTR parameter) {
       return 0;
     case 210050:
       SetCursor(32512);
+      return 1;
+    case 210053:
+      OnTableRightRelease(parameter);
       return 1;
     case 210051:
       ShowTip(parameter);
