@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine/core/entity.h"
+#include "engine/core/input_tracker.h"
+#include "engine/core/world.h"
 #include "engine/render/renderer.h"
 #include "platform/user/testing.h"
 #include "tests/table/table_harness.h"
@@ -73,6 +75,10 @@ class HandTable : public MahjongVariantTable {
     Rec("Wave " + std::to_string(id) + "/" + std::to_string(flags));
   }
   void SetTrusteeState(int state) { m_nTrustee = state; }
+  void SortHand(TileRecord* first, int from, int to) override {
+    Rec(std::string("SortHand ") + (first == Places().hands[3] ? "local " : "other ") + std::to_string(from) + ".." +
+        std::to_string(to));
+  }
 };
 
 class HandTest : public TableHarness {
@@ -339,6 +345,59 @@ TEST_F(HandTest, AKongPickFollowsWhereTheOtherCopiesLie) {
     table.OnKongTileClick(R(7), S(7));
     EXPECT_EQ(table.calls, c.calls);
   }
+}
+
+// The overlays made at start-up: the trustee mark waits paused, the pointing
+// hand carries its five emitters, and the sort's end fades the hand out.
+TEST_F(HandTest, TheOverlaysAndTheSortsEnd) {
+  Frames(5);
+  Entity* mark = table.GetTrusteeMark();
+  ASSERT_NE(mark, nullptr);
+  EXPECT_EQ(mark->GetKind(), static_cast<UINT>(BIT_CANVAS));
+  EXPECT_EQ(mark->GetZ(), 5010);
+  EXPECT_FALSE(mark->IsVisible());
+  const PictureRef picture = table.GetPictureFrameRect(table.GetCommonPicture(PIC_TRUSTEE), 0);
+  EXPECT_EQ(mark->GetWidth(), picture.width);
+  EXPECT_EQ(mark->GetHeight(), picture.height);
+  const ApplyRecord* recolour = table.GetSceneWorld().FindAction(table.GetTrusteeMarkAction());
+  ASSERT_NE(recolour, nullptr);
+  EXPECT_TRUE(recolour->paused) << "the mark's colours wait for trustee play";
+  EXPECT_EQ(recolour->header.Int(7), 255) << "and has not ticked";
+
+  Entity* hand = table.GetPointingHand();
+  ASSERT_NE(hand, nullptr);
+  EXPECT_EQ(hand->GetZ(), 3000);
+  EXPECT_EQ(hand->GetChildCount(), MahjongTableGame::kHandParticles);
+  for (int i = 0; i < MahjongTableGame::kHandParticles; ++i) {
+    Entity* p = table.GetHandParticles(i);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->GetKind(), static_cast<UINT>(BIT_PARTICLE));
+    EXPECT_EQ(p->GetParent(), hand);
+    EXPECT_EQ(p->GetZ(), 2990);
+  }
+  EXPECT_EQ(table.GetTipPlane()->GetLayer(), 4);
+  EXPECT_EQ(table.GetInputTracker()->GetHoverDelay(), 500);
+
+  hand->SetAlpha(1.0);
+  table.ShowEntity(hand, TRUE);
+  R(0)->bUsed = 0;
+  EXPECT_EQ(table.OnTileControl(210056, 0), 1);
+  EXPECT_EQ(table.calls, (std::vector<std::string>{"SortHand local 1..13", "LayoutSeat 3"}));
+  Frames(5);
+  EXPECT_LT(hand->GetAlpha(), 1.0) << "the hand fades out";
+}
+
+// The mouse leaving the table brings the arrow back.
+TEST_F(HandTest, LeavingTheTableRestoresTheArrow) {
+  InputTracker* tracker = table.GetInputTracker();
+  ASSERT_NE(tracker, nullptr);
+  table.SetCursor(32649);  // the hand
+  Control* root = table.GetSceneWorld().GetControl(table.GetSceneWorld().GetRootInputControl());
+  ASSERT_NE(root, nullptr);
+  ASSERT_NE(root->GetSlot(IE_LEAVE), nullptr);
+  EXPECT_EQ(root->GetSlot(IE_LEAVE)->message, 210050u);
+  EXPECT_EQ(table.OnTileControl(210050, 0), 1);
+  EXPECT_EQ(tracker->GetChosenCursor(), ::LoadCursor(nullptr, IDC_ARROW));
 }
 
 }  // namespace
