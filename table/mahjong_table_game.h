@@ -133,13 +133,13 @@ class MahjongTableGame : public MahjongTableBase {
   virtual void ShowOpeningFlowers() {}
   virtual void OnOpeningFlowers(UINT_PTR /*parameter*/) {}
   virtual void OnOpeningDone();
-  virtual void OnCmdKanPai() {}
-  virtual void OnCmdSort() {}
-  virtual void OnCmdTrustee() {}
+  virtual void OnCmdKanPai();
+  virtual void OnCmdSort();
+  virtual void OnCmdTrustee();
   virtual void OnCmdScreenshot();  // table/screenshot.cpp
 
   // ---- scene parts (built by the pieces that use them) ----
-  virtual void CreateOperateBar() {}
+  virtual void CreateOperateBar();
   virtual void CreateTileEntityPool() {}
   virtual void CreateTileControlPool() {}
   virtual void CreateClockParts();
@@ -155,13 +155,8 @@ class MahjongTableGame : public MahjongTableBase {
   // ---- operations of the table's other pieces: empty here until those
   // pieces fill them ----
   virtual void ReleaseTablePictures() {}
-  virtual void GetBarButtonFrame(PictureRef* out, UINT /*controlId*/) {
-    if (out) *out = PictureRef{};
-  }
-  virtual Control* CreatePictureButton(int /*x*/, int /*y*/, const PictureRef* /*frame*/, UINT /*command*/,
-                                       COLORREF /*tint*/) {
-    return nullptr;
-  }
+  virtual void GetBarButtonFrame(PictureRef* out, UINT controlId);
+  virtual Control* CreatePictureButton(int x, int y, const PictureRef* frame, UINT command, COLORREF tint);
   virtual Control* CreateToolButton(int /*x*/, int /*y*/, const PictureRef* /*frame*/, UINT /*command*/,
                                     const char* /*userValue*/) {
     return nullptr;
@@ -172,7 +167,7 @@ class MahjongTableGame : public MahjongTableBase {
   virtual void HideSystemBar() {}
   virtual void SetDiscardParameterWord(int value) { m_nDiscardParameter = value; }
   virtual void SetTileControl(TileEntity* /*entry*/) {}
-  virtual void EnableOperateButton(UINT /*controlId*/, BOOL /*enable*/) {}
+  virtual void EnableOperateButton(UINT controlId, BOOL enable);
   virtual void ShowTip(UINT_PTR /*parameter*/) {}
   virtual void OnTileDragStart(TileRecord* record, TileEntity* sprite);
   virtual void OnTileDragDrop(TileRecord* record, TileEntity* sprite);
@@ -215,7 +210,7 @@ class MahjongTableGame : public MahjongTableBase {
   virtual void AutoPlayStep();
   // The operation bar's button of claim number 1 peng, 2 kong, 3 chi, 4 hu,
   // 5 pass; null until the bars exist (the bar piece supplies them).
-  virtual Control* GetOperateButton(int /*button*/) { return nullptr; }
+  virtual Control* GetOperateButton(int button);
   virtual BOOL IsOperateButtonClickable(int button);
   // The kong or chi button shows its cancel cell, five cells from the left.
   virtual BOOL IsOperateButtonCancelled(int button);
@@ -268,6 +263,21 @@ class MahjongTableGame : public MahjongTableBase {
   UINT GetPointingHandEvent() const { return m_pointingHandEvent; }
   Entity* GetHandParticles(int i) { return i >= 0 && i < kHandParticles ? GetEntity(m_handParticles[i]) : nullptr; }
   static constexpr int kHandParticles = 5;
+
+  // ---- the commands of the bars (bar_commands.cpp) ----
+  void OnCmdStart() override;
+  void OnCmdPeng() override;
+  void OnCmdKong() override;
+  void OnCmdChi() override;
+  void OnCmdHu() override;
+  void OnCmdPass() override;
+  BOOL DoHu() override;
+  virtual void SetOperateButtonCancelled(int button, BOOL cancelled);
+  // The local player's voice of a claim code.
+  virtual void PlayClaimVoice(int code);
+  Entity* GetBarArrow() { return GetEntity(m_barArrow); }
+  UINT GetStartButtonId() const { return m_nStartButton; }
+  UINT GetKanPaiButtonId() const { return m_nKanPaiButton; }
 
   // ---- local hand interaction (hand_interaction.cpp) ----
   void DropHandTile(int target) override;
@@ -344,8 +354,15 @@ class MahjongTableGame : public MahjongTableBase {
   UINT m_trusteeMark = 0, m_trusteeMarkAction = 0, m_tipPlane = 0;
   UINT m_pointingHand = 0, m_pointingHandEvent = 0;
   UINT m_handParticles[kHandParticles] = {};
+  // ---- bars: operation buttons by claim number (control ids), the arrow
+  // sprite and the system bar's trustee button ----
+  UINT m_operateButtons[6] = {};
+  UINT m_barArrow = 0;
+  UINT m_trusteeButton = 0;
   // The dragged tile's sprite back at the z it had before the drag.
   void RestoreDraggedZ();
+  // The trustee mark's recolouring, running or waiting paused.
+  UINT ApplyTrusteeMarkAction(BOOL paused);
   // ---- notifications of play ----
   // The game start's steps; the variant adds its ready icons.
   void BeginHand(Entity* const* readyIcons);

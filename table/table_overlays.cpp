@@ -31,11 +31,7 @@ void MahjongTableGame::CreateOverlays() {
     plane->SetZ(5010);
     m_trusteeMark = plane->GetId();
     DrawPlaneTopLeft(m_trusteeMark, 0, 0, mark.width, mark.height, mark.pictureId, 0, 1.0, 0.0);
-    ActionHeader header = MakeActionHeader(100, 0, 0, 0);
-    header.Set(7, 255);
-    header.Set(8, 0);
-    header.Set(9, 0);
-    m_trusteeMarkAction = Apply(m_trusteeMark, header, TrusteeMarkRecolourTick, 0, 0, 1, 2);
+    m_trusteeMarkAction = ApplyTrusteeMarkAction(TRUE);
   }
 
   // The tip plane, above the system bar.
@@ -67,6 +63,14 @@ void MahjongTableGame::CreateOverlays() {
     ShowEntity(p, TRUE);
     id = p->GetId();
   }
+}
+
+UINT MahjongTableGame::ApplyTrusteeMarkAction(BOOL paused) {
+  ActionHeader header = MakeActionHeader(100, 0, 0, 0);
+  header.Set(7, 255);
+  header.Set(8, 0);
+  header.Set(9, 0);
+  return Apply(m_trusteeMark, header, TrusteeMarkRecolourTick, 0, 0, paused ? 1 : 0, 2);
 }
 
 void MahjongTableGame::OnSortHandArrived() {
