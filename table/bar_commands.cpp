@@ -124,6 +124,7 @@ void MahjongTableGame::CreateOperateBar() {
     GetBarButtonFrame(&frame, o.command);
     if (Control* c = CreatePictureButton(-100, -100, &frame, o.command, kNoTint)) m_operateButtons[o.button] = c->id;
   }
+  CreateBarFrames();
   const PictureRef arrow = GetPictureFrameRect(m_commonPictures[PIC_BAR_ARROW], 0);
   if (Entity* e = CreatePictureEntity(4, -100, -100, arrow.pictureId, arrow.sourceX, arrow.sourceY, arrow.width,
                                       arrow.height, 0, kNoTint)) {
@@ -304,6 +305,10 @@ void MahjongTableGame::OnCmdTrustee() {
     m_nTrustee = 0;
     SetMouseMessage(IE_CLICK, 0, 0);
     SetMouseMessage(IE_RDOWN, 0, 0);
-    if (button) SetControlMessage(button, IE_CLICK, 210031);
+    // A widget's click goes back to the widget, which posts its command.
+    if (auto* widget = button ? dynamic_cast<Widget*>(button->owner) : nullptr)
+      widget->SetControlSlot(IE_CLICK, 0, 0);
+    else if (button)
+      SetControlMessage(button, IE_CLICK, 210031);
   }
 }

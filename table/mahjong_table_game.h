@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/picture_ops.h"
+#include "engine/core/widgets.h"
 #include "table/mahjong_table_base.h"
 
 // Engine message ids of the table, by range.
@@ -157,10 +158,7 @@ class MahjongTableGame : public MahjongTableBase {
   virtual void ReleaseTablePictures() {}
   virtual void GetBarButtonFrame(PictureRef* out, UINT controlId);
   virtual Control* CreatePictureButton(int x, int y, const PictureRef* frame, UINT command, COLORREF tint);
-  virtual Control* CreateToolButton(int /*x*/, int /*y*/, const PictureRef* /*frame*/, UINT /*command*/,
-                                    const char* /*userValue*/) {
-    return nullptr;
-  }
+  virtual Control* CreateToolButton(int x, int y, const PictureRef* frame, UINT command, const char* userValue);
   virtual void PlaceDirectionMarks() {}
   virtual void GetDirectionMarkPos(int /*seat*/, POINT* /*out*/) {}
   virtual void ShowSystemBar() {}
@@ -276,6 +274,12 @@ class MahjongTableGame : public MahjongTableBase {
   // The local player's voice of a claim code.
   virtual void PlayClaimVoice(int code);
   Entity* GetBarArrow() { return GetEntity(m_barArrow); }
+  // The bars (table_bars.cpp), looked up by control id; null until made.
+  BUTTONFRAME* GetOperateBar();
+  BUTTONFRAME* GetSystemBar();
+  virtual Control* CreateScreenshotButton();
+  // The system bar's buttons by slot: music, skin, sort, trustee, screenshot.
+  UINT GetToolButtonId(int slot) const { return slot >= 0 && slot < 5 ? m_toolButtons[slot] : 0; }
   UINT GetStartButtonId() const { return m_nStartButton; }
   UINT GetKanPaiButtonId() const { return m_nKanPaiButton; }
 
@@ -359,6 +363,11 @@ class MahjongTableGame : public MahjongTableBase {
   UINT m_operateButtons[6] = {};
   UINT m_barArrow = 0;
   UINT m_trusteeButton = 0;
+  UINT m_operateBar = 0, m_systemBar = 0;
+  UINT m_toolButtons[5] = {};
+  ButtonFramePictures m_operateBarPictures, m_systemBarPictures;
+  void CreateBarFrames();
+  BUTTONFRAME* FrameOf(UINT controlId);
   // The dragged tile's sprite back at the z it had before the drag.
   void RestoreDraggedZ();
   // The trustee mark's recolouring, running or waiting paused.

@@ -11,6 +11,7 @@
 #include "engine/core/control.h"
 #include "engine/core/entity.h"
 #include "engine/core/kinds.h"
+#include "engine/core/widgets.h"
 #include "engine/core/world.h"
 #include "engine/render/kind_data.h"
 #include "engine/render/renderer.h"
@@ -90,6 +91,7 @@ class CommandTable : public MahjongVariantTable {
     Rec("Wave " + std::to_string(id) + "/" + std::to_string(flags));
     MahjongVariantTable::PlayWaveResource(id, flags);
   }
+  void ShowTip(UINT_PTR text) override { Rec(std::string("ShowTip ") + reinterpret_cast<const char*>(text)); }
 };
 
 class CommandTest : public TableHarness {
@@ -121,13 +123,21 @@ class CommandTest : public TableHarness {
     const PictureData* p = c && c->entity ? PictureEntity(*c->entity).Data() : nullptr;
     return p && p->width ? p->sourceX / p->width : -1;
   }
-  // A left click at a world point, through the pane.
-  void Click(int wx, int wy) {
+  // A world point of the bars' layer as the pane's client point.
+  LPARAM PanePoint(int wx, int wy) {
     RECT r{wx, wy, wx + 1, wy + 1};
     table.GetRenderer()->WorldRectToScreen(4, r);
     const int lw = table.GetLogicalWidth(), dw = table.GetDeviceWidth();
     const int lh = table.GetLogicalHeight(), dh = table.GetDeviceHeight();
-    const LPARAM at = MAKELPARAM(lw ? r.left * dw / lw : r.left, lh ? r.top * dh / lh : r.top);
+    return MAKELPARAM(lw ? r.left * dw / lw : r.left, lh ? r.top * dh / lh : r.top);
+  }
+  void Move(int wx, int wy) {
+    platform::testing::InjectInput(Pane()->GetSafeHwnd(), WM_MOUSEMOVE, 0, PanePoint(wx, wy));
+    Frames(1);
+  }
+  // A left click at a world point, through the pane.
+  void Click(int wx, int wy) {
+    const LPARAM at = PanePoint(wx, wy);
     HWND pane = Pane()->GetSafeHwnd();
     for (UINT msg : {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP}) {
       platform::testing::InjectInput(pane, msg, msg == WM_LBUTTONDOWN ? static_cast<WPARAM>(MK_LBUTTON) : WPARAM{0}, at);
@@ -338,6 +348,85 @@ TEST_F(CommandTest, AStartOnAClosedConnectionEndsTheGameWindow) {
   EXPECT_TRUE(table.calls.empty()) << "no sound, nothing else";
   MSG msg;
   EXPECT_TRUE(::PeekMessageA(&msg, Frame()->GetSafeHwnd(), WM_CLOSE, WM_CLOSE, PM_REMOVE));
+}
+
+TEST_F(CommandTest, TheBarsHoldTheirButtonsInSlotOrder) {
+  ASSERT_TRUE(Start(Script("enter_idle_image.txt")));
+  BUTTONFRAME* operate = table.GetOperateBar();
+  BUTTONFRAME* system = table.GetSystemBar();
+  ASSERT_TRUE(operate && system);
+  ASSERT_EQ(operate->GetSlotCount(), 5);
+  const int order[5] = {OperateButton::PASS, OperateButton::HU, OperateButton::KONG, OperateButton::PENG,
+                        OperateButton::CHI};
+  for (int slot = 0; slot < 5; ++slot) EXPECT_EQ(operate->GetButton(slot), table.GetOperateButton(order[slot]));
+  ASSERT_EQ(system->GetSlotCount(), 6);
+  for (int slot = 0; slot < 5; ++slot) {
+    ASSERT_NE(system->GetButton(slot), nullptr) << slot;
+    EXPECT_EQ(system->GetButton(slot)->id, table.GetToolButtonId(slot));
+  }
+  EXPECT_EQ(system->GetButton(5), nullptr) << "the sixth slot stays empty";
+  // Each operation button shows its own cell of the strip.
+  const struct {
+    int button, cell;
+  } cells[] = {{OperateButton::PENG, 0}, {OperateButton::KONG, 1}, {OperateButton::CHI, 2},
+               {OperateButton::HU, 3},   {OperateButton::PASS, 4}};
+  for (const auto& c : cells) EXPECT_EQ(CellOf(c.button), c.cell) << c.button;
+  PictureRef frame{};
+  table.GetBarButtonFrame(&frame, 210031);
+  EXPECT_EQ(frame.pictureId, table.GetCommonPicture(PIC_BUFF));
+  EXPECT_EQ(frame.sourceX, 150);
+  EXPECT_EQ(frame.width, 30);
+  table.GetBarButtonFrame(&frame, 210032);
+  EXPECT_EQ(frame.pictureId, 0u) << "no frame for other ids";
+}
+
+// The system bar shown: resting on a tool button shows its tip; the trustee
+// button switches trustee play on, after which a click anywhere ends it.
+TEST_F(CommandTest, TheSystemBarsToolButtons) {
+  ASSERT_TRUE(Start(Script("enter_idle_image.txt")));
+  BUTTONFRAME* system = table.GetSystemBar();
+  ASSERT_NE(system, nullptr);
+  system->SetPos(400, 300);
+  system->Show();
+  Frames(2);
+  Entity* trustee = system->GetButton(3)->entity;
+  ASSERT_NE(trustee, nullptr);
+  EXPECT_TRUE(trustee->IsVisible());
+  const int x = trustee->GetX(), y = trustee->GetY();
+  table.calls.clear();
+  Move(x, y);
+  Time(800);
+  EXPECT_EQ(std::count(table.calls.begin(), table.calls.end(), "ShowTip 托管"), 1);
+
+  Click(x, y);
+  EXPECT_EQ(table.GetTrusteeState(), 3);
+  EXPECT_EQ(LinesWith("游戏已进入系统托管状态"), 1);
+  Click(x, y);
+  EXPECT_EQ(table.GetTrusteeState(), 0) << "the root's click ends it, the button's own slot is empty";
+  EXPECT_EQ(LinesWith("游戏已进入系统托管状态"), 1);
+  EXPECT_EQ(LinesWith("系统托管终止!"), 1);
+  Click(x, y);
+  EXPECT_EQ(table.GetTrusteeState(), 3) << "the button answers again";
+}
+
+TEST_F(CommandTest, ADisabledOperationButtonNeitherLightsNorClicks) {
+  ASSERT_TRUE(Start(Script("enter_idle_image.txt")));
+  Control* peng = table.GetOperateButton(OperateButton::PENG);
+  ASSERT_NE(peng, nullptr);
+  table.MoveEntityTo(peng->entity, 300, 300);
+  table.ShowEntity(peng->entity, TRUE);
+  table.GetClaimOption(CLAIM_REC_HU)->bAllowed = 0;
+  table.EnableOperateButton(peng->id, FALSE);
+  EXPECT_DOUBLE_EQ(peng->entity->GetAlpha(), 0.3);
+  table.calls.clear();
+  Click(300, 300);
+  EXPECT_TRUE(table.calls.empty());
+  table.EnableOperateButton(peng->id, TRUE);
+  EXPECT_DOUBLE_EQ(peng->entity->GetAlpha(), 0.8);
+  Move(600, 100);
+  Click(302, 302);
+  EXPECT_EQ(std::count(table.calls.begin(), table.calls.end(), "Wave 29011/1"), 1) << "the hover's sound";
+  EXPECT_EQ(std::count(table.calls.begin(), table.calls.end(), "DoPeng"), 1) << "the click's command";
 }
 
 }  // namespace
