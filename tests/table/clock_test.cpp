@@ -280,5 +280,42 @@ TEST_F(ClockTest, ThePathIsReleasedOnceWhetherTheTurnEndsOrIsCancelled) {
   for (void* b : blocks.made) EXPECT_EQ(blocks.released.count(b), 1u);
 }
 
+// The notifications' side of the clock with the real hand: a draw turns it to
+// the drawer with the discard time and the countdown sound; a discard turns it
+// on to the next seat with the claim time, silent, the claim window open.
+TEST_F(ClockTest, NotificationsTurnTheHandWithTheirSeconds) {
+  int* options = app.info.GetOptionRecord();
+  options[18] = 15;
+  options[39] = 8;
+  options[27] = 0;
+  for (int s = 0; s < 3; ++s) table.Places().hands[s][0].nFace = FACE_HIDDEN;
+  for (int w = 30; w < 40; ++w) table.Places().wall[w].bUsed = 1;
+  RestAt(4);
+  const int drawer = table.SeatToChair(1);
+  const int32_t draw[3] = {drawer, 55, 30};
+  table.OnTileDrawn(draw, sizeof draw);
+  EXPECT_EQ(table.QX_GetPointTo(), 2);
+  EXPECT_EQ(table.GetClockSeconds(), 15);
+  EXPECT_EQ(table.IsCountdownSoundOn(), 1);
+  EXPECT_EQ(Watch(500), (std::vector<int>{3, 2}));
+
+  int32_t discard[22] = {};
+  discard[1] = table.SeatToChair(0);
+  discard[21] = 90;
+  RestAt(0);
+  table.OnTileDiscarded(discard, sizeof discard);
+  EXPECT_EQ(table.GetClockSeconds(), 8);
+  EXPECT_EQ(table.IsCountdownSoundOn(), 0);
+  EXPECT_EQ(table.IsClaimWindowOpen(), 1);
+  EXPECT_EQ(Watch(500), (std::vector<int>{7, 6})) << "on to the local player, the short way";
+
+  // Nobody may claim and the table closes the window at once: one second.
+  options[27] = 1;
+  RestAt(0);
+  table.OnTileDiscarded(discard, sizeof discard);
+  EXPECT_EQ(table.GetClockSeconds(), 1);
+  EXPECT_EQ(table.IsClaimWindowOpen(), 0);
+}
+
 }  // namespace
 }  // namespace table_harness
