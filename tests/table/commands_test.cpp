@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/core/control.h"
+#include "engine/core/engine_memory.h"
 #include "engine/core/entity.h"
 #include "engine/core/kinds.h"
 #include "engine/core/widgets.h"
@@ -427,6 +429,33 @@ TEST_F(CommandTest, ADisabledOperationButtonNeitherLightsNorClicks) {
   Click(302, 302);
   EXPECT_EQ(std::count(table.calls.begin(), table.calls.end(), "Wave 29011/1"), 1) << "the hover's sound";
   EXPECT_EQ(std::count(table.calls.begin(), table.calls.end(), "DoPeng"), 1) << "the click's command";
+}
+
+// Every input state the table's messages carry is released once handled.
+struct Blocks : engine::testing::BlockObserver {
+  std::multiset<void*> made, released;
+  void Made(void* b) override { made.insert(b); }
+  void Released(void* b) override { released.insert(b); }
+};
+
+TEST_F(CommandTest, TheInputStatesOfTheTablesMessagesAreReleased) {
+  ASSERT_TRUE(Start(Script("enter_idle_image.txt")));
+  Control* peng = table.GetOperateButton(OperateButton::PENG);
+  table.MoveEntityTo(peng->entity, 300, 300);
+  table.ShowEntity(peng->entity, TRUE);
+  Blocks blocks;
+  engine::testing::SetBlockObserver(&blocks);
+  table.OnCmdTrustee();
+  Click(500, 200);  // the root's click ends trustee play (210032)
+  Click(300, 300);  // hover (210034), press, release and the button's command
+  platform::testing::InjectInput(Pane()->GetSafeHwnd(), WM_RBUTTONDOWN, MK_RBUTTON, PanePoint(500, 200));
+  platform::testing::InjectInput(Pane()->GetSafeHwnd(), WM_RBUTTONUP, 0, PanePoint(500, 200));  // 210053
+  Move(600, 100);  // leaving the button (210050 is the root's leave)
+  Frames(5);
+  engine::testing::SetBlockObserver(nullptr);
+  EXPECT_GT(blocks.made.size(), 5u);
+  for (void* b : blocks.made) EXPECT_EQ(blocks.released.count(b), 1u);
+  EXPECT_EQ(std::count(table.calls.begin(), table.calls.end(), "DoPeng"), 1);
 }
 
 }  // namespace
