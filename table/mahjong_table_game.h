@@ -253,7 +253,7 @@ class MahjongTableGame : public MahjongTableBase {
   // The pointing hand reached the hand's right end: sort, lay out, fade it.
   virtual void OnSortHandArrived();
   // The system bar's plane z (a bar frame's plane starts at 1).
-  virtual INT SystemBarZ() { return 1; }
+  virtual INT SystemBarZ();
   Entity* GetTrusteeMark() { return GetEntity(m_trusteeMark); }
   UINT GetTrusteeMarkAction() const { return m_trusteeMarkAction; }
   Entity* GetTipPlane() { return GetEntity(m_tipPlane); }

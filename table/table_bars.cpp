@@ -62,6 +62,12 @@ Control* MahjongTableGame::CreateScreenshotButton() {
 BUTTONFRAME* MahjongTableGame::GetOperateBar() { return FrameOf(m_operateBar); }
 BUTTONFRAME* MahjongTableGame::GetSystemBar() { return FrameOf(m_systemBar); }
 
+INT MahjongTableGame::SystemBarZ() {
+  BUTTONFRAME* bar = GetSystemBar();
+  Entity* plane = bar ? bar->GetEntity() : nullptr;
+  return plane ? plane->GetZ() : 1;
+}
+
 BUTTONFRAME* MahjongTableGame::FrameOf(UINT controlId) {
   Control* c = controlId ? GetSceneWorld().GetControl(controlId) : nullptr;
   return c ? dynamic_cast<BUTTONFRAME*>(c->owner) : nullptr;

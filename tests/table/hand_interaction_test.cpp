@@ -376,6 +376,7 @@ TEST_F(HandTest, TheOverlaysAndTheSortsEnd) {
     EXPECT_EQ(p->GetZ(), 2990);
   }
   EXPECT_EQ(table.GetTipPlane()->GetLayer(), 4);
+  EXPECT_EQ(table.GetTipPlane()->GetZ(), table.GetSystemBar()->GetEntity()->GetZ() + 50) << "above the system bar";
   EXPECT_EQ(table.GetInputTracker()->GetHoverDelay(), 500);
 
   hand->SetAlpha(1.0);
