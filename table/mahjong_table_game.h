@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/picture_ops.h"
+#include "engine/core/widgets.h"
 #include "table/mahjong_table_base.h"
 
 // Engine message ids of the table, by range.
@@ -126,71 +127,63 @@ class MahjongTableGame : public MahjongTableBase {
   virtual INT OnSystemControl(UINT id, UINT_PTR parameter, UINT target);
   virtual INT OnBarCommand(UINT id, UINT_PTR parameter, UINT target);
   virtual INT OnChoiceControl(UINT /*id*/, UINT_PTR /*parameter*/, UINT /*target*/) { return 1; }
-  virtual INT OnTileControl(UINT /*id*/, UINT_PTR /*parameter*/) { return 1; }
+  virtual INT OnTileControl(UINT id, UINT_PTR parameter);
   virtual INT OnOtherControl(UINT /*id*/, UINT_PTR /*parameter*/, UINT /*target*/) { return 1; }
   virtual void OnDiceDone() {}
   virtual void ShowSeatHand(UINT_PTR /*parameter*/) {}
   virtual void ShowOpeningFlowers() {}
   virtual void OnOpeningFlowers(UINT_PTR /*parameter*/) {}
   virtual void OnOpeningDone();
-  virtual void OnCmdKanPai() {}
-  virtual void OnCmdSort() {}
-  virtual void OnCmdTrustee() {}
+  virtual void OnCmdKanPai();
+  virtual void OnCmdSort();
+  virtual void OnCmdTrustee();
   virtual void OnCmdScreenshot();  // table/screenshot.cpp
 
   // ---- scene parts (built by the pieces that use them) ----
-  virtual void CreateOperateBar() {}
+  virtual void CreateOperateBar();
   virtual void CreateTileEntityPool() {}
   virtual void CreateTileControlPool() {}
-  virtual void CreateClockParts() {}
+  virtual void CreateClockParts();
   virtual void CreateInfoPanel() {}
   virtual void CreateDirectionMarks() {}
   virtual void CreateSeatLabels() {}
   virtual void CreateDice() {}
-  virtual void SetupTableInput() {}
-  virtual void CreateOverlays() {}
+  virtual void SetupTableInput();
+  virtual void CreateOverlays();
   virtual void UnbindAllTileEntities() {}
   virtual void FreeDiceFrames() {}
 
   // ---- operations of the table's other pieces: empty here until those
   // pieces fill them ----
   virtual void ReleaseTablePictures() {}
-  virtual void GetBarButtonFrame(PictureRef* out, UINT /*controlId*/) {
-    if (out) *out = PictureRef{};
-  }
-  virtual Control* CreatePictureButton(int /*x*/, int /*y*/, const PictureRef* /*frame*/, UINT /*command*/,
-                                       COLORREF /*tint*/) {
-    return nullptr;
-  }
-  virtual Control* CreateToolButton(int /*x*/, int /*y*/, const PictureRef* /*frame*/, UINT /*command*/,
-                                    const char* /*userValue*/) {
-    return nullptr;
-  }
+  virtual void GetBarButtonFrame(PictureRef* out, UINT controlId);
+  virtual Control* CreatePictureButton(int x, int y, const PictureRef* frame, UINT command, COLORREF tint);
+  virtual Control* CreateToolButton(int x, int y, const PictureRef* frame, UINT command, const char* userValue);
   virtual void PlaceDirectionMarks() {}
   virtual void GetDirectionMarkPos(int /*seat*/, POINT* /*out*/) {}
   virtual void ShowSystemBar() {}
   virtual void HideSystemBar() {}
   virtual void SetDiscardParameterWord(int value) { m_nDiscardParameter = value; }
   virtual void SetTileControl(TileEntity* /*entry*/) {}
-  virtual void EnableOperateButton(UINT /*controlId*/, BOOL /*enable*/) {}
+  virtual void EnableOperateButton(UINT controlId, BOOL enable);
   virtual void ShowTip(UINT_PTR /*parameter*/) {}
-  virtual void OnTileDragStart(TileRecord* /*record*/, TileEntity* /*sprite*/) {}
-  virtual void OnTileDragDrop(TileRecord* /*record*/, TileEntity* /*sprite*/) {}
-  virtual void OnTileDragMove(TileRecord* /*record*/, TileEntity* /*sprite*/) {}
-  virtual void OnChiTileClick(TileRecord* /*record*/, TileEntity* /*sprite*/) {}
-  virtual void OnKongTileClick(TileRecord* /*record*/, TileEntity* /*sprite*/) {}
-  virtual void OnTileClick(TileRecord* /*record*/, TileEntity* /*sprite*/) {}
+  virtual void OnTileDragStart(TileRecord* record, TileEntity* sprite);
+  virtual void OnTileDragDrop(TileRecord* record, TileEntity* sprite);
+  virtual void OnTileDragMove(TileRecord* record, TileEntity* sprite);
+  virtual void OnChiTileClick(TileRecord* record, TileEntity* sprite);
+  virtual void OnKongTileClick(TileRecord* record, TileEntity* sprite);
+  virtual void OnTileClick(TileRecord* record, TileEntity* sprite);
   virtual void SetLabelMark(int /*seat*/, int /*mark*/) {}
   virtual void PlaceLabelMark(int /*slot*/, int /*x*/, int /*y*/, Entity* /*sprite*/) {}
   virtual int RedrawLabelMarks(int /*seat*/) { return 0; }
   virtual void ShowWinEffect(int /*seat*/) {}
   virtual int HasDimmedLocalTile() { return 0; }
-  virtual void SnapLocalHand() {}
+  virtual void SnapLocalHand();
   virtual int CountStandingLocalHand(int* /*counts*/) { return 0; }
   virtual int GetLocalFacesExcept(int* /*list*/, int count, int /*tile*/) { return count; }
   virtual int GetRaisedTileY() { return 0; }
   virtual int GetRestingTileY() { return 0; }
-  virtual void QX_Moveing(UINT_PTR /*parameter*/) {}
+  virtual void QX_Moveing(UINT_PTR parameter);
   // Requests answering the reply's code (table_requests.cpp).
   virtual int RequestDiscardEx(int tile);
   virtual int RequestExposedKongEx(int* body, int* reply);
@@ -215,18 +208,92 @@ class MahjongTableGame : public MahjongTableBase {
   virtual void AutoPlayStep();
   // The operation bar's button of claim number 1 peng, 2 kong, 3 chi, 4 hu,
   // 5 pass; null until the bars exist (the bar piece supplies them).
-  virtual Control* GetOperateButton(int /*button*/) { return nullptr; }
+  virtual Control* GetOperateButton(int button);
   virtual BOOL IsOperateButtonClickable(int button);
   // The kong or chi button shows its cancel cell, five cells from the left.
   virtual BOOL IsOperateButtonCancelled(int button);
   // Turn clock fields the expiry writes directly (no tile-control refresh);
   // the clock's record keeps them.
-  virtual void SetCountdownSound(int /*on*/) {}
-  virtual void StorePendingOperation(int /*operation*/) {}
+  virtual void SetCountdownSound(int on);
+  virtual void StorePendingOperation(int operation);
   // The discarded tile a chow may take (claim record 3), -1 without an offer.
   virtual int GetChowOfferTile() { return -1; }
   // The trustee mark's colour cycling: a timed action's callback.
   static INT TrusteeMarkRecolourTick(Entity* target, ActionHeader* header, World* world, DWORD now);
+
+  // ---- the turn clock (turn_clock.cpp) ----
+  int IsCountdownSoundOn() override;
+  int IsClaimWindowOpen() override;
+  int GetClockSize() override { return kClockSize; }
+  int GetClockSeconds() override;
+  void SetClockSeconds(int seconds) override;
+  void DecClockSeconds() override;
+  int GetPendingOperation() override;
+  void SetPendingOperation(int operation) override;
+  void GetClockRect(RECT* out) override;
+  void InitTurnClock() override;
+  void QX_MoveClockHand(int from, int to) override;
+  int QX_GetPointTo() override;
+  void SetClockDirection(int direction) override;
+  void DrawTurnClock() override;
+  void StartTurnClock() override;
+  // The local hand's tile controls follow the clock and the pending claim
+  // (the tile pools fill it).
+  virtual void RefreshTileControls() {}
+  Entity* GetClockRoot() { return GetEntity(m_clockRoot); }
+  Entity* GetClockHand() { return GetEntity(m_clockHand); }
+  Entity* GetClockDigit(int which) { return GetEntity(which == 0 ? m_clockTens : m_clockOnes); }
+  UINT GetClockEvent() const { return m_clockEvent; }
+  static constexpr int kClockSize = 65;
+
+  // ---- overlays: the trustee mark, the tip plane, the sort's pointing hand
+  // (table_overlays.cpp) ----
+  // The large face's size, until the tile metrics give the skin's own.
+  virtual SIZE GetLargeTileSize() { return SIZE{54, 77}; }
+  // The pointing hand reached the hand's right end: sort, lay out, fade it.
+  virtual void OnSortHandArrived();
+  // The system bar's plane z (a bar frame's plane starts at 1).
+  virtual INT SystemBarZ();
+  Entity* GetTrusteeMark() { return GetEntity(m_trusteeMark); }
+  UINT GetTrusteeMarkAction() const { return m_trusteeMarkAction; }
+  Entity* GetTipPlane() { return GetEntity(m_tipPlane); }
+  Entity* GetPointingHand() { return GetEntity(m_pointingHand); }
+  UINT GetPointingHandEvent() const { return m_pointingHandEvent; }
+  Entity* GetHandParticles(int i) { return i >= 0 && i < kHandParticles ? GetEntity(m_handParticles[i]) : nullptr; }
+  static constexpr int kHandParticles = 5;
+
+  // ---- the commands of the bars (bar_commands.cpp) ----
+  void OnCmdStart() override;
+  void OnCmdPeng() override;
+  void OnCmdKong() override;
+  void OnCmdChi() override;
+  void OnCmdHu() override;
+  void OnCmdPass() override;
+  BOOL DoHu() override;
+  virtual void SetOperateButtonCancelled(int button, BOOL cancelled);
+  // The local player's voice of a claim code.
+  virtual void PlayClaimVoice(int code);
+  Entity* GetBarArrow() { return GetEntity(m_barArrow); }
+  // The bars (table_bars.cpp), looked up by control id; null until made.
+  BUTTONFRAME* GetOperateBar();
+  BUTTONFRAME* GetSystemBar();
+  virtual Control* CreateScreenshotButton();
+  // The system bar's buttons by slot: music, skin, sort, trustee, screenshot.
+  UINT GetToolButtonId(int slot) const { return slot >= 0 && slot < 5 ? m_toolButtons[slot] : 0; }
+  UINT GetStartButtonId() const { return m_nStartButton; }
+  UINT GetKanPaiButtonId() const { return m_nKanPaiButton; }
+
+  // ---- local hand interaction (hand_interaction.cpp) ----
+  void DropHandTile(int target) override;
+  void EndDragAtCursor() override;
+  int HitTestLocalColumn(int x, int y) override;
+  int OnTableRButtonUp(UINT keys, int x, int y) override;
+  // A right release anywhere on the table (the root control's message):
+  // ends a drag the dragged tile's own release did not reach.
+  virtual void OnTableRightRelease(UINT_PTR inputState);
+  // The drag state's fields, in the table's order.
+  enum DragField { DRAG_FACE, DRAG_NEW_TILE, DRAG_SOURCE, DRAG_X, DRAG_Y, DRAG_RUNNING, DRAG_DONE, DRAG_GRAB, DRAG_Z };
+  int GetDragState(int field) const { return field >= 0 && field < 9 ? m_dragState[field] : 0; }
 
   // ---- state the tests and the other pieces read ----
   const char* GetStyleName(int index) const { return m_szStyles[index < 0 || index >= kStyleCount ? 0 : index]; }
@@ -284,6 +351,27 @@ class MahjongTableGame : public MahjongTableBase {
   std::string m_skinFolder;
   std::string m_soundFolder;
 
+  // ---- the turn clock's sprites (entity ids) and the event its hand turns on ----
+  UINT m_clockRoot = 0, m_clockHand = 0, m_clockTens = 0, m_clockOnes = 0;
+  UINT m_clockEvent = 0;
+  // ---- overlays (entity ids, the mark's paused action, the hand's event) ----
+  UINT m_trusteeMark = 0, m_trusteeMarkAction = 0, m_tipPlane = 0;
+  UINT m_pointingHand = 0, m_pointingHandEvent = 0;
+  UINT m_handParticles[kHandParticles] = {};
+  // ---- bars: operation buttons by claim number (control ids), the arrow
+  // sprite and the system bar's trustee button ----
+  UINT m_operateButtons[6] = {};
+  UINT m_barArrow = 0;
+  UINT m_trusteeButton = 0;
+  UINT m_operateBar = 0, m_systemBar = 0;
+  UINT m_toolButtons[5] = {};
+  ButtonFramePictures m_operateBarPictures, m_systemBarPictures;
+  void CreateBarFrames();
+  BUTTONFRAME* FrameOf(UINT controlId);
+  // The dragged tile's sprite back at the z it had before the drag.
+  void RestoreDraggedZ();
+  // The trustee mark's recolouring, running or waiting paused.
+  UINT ApplyTrusteeMarkAction(BOOL paused);
   // ---- notifications of play ----
   // The game start's steps; the variant adds its ready icons.
   void BeginHand(Entity* const* readyIcons);
