@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/picture_ops.h"
+#include "table/claim_options.h"
 #include "table/mahjong_table_base.h"
 
 // Engine message ids of the table, by range.
@@ -196,6 +197,23 @@ class MahjongTableGame : public MahjongTableBase {
   virtual BOOL RequestAddedKongEx(const int* /*tiles*/, int* /*body*/, int* /*reply*/) { return FALSE; }
   virtual BOOL RequestChiEx(const int* /*pair*/, int* /*body*/) { return FALSE; }
 
+  // ---- claim options (table/claim_options.cpp) ----
+  int HasPung(const int* hand, int tile, int* out) override;
+  int HasKong(const int* hand, int tile, int* out) override;
+  int HasChow(const int* hand, int tile, int* out) override;
+  int IsFlower(int tile) override;
+  int IsSubstitute(int tile) override;
+  int DimAllButChowCandidates() override;
+  int DimAllButKongCandidates() override;
+  void ClearSelectionMarks() override;
+  // Rebuilds the table on a discard by another seat and shows the five
+  // buttons from it; flags holds the claim flag word of chairs 0..3.
+  virtual void BuildClaimOptions(int discarderChair, int tile, const int* flags);
+  // A declared kong the local player may rob: only the hu record changes.
+  virtual void OfferKongRobbing(int chair, int tile, int kind, int localFlags);
+  // Record 1..5, null outside.
+  ClaimOption* GetClaimOption(int record);
+
   // ---- time-outs, host timers and trustee play ----
   void OnTimer(UINT_PTR timerId) override;
   void OnClockExpired() override;
@@ -215,7 +233,7 @@ class MahjongTableGame : public MahjongTableBase {
   virtual void SetCountdownSound(int /*on*/) {}
   virtual void StorePendingOperation(int /*operation*/) {}
   // The discarded tile a chow may take (claim record 3), -1 without an offer.
-  virtual int GetChowOfferTile() { return -1; }
+  virtual int GetChowOfferTile();  // table/claim_options.cpp
   // The trustee mark's colour cycling: a timed action's callback.
   static INT TrusteeMarkRecolourTick(Entity* target, ActionHeader* header, World* world, DWORD now);
 
@@ -274,4 +292,5 @@ class MahjongTableGame : public MahjongTableBase {
   int m_robotWeights[kRobotWeights] = {};
   std::string m_skinFolder;
   std::string m_soundFolder;
+  ClaimOption m_claimOptions[kClaimOptions] = {};
 };
