@@ -25,9 +25,11 @@ class ClaimTable : public table_test::RecordingTable {
  public:
   DWORD ruleFlags = 0;
   std::set<int> jokers;
-  int handKnown[4] = {1, 0, 0, 0};
+  int handKnown[4] = {0, 0, 0, 1};
+  int handRecords = 18;
 
   DWORD GetRuleFlags() override { return ruleFlags; }
+  int GetHandRecordCount() override { return handRecords; }
   int IsJoker(int tile) override { return jokers.count(tile) ? 1 : 0; }
   void ShowOperateButton(int button, int show) override {
     Rec("Button " + std::to_string(button) + "=" + std::to_string(show));
@@ -43,7 +45,7 @@ class ClaimTable : public table_test::RecordingTable {
     }
     return n;
   }
-  int TileSortKey(int tile) override { return tile; }
+  int TileSortKey(int tile) override { return TileCode(tile, 0); }
   // Takes the last standing record holding the tile out, closing the run.
   void RemoveHandTile(int seat, int tile) override {
     TileRecord* h = Places().hands[seat];
