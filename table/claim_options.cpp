@@ -21,10 +21,6 @@ int FlagsOf(const int* flags, int chair) { return chair >= 0 && chair < 4 ? flag
 
 }  // namespace
 
-ClaimOption* MahjongTableGame::GetClaimOption(int record) {
-  return record >= 1 && record <= 5 ? &m_claimOptions[record] : nullptr;
-}
-
 // ---- tile tests with the table's jokers and rules ---------------------------------
 
 namespace {
@@ -71,9 +67,9 @@ int MahjongTableGame::IsSubstitute(int tile) {
 
 // ---- building the table -------------------------------------------------------------
 
-void MahjongTableGame::BuildClaimOptions(int discarderChair, int tile, const int* flags) {
-  const int p = ChairToSeat(discarderChair);
+void MahjongTableGame::BuildClaimOptions(int p, int tile, const int* flags) {
   if (p < 0 || p > 2 || !flags) return;
+  const int discarderChair = SeatToChair(p);
   int a = -1, b = -1;
   GetOtherSeats(p, &a, &b);
   int hand[kHandListSize];
@@ -88,50 +84,50 @@ void MahjongTableGame::BuildClaimOptions(int discarderChair, int tile, const int
   std::memset(m_claimOptions, 0, sizeof m_claimOptions);
   for (int r = 1; r <= 5; ++r) {
     ClaimOption& o = m_claimOptions[r];
-    o.chair = discarderChair;
-    o.tile = tile;
-    o.contested = contested;
+    o.nChair = discarderChair;
+    o.nTile = tile;
+    o.nContested = contested;
     std::fill(std::begin(o.candidates), std::end(o.candidates), -1);
   }
-  ClaimOption& peng = m_claimOptions[OperateButton::PENG];
+  ClaimOption& peng = m_claimOptions[CLAIM_REC_PENG];
   HasPung(hand, tile, peng.candidates);
-  peng.count = CountListed(peng.candidates);
-  ClaimOption& kong = m_claimOptions[OperateButton::KONG];
+  peng.nCount = CountListed(peng.candidates);
+  ClaimOption& kong = m_claimOptions[CLAIM_REC_KONG];
   HasKong(hand, tile, kong.candidates);
-  kong.count = CountListed(kong.candidates);
+  kong.nCount = CountListed(kong.candidates);
   // Only the seat playing right after the discarder may chow.
   if (GetNextTurnSeat(p) == kLocal) {
-    ClaimOption& chi = m_claimOptions[OperateButton::CHI];
+    ClaimOption& chi = m_claimOptions[CLAIM_REC_CHI];
     HasChow(hand, tile, chi.candidates);
-    chi.count = CountListed(chi.candidates);
+    chi.nCount = CountListed(chi.candidates);
     const int f1 = FlagsOf(flags, SeatToChair(1)), f2 = FlagsOf(flags, SeatToChair(2));
-    chi.contested = three ? f2 : ((f1 || f2) ? 1 : 0);
+    chi.nContested = three ? f2 : ((f1 || f2) ? 1 : 0);
   }
 
   const int mine = FlagsOf(flags, LocalChair());
-  m_claimOptions[OperateButton::PENG].allowed = (mine & CLAIM_PUNG) ? 1 : 0;
-  m_claimOptions[OperateButton::KONG].allowed = (mine & CLAIM_KONG) ? 1 : 0;
-  m_claimOptions[OperateButton::CHI].allowed = (mine & CLAIM_CHOW) ? 1 : 0;
-  m_claimOptions[OperateButton::HU].allowed = (mine & CLAIM_WIN) ? 1 : 0;
-  m_claimOptions[OperateButton::PASS].allowed = (mine & 0x20) ? 1 : 0;
-  for (int r = 1; r <= 5; ++r) ShowOperateButton(r, m_claimOptions[r].allowed);
+  m_claimOptions[CLAIM_REC_PENG].bAllowed = (mine & CLAIM_PUNG) ? 1 : 0;
+  m_claimOptions[CLAIM_REC_KONG].bAllowed = (mine & CLAIM_KONG) ? 1 : 0;
+  m_claimOptions[CLAIM_REC_CHI].bAllowed = (mine & CLAIM_CHOW) ? 1 : 0;
+  m_claimOptions[CLAIM_REC_HU].bAllowed = (mine & CLAIM_WIN) ? 1 : 0;
+  m_claimOptions[CLAIM_REC_PASS].bAllowed = (mine & 0x20) ? 1 : 0;
+  for (int r = 1; r <= 5; ++r) ShowOperateButton(r, m_claimOptions[r].bAllowed);
 }
 
 void MahjongTableGame::OfferKongRobbing(int chair, int tile, int kind, int localFlags) {
   CGameAppBase* app = GetGameAppBase();
   if (!app || app->IsLookOn() || !(localFlags & CLAIM_WIN)) return;
-  ClaimOption& hu = m_claimOptions[OperateButton::HU];
-  hu.robKind = kind;
-  hu.tile = tile;
-  hu.chair = chair;
-  hu.allowed = 1;
-  ShowOperateButton(OperateButton::HU, 1);
-  ShowOperateButton(OperateButton::PASS, 1);
+  ClaimOption& hu = m_claimOptions[CLAIM_REC_HU];
+  hu.nRobKind = kind;
+  hu.nTile = tile;
+  hu.nChair = chair;
+  hu.bAllowed = 1;
+  ShowOperateButton(CLAIM_REC_HU, 1);
+  ShowOperateButton(CLAIM_REC_PASS, 1);
 }
 
 int MahjongTableGame::GetChowOfferTile() {
-  const ClaimOption& chi = m_claimOptions[OperateButton::CHI];
-  return chi.allowed ? chi.tile : -1;
+  const ClaimOption& chi = m_claimOptions[CLAIM_REC_CHI];
+  return chi.bAllowed ? chi.nTile : -1;
 }
 
 // ---- dimming for a choice ------------------------------------------------------------
@@ -145,8 +141,8 @@ bool Standing(const TileRecord& r) { return r.bUsed && r.bStand; }
 int MahjongTableGame::DimAllButChowCandidates() {
   TileRecord* hand = m_places.hands[kLocal];
   const int size = std::clamp(GetHandSize(), 0, kHandPlaces);
-  const ClaimOption& chi = m_claimOptions[OperateButton::CHI];
-  const int count = std::clamp(chi.count, 0, kClaimCandidates);
+  const ClaimOption& chi = m_claimOptions[CLAIM_REC_CHI];
+  const int count = std::clamp(chi.nCount, 0, kClaimCandidates);
   int open = 0;
   for (int i = 0; i < size; ++i) {
     if (!Standing(hand[i])) continue;

@@ -70,19 +70,19 @@ TEST_F(ClaimOptions, FlagsDecideButtonsAndContestOnFourAndThreeSeats) {
     table.GetSeatMap()->m_nSeatCount = c.seats;
     table.Hand(3, -1, {c3, c4a, c4b, c5a, c5b});
     table.calls.clear();
-    table.BuildClaimOptions(c.discarder, Id(0, 6), c.flags);
+    table.BuildClaimOptions(table.ChairToSeat(c.discarder), Id(0, 6), c.flags);
     Calls expected;
     for (int r = 1; r <= 5; ++r) {
       SCOPED_TRACE("record " + std::to_string(r));
       const ClaimOption& o = table.Option(r);
-      EXPECT_EQ(o.chair, c.discarder);
-      EXPECT_EQ(o.tile, Id(0, 6));
-      EXPECT_EQ(o.allowed, c.allowed[r]);
-      EXPECT_EQ(o.contested, c.contested[r]);
+      EXPECT_EQ(o.nChair, c.discarder);
+      EXPECT_EQ(o.nTile, Id(0, 6));
+      EXPECT_EQ(o.bAllowed, c.allowed[r]);
+      EXPECT_EQ(o.nContested, c.contested[r]);
       expected.push_back("Button " + std::to_string(r) + "=" + std::to_string(c.allowed[r]));
     }
     // 4+5 twice: the two copies of 4 each with each copy of 5.
-    EXPECT_EQ(table.Option(3).count, c.chiCount == 0 ? 0 : 8);
+    EXPECT_EQ(table.Option(3).nCount, c.chiCount == 0 ? 0 : 8);
     EXPECT_EQ(Buttons(), expected);
   }
 }
@@ -93,12 +93,12 @@ TEST_F(ClaimOptions, ChowPairsInStandingOrder) {
   const int three = Id(0, 3), fourA = Id(0, 4, 0), fourB = Id(0, 4, 1), six = Id(0, 6);
   table.Hand(3, -1, {three, fourA, fourB, six});
   const int flags[4] = {0x24, 0, 0, 0};
-  table.BuildClaimOptions(1, Id(0, 5), flags);
+  table.BuildClaimOptions(0, Id(0, 5), flags);
   const ClaimOption& chi = table.Option(3);
-  EXPECT_EQ(chi.count, 8);
+  EXPECT_EQ(chi.nCount, 8);
   const std::vector<int> got(chi.candidates, chi.candidates + 10);
   EXPECT_EQ(got, (std::vector<int>{three, fourA, three, fourB, fourA, six, fourB, six, -1, -1}));
-  EXPECT_EQ(chi.allowed, 1);
+  EXPECT_EQ(chi.bAllowed, 1);
 }
 
 // Peng and kong candidates; the kong button follows the server's bit even
@@ -107,24 +107,23 @@ TEST_F(ClaimOptions, PengAndKongCandidatesAndTheBitWithoutTheTiles) {
   const int a = Id(1, 7, 0), b = Id(1, 7, 1), c = Id(1, 7, 2), t = Id(1, 7, 3);
   const int flags[4] = {0x23, 0, 0, 0};
   table.Hand(3, -1, {Id(0, 1), a, b});
-  table.BuildClaimOptions(2, t, flags);
-  EXPECT_EQ(table.Option(1).count, 2);
+  table.BuildClaimOptions(1, t, flags);
+  EXPECT_EQ(table.Option(1).nCount, 2);
   EXPECT_EQ(table.Option(1).candidates[0], a);
   EXPECT_EQ(table.Option(1).candidates[1], b);
-  EXPECT_EQ(table.Option(2).count, 0);
-  EXPECT_EQ(table.Option(2).allowed, 1);
+  EXPECT_EQ(table.Option(2).nCount, 0);
+  EXPECT_EQ(table.Option(2).bAllowed, 1);
   EXPECT_EQ(table.Option(2).candidates[0], -1);
-  EXPECT_EQ(table.Option(3).count, 0);  // view 1 discarded
+  EXPECT_EQ(table.Option(3).nCount, 0);  // view 1 discarded
   EXPECT_EQ(Buttons()[1], "Button 2=1");
 
   table.Hand(3, -1, {a, Id(0, 1), b, c});
-  table.BuildClaimOptions(2, t, flags);
-  EXPECT_EQ(table.Option(2).count, 3);
+  table.BuildClaimOptions(1, t, flags);
+  EXPECT_EQ(table.Option(2).nCount, 3);
   EXPECT_EQ((std::vector<int>(table.Option(2).candidates, table.Option(2).candidates + 4)),
             (std::vector<int>{a, b, c, -1}));
-  // Records outside 1..5 stay zero.
-  EXPECT_EQ(table.GetClaimOption(0), nullptr);
-  EXPECT_EQ(table.GetClaimOption(6), nullptr);
+  // Records 0 and 6..8 stay zero.
+  for (int r : {0, 6, 7, 8}) EXPECT_EQ(table.GetClaimOption(r)->nCount + table.GetClaimOption(r)->nTile, 0) << r;
 }
 
 // A hand with many copies of neighbouring tiles has more chow pairs than the
@@ -138,13 +137,13 @@ TEST_F(ClaimOptions, ChowPairsStopAtTheListsEnd) {
   table.Hand(3, -1, {});
   for (size_t i = 0; i < hand.size(); ++i) table.Stand(3, static_cast<int>(i), hand[i]);
   const int flags[4] = {0x24, 0, 0, 8};
-  table.BuildClaimOptions(1, Id(0, 5), flags);
+  table.BuildClaimOptions(0, Id(0, 5), flags);
   const ClaimOption& chi = table.Option(3);
-  EXPECT_EQ(chi.count, 32);
-  EXPECT_EQ(chi.allowed, 1);
-  EXPECT_EQ(chi.contested, 1);
-  EXPECT_EQ(chi.robKind, 0);
-  EXPECT_EQ(table.Option(4).chair, 1);  // the next record is whole
+  EXPECT_EQ(chi.nCount, 32);
+  EXPECT_EQ(chi.bAllowed, 1);
+  EXPECT_EQ(chi.nContested, 1);
+  EXPECT_EQ(chi.nRobKind, 0);
+  EXPECT_EQ(table.Option(4).nChair, 1);  // the next record is whole
 }
 
 // A declared kong: with our win bit only the hu record changes and hu and
@@ -152,21 +151,21 @@ TEST_F(ClaimOptions, ChowPairsStopAtTheListsEnd) {
 TEST_F(ClaimOptions, KongRobbingOfferWithAndWithoutTheWinBit) {
   const int flags[4] = {0x21, 0, 0, 0};
   table.Hand(3, -1, {Id(2, 2, 0), Id(2, 2, 1)});
-  table.BuildClaimOptions(1, Id(2, 2, 2), flags);
+  table.BuildClaimOptions(0, Id(2, 2, 2), flags);
   const ClaimOption before5 = table.Option(5);
   const ClaimOption before1 = table.Option(1);
   table.calls.clear();
   table.OfferKongRobbing(2, Id(3, 1), 2, 0x20);
   EXPECT_TRUE(table.calls.empty());
-  EXPECT_EQ(table.Option(4).allowed, 0);
-  EXPECT_EQ(table.Option(4).robKind, 0);
+  EXPECT_EQ(table.Option(4).bAllowed, 0);
+  EXPECT_EQ(table.Option(4).nRobKind, 0);
 
   table.OfferKongRobbing(2, Id(3, 1), 2, 0x28);
   EXPECT_EQ(table.calls, (Calls{"Button 4=1", "Button 5=1"}));
-  EXPECT_EQ(table.Option(4).allowed, 1);
-  EXPECT_EQ(table.Option(4).robKind, 2);
-  EXPECT_EQ(table.Option(4).chair, 2);
-  EXPECT_EQ(table.Option(4).tile, Id(3, 1));
+  EXPECT_EQ(table.Option(4).bAllowed, 1);
+  EXPECT_EQ(table.Option(4).nRobKind, 2);
+  EXPECT_EQ(table.Option(4).nChair, 2);
+  EXPECT_EQ(table.Option(4).nTile, Id(3, 1));
   EXPECT_EQ(std::memcmp(&table.Option(5), &before5, sizeof before5), 0);
   EXPECT_EQ(std::memcmp(&table.Option(1), &before1, sizeof before1), 0);
 
@@ -175,7 +174,7 @@ TEST_F(ClaimOptions, KongRobbingOfferWithAndWithoutTheWinBit) {
   table.calls.clear();
   table.OfferKongRobbing(3, Id(3, 2), 1, 8);
   EXPECT_TRUE(table.calls.empty());
-  EXPECT_EQ(table.Option(4).chair, 2);
+  EXPECT_EQ(table.Option(4).nChair, 2);
 }
 
 // The chow choice leaves only candidates selectable; the kong choice only
@@ -184,7 +183,7 @@ TEST_F(ClaimOptions, DimmingForChowAndKongChoices) {
   const int three = Id(0, 3), fourA = Id(0, 4, 0), nine = Id(0, 9), east = Id(3, 1);
   table.Hand(3, -1, {three, fourA, nine, east});
   const int flags[4] = {0x24, 0, 0, 0};
-  table.BuildClaimOptions(1, Id(0, 5), flags);  // 3+4 is the only pair
+  table.BuildClaimOptions(0, Id(0, 5), flags);  // 3+4 is the only pair
   table.At(3, 3).bRaised = 1;
   EXPECT_EQ(table.DimAllButChowCandidates(), 2);
   const int chowDim[] = {0, 0, 0, 1, 1};
