@@ -126,7 +126,12 @@ class MahjongTableGame : public MahjongTableBase {
   virtual INT OnSystemControl(UINT id, UINT_PTR parameter, UINT target);
   virtual INT OnBarCommand(UINT id, UINT_PTR parameter, UINT target);
   virtual INT OnChoiceControl(UINT /*id*/, UINT_PTR /*parameter*/, UINT /*target*/) { return 1; }
-  virtual INT OnTileControl(UINT /*id*/, UINT_PTR /*parameter*/) { return 1; }
+  virtual INT OnTileControl(UINT id, UINT_PTR /*parameter*/) {
+    if (id == 210054) FinishDrawDisplay();
+    if (id == 210055) FinishDiscardDisplay();
+    if (id == 210058) FinishJokerDisplay();
+    return id == 210058 ? 0 : 1;
+  }
   virtual INT OnOtherControl(UINT /*id*/, UINT_PTR /*parameter*/, UINT /*target*/) { return 1; }
   virtual void OnDiceDone() {}
   virtual void ShowSeatHand(UINT_PTR /*parameter*/) {}
@@ -204,6 +209,42 @@ class MahjongTableGame : public MahjongTableBase {
   void OnFlowerReplaced(const void* body, size_t length) override;
   void OnTurnTimeout(const void* body, size_t length) override;
   void EndLocalOperation() override;
+
+  // ---- local moves (table/local_moves.cpp) ----
+  int DoConcealedKong(int tile) override;
+  int DoAddedKong(int tile) override;
+  int DoExposedKong() override;
+  int DoPeng() override;
+  int DoChi() override;
+  int DoReplaceFlower(int index) override;
+  int DoDiscard(int index) override;
+  void SendRequest229505() override;
+  void ShowOperateButton(int button, int show) override;
+  void HideOperateBar(int show) override;
+  int DoDraw() override;
+  void ShowJokerDrawn() override;
+  void OfferOwnKong() override;
+  void OfferSelfDrawnWin(int claimFlags) override;
+  // The ends of the local draw, discard and drawn-joker displays (engine
+  // messages 210054, 210055, 210058).
+  virtual void FinishDrawDisplay();
+  virtual void FinishDiscardDisplay();
+  virtual void FinishJokerDisplay();
+  // The table's one sprite that shows a tile large while it moves; null until
+  // the sprite pools exist.
+  virtual Entity* GetSpareTileSprite() { return nullptr; }
+
+  // ---- claims, own hand and notices (table/claim_notifications.cpp) ----
+  void OnPengCalled(const void* body, size_t length) override;
+  void OnChiCalled(const void* body, size_t length) override;
+  void OnKongCalled(const void* body, size_t length) override;
+  void OnPengMade(const void* body, size_t length) override;
+  void OnChiMade(const void* body, size_t length) override;
+  void OnKongMade(int id, const void* body, size_t length) override;
+  void OnOwnHand(const void* body, size_t length) override;
+  void OnKanPaiReply(const void* body, size_t length) override;
+  void OnGameNotice(const void* body, size_t length) override;
+  void HideSeatHand(int seat) override;
 
   // ---- claim options (table/claim_options.cpp) ----
   int HasPung(const int* hand, int tile, int* out) override;
@@ -366,4 +407,23 @@ class MahjongTableGame : public MahjongTableBase {
   // Sprites the scene parts make and a game start hides (null until made).
   Entity* m_pInfoPlane = nullptr;
   Entity* m_pClockRoot = nullptr;
+
+  // ---- claims ----
+  // The kong declaration; the running class also sets the claim time on a
+  // kong on a discard.
+  void KongCalled(const void* body, size_t length, bool clockOnEveryKind);
+  // The player lines of the notice kinds 1 and 2; false for other kinds.
+  bool AppendPlayerNotice(int chair, int kind);
+  // A meld the local move has placed: its notification id and claimed tile,
+  // so that the server's echo leaves the records alone (0 = none).
+  void MarkLocalMeld(int id, int tile) { m_localMeldId = id, m_localMeldTile = tile; }
+  // Steps the kongs and the flower share (table/local_moves.cpp).
+  void TakeReplacement(const int* answer);
+  void OfferNextStep(int claimFlags);
+  int HoldClaim(int operation);
+  void TurnClockToLocal();
+  void ClearShownOf(int seat);
+  bool TakeLocalMeldMark(int id, int chair, int tile);
+  int m_localMeldId = 0;
+  int m_localMeldTile = -1;
 };
