@@ -57,6 +57,18 @@ class ClaimTable : public table_test::RecordingTable {
     for (int i = at; i < last; ++i) h[i].nFace = h[i + 1].nFace;
     h[last].bUsed = h[last].bStand = 0;
   }
+  void GetOtherCopies(int tile, int* out) override {
+    int n = 0;
+    for (int id = 0; id <= kMaxTileId && n < 3; ++id)
+      if (id != tile && TileCode(id, 0) == TileCode(tile, 0)) out[n++] = id;
+  }
+  int FindHandTile(int seat, int tile) override {
+    int found = -1;
+    for (int i = 0; i < GetHandRecordCount(); ++i)
+      if (Places().hands[seat][i].bUsed && Places().hands[seat][i].nFace == tile) found = i;
+    return found;
+  }
+  void QX_MoveClockHand(int from, int to) override { Rec("Clock " + std::to_string(from) + ">" + std::to_string(to)); }
   int GetMeldRowY(int seat) override { return seat == 1 ? 5 : seat == 3 ? 12 : 0; }
   int GetMeldColumnX(int seat) override { return seat == 2 ? 9 : 0; }
   int GetSeatAreaWidth(int seat) override { return seat == 1 || seat == 3 ? 600 : 426; }

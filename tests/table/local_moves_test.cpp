@@ -1,0 +1,213 @@
+// The local moves against the scripted game server: each reply decides what
+// the table shows; the server's echo of a meld already shown changes nothing;
+// and the claim notifications of other seats on the records.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/protocol/game_protocol.h"
+#include "tests/table/claims_doubles.h"
+#include "tests/table/table_harness.h"
+
+namespace table_harness {
+namespace {
+
+using claims_test::ClaimTable;
+using claims_test::Id;
+
+class LocalMoves : public TableHarness {
+ protected:
+  void SetUp() override {
+    TableHarness::SetUp();
+    int* options = app.info.GetOptionRecord();
+    options[18] = 15;  // discard time
+    options[39] = 8;   // claim time
+    options[34] = options[35] = -1;
+    for (int w = 30; w < 50; ++w) table.Places().wall[w].bUsed = 1;
+  }
+  bool SameHand(const TileAreas& before) {
+    return std::memcmp(before.hands[3], table.Places().hands[3], sizeof before.hands[3]) == 0 &&
+           std::memcmp(&before.shown, &table.Places().shown, sizeof before.shown) == 0;
+  }
+  void ExpectScriptPassed() {
+    app.connection.Disconnect();
+    ASSERT_TRUE(Server().WaitFinished(5000)) << ServerDump();
+    EXPECT_FALSE(Server().Failed()) << ServerDump();
+  }
+  ClaimTable table;
+};
+
+TEST_F(LocalMoves, EachReplyDecidesWhatTheTableShows) {
+  ASSERT_TRUE(Serve(Script("enter_empty.txt") + Script("table_moves.txt")));
+  app.table = &table;
+  // Tiles: 2, 11, 20 one face; 4, 13, 22, 31 another; 6 and 7 single.
+  ASSERT_EQ(TileCode(2, 0), TileCode(20, 0));
+  ASSERT_EQ(TileCode(4, 0), TileCode(31, 0));
+  table.Hand(3, -1, {4, 13, 22, 31, 2, 11, 6, 7});
+  TileAreas& p = table.Places();
+  p.shown[0].bUsed = 1;
+  p.shown[0].nFace = 20;
+  ClaimOption& peng = *table.GetClaimOption(CLAIM_REC_PENG);
+  peng.nChair = 1, peng.nTile = 20, peng.candidates[0] = 2, peng.candidates[1] = 11;
+  for (int i = 2; i < kClaimCandidates; ++i) peng.candidates[i] = -1;
+
+  // Held: nothing shown, the claim kept for the clock's expiry.
+  TileAreas before = p;
+  EXPECT_EQ(table.DoPeng(), 0);
+  EXPECT_TRUE(SameHand(before));
+  EXPECT_EQ(table.Clock().nPending, OP_PENG);
+  // Made: the pung from view 0 lies in 17-15, the discard leaves the centre.
+  EXPECT_EQ(table.DoPeng(), 1);
+  EXPECT_EQ(table.Clock().nPending, OP_NONE);
+  EXPECT_EQ(table.Clock().nSecondsLeft, 15);
+  EXPECT_EQ(p.hands[3][17].nFace, 20);
+  EXPECT_EQ(p.hands[3][17].nDir, 0);
+  EXPECT_EQ(p.hands[3][16].nFace, 2);
+  EXPECT_EQ(p.hands[3][15].nFace, 11);
+  EXPECT_EQ(p.shown[0].bUsed, 0);
+  int standing = 0;
+  for (int i = 0; i < 14; ++i) standing += p.hands[3][i].bUsed && p.hands[3][i].bStand;
+  EXPECT_EQ(standing, 6);
+
+  // The server's echo of that pung leaves the records alone; the clock runs.
+  before = p;
+  int echo[16] = {1001, 7, 3, 0, 1, 20, 2, 11, -1};
+  table.Clock().nSecondsLeft = 2;
+  table.OnPengMade(echo, sizeof echo);
+  EXPECT_TRUE(SameHand(before));
+  EXPECT_EQ(table.Clock().nSecondsLeft, 15);
+  // A second echo is a meld of its own again (nothing marks it shown).
+  table.OnPengMade(echo, sizeof echo);
+  EXPECT_EQ(p.hands[3][13].nFace, 20);
+  p = before;
+
+  // A discard refused or held changes nothing; only the yes shows it.
+  int six = -1;
+  for (int i = 0; i < 14; ++i)
+    if (p.hands[3][i].bStand && p.hands[3][i].nFace == 6) six = i;
+  ASSERT_GE(six, 0);
+  before = p;
+  EXPECT_EQ(table.DoDiscard(six), 0);
+  EXPECT_TRUE(SameHand(before));
+  EXPECT_EQ(table.DoDiscard(six), 0);
+  EXPECT_TRUE(SameHand(before));
+  EXPECT_EQ(table.DoDiscard(six), 1);
+  EXPECT_EQ(p.shown[3].bUsed, 1);
+  EXPECT_EQ(p.shown[3].nFace, 6);
+  for (int i = 0; i < 14; ++i) EXPECT_FALSE(p.hands[3][i].bStand && p.hands[3][i].nFace == 6) << i;
+
+  // A concealed kong: backs in the second block, the drawn place takes the
+  // answer's replacement and the wall place goes; a win is offered.
+  table.calls.clear();
+  EXPECT_EQ(table.DoConcealedKong(4), 1);
+  EXPECT_EQ(p.hands[3][10].nFace, 4);  // the stacked tile, face up for the local seat
+  EXPECT_EQ(p.hands[3][10].nShow, SHOW_FACE);
+  EXPECT_EQ(p.hands[3][13].nFace, 13);
+  EXPECT_EQ(p.hands[3][13].nShow, SHOW_BACK);
+  EXPECT_EQ(p.hands[3][0].bUsed, 1);
+  EXPECT_EQ(p.hands[3][0].nFace, 30);
+  EXPECT_EQ(p.wall[40].bUsed, 0);
+  EXPECT_EQ(table.GetClaimOption(CLAIM_REC_HU)->nTile, 30);
+  EXPECT_NE(std::find(table.calls.begin(), table.calls.end(), "Button 4=1"), table.calls.end());
+  for (int i = 1; i < 14; ++i)
+    if (p.hands[3][i].bStand && p.hands[3][i].bUsed) {
+      EXPECT_NE(TileCode(p.hands[3][i].nFace, 0), TileCode(4, 0)) << i;
+    }
+  ExpectScriptPassed();
+}
+
+// Other seats' claim notifications on the records and the clock.
+class ClaimNotifications : public LocalMoves {};
+
+TEST_F(ClaimNotifications, PengOfViewOneOnViewZerosDiscard) {
+  app.table = &table;
+  table.Hand(1, -1, {});
+  for (int i = 1; i <= 13; ++i) table.Stand(1, i, FACE_HIDDEN);
+  TileAreas& p = table.Places();
+  p.shown[0].bUsed = 1;
+  p.shown[0].nFace = 22;
+  table.Clock().bCountdownSound = 1;
+  int body[16] = {0, 0, 0, 2, 1, 22, 20, 21};
+  table.OnPengMade(body, sizeof body);
+  EXPECT_EQ(p.hands[1][15].nFace, 22);  // from its right: the last, turned
+  EXPECT_EQ(p.hands[1][15].nDir, 0);
+  EXPECT_EQ(p.hands[1][17].nFace, 20);
+  EXPECT_EQ(p.shown[0].bUsed, 0);
+  EXPECT_EQ(table.Clock().nSecondsLeft, 15);
+  EXPECT_EQ(table.Clock().bCountdownSound, 0);
+  EXPECT_NE(std::find(table.calls.begin(), table.calls.end(), "Clock 0>2"), table.calls.end());
+
+  // A short body or a chair the table does not have changes nothing.
+  const TileAreas before = p;
+  table.OnPengMade(body, 20);
+  int bad[16] = {0, 0, 0, 9, 1, 22, 20, 21};
+  table.OnPengMade(bad, sizeof bad);
+  int badTile[16] = {0, 0, 0, 2, 1, 500, 20, 21};
+  table.OnPengMade(badTile, sizeof badTile);
+  EXPECT_EQ(std::memcmp(&before, &p, sizeof before), 0);
+}
+
+TEST_F(ClaimNotifications, KongDeclarationsAndMadeKongs) {
+  app.table = &table;
+  // A robbable added kong by chair 1 on which we may win: hu and pass, rob kind 2.
+  int called[8] = {1, 1, 40, 2, 8, 0, 0, 0};
+  table.OnKongCalled(called, sizeof called);
+  EXPECT_EQ(table.GetClaimOption(CLAIM_REC_HU)->nRobKind, 2);
+  EXPECT_EQ(table.GetClaimOption(CLAIM_REC_HU)->nTile, 40);
+  EXPECT_EQ(table.Clock().nSecondsLeft, 8);
+  // Without our bit only the voice and the clock change.
+  table.calls.clear();
+  table.Clock().nSecondsLeft = 0;
+  table.GetClaimOption(CLAIM_REC_HU)->nRobKind = 0;
+  called[4] = 0;
+  table.OnKongCalled(called, sizeof called);
+  EXPECT_EQ(table.GetClaimOption(CLAIM_REC_HU)->nRobKind, 0);
+  EXPECT_EQ(table.Clock().nSecondsLeft, 8);
+  EXPECT_EQ(std::count_if(table.calls.begin(), table.calls.end(),
+                          [](const std::string& c) { return c.rfind("Button", 0) == 0; }),
+            0);
+
+  // A concealed kong of view 2 adds three seconds and takes its wall place.
+  table.Hand(2, -1, {});
+  for (int i = 1; i <= 13; ++i) table.Stand(2, i, FACE_HIDDEN);
+  table.Places().hands[2][0].nFace = FACE_HIDDEN;
+  int kong[16] = {0, 0, 0, 3, 3, 48, 57, 66, 75, 0, 0, 33};
+  table.OnKongMade(MJ_CONCEALED_KONG_MADE, kong, sizeof kong);
+  EXPECT_EQ(table.Clock().nSecondsLeft, 11);
+  EXPECT_EQ(table.Places().wall[33].bUsed, 0);
+  EXPECT_EQ(table.Places().hands[2][17].nShow, SHOW_BACK);  // word 29 is 0
+  EXPECT_EQ(table.Places().hands[2][0].nFace, FACE_HIDDEN);  // another seat's replacement stays hidden
+  // A wall place outside the wall drops the notification.
+  const TileAreas before = table.Places();
+  kong[11] = 300;
+  table.OnKongMade(MJ_CONCEALED_KONG_MADE, kong, sizeof kong);
+  EXPECT_EQ(std::memcmp(&before, &table.Places(), sizeof before), 0);
+}
+
+TEST_F(ClaimNotifications, OwnHandSeeHandAndNotices) {
+  app.table = &table;
+  std::vector<int> hand(3 + 40, 0);
+  hand[1] = 2, hand[2] = 40;
+  for (int i = 0; i < 40; ++i) hand[3 + i] = i;
+  table.calls.clear();
+  table.OnOwnHand(hand.data(), hand.size() * 4);  // another chair
+  EXPECT_TRUE(table.calls.empty());
+  hand[1] = 0;
+  table.OnOwnHand(hand.data(), hand.size() * 4);
+  EXPECT_EQ(table.calls.back(), "Wave 29102/0");
+  EXPECT_NE(std::find(table.calls.begin(), table.calls.end(), "OnCmdSort"), table.calls.end());
+
+  // Notices: 1 came back, 2 left; 3 writes nothing; 6 plays and writes the follow line.
+  int notice[8] = {0, 0, 0, 1, 1};
+  table.calls.clear();
+  for (int kind : {1, 2, 3, 6}) {
+    notice[4] = kind;
+    table.OnGameNotice(notice, 20);
+  }
+  EXPECT_EQ(table.calls, (std::vector<std::string>{"Wave 29012/17"}));
+}
+
+}  // namespace
+}  // namespace table_harness
