@@ -34,7 +34,6 @@ class ClaimTable : public table_test::RecordingTable {
   void ShowOperateButton(int button, int show) override {
     Rec("Button " + std::to_string(button) + "=" + std::to_string(show));
   }
-  void HideOperateBar(int show) override { Rec("HideOperateBar", show); }
   int IsHandKnown(int seat) override { return seat >= 0 && seat < 4 ? handKnown[seat] : 0; }
   int GetStandingFaces(int seat, int* out) override {
     std::fill(out, out + 32, -1);
@@ -67,6 +66,17 @@ class ClaimTable : public table_test::RecordingTable {
     for (int i = 0; i < GetHandRecordCount(); ++i)
       if (Places().hands[seat][i].bUsed && Places().hands[seat][i].nFace == tile) found = i;
     return found;
+  }
+  // The turn clock's record keeps the pending operation.
+  int GetPendingOperation() override { return Clock().nPending; }
+  void SetPendingOperation(int op) override { Clock().nPending = op; }
+  int GetSelectedLocalFaces(int* out) override {
+    int n = 0;
+    for (int i = 0; i < GetHandSize(); ++i) {
+      const TileRecord& r = Places().hands[3][i];
+      if (r.bUsed && r.bStand && r.bRaised) out[n++] = r.nFace;
+    }
+    return n;
   }
   void QX_MoveClockHand(int from, int to) override { Rec("Clock " + std::to_string(from) + ">" + std::to_string(to)); }
   int GetMeldRowY(int seat) override { return seat == 1 ? 5 : seat == 3 ? 12 : 0; }

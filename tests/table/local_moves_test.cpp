@@ -118,6 +118,81 @@ TEST_F(LocalMoves, EachReplyDecidesWhatTheTableShows) {
   ExpectScriptPassed();
 }
 
+TEST_F(LocalMoves, DrawFlowerAndKongsAsTheRepliesSay) {
+  ASSERT_TRUE(Serve(Script("enter_empty.txt") + Script("table_moves_kongs.txt")));
+  app.table = &table;
+  ASSERT_EQ(TileCode(3, 0), TileCode(30, 0));
+  ASSERT_EQ(TileCode(6, 0), TileCode(33, 0));
+  table.Hand(3, -1, {3, 12, 21, 140, 33, 7, 8});
+  TileAreas& p = table.Places();
+  p.shown[0].bUsed = 1;
+  p.shown[0].nFace = 50;
+
+  // A refused draw changes nothing; the drawn tile comes with its wall place
+  // and the last discard goes to its pool. With a flower in the hand only the
+  // flower may be picked and no win is offered yet.
+  TileAreas before = p;
+  EXPECT_EQ(table.DoDraw(), 0);
+  EXPECT_TRUE(SameHand(before));
+  EXPECT_EQ(table.DoDraw(), 1);
+  EXPECT_EQ(p.hands[3][0].nFace, 5);
+  EXPECT_EQ(p.hands[3][0].bStand, 1);
+  EXPECT_EQ(p.wall[41].bUsed, 0);
+  EXPECT_EQ(p.shown[0].bUsed, 0);
+  EXPECT_EQ(p.discards[0][0].nFace, 50);
+  EXPECT_EQ(table.GetClaimOption(CLAIM_REC_HU)->bAllowed, 0);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(p.hands[3][i].bDimmed, p.hands[3][i].nFace == 140 ? 0 : 1) << i;
+
+  // A flower without a replacement ends the turn with the claim time.
+  int flower = -1;
+  for (int i = 0; i < 14; ++i)
+    if (p.hands[3][i].bStand && p.hands[3][i].nFace == 140) flower = i;
+  table.calls.clear();
+  EXPECT_EQ(table.DoReplaceFlower(flower), 0);
+  EXPECT_EQ(table.Clock().nSecondsLeft, 8);
+  EXPECT_NE(std::find(table.calls.begin(), table.calls.end(), "Clock 6>4"), table.calls.end());
+  for (int i = 0; i < 14; ++i) EXPECT_FALSE(p.hands[3][i].bStand && p.hands[3][i].nFace == 140) << i;
+  EXPECT_EQ(p.hands[3][0].bUsed, 0);  // the drawn tile joined the run
+
+  // An exposed kong on view 0's 30: held, then made; the replacement is the answer's.
+  p.shown[0].bUsed = 1;
+  p.shown[0].nFace = 30;
+  ClaimOption& kong = *table.GetClaimOption(CLAIM_REC_KONG);
+  kong.nChair = 1, kong.nTile = 30;
+  std::fill(std::begin(kong.candidates), std::end(kong.candidates), -1);
+  kong.candidates[0] = 3, kong.candidates[1] = 12, kong.candidates[2] = 21;
+  before = p;
+  EXPECT_EQ(table.DoExposedKong(), 0);
+  EXPECT_TRUE(SameHand(before));
+  EXPECT_EQ(table.Clock().nPending, OP_KONG);
+  EXPECT_EQ(table.DoExposedKong(), 1);
+  EXPECT_EQ(table.Clock().nPending, OP_NONE);
+  EXPECT_EQ(p.hands[3][17].nFace, 3);  // from the left: the first base tile turned
+  EXPECT_EQ(p.hands[3][17].nDir, 0);
+  EXPECT_EQ(p.hands[3][14].nFace, 30);
+  EXPECT_EQ(p.hands[3][0].nFace, 9);
+  EXPECT_EQ(p.hands[3][0].bUsed, 1);
+  EXPECT_EQ(p.wall[42].bUsed, 0);
+  EXPECT_EQ(p.shown[0].bUsed, 0);
+
+  // A chow with three lifted tiles does nothing (the script has no chi).
+  for (int i = 1; i <= 3; ++i) p.hands[3][i].bRaised = 1;
+  EXPECT_EQ(table.DoChi(), 0);
+  table.ClearSelectionMarks();
+
+  // The added kong: announced, held; sent again without a second announcement.
+  const int pung[16] = {0, 0, 0, 0, 2, 6, 15, 24};
+  table.PlacePeng(3, pung);
+  EXPECT_EQ(table.DoAddedKong(33), 0);
+  EXPECT_EQ(table.Clock().nPending, OP_KONG);
+  EXPECT_EQ(table.DoAddedKong(33), 1);
+  EXPECT_EQ(p.hands[3][10].nFace, 33);
+  EXPECT_EQ(p.hands[3][13].nMeld, TileMeld::MELD_KONG);
+  EXPECT_EQ(p.hands[3][0].nFace, 10);
+  EXPECT_EQ(p.wall[43].bUsed, 0);
+  ExpectScriptPassed();
+}
+
 // Other seats' claim notifications on the records and the clock.
 class ClaimNotifications : public LocalMoves {};
 
