@@ -284,5 +284,32 @@ TEST_F(ClaimNotifications, OwnHandSeeHandAndNotices) {
   EXPECT_EQ(table.calls, (std::vector<std::string>{"Wave 29012/17"}));
 }
 
+// A looker-on refused a look at the hand he watches: the face-up hand turns
+// face down; a hand still face down, another user or a yes change nothing.
+TEST_F(ClaimNotifications, SeeHandRefusal) {
+  Identity(2, true);  // watching chair 2
+  app.table = &table;
+  table.Hand(3, 9, {1, 2, 3});
+  int reply[6] = {0, 0, 0, 2, kUser, 0};
+  struct Case {
+    int known, chair, user, answer;
+    bool hides;
+  };
+  const Case cases[] = {
+      {1, 2, kUser, 0, true}, {0, 2, kUser, 0, false}, {1, 1, kUser, 0, false},
+      {1, 2, kUser + 1, 0, false}, {1, 2, kUser, 1, false},
+  };
+  for (const Case& c : cases) {
+    table.Hand(3, 9, {1, 2, 3});
+    table.handKnown[3] = c.known;
+    reply[3] = c.chair, reply[4] = c.user, reply[5] = c.answer;
+    table.calls.clear();
+    table.OnKanPaiReply(reply, sizeof reply);
+    EXPECT_EQ(table.At(3, 2).nFace, c.hides ? FACE_HIDDEN : 2) << c.known << c.chair << c.user << c.answer;
+    EXPECT_EQ(table.At(3, 0).nFace, c.hides ? FACE_HIDDEN : 9);
+    EXPECT_EQ(!table.calls.empty() && table.calls.back() == "Wave 29102/5", c.hides);
+  }
+}
+
 }  // namespace
 }  // namespace table_harness
