@@ -311,5 +311,32 @@ TEST_F(ClaimNotifications, SeeHandRefusal) {
   }
 }
 
+// The players' notices reach the chat: 1 came back, 2 left, 6 the follow
+// line with its sound on the running class; 3 writes nothing.
+class NoticesInThePane : public TableHarness {
+ protected:
+  MahjongVariantTable real;  // outlives the pane's tear-down
+};
+
+TEST_F(NoticesInThePane, NoticesWriteTheirChatLines) {
+  if (!HaveAssets()) GTEST_SKIP() << "the asset tree is not built";
+  ASSERT_TRUE(Serve(Script("enter_idle_image.txt")));
+  UseAssets();
+  ASSERT_TRUE(StartTable(&real));
+  std::strcpy(app.Seated()[1].szUserName, "阿明");
+  int notice[5] = {0, 0, 0, 1, 0};
+  for (int kind : {1, 2, 3, 6}) {
+    notice[4] = kind;
+    real.OnGameNotice(notice, sizeof notice);
+  }
+  EXPECT_EQ(ChatLines(), (std::vector<std::string>{"<c=255>[系统]<c=4953725>阿明重新回到了游戏!\r\n",
+                                                   "<c=255>[系统]<c=4953725>阿明离开了游戏!\r\n",
+                                                   "<c=255>闲家跟庄成功!\r\n"}));
+  // The engine-drawn class writes no follow line.
+  notice[4] = 6;
+  real.MahjongTableGame::OnGameNotice(notice, sizeof notice);
+  EXPECT_EQ(ChatLines().size(), 3u);
+}
+
 }  // namespace
 }  // namespace table_harness
