@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -309,6 +310,68 @@ TEST_F(ClaimNotifications, SeeHandRefusal) {
     EXPECT_EQ(table.At(3, 0).nFace, c.hides ? FACE_HIDDEN : 9);
     EXPECT_EQ(!table.calls.empty() && table.calls.back() == "Wave 29102/5", c.hides);
   }
+}
+
+// Hostile claim bodies: each handler given a bad value in a field it reads
+// (or a short body) changes nothing.
+TEST_F(ClaimNotifications, HostileBodiesChangeNothing) {
+  app.table = &table;
+  for (int seat = 0; seat < 3; ++seat) {
+    table.Hand(seat, -1, {});
+    for (int i = 1; i <= 13; ++i) table.Stand(seat, i, FACE_HIDDEN);
+  }
+  table.Places().shown[0].bUsed = 1;
+  for (int w = 0; w < kWallPlaces; ++w) table.Places().wall[w].bUsed = 1;
+  const TileAreas before = table.Places();
+  const ClaimOption hu = *table.GetClaimOption(CLAIM_REC_HU);
+  using Handler = std::function<void(const int*, size_t)>;
+  struct Row {
+    const char* what;
+    Handler handle;
+    std::vector<int> fields;  // ints the handler checks
+  };
+  const Row rows[] = {
+      {"peng", [&](const int* b, size_t n) { table.OnPengMade(b, n); }, {3, 4, 5, 6, 7}},
+      {"chi", [&](const int* b, size_t n) { table.OnChiMade(b, n); }, {3, 4, 5, 6, 7}},
+      {"exposed kong", [&](const int* b, size_t n) { table.OnKongMade(MJ_EXPOSED_KONG_MADE, b, n); },
+       {3, 4, 5, 6, 7, 8, 11}},
+      {"concealed kong", [&](const int* b, size_t n) { table.OnKongMade(MJ_CONCEALED_KONG_MADE, b, n); },
+       {3, 5, 6, 7, 8, 11}},
+      {"added kong", [&](const int* b, size_t n) { table.OnKongMade(MJ_ADDED_KONG_MADE, b, n); }, {3, 5, 11}},
+      {"kong declared", [&](const int* b, size_t n) { table.OnKongCalled(b, n); }, {0, 1, 2}},
+  };
+  const int made[16] = {0, 0, 0, 2, 1, 20, 2, 11, 29, 0, 0, 33};
+  const int declared[16] = {1, 1, 40, 2, 8, 0, 0, 0};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const bool declaration = std::string(row.what) == "kong declared";
+    const int* good = declaration ? declared : made;
+    row.handle(good, 12);  // short
+    for (int field : row.fields) {
+      const bool wall = field == 11;
+      const bool chair = declaration ? field < 2 : field == 3 || field == 4;
+      const std::vector<int> values = wall ? std::vector<int>{300, -1} : chair ? std::vector<int>{-1, 9}
+                                                                               : std::vector<int>{-7, 152, 500};
+      for (int value : values) {
+        int body[16];
+        std::memcpy(body, good, sizeof body);
+        body[field] = value;
+        row.handle(body, sizeof body);
+        EXPECT_EQ(std::memcmp(&before, &table.Places(), sizeof before), 0) << field << "=" << value;
+        EXPECT_EQ(std::memcmp(&hu, table.GetClaimOption(CLAIM_REC_HU), sizeof hu), 0) << field << "=" << value;
+      }
+    }
+  }
+  // The same bodies unspoilt do act.
+  for (const Row& row : rows) row.handle(std::string(row.what) == "kong declared" ? declared : made, 64);
+  EXPECT_NE(std::memcmp(&before, &table.Places(), sizeof before), 0);
+  EXPECT_EQ(table.GetClaimOption(CLAIM_REC_HU)->nRobKind, 2);
+
+  // An own hand whose tile is out of range is not taken.
+  int own[6] = {0, 0, 2, 5, 700, 0};
+  table.calls.clear();
+  table.OnOwnHand(own, sizeof own);
+  EXPECT_TRUE(table.calls.empty());
 }
 
 // The players' notices reach the chat: 1 came back, 2 left, 6 the follow
