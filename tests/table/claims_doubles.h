@@ -67,6 +67,11 @@ class ClaimTable : public table_test::RecordingTable {
       if (Places().hands[seat][i].bUsed && Places().hands[seat][i].nFace == tile) found = i;
     return found;
   }
+  void SetHandTiles(int seat, const int* list) override {
+    int n = 0;
+    while (n < 32 && list[n] != -1) ++n;
+    Rec("SetHandTiles " + std::to_string(seat) + " " + std::to_string(n) + " last " + std::to_string(list[n - 1]));
+  }
   // The turn clock's record keeps the pending operation.
   int GetPendingOperation() override { return Clock().nPending; }
   void SetPendingOperation(int op) override { Clock().nPending = op; }

@@ -272,8 +272,9 @@ TEST_F(ClaimNotifications, OwnHandSeeHandAndNotices) {
   EXPECT_TRUE(table.calls.empty());
   hand[1] = 0;
   table.OnOwnHand(hand.data(), hand.size() * 4);
-  EXPECT_EQ(table.calls.back(), "Wave 29102/0");
-  EXPECT_NE(std::find(table.calls.begin(), table.calls.end(), "OnCmdSort"), table.calls.end());
+  // Forty tiles announced: the list takes the first 32.
+  EXPECT_EQ(table.calls, (std::vector<std::string>{"SetHandTiles 3 32 last 31", "OnCmdSort", "LayoutSeat 3",
+                                                   "Wave 29102/0"}));
 
   // Notices: 1 came back, 2 left; 3 writes nothing; 6 plays and writes the follow line.
   int notice[8] = {0, 0, 0, 1, 1};
