@@ -198,6 +198,115 @@ class MahjongTableGame : public MahjongTableBase {
   void OnTurnTimeout(const void* body, size_t length) override;
   void EndLocalOperation() override;
 
+  // ---- local moves (table/local_moves.cpp) ----
+  int DoConcealedKong(int tile) override;
+  int DoAddedKong(int tile) override;
+  int DoExposedKong() override;
+  int DoPeng() override;
+  int DoChi() override;
+  int DoReplaceFlower(int index) override;
+  int DoDiscard(int index) override;
+  void SendRequest229505() override;
+  void ShowOperateButton(int button, int show) override;
+  void HideOperateBar(int show) override;
+  int DoDraw() override;
+  void ShowJokerDrawn() override;
+  void OfferOwnKong() override;
+  void OfferSelfDrawnWin(int claimFlags) override;
+  // The ends of the local draw, discard and drawn-joker displays (engine
+  // messages 210054, 210055, 210058).
+  virtual void FinishDrawDisplay();
+  virtual void FinishDiscardDisplay();
+  virtual void FinishJokerDisplay();
+  // The table's one sprite that shows a tile large while it moves; null until
+  // the sprite pools exist.
+  virtual Entity* GetSpareTileSprite() { return nullptr; }
+
+  // ---- claims, own hand and notices (table/claim_notifications.cpp) ----
+  void OnPengCalled(const void* body, size_t length) override;
+  void OnChiCalled(const void* body, size_t length) override;
+  void OnKongCalled(const void* body, size_t length) override;
+  void OnPengMade(const void* body, size_t length) override;
+  void OnChiMade(const void* body, size_t length) override;
+  void OnKongMade(int id, const void* body, size_t length) override;
+  void OnOwnHand(const void* body, size_t length) override;
+  void OnKanPaiReply(const void* body, size_t length) override;
+  void OnGameNotice(const void* body, size_t length) override;
+  void HideSeatHand(int seat) override;
+
+  // ---- claim options (table/claim_options.cpp) ----
+  int HasPung(const int* hand, int tile, int* out) override;
+  int HasKong(const int* hand, int tile, int* out) override;
+  int HasChow(const int* hand, int tile, int* out) override;
+  int IsFlower(int tile) override;
+  int IsSubstitute(int tile) override;
+  int DimAllButChowCandidates() override;
+  int DimAllButKongCandidates() override;
+  void ClearSelectionMarks() override;
+  // flags holds the claim flag word of chairs 0..3.
+  void BuildClaimOptions(int seat, int tile, const int* flags) override;
+  // A declared kong the local player may rob: only the hu record changes.
+  virtual void OfferKongRobbing(int chair, int tile, int kind, int localFlags);
+
+  // ---- meld placement and hand updates (table/meld_placement.cpp) ----
+  // The per-position variants all run one body driven by the position's layout.
+  void PlacePeng(int seat, const void* message) override;
+  void PlacePeng0(const void* message) override { PlaceMeld(0, message, MeldShape::PENG); }
+  void PlacePeng1(const void* message) override { PlaceMeld(1, message, MeldShape::PENG); }
+  void PlacePeng2(const void* message) override { PlaceMeld(2, message, MeldShape::PENG); }
+  void PlacePeng3(const void* message) override { PlaceMeld(3, message, MeldShape::PENG); }
+  void PlaceChi(int seat, const void* message) override;
+  void PlaceChi0(const void* message) override { PlaceMeld(0, message, MeldShape::CHI); }
+  void PlaceChi1(const void* message) override { PlaceMeld(1, message, MeldShape::CHI); }
+  void PlaceChi2(const void* message) override { PlaceMeld(2, message, MeldShape::CHI); }
+  void PlaceChi3(const void* message) override { PlaceMeld(3, message, MeldShape::CHI); }
+  void PlaceExposedKong(int seat, const void* message) override;
+  void PlaceExposedKong0(const void* message) override { PlaceMeld(0, message, MeldShape::EXPOSED_KONG); }
+  void PlaceExposedKong1(const void* message) override { PlaceMeld(1, message, MeldShape::EXPOSED_KONG); }
+  void PlaceExposedKong2(const void* message) override { PlaceMeld(2, message, MeldShape::EXPOSED_KONG); }
+  void PlaceExposedKong3(const void* message) override { PlaceMeld(3, message, MeldShape::EXPOSED_KONG); }
+  void PlaceConcealedKong(int seat, const void* message) override;
+  void PlaceConcealedKong0(const void* message) override { PlaceMeld(0, message, MeldShape::CONCEALED_KONG); }
+  void PlaceConcealedKong1(const void* message) override { PlaceMeld(1, message, MeldShape::CONCEALED_KONG); }
+  void PlaceConcealedKong2(const void* message) override { PlaceMeld(2, message, MeldShape::CONCEALED_KONG); }
+  void PlaceConcealedKong3(const void* message) override { PlaceMeld(3, message, MeldShape::CONCEALED_KONG); }
+  void PlaceAddedKong(int seat, const void* message) override;
+  void PlaceAddedKong0(const void* message) override { PlaceAddedKongAt(0, message); }
+  void PlaceAddedKong1(const void* message) override { PlaceAddedKongAt(1, message); }
+  void PlaceAddedKong2(const void* message) override { PlaceAddedKongAt(2, message); }
+  void PlaceAddedKong3(const void* message) override { PlaceAddedKongAt(3, message); }
+  void TakeMeldTiles(int seat, const void* message) override;
+  void TakeExposedKongTiles(int seat, const void* message) override;
+  void TakeConcealedKongTiles(int seat, const void* message) override;
+  void TakeAddedKongTile(int seat, const void* message) override;
+  void CloseHandGap(int seat) override;
+  void SortDrawnTileIn(int seat) override;
+  int SetHandFacesFrom1(int seat, const int* list) override;
+  int SetHandFacesFrom0(int seat, const int* list) override;
+  void LayDownHand(int seat, const int* list) override;
+  void LayDownHand0(const int* list) override { LayDownHandAt(0, list); }
+  void LayDownHand1(const int* list) override { LayDownHandAt(1, list); }
+  void LayDownHand2(const int* list) override { LayDownHandAt(2, list); }
+  void LayDownHand3(const int* list) override { LayDownHandAt(3, list); }
+  void LayDownHandWithDrawn(int seat, const int* list) override;
+  void LayDownHandWithDrawn0(const int* list) override { LayDownHandWithDrawnAt(0, list); }
+  void LayDownHandWithDrawn1(const int* list) override { LayDownHandWithDrawnAt(1, list); }
+  void LayDownHandWithDrawn2(const int* list) override { LayDownHandWithDrawnAt(2, list); }
+  void LayDownHandWithDrawn3(const int* list) override { LayDownHandWithDrawnAt(3, list); }
+  void LayWinningTile(int seat, int tile) override;
+  int DimAllButFlowers() override;
+  void ClearNewMarks() override;
+  struct MeldShape {
+    enum : int { PENG, CHI, EXPOSED_KONG, CONCEALED_KONG };
+  };
+  void PlaceMeld(int seat, const void* message, int shape);
+  void PlaceAddedKongAt(int seat, const void* message);
+  void LayDownHandAt(int seat, const int* list);
+  void LayDownHandWithDrawnAt(int seat, const int* list);
+  void LayHandRecord(int seat, int index);
+  // Highest record of the first free meld block, -1 when all are taken.
+  int FindFreeMeldBlock(int seat);
+
   // ---- time-outs, host timers and trustee play ----
   void OnTimer(UINT_PTR timerId) override;
   void OnClockExpired() override;
@@ -217,7 +326,7 @@ class MahjongTableGame : public MahjongTableBase {
   virtual void SetCountdownSound(int on);
   virtual void StorePendingOperation(int operation);
   // The discarded tile a chow may take (claim record 3), -1 without an offer.
-  virtual int GetChowOfferTile() { return -1; }
+  virtual int GetChowOfferTile();  // table/claim_options.cpp
   // The trustee mark's colour cycling: a timed action's callback.
   static INT TrusteeMarkRecolourTick(Entity* target, ActionHeader* header, World* world, DWORD now);
 
@@ -381,4 +490,23 @@ class MahjongTableGame : public MahjongTableBase {
   // Sprites the scene parts make and a game start hides (null until made).
   Entity* m_pInfoPlane = nullptr;
   Entity* m_pClockRoot = nullptr;
+
+  // ---- claims ----
+  // The kong declaration; the running class also sets the claim time on a
+  // kong on a discard.
+  void KongCalled(const void* body, size_t length, bool clockOnEveryKind);
+  // The player lines of the notice kinds 1 and 2; false for other kinds.
+  bool AppendPlayerNotice(int chair, int kind);
+  // A meld the local move has placed: its notification id and claimed tile,
+  // so that the server's echo leaves the records alone (0 = none).
+  void MarkLocalMeld(int id, int tile) { m_localMeldId = id, m_localMeldTile = tile; }
+  // Steps the kongs and the flower share (table/local_moves.cpp).
+  void TakeReplacement(const int* answer);
+  void OfferNextStep(int claimFlags);
+  int HoldClaim(int operation);
+  void TurnClockToLocal();
+  void ClearShownOf(int seat);
+  bool TakeLocalMeldMark(int id, int chair, int tile);
+  int m_localMeldId = 0;
+  int m_localMeldTile = -1;
 };

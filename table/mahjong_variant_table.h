@@ -37,6 +37,9 @@ class MahjongVariantTable : public MahjongTableGame {
   void ShowReadyIcon(int chair) override;
   virtual void HideReadyIcons();
   void OnGameResult(const void* body, size_t length) override;
+  // Claims and notices (table/claim_notifications.cpp).
+  void OnKongCalled(const void* body, size_t length) override;
+  void OnGameNotice(const void* body, size_t length) override;
   // Fills the panel from the stored result and shows it centred.
   virtual void DrawSettlement(const GameResultRecord& record);
   // Back to waiting for the next hand; nothing while a hand runs or the

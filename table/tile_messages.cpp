@@ -19,9 +19,18 @@ INT MahjongTableGame::OnTileControl(UINT id, UINT_PTR parameter) {
     case 210051:
       ShowTip(parameter);
       return 0;
+    case 210054:
+      FinishDrawDisplay();
+      return 1;
+    case 210055:
+      FinishDiscardDisplay();
+      return 1;
     case 210056:
       OnSortHandArrived();
       return 1;
+    case 210058:
+      FinishJokerDisplay();
+      return 0;
     default:
       return 1;
   }
