@@ -341,6 +341,8 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   int GetSeatCount() const { return m_seats.m_nSeatCount; }
   int GetChairCount() const { return m_seats.m_nChairCount; }
   int IsHandRunning() const { return m_bHandRunning; }
+  // Raised by every game start; steps queued for an earlier hand compare it.
+  int GetHandGeneration() const { return m_nHandGeneration; }
 
  protected:
   // The local chair, read anew on every conversion (the watched chair of a looker-on).
@@ -360,4 +362,5 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   TileEntity m_tileEntities[kTileEntities]{};
   int m_bInputLocked = 0;
   RECT m_rcClip{};
+  int m_nHandGeneration = 0;
 };

@@ -153,6 +153,7 @@ INT MahjongTableGame::OnGameMessage(EngineMessage m) {
 }
 
 INT MahjongTableGame::OnSystemControl(UINT id, UINT_PTR parameter, UINT /*target*/) {
+  if (IsStaleOpeningStep(id, parameter)) return 1;
   switch (id) {
     case 210002:
       OnDiceDone();

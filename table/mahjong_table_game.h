@@ -69,6 +69,45 @@ class MahjongTableGame : public MahjongTableBase {
 
   MahjongTableGame();
 
+  // ==== wall, dice and the opening, discards and the shown tile
+  // (wall_display.cpp, dice_opening.cpp, discards.cpp) ====
+  // Wall.
+  void GetWallPortionStacks(int* out) override;
+  int GetWallSideStacks(int side) override;
+  int GetWallSideFirstRecord(int side) override;
+  void GetWallSideRect(int side, RECT* out) override;
+  void InitWall() override;
+  void SetWallInUse(int value) override;
+  void RebuildWall() override;
+  void DrawWall() override;
+  // The wall portion a screen side shows; -1 for none.
+  virtual int GetWallSidePortion(int side);
+  // Dice and the opening.
+  virtual void CreateDice();
+  virtual void FreeDiceFrames();
+  void RollDice() override;
+  virtual void OnDiceDone();
+  virtual void ShowOpeningFlowers();
+  virtual void OnOpeningFlowers(UINT_PTR parameter);
+  void AddFlower(int seat, int tile) override;
+  void DrawFlowers(int seat) override;
+  void PrepareTurnControls() override;
+  // Die 1..4, null before CreateDice.
+  Entity* GetDie(int die);
+  // Sequence A (0: dice 1 and 3) or B (1: dice 2 and 4).
+  UINT GetDiceEvent(int which) const { return which == 0 || which == 1 ? m_diceEvents[which] : 0; }
+  // Sequence 1..12 (faces 1-6 in the first colour, then in the second).
+  const FrameSequence* GetDiceSequence(int index) const;
+  // Discards and the shown tile.
+  void InitDiscardArea() override;
+  void GetDiscardAreaRect(int seat, RECT* out) override;
+  void GetShownTileRect(int seat, RECT* out) override;
+  void DrawDiscards(int seat) override;
+  void DrawShownTile(int seat) override;
+  // A step of the opening (210002, 210004, 210006) queued for an earlier hand.
+  virtual bool IsStaleOpeningStep(UINT id, UINT_PTR parameter);
+  // ==== end of the wall, dice, opening and discards ====
+
   // ---- engine hooks ----
   void OnLoadResources() override;
   void OnInitGameData() override;
@@ -98,9 +137,6 @@ class MahjongTableGame : public MahjongTableBase {
   virtual INT OnBarCommand(UINT id, UINT_PTR parameter, UINT target);
   virtual INT OnTileControl(UINT /*id*/, UINT_PTR /*parameter*/) { return 1; }
   virtual INT OnOtherControl(UINT /*id*/, UINT_PTR /*parameter*/, UINT /*target*/) { return 1; }
-  virtual void OnDiceDone() {}
-  virtual void ShowOpeningFlowers() {}
-  virtual void OnOpeningFlowers(UINT_PTR /*parameter*/) {}
   virtual void OnOpeningDone() {}
   virtual void OnCmdKanPai() {}
   virtual void OnCmdSort() {}
@@ -110,10 +146,8 @@ class MahjongTableGame : public MahjongTableBase {
   // ---- scene parts (built by the pieces that use them) ----
   virtual void CreateOperateBar() {}
   virtual void CreateClockParts() {}
-  virtual void CreateDice() {}
   virtual void SetupTableInput() {}
   virtual void CreateOverlays() {}
-  virtual void FreeDiceFrames() {}
 
   // ---- operations of the table's other pieces: empty here until those
   // pieces fill them ----
@@ -275,6 +309,25 @@ class MahjongTableGame : public MahjongTableBase {
   std::vector<PictureRef> m_systemBarFrames;
   UINT m_nStartButton = 0;   // control ids, 0 until the bars exist
   UINT m_nKanPaiButton = 0;
+  // ==== dice ====
+  static constexpr int kDiceSequences = 12;
+  // The dice's frame sequences; the dice only borrow them.
+  struct DiceFrames {
+    FrameSequence* sequences = nullptr;  // kDiceSequences of them once made
+    DiceFrames() = default;
+    DiceFrames(const DiceFrames&) = delete;
+    DiceFrames& operator=(const DiceFrames&) = delete;
+    ~DiceFrames() { Free(); }
+    void Free();
+  };
+  DiceFrames m_diceFrames;
+  UINT m_dice[4] = {};  // entity ids
+  UINT m_diceEvents[2] = {};
+  // ==== end of the dice ====
+  // The laid face picture of a view position and its cell.
+  void GetMiddleFaceCell(int seat, UINT* picture, int* width, int* height);
+  // Shows pool sprite `id` with a part of a picture, centred at (x, y).
+  void ShowTileSprite(int id, UINT picture, int sourceX, int width, int height, int x, int y);
   char m_szStyle[kStyleNameSize] = {};
   int m_nSkinIndex = 0;
   int m_bMusic = 0;
