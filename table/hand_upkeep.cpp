@@ -117,8 +117,10 @@ void MahjongTableGame::RemoveHandTile(int seat, int tile) {
     hand[0].bUsed = 0;
     return;
   }
+  // Only places that hold a standing tile move down: an empty place keeps
+  // its face out of the hand.
   int last = j;
-  while (last + 1 < kHandPlaces && hand[last + 1].bStand) {
+  while (last + 1 < kHandPlaces && hand[last + 1].bStand && hand[last + 1].bUsed) {
     hand[last].nFace = hand[last + 1].nFace;
     hand[last].bDimmed = hand[last + 1].bDimmed;
     ++last;

@@ -103,6 +103,7 @@ void MahjongTableGame::HideAllTileEntities() {
     TileEntity& e = m_tileEntities[i];
     if (e.kind != 0)
       if (TileRecord* r = GetTileRecord(e.kind, e.seat, e.index)) r->nObject = 0;
+    ReleaseTileControl(e);
     Entity* entity = e.entity;
     e = TileEntity{};
     e.entity = entity;

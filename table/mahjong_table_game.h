@@ -208,6 +208,8 @@ class MahjongTableGame : public MahjongTableBase {
   virtual int RequestTileControl();
   virtual void SetTileControl(TileEntity* entry);
   virtual void RefreshTileControls();
+  // The entry's control unbound and freed for another tile.
+  void ReleaseTileControl(TileEntity& entry);
   virtual void UnbindTileEntity(TileRecord* record, TileEntity* entry);
   virtual void UnbindRecordEntity(TileRecord* record);
   virtual void UnbindAllTileEntities();

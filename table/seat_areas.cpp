@@ -272,8 +272,8 @@ int MahjongTableGame::RedrawLabelMarks(int seat) {
     Entity* sprite = GetEntity(label.markSprites[k]);
     if (!sprite) continue;
     const int m = label.marks[k];
-    // A mark outside the table has no picture to show.
-    if (m > 0 && m < kLabelMarks && m_labelMarks[m].flag) {
+    // A mark outside the table has no entry to show.
+    if (m > 0 && m < kLabelMarks) {
       const LabelMark& entry = m_labelMarks[m];
       if (sprite->GetKind() == BIT_SINGLE)
         PictureEntity(*sprite).SetPicture(entry.picture, entry.x, entry.y, entry.width, entry.height, kClear);

@@ -124,11 +124,15 @@ void MahjongTableGame::UnbindTileEntity(TileRecord* record, TileEntity* entry) {
     if (e->GetKind() == BIT_SINGLE) PictureEntity(*e).SetBackColor(kNoTint);
     ShowEntity(e, FALSE);
   }
-  if (entry->controlId >= 1 && entry->controlId <= kTileControls) {
-    UnbindControl(m_tileControls[entry->controlId - 1]);
-    m_tileControlUser[entry->controlId - 1] = nullptr;
+  ReleaseTileControl(*entry);
+}
+
+void MahjongTableGame::ReleaseTileControl(TileEntity& entry) {
+  if (entry.controlId >= 1 && entry.controlId <= kTileControls) {
+    UnbindControl(m_tileControls[entry.controlId - 1]);
+    m_tileControlUser[entry.controlId - 1] = nullptr;
   }
-  entry->controlId = 0;
+  entry.controlId = 0;
 }
 
 void MahjongTableGame::UnbindRecordEntity(TileRecord* record) {

@@ -7,6 +7,7 @@
 #include "client/chat/chat_messages.h"
 #include "client/ui/comm_thread.h"
 #include "engine/core/entity.h"
+#include "engine/core/kinds.h"
 #include "engine/render/kind_data.h"
 #include "net/vek_socket.h"
 #include "platform/kernel/clock.h"
@@ -173,8 +174,8 @@ TileRecord* TableHarness::Record(int kind, int seat, int index) {
 bool TableHarness::SpriteOf(const TileRecord* record, BoundSprite* out) {
   if (!table_ || !record || record->nObject <= 0 || record->nObject >= kTileEntities) return false;
   Entity* entity = table_->TileEntities()[record->nObject].entity;
-  if (!entity || entity->GetKind() != BIT_SINGLE || !entity->GetKindData()) return false;
-  const auto* picture = static_cast<const PictureData*>(entity->GetKindData());
+  const PictureData* picture = entity ? PictureEntity(*entity).Data() : nullptr;
+  if (!picture) return false;
   out->entityId = entity->GetId();
   out->picture = picture->pictureId;
   out->source = RECT{picture->sourceX, picture->sourceY, picture->sourceX + picture->width,
