@@ -263,8 +263,7 @@ TEST_F(WallHarness, EveryWallRecordGetsASpriteAtItsPlace) {
 
 TEST_F(WallHarness, ATakenTileLosesItsSpriteAndTheIndicatorShowsItsFace) {
   TileRecord* taken = Record(AREA_WALL, 0, 50);
-  Entity* sprite = table.TileEntities()[taken->nObject].entity;
-  ASSERT_NE(sprite, nullptr);
+  ASSERT_NE(taken->nObject, 0);
   taken->bUsed = 0;
   // Record 110 is an upper tile of the bottom row, drawn over its lower one.
   TileRecord* indicator = Record(AREA_WALL, 0, 110);
@@ -272,7 +271,14 @@ TEST_F(WallHarness, ATakenTileLosesItsSpriteAndTheIndicatorShowsItsFace) {
   indicator->nFace = 40;
   table.DrawWall();
   EXPECT_EQ(taken->nObject, 0);
-  EXPECT_FALSE(sprite->IsVisible());
+  int shown = 0;
+  for (int i = 1; i < kTileEntities; ++i) {
+    const TileEntity& e = table.TileEntities()[i];
+    if (e.kind != AREA_WALL) continue;
+    EXPECT_NE(e.index, 50) << "the taken place keeps no sprite";
+    shown += e.entity->IsVisible() ? 1 : 0;
+  }
+  EXPECT_EQ(shown, 135);
   BoundSprite s;
   ASSERT_TRUE(SpriteOf(indicator, &s));
   EXPECT_EQ(s.picture, table.GetSkinPicture(PIC_WALL_FACE1));
