@@ -10,6 +10,7 @@
 #include "engine/core/entity.h"
 #include "engine/core/kinds.h"
 #include "rules/tiles.h"
+#include "table/dice_opening.h"
 #include "table/mahjong_table_game.h"
 
 namespace {
@@ -168,10 +169,10 @@ void MahjongTableGame::LayoutSeat(int seat) {
 }
 
 void MahjongTableGame::ShowSeatHand(UINT_PTR parameter) {
-  const int* seat = reinterpret_cast<const int*>(parameter);
-  if (!seat || !ValidSeat(*seat)) return;
+  const auto* step = reinterpret_cast<const OpeningStep*>(parameter);
+  if (!step || step->generation != GetHandGeneration() || !ValidSeat(step->seat)) return;
   PlayWaveResource(kDealSound, 1);
-  LayoutSeat(*seat);
+  LayoutSeat(step->seat);
 }
 
 void MahjongTableGame::DealHands() {
@@ -191,10 +192,10 @@ void MahjongTableGame::DealHands() {
       m_places.hands[p][i].bStand = 1;
       m_places.hands[p][i].bUsed = 1;
     }
-    const UINT_PTR seatBlock = NewMessageCopy<int>(p);
+    const UINT_PTR seatBlock = NewMessageCopy(OpeningStep{p, GetHandGeneration()});
     if (!Delay(static_cast<DWORD>(k) * 500, 210003, seatBlock, 0, 0)) ReleaseMessageParameter(seatBlock);
     p = GetPrevTurnSeat(p);
     if (!ValidSeat(p)) break;
   }
-  Delay(static_cast<DWORD>(seats) * 500, 210004, 0, 0, 0);
+  Delay(static_cast<DWORD>(seats) * 500, 210004, static_cast<UINT_PTR>(GetHandGeneration()), 0, 0);
 }
