@@ -62,6 +62,31 @@ enum SkinPicture : int {
   PIC_SKIN_COUNT
 };
 
+// The robot's weights, in the order the table keeps them.
+enum RobotWeight : int {
+  W_SHAPE = 0,
+  W_JIANG,
+  W_PNPN,
+  W_SHUN,
+  W_258,
+  W_258JIANG,
+  W_FENG,
+  W_GANG,
+  W_7DUI,
+  W_USE,
+  kRobotWeights
+};
+
+// The local player's unfinished claim kept by the turn clock; scoped, as the
+// rules use the same names.
+struct PendingOp {
+  enum : int { OP_NONE = 0, OP_PENG = 1, OP_KONG = 2, OP_CHI = 3, OP_HU = 4 };
+};
+// Operation-bar buttons by claim record number.
+struct OperateButton {
+  enum : int { PENG = 1, KONG = 2, CHI = 3, HU = 4, PASS = 5 };
+};
+
 class MahjongTableGame : public MahjongTableBase {
  public:
   static constexpr size_t kStyleNameSize = 256;
@@ -132,6 +157,10 @@ class MahjongTableGame : public MahjongTableBase {
   virtual void OnCmdMusic() {}
   virtual void OnCmdSkin() {}
 
+  // ---- result of a hand (table/settlement_panel.cpp) ----
+  // Lays every hand open from the stored result and marks the winner.
+  void OnGameResult(const void* body) override;
+
   // ---- message routing ----
   virtual INT OnSystemControl(UINT id, UINT_PTR parameter, UINT target);
   virtual INT OnBarCommand(UINT id, UINT_PTR parameter, UINT target);
@@ -141,7 +170,7 @@ class MahjongTableGame : public MahjongTableBase {
   virtual void OnCmdKanPai() {}
   virtual void OnCmdSort() {}
   virtual void OnCmdTrustee() {}
-  virtual void OnCmdScreenshot() {}
+  virtual void OnCmdScreenshot();  // table/screenshot.cpp
 
   // ---- scene parts (built by the pieces that use them) ----
   virtual void CreateOperateBar() {}
@@ -177,11 +206,33 @@ class MahjongTableGame : public MahjongTableBase {
   virtual void ShowWinEffect(int /*seat*/) {}
   virtual void SnapLocalHand() {}
   virtual void QX_Moveing(UINT_PTR /*parameter*/) {}
-  virtual void AutoPlayStep() {}
   virtual int RequestDiscardEx(int /*tile*/) { return 0; }
   virtual BOOL RequestExposedKongEx(int* /*body*/, int* /*reply*/) { return FALSE; }
   virtual BOOL RequestAddedKongEx(const int* /*tiles*/, int* /*body*/, int* /*reply*/) { return FALSE; }
   virtual BOOL RequestChiEx(const int* /*pair*/, int* /*body*/) { return FALSE; }
+
+  // ---- time-outs, host timers and trustee play ----
+  void OnTimer(UINT_PTR timerId) override;
+  void OnClockExpired() override;
+  void KillTurnTimers() override;
+  // One second of a running turn clock: countdown, its sounds and the expiry.
+  virtual void TickTurnClock();
+  // One robot move at most; called on every clock tick while trustee play is on.
+  virtual void AutoPlayStep();
+  // The operation bar's button of claim number 1 peng, 2 kong, 3 chi, 4 hu,
+  // 5 pass; null until the bars exist (the bar piece supplies them).
+  virtual Control* GetOperateButton(int /*button*/) { return nullptr; }
+  virtual BOOL IsOperateButtonClickable(int button);
+  // The kong or chi button shows its cancel cell, five cells from the left.
+  virtual BOOL IsOperateButtonCancelled(int button);
+  // Turn clock fields the expiry writes directly (no tile-control refresh);
+  // the clock's record keeps them.
+  virtual void SetCountdownSound(int /*on*/) {}
+  virtual void StorePendingOperation(int /*operation*/) {}
+  // The discarded tile a chow may take (claim record 3), -1 without an offer.
+  virtual int GetChowOfferTile() { return -1; }
+  // The trustee mark's colour cycling: a timed action's callback.
+  static INT TrusteeMarkRecolourTick(Entity* target, ActionHeader* header, World* world, DWORD now);
 
   // ---- state the tests and the other pieces read ----
   const char* GetStyleName(int index) const { return m_szStyles[index < 0 || index >= kStyleCount ? 0 : index]; }
@@ -191,6 +242,10 @@ class MahjongTableGame : public MahjongTableBase {
   int GetRobotFlag() const { return m_bRobot; }
   int GetTrusteeState() const { return m_nTrustee; }
   int GetRobotStepDelay() const { return m_nRobotStepDelay; }
+  int GetRobotWeight(int which) const { return which >= 0 && which < kRobotWeights ? m_robotWeights[which] : 0; }
+  int GetIdleTicks() const { return m_nIdleTicks; }
+  UINT_PTR GetAutoDrawTimer() const { return m_nAutoDrawTimer; }
+  UINT_PTR GetAutoDiscardTimer() const { return m_nAutoDiscardTimer; }
   const std::string& GetSkinFolder() const { return m_skinFolder; }
   const std::string& GetSoundFolder() const { return m_soundFolder; }
   UINT GetCommonPicture(int which) const { return m_commonPictures[which]; }
@@ -304,6 +359,12 @@ class MahjongTableGame : public MahjongTableBase {
   // Frame 0 of the left, right and main pictures, in this order.
   void FillBarFrames(std::vector<PictureRef>& set, int left, int right, int main);
   void CommitTileSprites(int kind);
+  // Sends the idle report when the idle count names this client's chair.
+  void ReportIdleTurn();
+  // Sets an automatic timer on the host pane for 0 s to an hour; its id, or 0 without a pane.
+  UINT_PTR SetTurnTimer(UINT_PTR id, long long seconds);
+  // A held added kong sent once more at expiry; FALSE when it cannot be made.
+  BOOL RetryAddedKong();
 
   UINT m_commonPictures[PIC_COMMON_COUNT] = {};
   UINT m_skinPictures[PIC_SKIN_COUNT] = {};
@@ -339,7 +400,7 @@ class MahjongTableGame : public MahjongTableBase {
   int m_nTrustee = 0;  // 0 off, 3 on
   int m_nRobotStepDelay = 0;
   int m_nRobotSteps = 0;
-  int m_robotWeights[10] = {};
+  int m_robotWeights[kRobotWeights] = {};
   std::string m_skinFolder;
   std::string m_soundFolder;
   // ==== tile sprites and controls, seat areas, hands ====

@@ -114,7 +114,8 @@ BOOL CMJAppGameInfo::LoadResultRecord(const void* record, size_t length) {
     return FALSE;
   }
   m_result = result.record;
-  for (int i = 0; i < result.nSeatsRead && i < kRecordSeats; ++i) m_seats[i] = result.seats[i];
+  // Seats without a line this time (a three-seat table) keep no earlier hand's line.
+  for (int i = 0; i < kRecordSeats; ++i) m_seats[i] = i < result.nSeatsRead ? result.seats[i] : SeatResultRecord{};
   return TRUE;
 }
 

@@ -23,7 +23,7 @@ class EventTable : public table_test::RecordingTable {
 
 class TableHarnessTest : public TableHarness {
  protected:
-  PictureData picture;  // kind data a test lends to a sprite; outlives the pane
+
   EventTable table;
 };
 
@@ -248,12 +248,18 @@ TEST_F(TableHarnessTest, TheSpriteBoundToARecord) {
   ASSERT_TRUE(StartTable(&table));
   Entity* sprite = table.GetSceneWorld().CreateEntity(BIT_SINGLE, 0, 120, 80, 26, 36, 0.0, 1, TRUE, 1.0);
   ASSERT_NE(sprite, nullptr);
-  picture.pictureId = 77;
-  picture.sourceX = 52;
-  picture.sourceY = 36;
-  picture.width = 26;
-  picture.height = 36;
-  sprite->SetKindData(&picture, FALSE);
+  // The sprite owns its kind data, as every drawable kind's entity does.
+  auto* picture = new PictureData;
+  picture->pictureId = 77;
+  picture->sourceX = 52;
+  picture->sourceY = 36;
+  picture->width = 26;
+  picture->height = 36;
+  auto* kind = new EntityKindData;
+  kind->kind = BIT_SINGLE;
+  kind->pictureId = 77;
+  kind->descriptor = picture;
+  sprite->SetKindData(kind, TRUE);
   table.TileEntities()[7].entity = sprite;
   TileRecord* record = Record(AREA_DISCARDS, 2, 5);
   ASSERT_NE(record, nullptr);

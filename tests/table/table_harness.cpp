@@ -174,7 +174,8 @@ TileRecord* TableHarness::Record(int kind, int seat, int index) {
 bool TableHarness::SpriteOf(const TileRecord* record, BoundSprite* out) {
   if (!table_ || !record || record->nObject <= 0 || record->nObject >= kTileEntities) return false;
   Entity* entity = table_->TileEntities()[record->nObject].entity;
-  const PictureData* picture = entity ? PictureEntity(*entity).Data() : nullptr;
+  if (!entity || entity->GetKind() != BIT_SINGLE || !entity->GetKindData()) return false;
+  const PictureData* picture = PictureEntity(*entity).Data();
   if (!picture) return false;
   out->entityId = entity->GetId();
   out->picture = picture->pictureId;

@@ -153,6 +153,15 @@ TEST_F(GameInfo, ResultKeepsAtMostFourSeatLines) {
   EXPECT_FALSE(info.LoadResultRecord(claimsMore.data(), claimsMore.size()));
 }
 
+TEST_F(GameInfo, AResultWithFewerSeatLinesClearsTheOthers) {
+  GameResultRecord r = {};
+  ASSERT_TRUE(info.LoadResultRecord(ResultBytes(r, 4, 4).data(), kGameResultFixedSize + 4 * kSeatResultSize));
+  ASSERT_EQ(info.GetSeatResult(3).nSeat, 103);
+  ASSERT_TRUE(info.LoadResultRecord(ResultBytes(r, 3, 3).data(), kGameResultFixedSize + 3 * kSeatResultSize));
+  EXPECT_EQ(info.GetSeatResult(2).nSeat, 102);
+  EXPECT_EQ(info.GetSeatResult(3).nSeat, 0) << "the earlier hand's fourth line is gone";
+}
+
 TEST_F(GameInfo, SeatRowsOfTheResult) {
   GameResultRecord r = {};
   for (auto& row : r.nHands) std::fill(std::begin(row), std::end(row), 7);  // no end mark
