@@ -323,3 +323,88 @@ INSTANTIATE_TEST_SUITE_P(Throws, DiceShutdown, ::testing::Values(0, 1, 2));
 
 }  // namespace
 }  // namespace table_harness
+
+namespace table_harness {
+namespace {
+
+// The table steps of a game start, as the start notification's handler runs
+// them.
+class StartingTable : public MahjongVariantTable {
+ public:
+  void OnGameStart() override {
+    ResetTable();
+    RestoreFlowers();
+    RestoreOwnHand();
+    RedrawTable(1);
+    SetHandRunning();
+    ++m_nHandGeneration;
+    RollDice();
+  }
+};
+
+class ScriptedStart : public TableHarness {
+ protected:
+  void SetUp() override {
+    TableHarness::SetUp();
+    if (!HaveAssets()) GTEST_SKIP() << "the asset tree is not built";
+    UseAssets();
+    WriteIni("[SKIN]\nStyle0=Classic\nDefault=0\n");
+  }
+  int FrameAt(const TileRecord* record) {
+    BoundSprite s;
+    if (!SpriteOf(record, &s)) return -2;
+    const uint32_t pixel = PanePixel(s.centre.x - 1, s.centre.y - 1);
+    return assets::FrameOfPatch(RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF));
+  }
+  StartingTable table;
+};
+
+// Chair 0 deals (its fourteenth tile comes with its first draw) and has a
+// flower, chair 1 (the left seat) has a
+// flower; the joker indicator lies face up in the right-hand wall.
+TEST_F(ScriptedStart, AfterTheOpeningTheTableShowsWallHandsAndFlowers) {
+  ASSERT_TRUE(Serve(
+      "expect GAME_CHECK_VERSION len=0\n"
+      "reply MJ_RESULT_OK record=version\n"
+      "expect GAME_ENTER len=208 reply=1\n"
+      "reply GAME_ENTER_OK record=enter state=0\n"
+      "send GAME_STARTED record=start banker=0 turn=0 dice=3,5,0,0 wallstart=20 i33=100 i36=33 i37=2 i38=74 "
+      "handcounts=13,13,13,13 hand=0,4,8,12,16,20,24,28,32,40,50,60,70 i85=136 i121=137 flowercounts=1,1,0,0\n"
+      "wait 50\n"));
+  // The start record reaches the game information through the dispatch
+  // before the pane exists; the table's own steps follow once it runs.
+  ASSERT_TRUE(PumpUntil(1)) << ServerDump();
+  ASSERT_TRUE(StartTable(&table));
+  table.OnGameStart();
+  Time(8000);
+  Frames(2);
+  // The wall: the head's 54 tiles and the tail's two are gone, the rest stand.
+  int standing = 0;
+  for (int i = 0; i < 136; ++i) standing += Record(AREA_WALL, 0, i)->nObject != 0 ? 1 : 0;
+  EXPECT_EQ(standing, 136 - 54 - 2);
+  EXPECT_EQ(Record(AREA_WALL, 0, 20)->nObject, 0);
+  EXPECT_EQ(Record(AREA_WALL, 0, 18)->nObject, 0);
+  EXPECT_EQ(FrameAt(Record(AREA_WALL, 0, 100)), table.GetTileFrame(33));
+  // The local hand face up, the others standing face down.
+  const int hand[] = {0, 4, 8, 12, 16, 20, 24, 28, 32, 40, 50, 60, 70};
+  std::vector<int> shown, want;
+  for (int i = 0; i < kHandPlaces; ++i) {
+    const TileRecord* r = Record(AREA_HAND, 3, i);
+    if (r->bUsed) shown.push_back(FrameAt(r));
+  }
+  for (int tile : hand) want.push_back(table.GetTileFrame(tile));
+  std::sort(shown.begin(), shown.end());
+  std::sort(want.begin(), want.end());
+  for (int frame : want) EXPECT_NE(std::find(shown.begin(), shown.end(), frame), shown.end()) << "frame " << frame;
+  for (int seat = 0; seat < 3; ++seat) {
+    int bound = 0;
+    for (int i = 1; i < 14; ++i) bound += Record(AREA_HAND, seat, i)->nObject != 0 ? 1 : 0;
+    EXPECT_EQ(bound, 13) << "seat " << seat;
+  }
+  // The flowers, each in its seat's first place.
+  EXPECT_EQ(FrameAt(Record(AREA_FLOWERS, 3, 0)), table.GetTileFrame(136));
+  EXPECT_EQ(FrameAt(Record(AREA_FLOWERS, 0, 0)), table.GetTileFrame(137));
+}
+
+}  // namespace
+}  // namespace table_harness
