@@ -15,8 +15,6 @@ constexpr UINT kArrowCursor = 32512;
 constexpr UINT kHoverSound = 29100;
 constexpr int kLocalDirection = 6;  // the clock hand pointing at view position 3
 
-enum PendingOperation { OP_NONE = 0, OP_PENG = 1, OP_KONG = 2, OP_CHI = 3 };
-
 }  // namespace
 
 void MahjongTableGame::CreateTileEntityPool() {
