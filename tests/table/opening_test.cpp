@@ -68,7 +68,8 @@ class Opening : public TableHarness {
   void Dice(int d1, int d2, int d3, int d4) {
     Options()[23] = d1, Options()[24] = d2, Options()[25] = d3, Options()[26] = d4;
   }
-  // What the game start does before the dice.
+  // The game start's table steps without the enter reply's flowers: the
+  // reset, a new hand and the dice.
   void StartHand() {
     table.ResetTable();
     table.NewHand();
@@ -256,8 +257,8 @@ TEST_F(Opening, NoFlowersGoStraightToPlay) {
   EXPECT_EQ(table.FlowerSounds(), 0);
 }
 
-// A new game start during the opening: the first hand's steps still come,
-// and do nothing.
+// A new game start during the opening (the table's own handler): the first
+// hand's steps still come, and do nothing.
 TEST_F(Opening, AnEarlierHandsStepsDoNothing) {
   struct Case {
     const char* when;
@@ -267,12 +268,12 @@ TEST_F(Opening, AnEarlierHandsStepsDoNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.when);
     Dice(3, 5, 0, 0);
-    StartHand();
+    table.OnGameStart();
     table.AddFlower(3, 136);
     table.AddFlower(2, 139);
     Time(c.after);
     const DWORD restart = GetTickCount();
-    StartHand();
+    table.OnGameStart();
     table.AddFlower(1, 140);
     Time(9000);
     EXPECT_EQ(TimesOf("dice done", restart).size(), 1u);
@@ -327,21 +328,6 @@ INSTANTIATE_TEST_SUITE_P(Throws, DiceShutdown, ::testing::Values(0, 1, 2));
 namespace table_harness {
 namespace {
 
-// The table steps of a game start, as the start notification's handler runs
-// them.
-class StartingTable : public MahjongVariantTable {
- public:
-  void OnGameStart() override {
-    ResetTable();
-    RestoreFlowers();
-    RestoreOwnHand();
-    RedrawTable(1);
-    SetHandRunning();
-    ++m_nHandGeneration;
-    RollDice();
-  }
-};
-
 class ScriptedStart : public TableHarness {
  protected:
   void SetUp() override {
@@ -356,7 +342,7 @@ class ScriptedStart : public TableHarness {
     const uint32_t pixel = PanePixel(s.centre.x - 1, s.centre.y - 1);
     return assets::FrameOfPatch(RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF));
   }
-  StartingTable table;
+  MahjongVariantTable table;
 };
 
 // Chair 0 deals (its fourteenth tile comes with its first draw) and has a
@@ -372,7 +358,7 @@ TEST_F(ScriptedStart, AfterTheOpeningTheTableShowsWallHandsAndFlowers) {
       "handcounts=13,13,13,13 hand=0,4,8,12,16,20,24,28,32,40,50,60,70 i85=136 i121=137 flowercounts=1,1,0,0\n"
       "wait 50\n"));
   // The start record reaches the game information through the dispatch
-  // before the pane exists; the table's own steps follow once it runs.
+  // before the pane exists; the table's game start follows once it runs.
   ASSERT_TRUE(PumpUntil(1)) << ServerDump();
   ASSERT_TRUE(StartTable(&table));
   table.OnGameStart();
