@@ -31,6 +31,8 @@ void MahjongTableBase::ClearHandMarks() {
 void MahjongTableBase::ResetTable() {}
 
 void MahjongTableBase::RestoreTable() {
+  // Opening steps still queued belong to the hand before the restore.
+  ++m_nHandGeneration;
   CGameAppBase* app = GetGameAppBase();
   if (app && !app->IsLookOn())
     if (auto* connection = dynamic_cast<CMJGameConnection*>(app->GetConnection())) connection->SendGameNotice(1);

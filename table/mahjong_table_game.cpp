@@ -103,6 +103,7 @@ void MahjongTableGame::HideAllTileEntities() {
     TileEntity& e = m_tileEntities[i];
     if (e.kind != 0)
       if (TileRecord* r = GetTileRecord(e.kind, e.seat, e.index)) r->nObject = 0;
+    ReleaseTileControl(e);
     Entity* entity = e.entity;
     e = TileEntity{};
     e.entity = entity;
@@ -153,6 +154,7 @@ INT MahjongTableGame::OnGameMessage(EngineMessage m) {
 }
 
 INT MahjongTableGame::OnSystemControl(UINT id, UINT_PTR parameter, UINT /*target*/) {
+  if (IsStaleOpeningStep(id, parameter)) return 1;
   switch (id) {
     case 210002:
       OnDiceDone();

@@ -8,6 +8,7 @@
 #include "engine/core/picture_ops.h"
 #include "engine/core/widgets.h"
 #include "table/mahjong_table_base.h"
+#include "table/tile_metrics.h"
 
 // Engine message ids of the table, by range.
 constexpr UINT kSystemStepFirst = 210001, kSystemStepLast = 210007;
@@ -94,6 +95,45 @@ class MahjongTableGame : public MahjongTableBase {
 
   MahjongTableGame();
 
+  // ==== wall, dice and the opening, discards and the shown tile
+  // (wall_display.cpp, dice_opening.cpp, discards.cpp) ====
+  // Wall.
+  void GetWallPortionStacks(int* out) override;
+  int GetWallSideStacks(int side) override;
+  int GetWallSideFirstRecord(int side) override;
+  void GetWallSideRect(int side, RECT* out) override;
+  void InitWall() override;
+  void SetWallInUse(int value) override;
+  void RebuildWall() override;
+  void DrawWall() override;
+  // The wall portion a screen side shows; -1 for none.
+  virtual int GetWallSidePortion(int side);
+  // Dice and the opening.
+  virtual void CreateDice();
+  virtual void FreeDiceFrames();
+  void RollDice() override;
+  virtual void OnDiceDone();
+  virtual void ShowOpeningFlowers();
+  virtual void OnOpeningFlowers(UINT_PTR parameter);
+  void AddFlower(int seat, int tile) override;
+  void DrawFlowers(int seat) override;
+  void PrepareTurnControls() override;
+  // Die 1..4, null before CreateDice.
+  Entity* GetDie(int die);
+  // Sequence A (0: dice 1 and 3) or B (1: dice 2 and 4).
+  UINT GetDiceEvent(int which) const { return which == 0 || which == 1 ? m_diceEvents[which] : 0; }
+  // Sequence 1..12 (faces 1-6 in the first colour, then in the second).
+  const FrameSequence* GetDiceSequence(int index) const;
+  // Discards and the shown tile.
+  void InitDiscardArea() override;
+  void GetDiscardAreaRect(int seat, RECT* out) override;
+  void GetShownTileRect(int seat, RECT* out) override;
+  void DrawDiscards(int seat) override;
+  void DrawShownTile(int seat) override;
+  // A step of the opening (210002, 210004, 210006) queued for an earlier hand.
+  virtual bool IsStaleOpeningStep(UINT id, UINT_PTR parameter);
+  // ==== end of the wall, dice, opening and discards ====
+
   // ---- engine hooks ----
   void OnLoadResources() override;
   void OnInitGameData() override;
@@ -105,7 +145,6 @@ class MahjongTableGame : public MahjongTableBase {
   // ---- table-wide operations ----
   void ResetTable() override;
   void RedrawTable(int kind) override;
-  void ClearHandMarks() override {}
   virtual void HideAllTileEntities();
   virtual void SetHandRunning() { m_bHandRunning = 1; }
   virtual void ClearHandRunning() { m_bHandRunning = 0; }
@@ -126,13 +165,8 @@ class MahjongTableGame : public MahjongTableBase {
   // ---- message routing ----
   virtual INT OnSystemControl(UINT id, UINT_PTR parameter, UINT target);
   virtual INT OnBarCommand(UINT id, UINT_PTR parameter, UINT target);
-  virtual INT OnChoiceControl(UINT /*id*/, UINT_PTR /*parameter*/, UINT /*target*/) { return 1; }
   virtual INT OnTileControl(UINT id, UINT_PTR parameter);
   virtual INT OnOtherControl(UINT /*id*/, UINT_PTR /*parameter*/, UINT /*target*/) { return 1; }
-  virtual void OnDiceDone() {}
-  virtual void ShowSeatHand(UINT_PTR /*parameter*/) {}
-  virtual void ShowOpeningFlowers() {}
-  virtual void OnOpeningFlowers(UINT_PTR /*parameter*/) {}
   virtual void OnOpeningDone();
   virtual void OnCmdKanPai();
   virtual void OnCmdSort();
@@ -141,17 +175,9 @@ class MahjongTableGame : public MahjongTableBase {
 
   // ---- scene parts (built by the pieces that use them) ----
   virtual void CreateOperateBar();
-  virtual void CreateTileEntityPool() {}
-  virtual void CreateTileControlPool() {}
   virtual void CreateClockParts();
-  virtual void CreateInfoPanel() {}
-  virtual void CreateDirectionMarks() {}
-  virtual void CreateSeatLabels() {}
-  virtual void CreateDice() {}
   virtual void SetupTableInput();
   virtual void CreateOverlays();
-  virtual void UnbindAllTileEntities() {}
-  virtual void FreeDiceFrames() {}
 
   // ---- operations of the table's other pieces: empty here until those
   // pieces fill them ----
@@ -159,12 +185,9 @@ class MahjongTableGame : public MahjongTableBase {
   virtual void GetBarButtonFrame(PictureRef* out, UINT controlId);
   virtual Control* CreatePictureButton(int x, int y, const PictureRef* frame, UINT command, COLORREF tint);
   virtual Control* CreateToolButton(int x, int y, const PictureRef* frame, UINT command, const char* userValue);
-  virtual void PlaceDirectionMarks() {}
-  virtual void GetDirectionMarkPos(int /*seat*/, POINT* /*out*/) {}
   virtual void ShowSystemBar() {}
   virtual void HideSystemBar() {}
   virtual void SetDiscardParameterWord(int value) { m_nDiscardParameter = value; }
-  virtual void SetTileControl(TileEntity* /*entry*/) {}
   virtual void EnableOperateButton(UINT controlId, BOOL enable);
   virtual void ShowTip(UINT_PTR /*parameter*/) {}
   virtual void OnTileDragStart(TileRecord* record, TileEntity* sprite);
@@ -173,16 +196,8 @@ class MahjongTableGame : public MahjongTableBase {
   virtual void OnChiTileClick(TileRecord* record, TileEntity* sprite);
   virtual void OnKongTileClick(TileRecord* record, TileEntity* sprite);
   virtual void OnTileClick(TileRecord* record, TileEntity* sprite);
-  virtual void SetLabelMark(int /*seat*/, int /*mark*/) {}
-  virtual void PlaceLabelMark(int /*slot*/, int /*x*/, int /*y*/, Entity* /*sprite*/) {}
-  virtual int RedrawLabelMarks(int /*seat*/) { return 0; }
   virtual void ShowWinEffect(int /*seat*/) {}
-  virtual int HasDimmedLocalTile() { return 0; }
   virtual void SnapLocalHand();
-  virtual int CountStandingLocalHand(int* /*counts*/) { return 0; }
-  virtual int GetLocalFacesExcept(int* /*list*/, int count, int /*tile*/) { return count; }
-  virtual int GetRaisedTileY() { return 0; }
-  virtual int GetRestingTileY() { return 0; }
   virtual void QX_Moveing(UINT_PTR parameter);
   // Requests answering the reply's code (table_requests.cpp).
   virtual int RequestDiscardEx(int tile);
@@ -346,9 +361,6 @@ class MahjongTableGame : public MahjongTableBase {
   void SetClockDirection(int direction) override;
   void DrawTurnClock() override;
   void StartTurnClock() override;
-  // The local hand's tile controls follow the clock and the pending claim
-  // (the tile pools fill it).
-  virtual void RefreshTileControls() {}
   Entity* GetClockRoot() { return GetEntity(m_clockRoot); }
   Entity* GetClockHand() { return GetEntity(m_clockHand); }
   Entity* GetClockDigit(int which) { return GetEntity(which == 0 ? m_clockTens : m_clockOnes); }
@@ -357,8 +369,8 @@ class MahjongTableGame : public MahjongTableBase {
 
   // ---- overlays: the trustee mark, the tip plane, the sort's pointing hand
   // (table_overlays.cpp) ----
-  // The large face's size, until the tile metrics give the skin's own.
-  virtual SIZE GetLargeTileSize() { return SIZE{54, 77}; }
+  // The large face's size in the skin and screen class in use.
+  virtual SIZE GetLargeTileSize() { return SIZE{Metrics().largeW, Metrics().largeH}; }
   // The pointing hand reached the hand's right end: sort, lay out, fade it.
   virtual void OnSortHandArrived();
   // The system bar's plane z (a bar frame's plane starts at 1).
@@ -423,6 +435,101 @@ class MahjongTableGame : public MahjongTableBase {
   const std::vector<PictureRef>& GetOperateBarFrames() const { return m_operateBarFrames; }
   const std::vector<PictureRef>& GetSystemBarFrames() const { return m_systemBarFrames; }
 
+  // ==== tile sprites and controls, seat areas, hands (tile_pools.cpp,
+  // seat_areas.cpp, hand_display.cpp, hand_upkeep.cpp) ====
+  // Pools, made once by OnInitGameData.
+  virtual void CreateTileEntityPool();
+  virtual void CreateTileControlPool();
+  // The lowest free id, 0 (and a log line) when none is free.
+  virtual int RequestTileEntity();
+  virtual int RequestTileControl();
+  virtual void SetTileControl(TileEntity* entry);
+  virtual void RefreshTileControls();
+  // The entry's control unbound and freed for another tile.
+  void ReleaseTileControl(TileEntity& entry);
+  virtual void UnbindTileEntity(TileRecord* record, TileEntity* entry);
+  virtual void UnbindRecordEntity(TileRecord* record);
+  virtual void UnbindAllTileEntities();
+  // Releases every bound sprite whose record changed since it was bound.
+  virtual void SyncTileEntities();
+  // Steps 1-3 of binding a sprite to a record: 0 when the pool is empty.
+  virtual int BindTileEntity(TileRecord* record, int kind, int index);
+  virtual INT OnChoiceControl(UINT id, UINT_PTR parameter, UINT target);
+  virtual int GetRaisedTileY();
+  virtual int GetRestingTileY();
+  Entity* GetSpareTile() { return GetEntity(m_spareTile); }
+  UINT GetSpareTileEvent() const { return m_spareTileEvent; }
+  UINT GetTileControlId(int slot) const { return slot >= 1 && slot <= kTileControls ? m_tileControls[slot - 1] : 0; }
+  // The entry a pooled control serves (its user data), null when free or not a pool control.
+  TileEntity* GetTileControlEntry(UINT controlId);
+  const TileMetrics& Metrics() const { return m_metrics; }
+
+  // Seat areas, centre and information panel.
+  int GetSeatAreaWidth(int seat) override;
+  int GetSeatAreaHeight(int seat) override;
+  void GetSeatAreaRect(int seat, RECT* out) override;
+  int GetCentreLift() override;
+  int GetCentrePanelWidth() override { return 212; }
+  int GetCentrePanelHeight() override { return 120; }
+  void GetCentrePanelRect(RECT* out) override;
+  void GetDiceRect(RECT* out) override;
+  void GetInfoPanelRect(RECT* out) override;
+  int GetMeldRowY(int seat) override;
+  int GetMeldColumnX(int seat) override;
+  void InitFlowerArea() override;
+  int CountFlowers(int seat) override;
+  void GetFlowerAreaOrigin(int seat, RECT* out) override;
+  void GetFlowerAreaRect(int seat, RECT* out) override;
+  void DrawInfoPanel() override;
+  virtual void PlaceLabelMark(int slot, int x, int y, Entity* sprite);
+  virtual void SetLabelMark(int seat, int mark);
+  virtual int RedrawLabelMarks(int seat);
+  virtual void GetDirectionMarkPos(int seat, POINT* out);
+  virtual void PlaceDirectionMarks();
+  virtual void CreateInfoPanel();
+  virtual void CreateDirectionMarks();
+  virtual void CreateSeatLabels();
+  void DrawInfoText(int seat) override;
+  void ClearHandMarks() override;
+  // The system bar's height, which sets the margin of the seat areas on a
+  // large screen; 0 until the bar exists.
+  virtual int GetSystemBarHeight() { return 0; }
+  UINT GetInfoPanelId() const { return m_infoPanel; }
+  UINT GetWindMarkId(int k) const { return k >= 0 && k < 4 ? m_windMarks[k] : 0; }
+  UINT GetSeatLabelId(int seat) const { return seat >= 0 && seat < 4 ? m_labels[seat].plane : 0; }
+  const int* GetLabelMarks(int seat) const { return m_labels[seat & 3].marks; }
+
+  // Hand display.
+  void InitHandArea() override;
+  void LayoutSeat(int seat) override;
+  virtual void ShowSeatHand(UINT_PTR parameter);
+  void DealHands() override;
+  int GetTileFrame(int tile) override;
+  int IsJoker(int tile) override;
+
+  // Hand upkeep and restore.
+  void SortHand(TileRecord* first, int from, int to) override;
+  int TileSortKey(int tile) override;
+  virtual int CompareSortKeys(int a, int b);
+  void SetHandTiles(int seat, const int* list) override;
+  void RemoveHandTile(int seat, int tile) override;
+  int FindHandTile(int seat, int tile) override;
+  int IsHandKnown(int seat) override;
+  int GetStandingFaces(int seat, int* out) override;
+  int GetSelectedLocalFaces(int* out) override;
+  virtual int HasDimmedLocalTile();
+  void ClearTileList(int* list) override;
+  int CountTileList(const int* list) override;
+  void RemoveFromTileList(int* list, int tile) override;
+  void GetTileCopies(int tile, int* out) override;
+  void GetOtherCopies(int tile, int* out) override;
+  void RestoreOwnHand() override;
+  void RestoreMelds() override;
+  void RestoreFlowers() override;
+  virtual int CountStandingLocalHand(int* counts);
+  virtual int GetLocalFacesExcept(int* list, int count, int tile);
+  // ==== end of the tile sprites, seat areas and hands ====
+
  protected:
   // Registers a picture of the current folder under its display name; a
   // missing or broken file ends the program through the resource manager.
@@ -447,6 +554,25 @@ class MahjongTableGame : public MahjongTableBase {
   std::vector<PictureRef> m_systemBarFrames;
   UINT m_nStartButton = 0;   // control ids, 0 until the bars exist
   UINT m_nKanPaiButton = 0;
+  // ==== dice ====
+  static constexpr int kDiceSequences = 12;
+  // The dice's frame sequences; the dice only borrow them.
+  struct DiceFrames {
+    FrameSequence* sequences = nullptr;  // kDiceSequences of them once made
+    DiceFrames() = default;
+    DiceFrames(const DiceFrames&) = delete;
+    DiceFrames& operator=(const DiceFrames&) = delete;
+    ~DiceFrames() { Free(); }
+    void Free();
+  };
+  DiceFrames m_diceFrames;
+  UINT m_dice[4] = {};  // entity ids
+  UINT m_diceEvents[2] = {};
+  // ==== end of the dice ====
+  // The laid face picture of a view position and its cell.
+  void GetMiddleFaceCell(int seat, UINT* picture, int* width, int* height);
+  // Shows pool sprite `id` with a part of a picture, centred at (x, y).
+  void ShowTileSprite(int id, UINT picture, int sourceX, int width, int height, int x, int y);
   char m_szStyle[kStyleNameSize] = {};
   int m_nSkinIndex = 0;
   int m_bMusic = 0;
@@ -459,6 +585,31 @@ class MahjongTableGame : public MahjongTableBase {
   int m_robotWeights[kRobotWeights] = {};
   std::string m_skinFolder;
   std::string m_soundFolder;
+  // ==== tile sprites and controls, seat areas, hands ====
+  // A seat label: its plane, ten mark slots and their sprites (entity ids).
+  struct SeatLabel {
+    UINT plane = 0;
+    int marks[10] = {};
+    UINT markSprites[10] = {};
+  };
+  // One entry of the label-mark table: a picture frame by number.
+  struct LabelMark {
+    int flag = 0;
+    const char* name = nullptr;
+    UINT picture = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  static constexpr int kLabelMarks = 50;
+  TileMetrics m_metrics;
+  UINT m_tileControls[kTileControls] = {};       // engine control ids
+  TileEntity* m_tileControlUser[kTileControls] = {};  // the entry each serves
+  UINT m_spareTile = 0;
+  UINT m_spareTileEvent = 0;
+  UINT m_infoPanel = 0;
+  UINT m_windMarks[4] = {};
+  SeatLabel m_labels[4];
+  LabelMark m_labelMarks[kLabelMarks];
+  // ==== end of the tile sprites, seat areas and hands ====
 
   // ---- the turn clock's sprites (entity ids) and the event its hand turns on ----
   UINT m_clockRoot = 0, m_clockHand = 0, m_clockTens = 0, m_clockOnes = 0;

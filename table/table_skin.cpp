@@ -117,6 +117,7 @@ void MahjongTableGame::LoadSkin(const char* style) {
   CGameAppBase* app = GetGameAppBase();
   const bool small = app && app->IsSmallScreen();
   m_skinPictures[PIC_LARGE] = LoadTablePicture(small ? "mj_large800.bmp" : "mj_large1024.bmp", "正面大图", kMagentaKey);
+  m_metrics = TileMetrics::For(small);
   FillBarFrames(m_operateBarFrames, PIC_OPBAR_LEFT, PIC_OPBAR_RIGHT, PIC_OPBAR_MAIN);
   FillBarFrames(m_systemBarFrames, PIC_SYSBAR_LEFT, PIC_SYSBAR_RIGHT, PIC_SYSBAR_MAIN);
 }
