@@ -1,0 +1,114 @@
+// The GDI table's painting: fonts, the skin's named bitmaps and the whole-table
+// paint the version-1 pane asks for.
+#include <cstdio>
+#include <cstring>
+
+#include "client/app/client_utils.h"
+#include "platform/skin/skin.h"
+#include "table/mahjong_table_base.h"
+
+namespace {
+
+constexpr COLORREF kTileKey = 0xFF0000;
+constexpr int kLargeW = 42, kLargeH = 60;
+constexpr int kRaise = 10;
+
+const char* const kBitmapNames[] = {
+    "CLOCK",     "CLOCK_HAND", "CLOCK_DIGIT", "MJ_SMALLBACK0", "MJ_SMALLBACK1", "MJ_BACK0",   "MJ_BACK1",
+    "MJ_LARGE1", "MJ_LARGE2",  "MJ_MIDDLE0",  "MJ_MIDDLE1",    "MJ_MIDDLE2",    "MJ_MIDDLE3", "MJ_SIDE0",
+    "MJ_SIDE1",  "MJ_SIDE2",   "MJ_SMALL0",   "MJ_SMALL1",     "MJ_JOKER",      "MJ_HU"};
+static_assert(sizeof(kBitmapNames) / sizeof(kBitmapNames[0]) + 12 == MahjongTableBase::kV1Bitmaps);
+
+}  // namespace
+
+void MahjongTableBase::InitPaintObjects() {
+  LOGFONT lf{};
+  ::GetObject(::GetStockObject(DEFAULT_GUI_FONT), sizeof(lf), &lf);
+  lf.lfHeight = -16;
+  lf.lfWeight = 400;
+  // Escapement of each font in member order; the downward one clips by its angle.
+  const LONG escapement[kV1Fonts] = {2700, 0, 900, 0};
+  for (int i = 0; i < kV1Fonts; ++i) {
+    LOGFONT f = lf;
+    f.lfEscapement = escapement[i];
+    if (i == 0) f.lfClipPrecision = CLIP_LH_ANGLES;
+    m_v1Fonts[i].DeleteObject();
+    m_v1Fonts[i].CreateFontIndirect(&f);
+  }
+}
+
+// The skin owns the bitmaps; a name the skin lacks leaves its slot null.
+void MahjongTableBase::LoadTableBitmaps() {
+  int slot = 0;
+  for (const char* name : kBitmapNames) m_v1Bitmaps[slot++] = qxSkinGetBitmapRes(name);
+  for (int d = 1; d <= 12; ++d) {
+    char name[16];
+    std::snprintf(name, sizeof(name), "DICE%d", d);
+    m_v1Bitmaps[slot++] = qxSkinGetBitmapRes(name);
+  }
+}
+
+void MahjongTableBase::V1Blit(CDC* dc, int bitmap, int x, int y, int w, int h, int sx, int sy) {
+  HBITMAP source = V1BitmapHandle(bitmap);
+  if (!dc || !dc->m_hDC || !source) return;
+  HDC mem = ::CreateCompatibleDC(dc->m_hDC);
+  if (!mem) return;
+  HGDIOBJ old = ::SelectObject(mem, source);
+  BltTransparent(dc->m_hDC, x, y, w, h, mem, sx, sy, kTileKey);
+  ::SelectObject(mem, old);
+  ::DeleteDC(mem);
+}
+
+void MahjongTableBase::PaintTable(CDC* dc) {
+  PaintInfoPanel(dc);
+  PaintWall(dc);
+  for (int view = 0; view < kTableSeats; ++view) {
+    if (view == 1 && GetSeatCount() == 3) continue;
+    V1PaintSeat(dc, view);
+  }
+  PaintTurnClock(dc);
+}
+
+void MahjongTableBase::V1PaintSeat(CDC* dc, int view) {
+  switch (view) {
+    case 0: PaintSeatTiles0(dc); PaintDiscards0(dc); PaintShownTile(dc, 0); PaintFlowers0(dc); break;
+    case 1: PaintSeatTiles1(dc); PaintDiscards1(dc); PaintShownTile(dc, 1); PaintFlowers1(dc); break;
+    case 2: PaintSeatTiles2(dc); PaintDiscards2(dc); PaintShownTile(dc, 2); PaintFlowers2(dc); break;
+    default: PaintSeatTiles3(dc); PaintDiscards3(dc); PaintShownTile(dc, 3); PaintFlowers3(dc); break;
+  }
+}
+
+void MahjongTableBase::PaintShownTile(CDC* dc, int seat) {
+  if (seat < 0 || seat >= kTableSeats) return;
+  const TileRecord& place = m_places.shown[seat];
+  if (!place.bUsed) return;
+  RECT r{};
+  GetShownTileRect(seat, &r);
+  const int x = r.left + place.nX, y = r.top + place.nY;
+  if (place.bWinMark) V1Blit(dc, V1_HU, x, y, kLargeW, kLargeH, 0, 0);
+  else V1Blit(dc, V1_LARGE1, x, y, kLargeW, kLargeH, kLargeW * GetTileFrame(place.nFace), 0);
+}
+
+// The local hand: standing tiles as large faces, the dragged one last.
+void MahjongTableBase::PaintSeatTiles3(CDC* dc) {
+  RECT area{};
+  GetSeatAreaRect(3, &area);
+  const TileRecord* hand = m_places.hands[3];
+  int dragged = -1;
+  for (int i = V1HandRecordLimit() - 1; i >= 0; --i) {
+    const TileRecord& r = hand[i];
+    if (!r.bUsed || !r.bStand) continue;
+    if (r.bDragged && r.bRaised) {
+      dragged = i;
+      continue;
+    }
+    V1PaintStanding(dc, area, r);
+  }
+  if (dragged >= 0) V1PaintStanding(dc, area, hand[dragged]);
+}
+
+void MahjongTableBase::V1PaintStanding(CDC* dc, const RECT& area, const TileRecord& r) {
+  const int x = area.left + r.nX, y = area.top + r.nY + (r.bRaised ? 0 : kRaise);
+  if (r.bNewTile) return V1Blit(dc, V1_JOKER, x, y, kLargeW, kLargeH, 0, 0);
+  V1Blit(dc, r.bDimmed ? V1_LARGE2 : V1_LARGE1, x, y, kLargeW, kLargeH, kLargeW * GetTileFrame(r.nFace), 0);
+}
