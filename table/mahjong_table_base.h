@@ -56,10 +56,10 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   void OnViewDestroyed() override {}
   void OnCmdStart() override {}
   void OnCmdPeng() override {}
-  void OnCmdKong() override {}
+  void OnCmdKong() override;
   void OnCmdChi() override {}
   void OnCmdHu() override {}
-  void OnCmdPass() override {}
+  void OnCmdPass() override;
   void OnCmdExtra(int /*index*/) override {}
   BOOL HasExtraButton(int /*index*/) override { return FALSE; }
   void PaintTable(CDC* dc) override;
@@ -280,7 +280,7 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual void SetPendingOperation(int /*operation*/) {}
   virtual void GetClockRect(RECT* /*out*/) {}
   virtual void PaintTurnClock(CDC* /*dc*/) {}
-  virtual void QX_MoveClockHand(int /*direction*/) {}
+  virtual void QX_MoveClockHand(int direction);
   virtual int QX_GetPointTo() { return 0; }
   virtual void SetClockDirection(int /*direction*/) {}
   // Local moves, time-outs and the bars.
@@ -291,7 +291,7 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual int DoPeng() { return 0; }
   virtual int DoChi() { return 0; }
   virtual int DoReplaceFlower(int /*index*/) { return 0; }
-  virtual int DoDiscard(int /*index*/) { return 0; }
+  virtual int DoDiscard(int index);
   virtual void SendRequest229505() {}
   virtual void OnClockExpired() {}
   virtual void EndLocalOperation() {}
@@ -299,7 +299,7 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual void HideOperateBar(int /*show*/) {}
   virtual void RollDice() {}
   virtual int DoDraw() { return 0; }
-  virtual void ShowJokerDrawn() {}
+  virtual void ShowJokerDrawn();
   virtual void OfferOwnKong() {}
   virtual void OfferSelfDrawnWin(int /*claimFlags*/) {}
   // Requests.
@@ -397,6 +397,12 @@ class MahjongTableBase : public EngineSystem, public TableGame {
  protected:
   void V1Blit(CDC* dc, int bitmap, int x, int y, int w, int h, int sx, int sy);
   void V1PaintSeat(CDC* dc, int view);
+  static int V1ClockPath(int from, int to, int* path);
+  void V1MoveClockHand(int from, int to);
+  void V1LoseClaimSecond();
+  void V1ToggleKongChoice();
+  // The pane's kong button, whose caption is the kong choice's state.
+  virtual HWND V1KongButton();
   void V1PaintStanding(CDC* dc, const RECT& area, const TileRecord& r);
   CFont m_v1Fonts[kV1Fonts];
   HBITMAP m_v1Bitmaps[kV1Bitmaps] = {};

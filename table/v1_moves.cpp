@@ -1,0 +1,142 @@
+// The GDI table's clock hand, commands and local moves. Its waits block the
+// UI thread through Sleep, so a test's manual clock runs them.
+#include <cstring>
+
+#include "client/app/game_app.h"
+#include "client/seats/game_info.h"
+#include "platform/kernel/clock.h"
+#include "table/mahjong_table_base.h"
+
+namespace {
+
+constexpr int kOpNone = 0, kOpKong = 2;
+constexpr int kKongButtonId = 1812;  // the GDI pane's kong button
+constexpr int kMayWin = 8;           // claim flag bit: the chair may win on the tile
+constexpr DWORD kHandStepMs = 100;
+
+bool LooksOn() {
+  CGameAppBase* app = GetGameAppBase();
+  return app && app->IsLookOn();
+}
+
+}  // namespace
+
+// The directions the hand passes through on its way, the last one included;
+// an odd or equal target gives none.
+int MahjongTableBase::V1ClockPath(int from, int to, int* path) {
+  const int d = to > from ? to - from : from - to;
+  switch (d) {
+    case 4:
+      for (int i = 1; i <= 4; ++i) path[i - 1] = ((from - i) % 8 + 8) % 8;
+      return 4;
+    case 6:
+      path[0] = 7;
+      path[1] = to;
+      return 2;
+    case 2:
+      path[0] = to > from ? from + 1 : from - 1;
+      path[1] = to;
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+void MahjongTableBase::QX_MoveClockHand(int direction) { V1MoveClockHand(QX_GetPointTo(), direction); }
+
+void MahjongTableBase::V1MoveClockHand(int from, int to) {
+  int path[4];
+  const int steps = V1ClockPath(from, to, path);
+  for (int i = 0; i < steps; ++i) {
+    SetClockDirection(path[i]);
+    DrawTurnClock();
+    ::Sleep(kHandStepMs);
+  }
+}
+
+HWND MahjongTableBase::V1KongButton() {
+  CWnd* pane = GetTableView();
+  CWnd* button = pane ? pane->GetDlgItem(kKongButtonId) : nullptr;
+  return button ? button->m_hWnd : nullptr;
+}
+
+void MahjongTableBase::V1LoseClaimSecond() {
+  DecClockSeconds();
+  if (GetClockSeconds() > 0) return;
+  SetClockSeconds(0);
+  OnClockExpired();
+}
+
+void MahjongTableBase::OnCmdKong() {
+  if (LooksOn()) return;
+  if (QX_GetPointTo() == 6 && HasDrawnTile(3)) return V1ToggleKongChoice();
+  PlayNamedSound(3, ClaimSoundName(4));
+  HideOperateBar(0);
+  int reply[12] = {};
+  if (!RequestKongCall(reply)) return;
+  // The kong waits while some chair may still win on the tile.
+  for (int c = 0; c < 4; ++c)
+    if (reply[4 + c] & kMayWin) {
+      SetPendingOperation(kOpKong);
+      return V1LoseClaimSecond();
+    }
+  DoExposedKong();
+}
+
+// On the own turn the button's caption tells whether a kong choice is open.
+void MahjongTableBase::V1ToggleKongChoice() {
+  HWND button = V1KongButton();
+  char caption[16] = {};
+  if (button) ::GetWindowTextA(button, caption, sizeof caption);
+  if (std::strcmp(caption, "杠") == 0) {
+    PlayNamedSound(3, ClaimSoundName(2));
+    DimAllButKongCandidates();
+    LayoutSeat(3);
+    SetPendingOperation(kOpKong);
+    ::SetWindowTextA(button, "消");
+  } else if (std::strcmp(caption, "消") == 0) {
+    ClearSelectionMarks();
+    LayoutSeat(3);
+    SetPendingOperation(kOpNone);
+    ::SetWindowTextA(button, "杠");
+  }
+}
+
+void MahjongTableBase::OnCmdPass() {
+  HideOperateBar(0);
+  if (QX_GetPointTo() != 6) {
+    RequestPass();
+    return;
+  }
+  SetPendingOperation(kOpNone);
+  SetClockSeconds(0);
+  OnClockExpired();
+}
+
+// The discard is shown only once the server took it.
+int MahjongTableBase::DoDiscard(int index) {
+  if (index < 0 || index >= kHandPlaces) return 0;
+  const int tile = m_places.hands[3][index].nFace;
+  if (!RequestDiscard(tile)) return 0;
+  TileRecord& shown = m_places.shown[3];
+  shown.bUsed = 1;
+  shown.nFace = tile;
+  shown.nShow = SHOW_FACE;
+  RemoveHandTile(3, tile);
+  SortDrawnTileIn(3);
+  PlayWaveResource(29103, 0);
+  PlayTileSound(3, tile);
+  DrawShownTile(3);
+  LayoutSeat(3);
+  HideOperateBar(0);
+  SetPendingOperation(kOpNone);
+  CMJAppGameInfo* info = GetGameInfo();
+  SetClockSeconds(info ? info->GetClaimTimeout() : 0);
+  V1MoveClockHand(6, 4);
+  return 1;
+}
+
+void MahjongTableBase::ShowJokerDrawn() {
+  m_places.hands[3][0].bNewTile = 1;
+  if (CWnd* pane = GetTableView()) pane->SetTimer(4, 1000, nullptr);
+}

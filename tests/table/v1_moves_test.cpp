@@ -1,0 +1,167 @@
+// The GDI table's clock hand, kong and pass commands and the local discard.
+#include <gtest/gtest.h>
+
+#include "platform/kernel/clock.h"
+#include "platform/user/user.h"
+#include "tests/table/v1_doubles.h"
+
+namespace {
+
+using table_v1_test::Stand;
+using table_v1_test::V1Table;
+
+class MovesTable : public V1Table {
+ public:
+  HWND kongButton = nullptr;
+  int seconds = 10;
+  BOOL requestOk = TRUE;
+  int reply4to7[4] = {};
+
+  HWND V1KongButton() override { return kongButton; }
+  void SetClockDirection(int d) override { Rec("Point", d); }
+  void DrawTurnClock() override { Rec("DrawClock " + std::to_string(platform::clock::NowMs())); }
+  void SetPendingOperation(int op) override { pending = op, Rec("Pending", op); }
+  int GetClockSeconds() override { return seconds; }
+  void SetClockSeconds(int s) override { seconds = s, Rec("Seconds", s); }
+  void DecClockSeconds() override { --seconds; }
+  void OnClockExpired() override { Rec("Expired"); }
+  CString ClaimSoundName(int code) override { return CString(std::to_string(code).c_str()); }
+  void PlayNamedSound(int seat, const char* name) override { Rec("Voice " + std::to_string(seat) + " " + name); }
+  void PlayTileSound(int seat, int tile) override { Rec("TileSound " + std::to_string(seat), tile); }
+  int DimAllButKongCandidates() override { return Rec("MarkKongs"), 1; }
+  void ClearSelectionMarks() override { Rec("ClearMarks"); }
+  void HideOperateBar(int show) override { Rec("HideBar", show); }
+  BOOL RequestKongCall(int* reply) override {
+    Rec("RequestKongCall");
+    for (int c = 0; c < 4; ++c) reply[4 + c] = reply4to7[c];
+    return requestOk;
+  }
+  BOOL RequestPass() override { return Rec("RequestPass"), requestOk; }
+  BOOL RequestDiscard(int tile) override { return Rec("RequestDiscard", tile), requestOk; }
+  int DoExposedKong() override { return Rec("DoExposedKong"), 1; }
+  void RemoveHandTile(int seat, int tile) override { Rec("Remove " + std::to_string(seat), tile); }
+  void DrawShownTile(int seat) override { Rec("DrawShown", seat); }
+};
+
+class V1Moves : public ::testing::Test {
+ protected:
+  void SetUp() override { platform::clock::SetManual(1000); }
+  void TearDown() override {
+    if (button_) ::DestroyWindow(button_);
+    platform::clock::SetReal();
+  }
+  HWND Button(const char* caption) {
+    button_ = ::CreateWindowExA(0, "Button", caption, WS_POPUP, 0, 0, 40, 20, nullptr, nullptr, nullptr, nullptr);
+    return button_;
+  }
+  static std::string Caption(HWND h) {
+    char text[16] = {};
+    ::GetWindowTextA(h, text, sizeof text);
+    return text;
+  }
+  HWND button_ = nullptr;
+};
+
+TEST_F(V1Moves, ClockHandTurnsStepByStepAndBlocks100MsAStep) {
+  struct Case { int from, to; std::vector<int> shown; } cases[] = {
+      {6, 2, {5, 4, 3, 2}}, {2, 6, {1, 0, 7, 6}}, {6, 0, {7, 0}}, {0, 6, {7, 6}},
+      {0, 2, {1, 2}},       {4, 2, {3, 2}},       {4, 4, {}},     {6, 3, {}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + "->" + std::to_string(c.to));
+    MovesTable t;
+    t.pointTo = c.from;
+    const uint64_t start = platform::clock::NowMs();
+    t.QX_MoveClockHand(c.to);
+    std::vector<std::string> want;
+    for (size_t i = 0; i < c.shown.size(); ++i) {
+      want.push_back("Point " + std::to_string(c.shown[i]));
+      want.push_back("DrawClock " + std::to_string(start + 100 * i));
+    }
+    EXPECT_EQ(t.calls, want);
+    EXPECT_EQ(platform::clock::NowMs() - start, 100 * c.shown.size());
+  }
+}
+
+TEST_F(V1Moves, KongButtonCaptionTogglesTheChoiceOnTheOwnTurn) {
+  MovesTable t;
+  t.kongButton = Button("杠");
+  t.Hand(3)[0].bUsed = 1;
+  t.OnCmdKong();
+  EXPECT_EQ(Caption(button_), "消");
+  EXPECT_EQ(t.calls, (std::vector<std::string>{"Voice 3 2", "MarkKongs", "LayoutSeat 3", "Pending 2"}));
+  t.calls.clear();
+  t.OnCmdKong();
+  EXPECT_EQ(Caption(button_), "杠");
+  EXPECT_EQ(t.calls, (std::vector<std::string>{"ClearMarks", "LayoutSeat 3", "Pending 0"}));
+  t.calls.clear();
+  ::SetWindowTextA(button_, "Kong");  // any other caption: nothing
+  t.OnCmdKong();
+  EXPECT_TRUE(t.calls.empty());
+}
+
+TEST_F(V1Moves, KongOnADiscardWaitsWhileAChairMayWin) {
+  struct Case {
+    const char* what;
+    BOOL ok;
+    int flags2, seconds;
+    std::vector<std::string> tail;
+  } cases[] = {
+      {"nobody may win", TRUE, 0x06, 5, {"DoExposedKong"}},
+      {"a chair may win: one second less", TRUE, 0x08, 5, {"Pending 2"}},
+      {"the last second: the clock expires", TRUE, 0x0C, 1, {"Pending 2", "Seconds 0", "Expired"}},
+      {"the request fails", FALSE, 0, 5, {}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MovesTable t;
+    t.pointTo = 2;
+    t.requestOk = c.ok;
+    t.reply4to7[2] = c.flags2;
+    t.seconds = c.seconds;
+    t.OnCmdKong();
+    std::vector<std::string> want = {"Voice 3 4", "HideBar 0", "RequestKongCall"};
+    want.insert(want.end(), c.tail.begin(), c.tail.end());
+    EXPECT_EQ(t.calls, want);
+    if (c.flags2 & 8) {
+      EXPECT_EQ(t.seconds, c.seconds - 1);
+    }
+  }
+}
+
+TEST_F(V1Moves, PassOnTheOwnTurnExpiresTheClockElseAsksTheServer) {
+  MovesTable t;
+  t.OnCmdPass();
+  EXPECT_EQ(t.calls, (std::vector<std::string>{"HideBar 0", "Pending 0", "Seconds 0", "Expired"}));
+  t.calls.clear();
+  t.pointTo = 0;
+  t.OnCmdPass();
+  EXPECT_EQ(t.calls, (std::vector<std::string>{"HideBar 0", "RequestPass"}));
+}
+
+// The double records a click's discard; the table's own body is under test here.
+TEST_F(V1Moves, DiscardShownOnlyWhenTheServerTookIt) {
+  MovesTable t;
+  Stand(t.Hand(3)[2], 20, 0);
+  t.requestOk = FALSE;
+  EXPECT_EQ(t.MahjongTableBase::DoDiscard(2), 0);
+  EXPECT_EQ(t.calls, std::vector<std::string>{"RequestDiscard 20"});
+  EXPECT_EQ(t.Places().shown[3].bUsed, 0);
+  EXPECT_EQ(t.MahjongTableBase::DoDiscard(-1), 0);
+  EXPECT_EQ(t.MahjongTableBase::DoDiscard(kHandPlaces), 0);
+
+  t.calls.clear();
+  t.requestOk = TRUE;
+  EXPECT_EQ(t.MahjongTableBase::DoDiscard(2), 1);
+  const TileRecord& shown = t.Places().shown[3];
+  EXPECT_EQ(shown.bUsed, 1);
+  EXPECT_EQ(shown.nFace, 20);
+  EXPECT_EQ(shown.nShow, SHOW_FACE);
+  const std::vector<std::string> want = {
+      "RequestDiscard 20", "Remove 3 20", "Wave 29103/0", "TileSound 3 20", "DrawShown 3", "LayoutSeat 3",
+      "HideBar 0",         "Pending 0",   "Seconds 0",    "Point 5",        "DrawClock 1000", "Point 4",
+      "DrawClock 1100"};
+  EXPECT_EQ(t.calls, want);
+}
+
+}  // namespace
