@@ -30,11 +30,11 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   CSeatMap* GetSeatMap() override { return &m_seats; }
   void QueueServerMessage(int /*id*/, const void* /*body*/) override {}
   void OnGameStart() override {}
-  void OnGameResult(const void* /*body*/) override {}
+  void OnGameResult(const void* body) override;
   void OnFlowerReplaced(const void* /*body*/) override {}
   void OnTileDiscarded(const void* /*body*/) override {}
   void OnTileDrawn(const void* /*body*/) override {}
-  void OnTurnTimeout(const void* /*body*/) override {}
+  void OnTurnTimeout(const void* body) override;
   void OnPengMade(const void* /*body*/) override {}
   void OnPengCalled(const void* /*body*/) override {}
   void OnChiMade(const void* /*body*/) override {}
@@ -294,7 +294,7 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual int DoDiscard(int index);
   virtual void SendRequest229505() {}
   virtual void OnClockExpired() {}
-  virtual void EndLocalOperation() {}
+  virtual void EndLocalOperation();
   virtual void ShowOperateButton(int /*button*/, int /*show*/) {}
   virtual void HideOperateBar(int /*show*/) {}
   virtual void RollDice() {}
