@@ -54,7 +54,7 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   void UpdatePlayerLabels() override {}
   void OnSkinChanged() override {}
   void OnViewDestroyed() override {}
-  void OnCmdStart() override {}
+  void OnCmdStart() override;
   void OnCmdPeng() override {}
   void OnCmdKong() override;
   void OnCmdChi() override {}
@@ -403,6 +403,7 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   void V1ToggleKongChoice();
   // The pane's kong button, whose caption is the kong choice's state.
   virtual HWND V1KongButton();
+  virtual HWND V1StartButton();
   void V1PaintStanding(CDC* dc, const RECT& area, const TileRecord& r);
   CFont m_v1Fonts[kV1Fonts];
   HBITMAP m_v1Bitmaps[kV1Bitmaps] = {};

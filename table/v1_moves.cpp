@@ -3,14 +3,17 @@
 #include <cstring>
 
 #include "client/app/game_app.h"
+#include "client/connection/game_connection.h"
+#include "client/frame/notify_handler.h"
 #include "client/seats/game_info.h"
 #include "platform/kernel/clock.h"
+#include "platform/skin/skin.h"
 #include "table/mahjong_table_base.h"
 
 namespace {
 
 constexpr int kOpNone = 0, kOpKong = 2;
-constexpr int kKongButtonId = 1812;  // the GDI pane's kong button
+constexpr int kStartButtonId = 1800, kKongButtonId = 1812;  // the GDI pane's buttons
 constexpr int kMayWin = 8;           // claim flag bit: the chair may win on the tile
 constexpr DWORD kHandStepMs = 100;
 
@@ -139,4 +142,34 @@ int MahjongTableBase::DoDiscard(int index) {
 void MahjongTableBase::ShowJokerDrawn() {
   m_places.hands[3][0].bNewTile = 1;
   if (CWnd* pane = GetTableView()) pane->SetTimer(4, 1000, nullptr);
+}
+
+HWND MahjongTableBase::V1StartButton() {
+  CWnd* pane = GetTableView();
+  CWnd* button = pane ? pane->GetDlgItem(kStartButtonId) : nullptr;
+  return button ? button->m_hWnd : nullptr;
+}
+
+// The skin lets go of the start button before it is hidden; the own ready
+// mark comes from the same handler the server's ready notice reaches.
+void MahjongTableBase::OnCmdStart() {
+  HWND button = V1StartButton();
+  if (!button || !::IsWindowEnabled(button)) return;
+  CGameApp* app = dynamic_cast<CGameApp*>(GetGameAppBase());
+  auto* connection = app ? dynamic_cast<CGameConnection*>(app->GetConnection()) : nullptr;
+  if (!connection) return;
+  CString err;
+  if (!connection->SendStart(&err)) {
+    CWnd* main = app->m_pMainWnd;
+    ::MessageBoxA(main ? main->m_hWnd : nullptr, err, nullptr, MB_ICONINFORMATION);
+    if (main) main->PostMessage(WM_CLOSE);
+    return;
+  }
+  PlayWaveResource(29010, 5);
+  qxSkinOrdinal39(button);
+  ::ShowWindow(button, SW_HIDE);
+  if (CWnd* pane = GetTableView()) pane->UpdateWindow();
+  const int32_t ready[8] = {app->GetUserID(), app->GetRoomID(), app->GetTableNo(), app->GetChairNo(), 0, 0, 0, 0};
+  if (auto* handler = dynamic_cast<CMJGameNotifyHandler*>(app->GetNotifyHandler()))
+    handler->OnPlayerReady(ready, sizeof ready);
 }

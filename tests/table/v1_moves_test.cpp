@@ -1,8 +1,13 @@
 // The GDI table's clock hand, kong and pass commands and the local discard.
 #include <gtest/gtest.h>
 
+#include "client/connection/game_connection.h"
 #include "platform/kernel/clock.h"
+#include "platform/skin/skin.h"
+#include "platform/skin/testing.h"
+#include "platform/user/msgbox.h"
 #include "platform/user/user.h"
+#include "tests/client/app/app_doubles.h"
 #include "tests/table/v1_doubles.h"
 
 namespace {
@@ -162,6 +167,81 @@ TEST_F(V1Moves, DiscardShownOnlyWhenTheServerTookIt) {
       "HideBar 0",         "Pending 0",   "Seconds 0",    "Point 5",        "DrawClock 1000", "Point 4",
       "DrawClock 1100"};
   EXPECT_EQ(t.calls, want);
+}
+
+}  // namespace
+
+namespace {
+
+class StartConnection : public CGameConnection {
+ public:
+  BOOL ok = TRUE;
+  int sent = 0;
+  BOOL SendStart(CString* err) override {
+    ++sent;
+    if (!ok && err) *err = "开始失败";
+    return ok;
+  }
+};
+
+class StartTable : public MovesTable {
+ public:
+  HWND startButton = nullptr;
+  HWND V1StartButton() override { return startButton; }
+};
+
+class V1Start : public V1Moves {
+ protected:
+  void SetUp() override {
+    V1Moves::SetUp();
+    app_.conn = &connection_;
+    platform::testing::ClearSkinCalls();
+    platform::testing::SetMessageBoxHook([this](const platform::testing::MessageBoxCall& call) {
+      boxes_.push_back(call.text + "/" + std::to_string(call.type));
+      return IDOK;
+    });
+    table_.startButton = Button("开始");
+    ::ShowWindow(table_.startButton, SW_SHOW);
+  }
+  void TearDown() override {
+    platform::testing::SetMessageBoxHook(nullptr);
+    V1Moves::TearDown();
+  }
+  std::vector<HWND> Unhooked() {
+    std::vector<HWND> windows;
+    for (const auto& c : platform::testing::SkinCalls())
+      if (c.name == "39") windows.push_back(c.hwnd);
+    return windows;
+  }
+  client_test::TestApp app_;
+  StartConnection connection_;
+  StartTable table_;
+  std::vector<std::string> boxes_;
+};
+
+TEST_F(V1Start, StartButtonIsLetGoByTheSkinAndHiddenOnSuccess) {
+  table_.OnCmdStart();
+  EXPECT_EQ(connection_.sent, 1);
+  EXPECT_EQ(table_.calls, std::vector<std::string>{"Wave 29010/5"});
+  EXPECT_EQ(Unhooked(), std::vector<HWND>{table_.startButton});
+  EXPECT_FALSE(::IsWindowVisible(table_.startButton));
+  EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(V1Start, AFailedStartShowsTheErrorAndKeepsTheButton) {
+  connection_.ok = FALSE;
+  table_.OnCmdStart();
+  EXPECT_EQ(boxes_, std::vector<std::string>{"开始失败/" + std::to_string(MB_ICONINFORMATION)});
+  EXPECT_TRUE(table_.calls.empty());
+  EXPECT_TRUE(Unhooked().empty());
+  EXPECT_TRUE(::IsWindowVisible(table_.startButton));
+}
+
+TEST_F(V1Start, ADisabledStartButtonSendsNothing) {
+  ::EnableWindow(table_.startButton, FALSE);
+  table_.OnCmdStart();
+  EXPECT_EQ(connection_.sent, 0);
+  EXPECT_TRUE(::IsWindowVisible(table_.startButton));
 }
 
 }  // namespace
