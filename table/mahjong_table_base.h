@@ -151,7 +151,7 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual void GetShownTileRect(int /*seat*/, RECT* /*out*/) {}
   virtual void PaintShownTile(CDC* dc, int seat);
   // Hands.
-  virtual void DealHands() {}
+  virtual void DealHands();
   virtual int IsHandKnown(int /*seat*/) { return 0; }
   virtual void DropHandTile(int target);
   virtual void EndDragAtCursor() {}

@@ -1,5 +1,6 @@
 // The GDI table's clock hand, commands and local moves. Its waits block the
 // UI thread through Sleep, so a test's manual clock runs them.
+#include <algorithm>
 #include <cstring>
 
 #include "client/app/game_app.h"
@@ -172,4 +173,31 @@ void MahjongTableBase::OnCmdStart() {
   const int32_t ready[8] = {app->GetUserID(), app->GetRoomID(), app->GetTableNo(), app->GetChairNo(), 0, 0, 0, 0};
   if (auto* handler = dynamic_cast<CMJGameNotifyHandler*>(app->GetNotifyHandler()))
     handler->OnPlayerReady(ready, sizeof ready);
+}
+
+// The deal shown seat by seat, the banker's first and then against the turn
+// order, each waiting for its sound or a half second; then the flowers.
+void MahjongTableBase::DealHands() {
+  RebuildWall();
+  DrawWall();
+  CMJAppGameInfo* info = GetGameInfo();
+  CGameAppBase* app = GetGameAppBase();
+  const bool silent = !app || app->IsSilence();
+  const int banker = info ? ChairToSeat(info->GetBanker()) : -1;
+  if (banker < 0 || banker >= kTableSeats) return;
+  const int seats = std::clamp(GetSeatCount(), 0, kTableSeats);
+  const int handSize = std::clamp(GetHandSize(), 0, kHandPlaces);
+  int p = banker;
+  for (int k = 0; k < seats && p >= 0 && p < kTableSeats; ++k, p = GetPrevTurnSeat(p)) {
+    for (int i = p == banker ? 0 : 1; i < handSize; ++i) m_places.hands[p][i].bStand = m_places.hands[p][i].bUsed = 1;
+    LayoutSeat(p);
+    if (silent) ::Sleep(500);
+    else PlayWaveResource(29102, 0);
+  }
+  p = banker;
+  for (int k = 0; k < seats && p >= 0 && p < kTableSeats; ++k, p = GetPrevTurnSeat(p)) {
+    DrawFlowers(p);
+    if (CountFlowers(p) > 0) PlayWaveResource(29103, 0);
+    ::Sleep(300);
+  }
 }

@@ -245,3 +245,66 @@ TEST_F(V1Start, ADisabledStartButtonSendsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+class DealTable : public MovesTable {
+ public:
+  CMJAppGameInfo info;
+  int flowersAt = -1;
+  CMJAppGameInfo* GetGameInfo() override { return &info; }
+  int ChairToSeat(int chair) override { return chair; }
+  int GetPrevTurnSeat(int seat) override { return (seat + 1) % 4; }
+  void RebuildWall() override { Rec("RebuildWall"); }
+  void DrawWall() override { Rec("DrawWall"); }
+  void DrawFlowers(int seat) override { Rec("DrawFlowers", seat); }
+  int CountFlowers(int seat) override { return seat == flowersAt ? 2 : 0; }
+  void PlayWaveResource(UINT id, UINT flags) override {
+    Rec("Wave " + std::to_string(id) + "/" + std::to_string(flags) + " at " +
+        std::to_string(platform::clock::NowMs() - 1000));
+  }
+  void LayoutSeat(int seat) override { Rec("LayoutSeat " + std::to_string(seat) + " at " +
+                                           std::to_string(platform::clock::NowMs() - 1000)); }
+};
+
+class V1Deal : public V1Moves {
+ protected:
+  client_test::TestApp app_;
+};
+
+// The banker (chair 3 at view 3) first, then against the turn order.
+TEST_F(V1Deal, SilentDealWaitsHalfASecondASeatThenShowsTheFlowers) {
+  app_.silent = TRUE;
+  DealTable t;
+  t.info.GetOptionRecord()[11] = 3;
+  t.flowersAt = 1;
+  t.DealHands();
+  const std::vector<std::string> want = {
+      "RebuildWall",       "DrawWall",          "LayoutSeat 3 at 0", "LayoutSeat 0 at 500", "LayoutSeat 1 at 1000",
+      "LayoutSeat 2 at 1500", "DrawFlowers 3",  "DrawFlowers 0",     "DrawFlowers 1",       "Wave 29103/0 at 2600",
+      "DrawFlowers 2"};
+  EXPECT_EQ(t.calls, want);
+  EXPECT_EQ(platform::clock::NowMs() - 1000, 4 * 500 + 4 * 300u);
+  // The banker stands with a drawn tile; the others from record 1.
+  EXPECT_EQ(t.Hand(3)[0].bUsed, 1);
+  EXPECT_EQ(t.Hand(0)[0].bUsed, 0);
+  for (int seat = 0; seat < 4; ++seat) {
+    EXPECT_EQ(t.Hand(seat)[13].bStand, 1) << seat;
+    EXPECT_EQ(t.Hand(seat)[14].bUsed, 0) << seat;
+  }
+}
+
+TEST_F(V1Deal, WithSoundEachSeatWaitsForItsDealSound) {
+  app_.silent = FALSE;
+  DealTable t;
+  t.info.GetOptionRecord()[11] = 1;
+  t.SetSeatCount(3);
+  t.DealHands();
+  const std::vector<std::string> want = {
+      "RebuildWall", "DrawWall", "LayoutSeat 1 at 0", "Wave 29102/0 at 0", "LayoutSeat 2 at 0", "Wave 29102/0 at 0",
+      "LayoutSeat 3 at 0", "Wave 29102/0 at 0", "DrawFlowers 1", "DrawFlowers 2", "DrawFlowers 3"};
+  EXPECT_EQ(t.calls, want);
+  EXPECT_EQ(platform::clock::NowMs() - 1000, 3 * 300u);
+}
+
+}  // namespace
