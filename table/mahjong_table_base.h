@@ -297,7 +297,7 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual void EndLocalOperation();
   virtual void ShowOperateButton(int /*button*/, int /*show*/) {}
   virtual void HideOperateBar(int /*show*/) {}
-  virtual void RollDice() {}
+  virtual void RollDice();
   virtual int DoDraw() { return 0; }
   virtual void ShowJokerDrawn();
   virtual void OfferOwnKong() {}

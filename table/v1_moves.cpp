@@ -201,3 +201,17 @@ void MahjongTableBase::DealHands() {
     ::Sleep(300);
   }
 }
+
+// Both throws block; the second only when the game information has one.
+void MahjongTableBase::RollDice() {
+  CMJAppGameInfo* info = GetGameInfo();
+  if (!info) return;
+  int dice[4] = {};
+  info->GetDice(dice);
+  DiceRollStep(dice[0], dice[1]);
+  ::Sleep(600);
+  if (dice[2] <= 0 || dice[3] <= 0) return;
+  ::Sleep(400);
+  DiceRollStep(dice[2], dice[3]);
+  ::Sleep(600);
+}

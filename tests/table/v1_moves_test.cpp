@@ -308,3 +308,31 @@ TEST_F(V1Deal, WithSoundEachSeatWaitsForItsDealSound) {
 }
 
 }  // namespace
+
+namespace {
+
+class DiceTable : public DealTable {
+ public:
+  void DiceRollStep(int a, int b) override {
+    Rec("Roll " + std::to_string(a) + "," + std::to_string(b) + " at " +
+        std::to_string(platform::clock::NowMs() - 1000));
+  }
+};
+
+TEST_F(V1Moves, DiceRollBlocksForOneOrTwoThrows) {
+  struct Case { int dice[4]; std::vector<std::string> calls; uint64_t ms; } cases[] = {
+      {{3, 5, 0, 0}, {"Roll 3,5 at 0"}, 600},
+      {{3, 5, 2, 0}, {"Roll 3,5 at 0"}, 600},
+      {{3, 5, 2, 6}, {"Roll 3,5 at 0", "Roll 2,6 at 1000"}, 1600},
+  };
+  for (auto& c : cases) {
+    DiceTable t;
+    for (int i = 0; i < 4; ++i) t.info.GetOptionRecord()[23 + i] = c.dice[i];
+    platform::clock::SetNow(1000);
+    t.RollDice();
+    EXPECT_EQ(t.calls, c.calls);
+    EXPECT_EQ(platform::clock::NowMs() - 1000, c.ms);
+  }
+}
+
+}  // namespace
