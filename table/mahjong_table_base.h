@@ -65,10 +65,11 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   void PaintTable(CDC* dc) override;
   void CreateSceneParts() override {}
   void ShowStartControls(int /*show*/) override {}
-  void OnViewMouseMove(UINT /*keys*/, int /*x*/, int /*y*/) override {}
-  void OnViewLButtonDown(UINT /*keys*/, int /*x*/, int /*y*/) override {}
-  void OnViewRButtonDown(UINT /*keys*/, int /*x*/, int /*y*/) override {}
-  int OnViewRButtonUp(UINT /*keys*/, int /*x*/, int /*y*/) override { return 0; }
+  // The GDI pane's mouse reaches the table's own handlers.
+  void OnViewMouseMove(UINT keys, int x, int y) override { OnTableMouseMove(keys, x, y); }
+  void OnViewLButtonDown(UINT keys, int x, int y) override { OnTableLButtonDown(keys, x, y); }
+  void OnViewRButtonDown(UINT keys, int x, int y) override { OnTableRButtonDown(keys, x, y); }
+  int OnViewRButtonUp(UINT keys, int x, int y) override { return OnTableRButtonUp(keys, x, y); }
   int IsInputLocked() override { return m_bInputLocked; }
   BOOL CheckSeatState(int /*seat*/) override { return FALSE; }
   RECT* GetClipRect() override { return &m_rcClip; }

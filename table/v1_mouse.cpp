@@ -166,7 +166,11 @@ int MahjongTableBase::V1MouseMove(UINT keys, int x, int y) {
   return 0;
 }
 
-void MahjongTableBase::OnTableRButtonDown(UINT /*keys*/, int x, int y) { V1RButtonDown(x, y); }
+// A grabbed tile keeps the mouse for the pane until the button comes up.
+void MahjongTableBase::OnTableRButtonDown(UINT /*keys*/, int x, int y) {
+  if (V1RButtonDown(x, y) != 2) return;
+  if (CWnd* pane = GetTableView()) pane->SetCapture();
+}
 
 int MahjongTableBase::V1RButtonDown(int x, int y) {
   if (LooksOn() || GetPendingOperation() != kOpNone) return 0;

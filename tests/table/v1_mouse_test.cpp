@@ -127,6 +127,18 @@ TEST(V1Mouse, HoverLiftsOneTileAndLeavingTheHandLowersIt) {
   EXPECT_EQ(t.GetSelectedIndex(3), -1);
 }
 
+TEST(V1Mouse, ThePanesMouseReachesTheTablesHandlers) {
+  V1Table t;
+  FiveTiles(t);
+  t.OnViewMouseMove(0, L + 130, T + 20);
+  EXPECT_EQ(t.GetSelectedIndex(3), 2);
+  t.Hand(3)[0].bUsed = 1;
+  t.OnViewLButtonDown(0, L + 130, T + 20);
+  t.OnViewRButtonDown(0, L + 130, T + 20);
+  EXPECT_EQ(t.Drag()[2], 2);
+  EXPECT_EQ(t.calls.back(), "DoDiscard 2");
+}
+
 TEST(V1Mouse, RightDragMovesTheLiftedTileAndDropsInTheColumnOutside) {
   V1Table t;
   FiveTiles(t);
