@@ -144,7 +144,7 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual int GetCentrePanelWidth() { return 0; }
   virtual int GetCentrePanelHeight() { return 0; }
   virtual void GetCentrePanelRect(RECT* /*out*/) {}
-  virtual void PaintInfoPanel(CDC* /*dc*/) {}
+  virtual void PaintInfoPanel(CDC* dc);
   virtual void GetInfoPanelRect(RECT* /*out*/) {}
   virtual void DiceRollStep(int /*die1*/, int /*die2*/) {}
   virtual void GetDiceRect(RECT* /*out*/) {}

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "client/app/client_utils.h"
+#include "client/app/game_app_base.h"
+#include "client/seats/game_info.h"
 #include "platform/skin/skin.h"
 #include "table/mahjong_table_base.h"
 
@@ -111,4 +113,28 @@ void MahjongTableBase::V1PaintStanding(CDC* dc, const RECT& area, const TileReco
   const int x = area.left + r.nX, y = area.top + r.nY + (r.bRaised ? 0 : kRaise);
   if (r.bNewTile) return V1Blit(dc, V1_JOKER, x, y, kLargeW, kLargeH, 0, 0);
   V1Blit(dc, r.bDimmed ? V1_LARGE2 : V1_LARGE1, x, y, kLargeW, kLargeH, kLargeW * GetTileFrame(r.nFace), 0);
+}
+
+// While a hand runs: the banker, then the stake in the game's unit.
+void MahjongTableBase::PaintInfoPanel(CDC* dc) {
+  CMJAppGameInfo* info = GetGameInfo();
+  if (!dc || !dc->m_hDC || !m_bHandRunning || !info) return;
+  RECT r{};
+  GetInfoPanelRect(&r);
+  const int y = r.top + (r.bottom - r.top) / 3;
+  CGameAppBase* app = GetGameAppBase();
+  CString banker = app ? app->GetPlayerName(info->GetBanker()) : CString();
+  CString first, second;
+  first.Format("庄:%s", (LPCSTR)banker);
+  const CString unit = info->GetFanUnit();
+  if (info->GetWord21()) second.Format("%s:%d 两", (LPCSTR)unit, info->GetWord9());
+  else second.Format("%s:%d 分", (LPCSTR)unit, info->GetWord10());
+  const COLORREF oldColour = ::SetTextColor(dc->m_hDC, RGB(255, 255, 0));
+  const int oldMode = ::SetBkMode(dc->m_hDC, TRANSPARENT);
+  HGDIOBJ oldFont = ::SelectObject(dc->m_hDC, m_v1Fonts[3].m_hObject);
+  ::TextOutA(dc->m_hDC, r.left, y, first, first.GetLength());
+  ::TextOutA(dc->m_hDC, r.left, y + 20, second, second.GetLength());
+  ::SelectObject(dc->m_hDC, oldFont);
+  ::SetBkMode(dc->m_hDC, oldMode);
+  ::SetTextColor(dc->m_hDC, oldColour);
 }

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
+#include "client/seats/game_info.h"
+#include "platform/gdi/testing.h"
 #include "platform/skin/skin.h"
+#include "tests/client/app/app_doubles.h"
 #include "tests/platform/bmp_file.h"
 #include "tests/table/v1_doubles.h"
 
@@ -173,6 +177,46 @@ TEST_F(V1Pixels, ShownTileIs42By60AtItsPlaceWithTheKeyTransparent) {
   t_.Places().shown[1].nFace = 8;
   t_.PaintShownTile(&dc_, 1);
   t_.PaintShownTile(&dc_, 4);
+}
+
+class InfoTable : public MahjongTableBase {
+ public:
+  CMJAppGameInfo info;
+  CMJAppGameInfo* GetGameInfo() override { return &info; }
+  void GetInfoPanelRect(RECT* out) override { *out = RECT{400, 90, 560, 150}; }  // lines at y 110 and 130
+  void SetHandRunning(int on) { m_bHandRunning = on; }
+};
+
+TEST_F(V1Pixels, InformationPanelInYellowOnlyWhileAHandRuns) {
+  platform::testing::UseBoxGlyphs(true);
+  client_test::TestApp app;
+  std::strcpy(app.Seated()[2].szUserName, "东风");
+  InfoTable t;
+  t.info.GetOptionRecord()[11] = 2;  // the banker's chair
+  t.info.GetOptionRecord()[21] = 1;
+  t.info.GetOptionRecord()[9] = 50;
+  const COLORREF yellow = RGB(255, 255, 0);
+  auto yellowIn = [&](int top, int bottom, int left, int right) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) n += At(x, y) == yellow;
+    return n;
+  };
+  t.PaintInfoPanel(&dc_);
+  EXPECT_EQ(yellowIn(0, 600, 0, 800), 0) << "no hand running";
+  t.SetHandRunning(1);
+  t.PaintInfoPanel(&dc_);
+  platform::testing::UseBoxGlyphs(false);
+  EXPECT_GT(yellowIn(110, 126, 400, 420), 0) << "the banker line starts at the panel's left";
+  EXPECT_GT(yellowIn(130, 146, 400, 420), 0) << "the stake line 20 lower";
+  EXPECT_EQ(yellowIn(0, 110, 0, 800), 0);
+  EXPECT_EQ(yellowIn(150, 600, 0, 800), 0);
+  EXPECT_EQ(yellowIn(0, 600, 0, 400), 0);
+  // The blank before the unit would show the background colour if it were opaque.
+  int white = 0;
+  for (int y = 130; y < 146; ++y)
+    for (int x = 400; x < 560; ++x) white += At(x, y) == RGB(255, 255, 255);
+  EXPECT_EQ(white, 0) << "a transparent background";
 }
 
 }  // namespace
