@@ -405,6 +405,12 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   // The pane's kong button, whose caption is the kong choice's state.
   virtual HWND V1KongButton();
   virtual HWND V1StartButton();
+ public:
+  void OnTimer(UINT_PTR id) override;
+  // Timers 1984-2008 of the GDI table; nothing uses them.
+  virtual void V1OnTimerHook(UINT_PTR /*id*/) {}
+
+ protected:
   void V1PaintStanding(CDC* dc, const RECT& area, const TileRecord& r);
   CFont m_v1Fonts[kV1Fonts];
   HBITMAP m_v1Bitmaps[kV1Bitmaps] = {};

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr int kOpNone = 0, kOpKong = 2;
-constexpr int kStartButtonId = 1800, kKongButtonId = 1812;  // the GDI pane's buttons
+constexpr int kStartButtonId = 1800, kLookButtonId = 1801, kKongButtonId = 1812;  // the GDI pane's buttons
 constexpr int kMayWin = 8;           // claim flag bit: the chair may win on the tile
 constexpr DWORD kHandStepMs = 100;
 
@@ -214,4 +214,38 @@ void MahjongTableBase::RollDice() {
   ::Sleep(400);
   DiceRollStep(dice[2], dice[3]);
   ::Sleep(600);
+}
+
+// The GDI pane's own timers; the turn clock's and the automatic moves' belong
+// to the engine table.
+void MahjongTableBase::OnTimer(UINT_PTR id) {
+  CWnd* pane = GetTableView();
+  HWND window = pane ? pane->GetSafeHwnd() : nullptr;
+  switch (id) {
+    case 7:
+      if (window) ::KillTimer(window, id);
+      if (CWnd* look = pane ? pane->GetDlgItem(kLookButtonId) : nullptr) look->EnableWindow(TRUE);
+      return;
+    case 3: {
+      if (window) ::KillTimer(window, id);
+      CMJAppGameInfo* info = GetGameInfo();
+      const int place = info ? info->GetJokerIndicator() : -1;
+      if (place >= 0 && place < kWallPlaces) m_places.wall[place].bFlash = 0;
+      RECT zoom{};
+      GetIndicatorZoomRect(&zoom);
+      if (window) {
+        ::InvalidateRect(window, &zoom, FALSE);
+        ::UpdateWindow(window);
+      }
+      return;
+    }
+    case 4:
+      if (window) ::KillTimer(window, id);
+      ClearNewMarks();
+      LayoutSeat(3);
+      return;
+    default:
+      if (id >= 1984 && id <= 2008) V1OnTimerHook(id);
+      return;
+  }
 }

@@ -336,3 +336,30 @@ TEST_F(V1Moves, DiceRollBlocksForOneOrTwoThrows) {
 }
 
 }  // namespace
+
+namespace {
+
+class TimerTable : public DealTable {
+ public:
+  void ClearNewMarks() override { Rec("ClearNewMarks"); }
+  void GetIndicatorZoomRect(RECT* out) override { Rec("ZoomRect"), *out = RECT{1, 2, 43, 62}; }
+  void V1OnTimerHook(UINT_PTR id) override { Rec("Hook", static_cast<long long>(id)); }
+};
+
+TEST_F(V1Moves, PaneTimersEndTheNewMarkAndTheIndicatorsFlash) {
+  TimerTable t;
+  t.info.GetOptionRecord()[33] = 40;  // the indicator's wall place
+  t.Places().wall[40].bFlash = 1;
+  t.OnTimer(3);
+  EXPECT_EQ(t.Places().wall[40].bFlash, 0);
+  t.OnTimer(4);
+  t.OnTimer(1984);
+  t.OnTimer(2008);
+  t.OnTimer(2009);
+  EXPECT_EQ(t.calls, (std::vector<std::string>{"ZoomRect", "ClearNewMarks", "LayoutSeat 3 at 0", "Hook 1984",
+                                               "Hook 2008"}));
+  t.info.GetOptionRecord()[33] = 400;  // outside the wall: nothing written
+  t.OnTimer(3);
+}
+
+}  // namespace
