@@ -396,7 +396,15 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   HBITMAP V1BitmapHandle(int index) { return index >= 0 && index < kV1Bitmaps ? m_v1Bitmaps[index] : nullptr; }
 
  protected:
-  void V1Blit(CDC* dc, int bitmap, int x, int y, int w, int h, int sx, int sy);
+  void V1Blit(CDC* dc, int bitmap, int x, int y, int w, int h, int sx, int sy, COLORREF key = 0xFF0000);
+ public:
+  struct V1ClockFace {
+    int pointTo = 0, seconds = 0, digitsShown = 0;
+    int handX = 4, handY = 4, digitsX = 24, digitsY = 25;
+  };
+  void V1PaintClockFace(CDC* dc, const RECT& box, const V1ClockFace& face);
+
+ protected:
   void V1PaintSeat(CDC* dc, int view);
   static int V1ClockPath(int from, int to, int* path);
   void V1MoveClockHand(int from, int to);

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr COLORREF kTileKey = 0xFF0000;
 constexpr int kLargeW = 42, kLargeH = 60;
 constexpr int kRaise = 10;
 
@@ -50,13 +49,13 @@ void MahjongTableBase::LoadTableBitmaps() {
   }
 }
 
-void MahjongTableBase::V1Blit(CDC* dc, int bitmap, int x, int y, int w, int h, int sx, int sy) {
+void MahjongTableBase::V1Blit(CDC* dc, int bitmap, int x, int y, int w, int h, int sx, int sy, COLORREF key) {
   HBITMAP source = V1BitmapHandle(bitmap);
   if (!dc || !dc->m_hDC || !source) return;
   HDC mem = ::CreateCompatibleDC(dc->m_hDC);
   if (!mem) return;
   HGDIOBJ old = ::SelectObject(mem, source);
-  BltTransparent(dc->m_hDC, x, y, w, h, mem, sx, sy, kTileKey);
+  BltTransparent(dc->m_hDC, x, y, w, h, mem, sx, sy, key);
   ::SelectObject(mem, old);
   ::DeleteDC(mem);
 }
@@ -137,4 +136,18 @@ void MahjongTableBase::PaintInfoPanel(CDC* dc) {
   ::SelectObject(dc->m_hDC, oldFont);
   ::SetBkMode(dc->m_hDC, oldMode);
   ::SetTextColor(dc->m_hDC, oldColour);
+}
+
+// The clock's dial, its hand's cell and, when shown, two digits of the
+// seconds (none below 0); the clock's record decides what is passed.
+void MahjongTableBase::V1PaintClockFace(CDC* dc, const RECT& box, const V1ClockFace& face) {
+  constexpr COLORREF kClockKey = 0x00FF00;
+  V1Blit(dc, V1_CLOCK, box.left, box.top, 65, 65, 0, 0, kClockKey);
+  V1Blit(dc, V1_CLOCK_HAND, box.left + face.handX, box.top + face.handY, 56, 56, face.pointTo * 56, 0, kClockKey);
+  if (!face.digitsShown) return;
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%02d", face.seconds < 0 ? 0 : face.seconds);
+  for (int i = 0; i < 2; ++i)
+    V1Blit(dc, V1_CLOCK_DIGIT, box.left + face.digitsX + 9 * i, box.top + face.digitsY, 8, 17, (digits[i] - '0') * 8, 0,
+           kClockKey);
 }

@@ -69,6 +69,7 @@ TEST(V1Paint, FourFontsOfTheGuiFontWithTheirEscapements) {
 // the key colour along their top.
 constexpr uint32_t kKeyRgb = 0x0000FF;  // COLORREF 0xFF0000
 constexpr uint32_t kFrameRgb[] = {0x112233, 0x445566, 0x778899, 0xAABBCC};
+constexpr uint32_t kDialRgb = 0x303030, kClockKeyRgb = 0x00FF00;
 constexpr uint32_t kDimRgb = 0x404040, kJokerRgb = 0x00FF00, kHuRgb = 0xFFFF00, kGrey = 0x808080;
 
 COLORREF Ref(uint32_t rgb) { return RGB(rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF); }
@@ -87,6 +88,9 @@ class V1Pixels : public ::testing::Test {
     Put("MJ_LARGE2.bmp", Faces(kDimRgb));
     Put("MJ_JOKER.bmp", test_bmp::SolidBmp(42, 60, kJokerRgb));
     Put("MJ_HU.bmp", test_bmp::SolidBmp(42, 60, kHuRgb));
+    Put("CLOCK.bmp", test_bmp::SolidBmp(65, 65, kDialRgb));
+    Put("CLOCK_HAND.bmp", test_bmp::Bmp24(8 * 56, 56, [](int x, int y) { return y < 10 ? kClockKeyRgb : 0x100000u * (x / 56 + 1); }));
+    Put("CLOCK_DIGIT.bmp", test_bmp::Bmp24(10 * 8, 17, [](int x, int) { return 0x000010u * (x / 8 + 1); }));
     ASSERT_TRUE(qxSkinOrdinal3((root_ + "/skin.ini").c_str(), 1));
     t_.LoadTableBitmaps();
     HDC screen = ::GetDC(nullptr);
@@ -122,7 +126,7 @@ class V1Pixels : public ::testing::Test {
 
 TEST_F(V1Pixels, LocalTilesFromLargeFacesDimmedRaisedAndNew) {
   ASSERT_NE(t_.V1BitmapHandle(MahjongTableBase::V1_LARGE1), nullptr);
-  EXPECT_EQ(t_.V1BitmapHandle(MahjongTableBase::V1_CLOCK), nullptr);  // the skin has none
+  EXPECT_EQ(t_.V1BitmapHandle(MahjongTableBase::V1_SIDE0), nullptr);  // the skin has none
   TileRecord* h = t_.Hand(3);
   Stand(h[1], 4, 0);  // frame 1
   Stand(h[2], 8, 42);
@@ -217,6 +221,30 @@ TEST_F(V1Pixels, InformationPanelInYellowOnlyWhileAHandRuns) {
   for (int y = 130; y < 146; ++y)
     for (int x = 400; x < 560; ++x) white += At(x, y) == RGB(255, 255, 255);
   EXPECT_EQ(white, 0) << "a transparent background";
+}
+
+TEST_F(V1Pixels, ClockShowsItsHandCellAndTwoDigitsNeverBelowZero) {
+  const RECT box{600, 400, 665, 465};
+  struct Case { int seconds, digitsShown; uint32_t tens, ones; } cases[] = {
+      {-3, 1, 0x000010, 0x000010},  // "00"
+      {7, 1, 0x000010, 0x000080},   // "07"
+      {42, 1, 0x000050, 0x000030},
+      {42, 0, 0x700000, 0x700000},  // no digits: the hand shows there
+  };
+  for (auto c : cases) {
+    SCOPED_TRACE(c.seconds);
+    MahjongTableBase::V1ClockFace face;
+    face.pointTo = 6;
+    face.seconds = c.seconds;
+    face.digitsShown = c.digitsShown;
+    t_.V1PaintClockFace(&dc_, box, face);
+    EXPECT_EQ(At(601, 401), Ref(kDialRgb));
+    EXPECT_EQ(At(610, 406), Ref(kDialRgb)) << "the hand's key is transparent";
+    EXPECT_EQ(At(610, 420), Ref(0x700000)) << "cell 6 of the hand";
+    EXPECT_EQ(At(624 + 3, 425 + 8), Ref(c.tens));
+    EXPECT_EQ(At(633 + 3, 425 + 8), Ref(c.ones));
+    EXPECT_EQ(At(632, 433), Ref(0x700000)) << "a pixel between the digits";
+  }
 }
 
 }  // namespace
