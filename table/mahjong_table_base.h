@@ -9,7 +9,10 @@
 #include "engine/core/engine_system.h"
 #include "platform/mfc/afx.h"
 #include "platform/mfc/afxwin.h"
+#include "table/play_records.h"
 #include "table/tile_places.h"
+
+#include <vector>
 
 class CMJAppGameInfo;
 class CWnd;
@@ -28,22 +31,23 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   // Seat count, chair count and seat mode live in this map, written by the
   // application's setters; only the three counts of it are used here.
   CSeatMap* GetSeatMap() override { return &m_seats; }
-  void QueueServerMessage(int /*id*/, const void* /*body*/) override {}
+  // Keeps the answered hu, peng, chi and discard moves in the move log.
+  void QueueServerMessage(int id, const void* body, size_t length) override;
   void OnGameStart() override {}
-  void OnGameResult(const void* body) override;
-  void OnFlowerReplaced(const void* /*body*/) override {}
-  void OnTileDiscarded(const void* /*body*/) override {}
-  void OnTileDrawn(const void* /*body*/) override {}
-  void OnTurnTimeout(const void* body) override;
-  void OnPengMade(const void* /*body*/) override {}
-  void OnPengCalled(const void* /*body*/) override {}
-  void OnChiMade(const void* /*body*/) override {}
-  void OnChiCalled(const void* /*body*/) override {}
-  void OnKongCalled(const void* /*body*/) override {}
-  void OnKongMade(int /*id*/, const void* /*body*/) override {}
-  void OnOwnHand(const void* /*body*/) override {}
-  void OnKanPaiReply(const void* /*body*/) override {}
-  void OnGameNotice(const void* /*body*/) override {}
+  void OnGameResult(const void* body, size_t length) override;
+  void OnFlowerReplaced(const void* /*body*/, size_t /*length*/) override {}
+  void OnTileDiscarded(const void* /*body*/, size_t /*length*/) override {}
+  void OnTileDrawn(const void* /*body*/, size_t /*length*/) override {}
+  void OnTurnTimeout(const void* body, size_t length) override;
+  void OnPengMade(const void* /*body*/, size_t /*length*/) override {}
+  void OnPengCalled(const void* /*body*/, size_t /*length*/) override {}
+  void OnChiMade(const void* /*body*/, size_t /*length*/) override {}
+  void OnChiCalled(const void* /*body*/, size_t /*length*/) override {}
+  void OnKongCalled(const void* /*body*/, size_t /*length*/) override {}
+  void OnKongMade(int /*id*/, const void* /*body*/, size_t /*length*/) override {}
+  void OnOwnHand(const void* /*body*/, size_t /*length*/) override {}
+  void OnKanPaiReply(const void* /*body*/, size_t /*length*/) override {}
+  void OnGameNotice(const void* /*body*/, size_t /*length*/) override {}
   void ShowReadyIcon(int /*chair*/) override {}
   void GetSeatAreaRect(int position, RECT* out) override;
   void DrawInfoText(int /*position*/) override {}
@@ -281,7 +285,7 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual void SetPendingOperation(int /*operation*/) {}
   virtual void GetClockRect(RECT* /*out*/) {}
   virtual void PaintTurnClock(CDC* /*dc*/) {}
-  virtual void QX_MoveClockHand(int direction);
+  virtual void QX_MoveClockHand(int from, int to);
   virtual int QX_GetPointTo() { return 0; }
   virtual void SetClockDirection(int /*direction*/) {}
   // Local moves, time-outs and the bars.
@@ -303,24 +307,26 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual void ShowJokerDrawn();
   virtual void OfferOwnKong() {}
   virtual void OfferSelfDrawnWin(int /*claimFlags*/) {}
-  // Requests.
-  virtual BOOL RequestFlowerReplace(int /*tile*/, int* /*reply*/) { return FALSE; }
-  virtual BOOL RequestDiscard(int /*tile*/) { return FALSE; }
-  virtual BOOL RequestChi(const int* /*pair*/, int* /*body*/) { return FALSE; }
-  virtual BOOL RequestChiCall() { return FALSE; }
-  virtual BOOL RequestKongCall(int* /*reply*/) { return FALSE; }
-  virtual BOOL RequestAddedKongCall(const int* /*tiles*/, int* /*reply*/) { return FALSE; }
-  virtual int RequestSelfDrawnHu() { return 0; }
-  virtual int RequestHu() { return 0; }
-  virtual BOOL RequestPass() { return FALSE; }
-  virtual BOOL RequestPeng(int* /*body*/) { return FALSE; }
-  virtual BOOL RequestExposedKong(int* /*body*/, int* /*reply*/) { return FALSE; }
-  virtual BOOL RequestConcealedKong(int /*tile*/, int* /*body*/, int* /*reply*/) { return FALSE; }
-  virtual BOOL RequestAddedKong(const int* /*tiles*/, int* /*body*/, int* /*reply*/) { return FALSE; }
-  virtual BOOL RequestPengCall() { return FALSE; }
-  virtual BOOL RequestDraw(int* /*reply*/) { return FALSE; }
-  virtual BOOL RequestAutoDraw() { return FALSE; }
-  virtual BOOL RequestAutoDiscard() { return FALSE; }
+  // Requests (table_requests.cpp). Waited ones block until the reply; the
+  // BOOL ones answer 1 for MJ_RESULT_OK, the int ones the reply's code.
+  // Reply records take 8 ints (the kong calls 12), body copies 16.
+  virtual BOOL RequestFlowerReplace(int tile, int* reply);
+  virtual BOOL RequestDiscard(int tile);
+  virtual BOOL RequestChi(const int* pair, int* body);
+  virtual BOOL RequestChiCall();
+  virtual BOOL RequestKongCall(int* reply);
+  virtual BOOL RequestAddedKongCall(const int* tiles, int* reply);
+  virtual int RequestSelfDrawnHu();
+  virtual int RequestHu();
+  virtual BOOL RequestPass();
+  virtual int RequestPeng(int* body);
+  virtual BOOL RequestExposedKong(int* body, int* reply);
+  virtual BOOL RequestConcealedKong(int tile, int* body, int* reply);
+  virtual BOOL RequestAddedKong(const int* tiles, int* body, int* reply);
+  virtual BOOL RequestPengCall();
+  virtual BOOL RequestDraw(int* reply);
+  virtual BOOL RequestAutoDraw();
+  virtual BOOL RequestAutoDiscard();
 
   // ---- seat positions ----
   virtual void GetSideSeats(int position, int* first, int* second);
@@ -336,6 +342,21 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual int GetTableWidth();
   virtual int GetTableHeight();
   virtual void PlayWaveResource(UINT id, UINT flags);
+
+  // ---- play state: the move log, the turn clock's record, the claim
+  // options and the hand's generation (table_requests.cpp,
+  // table_notifications.cpp) ----
+  const std::vector<QueuedServerMessage>& GetMoveLog() const { return m_moveLog; }
+  int GetMoveSequence() const { return m_nMoveSequence; }
+  TurnClock& Clock() { return m_clock; }
+  ClaimOption* GetClaimOption(int record) {
+    return record >= 0 && record < kClaimRecords ? &m_claimOptions[record] : nullptr;
+  }
+  // Raised by every game start; steps queued for an earlier hand compare it.
+  int GetHandGeneration() const { return m_nHandGeneration; }
+  // Builds the claim-option table on another seat's discard and shows the
+  // operation buttons from it (the claim options' piece fills it).
+  virtual void BuildClaimOptions(int /*seat*/, int /*tile*/, const int* /*claimWords*/) {}
 
   // ---- state the tests and the other levels read ----
   TileAreas& Places() { return m_places; }
@@ -363,8 +384,34 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   int m_bInputLocked = 0;
   RECT m_rcClip{};
 
+  // ---- play state ----
+  // Empties the move log; a game start does.
+  void ClearMoveLog();
+  // The body checks of the notifications: false, with one log line per bad
+  // value, when the body is short or a value cannot address a place.
+  bool NotificationFits(const char* what, int id, const void* body, size_t length);
+  bool SeatOfChair(const char* what, int chair, int* seat);
+  bool TileFits(const char* what, int tile);
+  bool WallPlaceFits(const char* what, int place);
+  // The chosen or the automatic discard's body, 90 ints.
+  void BuildDiscardBody(int32_t* body, int tile, bool chosen);
+  // The chi and the two kongs that answer the reply's code: 0 when the
+  // message was not sent, the connection's codes when no reply came.
+  int SendChiRequest(const int* pair, int* copy);
+  int SendExposedKongRequest(int* copy, int* reply);
+  int SendAddedKongRequest(const int* tiles, int* copy, int* reply);
+
+  TurnClock m_clock{};
+  ClaimOption m_claimOptions[kClaimRecords]{};
+  int m_nMoveSequence = 0;
+  std::vector<QueuedServerMessage> m_moveLog;
+  int m_nHandGeneration = 0;
+
   // ---- the GDI table (version 1): its own helpers and state ----
  protected:
+  // Its bodies run only in a table of that version; the engine table's own
+  // bodies replace them, and until they do its calls find nothing to do.
+  bool IsGdiTable() const { return m_nTableVersion == 1; }
   int V1HandRecordLimit();
   int V1FindPungBlock(int view, int tile);
   void V1StackOnPung(int view, const void* message);

@@ -120,7 +120,7 @@ class MahjongTableGame : public MahjongTableBase {
 
   // ---- result of a hand (table/settlement_panel.cpp) ----
   // Lays every hand open from the stored result and marks the winner.
-  void OnGameResult(const void* body) override;
+  void OnGameResult(const void* body, size_t length) override;
 
   // ---- message routing ----
   virtual INT OnSystemControl(UINT id, UINT_PTR parameter, UINT target);
@@ -132,7 +132,7 @@ class MahjongTableGame : public MahjongTableBase {
   virtual void ShowSeatHand(UINT_PTR /*parameter*/) {}
   virtual void ShowOpeningFlowers() {}
   virtual void OnOpeningFlowers(UINT_PTR /*parameter*/) {}
-  virtual void OnOpeningDone() {}
+  virtual void OnOpeningDone();
   virtual void OnCmdKanPai() {}
   virtual void OnCmdSort() {}
   virtual void OnCmdTrustee() {}
@@ -191,10 +191,19 @@ class MahjongTableGame : public MahjongTableBase {
   virtual int GetRaisedTileY() { return 0; }
   virtual int GetRestingTileY() { return 0; }
   virtual void QX_Moveing(UINT_PTR /*parameter*/) {}
-  virtual int RequestDiscardEx(int /*tile*/) { return 0; }
-  virtual BOOL RequestExposedKongEx(int* /*body*/, int* /*reply*/) { return FALSE; }
-  virtual BOOL RequestAddedKongEx(const int* /*tiles*/, int* /*body*/, int* /*reply*/) { return FALSE; }
-  virtual BOOL RequestChiEx(const int* /*pair*/, int* /*body*/) { return FALSE; }
+  // Requests answering the reply's code (table_requests.cpp).
+  virtual int RequestDiscardEx(int tile);
+  virtual int RequestExposedKongEx(int* body, int* reply);
+  virtual int RequestAddedKongEx(const int* tiles, int* body, int* reply);
+  virtual int RequestChiEx(const int* pair, int* body);
+
+  // ---- notifications of play (table_notifications.cpp) ----
+  void OnGameStart() override;
+  void OnTileDrawn(const void* body, size_t length) override;
+  void OnTileDiscarded(const void* body, size_t length) override;
+  void OnFlowerReplaced(const void* body, size_t length) override;
+  void OnTurnTimeout(const void* body, size_t length) override;
+  void EndLocalOperation() override;
 
   // ---- time-outs, host timers and trustee play ----
   void OnTimer(UINT_PTR timerId) override;
@@ -274,4 +283,14 @@ class MahjongTableGame : public MahjongTableBase {
   int m_robotWeights[kRobotWeights] = {};
   std::string m_skinFolder;
   std::string m_soundFolder;
+
+  // ---- notifications of play ----
+  // The game start's steps; the variant adds its ready icons.
+  void BeginHand(Entity* const* readyIcons);
+  // The shown tile of a seat goes to its discards, as the next draw does.
+  void MoveShownToDiscards(int seat);
+  void TakeWallPlace(int place);
+  // Sprites the scene parts make and a game start hides (null until made).
+  Entity* m_pInfoPlane = nullptr;
+  Entity* m_pClockRoot = nullptr;
 };

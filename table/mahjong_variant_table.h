@@ -36,7 +36,7 @@ class MahjongVariantTable : public MahjongTableGame {
   void CreateSceneParts() override;
   void ShowReadyIcon(int chair) override;
   virtual void HideReadyIcons();
-  void OnGameResult(const void* body) override;
+  void OnGameResult(const void* body, size_t length) override;
   // Fills the panel from the stored result and shows it centred.
   virtual void DrawSettlement(const GameResultRecord& record);
   // Back to waiting for the next hand; nothing while a hand runs or the
@@ -54,6 +54,11 @@ class MahjongVariantTable : public MahjongTableGame {
   Entity* GetReadyIcon(int chair);
   Entity* GetSettlementPanel() { return GetEntity(m_nSettlementPanel); }
   Control* GetSettlementButton() { return m_nSettlementButton ? GetSceneWorld().GetControl(m_nSettlementButton) : nullptr; }
+  // A game start also hides the four ready icons.
+  void OnGameStart() override {
+    HideReadyIcons();
+    BeginHand(nullptr);
+  }
 
  protected:
   // The robot's own pick in an open kong or chow choice; FALSE when it cannot form one.

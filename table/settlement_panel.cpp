@@ -30,7 +30,7 @@ const GameResultRecord* StoredResult(CMJAppGameInfo* info) {
 
 // Reads the game information's copy, which the framework stored with the
 // message's length; the raw body is never read here.
-void MahjongTableGame::OnGameResult(const void* /*body*/) {
+void MahjongTableGame::OnGameResult(const void* /*body*/, size_t /*length*/) {
   CMJAppGameInfo* info = GetGameInfo();
   const GameResultRecord* result = StoredResult(info);
   if (!result) return;
@@ -133,8 +133,8 @@ void MahjongVariantTable::HideReadyIcons() {
     if (Entity* icon = GetReadyIcon(chair)) ShowEntity(icon, FALSE);
 }
 
-void MahjongVariantTable::OnGameResult(const void* body) {
-  MahjongTableGame::OnGameResult(body);
+void MahjongVariantTable::OnGameResult(const void* body, size_t length) {
+  MahjongTableGame::OnGameResult(body, length);
   CMJAppGameInfo* info = GetGameInfo();
   const GameResultRecord* result = StoredResult(info);
   if (!result) return;

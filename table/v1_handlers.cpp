@@ -22,7 +22,7 @@ bool LooksOn() {
 
 // Read from the game information's stored copy, never from the raw body. The
 // result sound plays to its end before the hands are laid open.
-void MahjongTableBase::OnGameResult(const void* /*body*/) {
+void MahjongTableBase::OnGameResult(const void* /*body*/, size_t /*length*/) {
   CMJAppGameInfo* info = GetGameInfo();
   const auto* result = info ? reinterpret_cast<const GameResultRecord*>(info->GetResultRecord()) : nullptr;
   if (!result) return;
@@ -52,7 +52,7 @@ void MahjongTableBase::OnGameResult(const void* /*body*/) {
   }
 }
 
-void MahjongTableBase::OnTurnTimeout(const void* /*body*/) {
+void MahjongTableBase::OnTurnTimeout(const void* /*body*/, size_t /*length*/) {
   KillTurnTimers();
   if (LooksOn() || QX_GetPointTo() != 6 || GetClockSeconds() <= 0 || !m_places.shown[0].bUsed) return;
   SetPendingOperation(kOpNone);

@@ -21,6 +21,7 @@ bool LooksOn() {
 }  // namespace
 
 int MahjongTableBase::HitTestLocalHand(int x, int y) {
+  if (!IsGdiTable()) return -1;
   RECT area{};
   GetSeatAreaRect(3, &area);
   if (x < area.left || x >= area.right || y < area.top || y >= area.bottom) return -1;
@@ -28,6 +29,7 @@ int MahjongTableBase::HitTestLocalHand(int x, int y) {
 }
 
 int MahjongTableBase::HitTestLocalRecord(int x, int y) {
+  if (!IsGdiTable()) return -1;
   const TileRecord* hand = m_places.hands[3];
   for (int i = 0; i < V1HandRecordLimit(); ++i) {
     const TileRecord& r = hand[i];
@@ -40,6 +42,7 @@ int MahjongTableBase::HitTestLocalRecord(int x, int y) {
 int MahjongTableBase::V1HandSizeLimit() { return std::clamp(GetHandSize(), 0, kHandPlaces); }
 
 int MahjongTableBase::GetSelectedIndex(int seat) {
+  if (!IsGdiTable()) return -1;
   if (seat < 0 || seat >= kTableSeats) return -1;
   for (int i = 0; i < V1HandSizeLimit(); ++i)
     if (m_places.hands[seat][i].bRaised && m_places.hands[seat][i].bUsed) return i;
@@ -47,6 +50,7 @@ int MahjongTableBase::GetSelectedIndex(int seat) {
 }
 
 void MahjongTableBase::SelectOnly(int seat, int index) {
+  if (!IsGdiTable()) return;
   if (seat < 0 || seat >= kTableSeats) return;
   for (int i = 0; i < V1HandSizeLimit(); ++i) m_places.hands[seat][i].bRaised = 0;
   if (index >= 0 && index < kHandPlaces) m_places.hands[seat][index].bRaised = 1;
@@ -60,6 +64,7 @@ void MahjongTableBase::V1EndDrop() {
 }
 
 void MahjongTableBase::DropHandTile(int target) {
+  if (!IsGdiTable()) return;
   TileRecord* hand = m_places.hands[3];
   const int limit = V1HandRecordLimit();
   const int source = m_dragState[kDragSource];
@@ -126,6 +131,7 @@ void MahjongTableBase::OnTableMouseMove(UINT keys, int x, int y) {
 }
 
 int MahjongTableBase::V1MouseMove(UINT keys, int x, int y) {
+  if (!IsGdiTable()) return 0;
   if (LooksOn() || GetPendingOperation() != kOpNone) return 0;
   m_dragState[kDragging] = 0;
   RECT area{};
@@ -173,6 +179,7 @@ void MahjongTableBase::OnTableRButtonDown(UINT /*keys*/, int x, int y) {
 }
 
 int MahjongTableBase::V1RButtonDown(int x, int y) {
+  if (!IsGdiTable()) return 0;
   if (LooksOn() || GetPendingOperation() != kOpNone) return 0;
   m_dragState[kDragSource] = -1;
   const int i = HitTestLocalHand(x, y);
@@ -196,6 +203,7 @@ int MahjongTableBase::V1CountRaised() {
 }
 
 void MahjongTableBase::OnTableLButtonDown(UINT /*keys*/, int x, int y) {
+  if (!IsGdiTable()) return;
   CMJAppGameInfo* info = GetGameInfo();
   if (info && info->HasIndicatorTile()) {
     RECT r{};

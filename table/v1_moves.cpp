@@ -46,9 +46,10 @@ int MahjongTableBase::V1ClockPath(int from, int to, int* path) {
   }
 }
 
-void MahjongTableBase::QX_MoveClockHand(int direction) { V1MoveClockHand(QX_GetPointTo(), direction); }
+void MahjongTableBase::QX_MoveClockHand(int from, int to) { V1MoveClockHand(from, to); }
 
 void MahjongTableBase::V1MoveClockHand(int from, int to) {
+  if (!IsGdiTable()) return;
   int path[4];
   const int steps = V1ClockPath(from, to, path);
   for (int i = 0; i < steps; ++i) {
@@ -72,6 +73,7 @@ void MahjongTableBase::V1LoseClaimSecond() {
 }
 
 void MahjongTableBase::OnCmdKong() {
+  if (!IsGdiTable()) return;
   if (LooksOn()) return;
   if (QX_GetPointTo() == 6 && HasDrawnTile(3)) return V1ToggleKongChoice();
   PlayNamedSound(3, ClaimSoundName(4));
@@ -107,6 +109,7 @@ void MahjongTableBase::V1ToggleKongChoice() {
 }
 
 void MahjongTableBase::OnCmdPass() {
+  if (!IsGdiTable()) return;
   HideOperateBar(0);
   if (QX_GetPointTo() != 6) {
     RequestPass();
@@ -119,6 +122,7 @@ void MahjongTableBase::OnCmdPass() {
 
 // The discard is shown only once the server took it.
 int MahjongTableBase::DoDiscard(int index) {
+  if (!IsGdiTable()) return 0;
   if (index < 0 || index >= kHandPlaces) return 0;
   const int tile = m_places.hands[3][index].nFace;
   if (!RequestDiscard(tile)) return 0;
@@ -141,6 +145,7 @@ int MahjongTableBase::DoDiscard(int index) {
 }
 
 void MahjongTableBase::ShowJokerDrawn() {
+  if (!IsGdiTable()) return;
   m_places.hands[3][0].bNewTile = 1;
   if (CWnd* pane = GetTableView()) pane->SetTimer(4, 1000, nullptr);
 }
@@ -154,6 +159,7 @@ HWND MahjongTableBase::V1StartButton() {
 // The skin lets go of the start button before it is hidden; the own ready
 // mark comes from the same handler the server's ready notice reaches.
 void MahjongTableBase::OnCmdStart() {
+  if (!IsGdiTable()) return;
   HWND button = V1StartButton();
   if (!button || !::IsWindowEnabled(button)) return;
   CGameApp* app = dynamic_cast<CGameApp*>(GetGameAppBase());
@@ -178,6 +184,7 @@ void MahjongTableBase::OnCmdStart() {
 // The deal shown seat by seat, the banker's first and then against the turn
 // order, each waiting for its sound or a half second; then the flowers.
 void MahjongTableBase::DealHands() {
+  if (!IsGdiTable()) return;
   RebuildWall();
   DrawWall();
   CMJAppGameInfo* info = GetGameInfo();
@@ -204,6 +211,7 @@ void MahjongTableBase::DealHands() {
 
 // Both throws block; the second only when the game information has one.
 void MahjongTableBase::RollDice() {
+  if (!IsGdiTable()) return;
   CMJAppGameInfo* info = GetGameInfo();
   if (!info) return;
   int dice[4] = {};

@@ -61,6 +61,7 @@ void MahjongTableBase::V1Blit(CDC* dc, int bitmap, int x, int y, int w, int h, i
 }
 
 void MahjongTableBase::PaintTable(CDC* dc) {
+  if (!IsGdiTable()) return;
   PaintInfoPanel(dc);
   PaintWall(dc);
   for (int view = 0; view < kTableSeats; ++view) {
@@ -80,6 +81,7 @@ void MahjongTableBase::V1PaintSeat(CDC* dc, int view) {
 }
 
 void MahjongTableBase::PaintShownTile(CDC* dc, int seat) {
+  if (!IsGdiTable()) return;
   if (seat < 0 || seat >= kTableSeats) return;
   const TileRecord& place = m_places.shown[seat];
   if (!place.bUsed) return;
@@ -92,6 +94,7 @@ void MahjongTableBase::PaintShownTile(CDC* dc, int seat) {
 
 // The local hand: standing tiles as large faces, the dragged one last.
 void MahjongTableBase::PaintSeatTiles3(CDC* dc) {
+  if (!IsGdiTable()) return;
   RECT area{};
   GetSeatAreaRect(3, &area);
   const TileRecord* hand = m_places.hands[3];
@@ -116,6 +119,7 @@ void MahjongTableBase::V1PaintStanding(CDC* dc, const RECT& area, const TileReco
 
 // While a hand runs: the banker, then the stake in the game's unit.
 void MahjongTableBase::PaintInfoPanel(CDC* dc) {
+  if (!IsGdiTable()) return;
   CMJAppGameInfo* info = GetGameInfo();
   if (!dc || !dc->m_hDC || !m_bHandRunning || !info) return;
   RECT r{};

@@ -31,6 +31,7 @@ int MahjongTableBase::V1FindPungBlock(int view, int tile) {
 
 // Left and bottom: the stacked tile takes record k - 3 over the middle record.
 void MahjongTableBase::V1StackOnPung(int view, const void* message) {
+  if (!IsGdiTable()) return;
   if (view < 0 || view >= kTableSeats || !message) return;
   TakeAddedKongTile(view, message);
   const int tile = AddedTile(message);
@@ -51,6 +52,7 @@ void MahjongTableBase::V1StackOnPung(int view, const void* message) {
 // Top and right: the pung moves one record down and record k becomes the
 // stacked tile, so the rising paint order draws it last.
 void MahjongTableBase::V1ShiftPungDown(int view, const void* message) {
+  if (!IsGdiTable()) return;
   if (view < 0 || view >= kTableSeats || !message) return;
   TakeAddedKongTile(view, message);
   const int tile = AddedTile(message);
@@ -95,6 +97,7 @@ void MahjongTableBase::V1LayRecords(int view, int first, int last) {
 }
 
 void MahjongTableBase::V1LayDownHand(int view, const int* list) {
+  if (!IsGdiTable()) return;
   if (!list) return;
   const int m = SetHandFacesFrom1(view, list);
   if (m <= 0) return;
@@ -105,6 +108,7 @@ void MahjongTableBase::V1LayDownHand(int view, const int* list) {
 }
 
 void MahjongTableBase::V1LayDownHandWithDrawn(int view, const int* list) {
+  if (!IsGdiTable()) return;
   if (!list) return;
   const int m = SetHandFacesFrom0(view, list);
   if (m <= 0) return;
@@ -125,6 +129,7 @@ void MahjongTableBase::LayDownHandWithDrawn2(const int* list) { V1LayDownHandWit
 void MahjongTableBase::LayDownHandWithDrawn3(const int* list) { V1LayDownHandWithDrawn(3, list); }
 
 void MahjongTableBase::LayWinningTile(int seat, int tile) {
+  if (!IsGdiTable()) return;
   if (seat < 0 || seat >= kTableSeats) return;
   TileRecord& r = m_places.hands[seat][0];
   r.nShow = SHOW_FACE;
@@ -141,6 +146,7 @@ void MahjongTableBase::LayWinningTile(int seat, int tile) {
 }
 
 void MahjongTableBase::SortDrawnTileIn(int seat) {
+  if (!IsGdiTable()) return;
   if (seat < 0 || seat >= kTableSeats) return;
   TileRecord* hand = m_places.hands[seat];
   if (!hand[0].bUsed) return;

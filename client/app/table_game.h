@@ -4,6 +4,8 @@
 // table game's own library.
 #pragma once
 
+#include <cstddef>
+
 #include "client/app/seat_map.h"
 #include "platform/types.h"
 
@@ -19,24 +21,25 @@ class TableGame {
   virtual CSeatMap* GetSeatMap() = 0;
 
   // A successful move's request body, relabelled with the move's notification id.
-  virtual void QueueServerMessage(int id, const void* body) = 0;
+  virtual void QueueServerMessage(int id, const void* body, size_t length) = 0;
 
-  // Notifications; the body belongs to the caller and lives during the call.
+  // Notifications; the body belongs to the caller and lives during the call,
+  // length is what the frame carried.
   virtual void OnGameStart() = 0;
-  virtual void OnGameResult(const void* body) = 0;
-  virtual void OnFlowerReplaced(const void* body) = 0;
-  virtual void OnTileDiscarded(const void* body) = 0;
-  virtual void OnTileDrawn(const void* body) = 0;
-  virtual void OnTurnTimeout(const void* body) = 0;
-  virtual void OnPengMade(const void* body) = 0;
-  virtual void OnPengCalled(const void* body) = 0;
-  virtual void OnChiMade(const void* body) = 0;
-  virtual void OnChiCalled(const void* body) = 0;
-  virtual void OnKongCalled(const void* body) = 0;
-  virtual void OnKongMade(int id, const void* body) = 0;
-  virtual void OnOwnHand(const void* body) = 0;
-  virtual void OnKanPaiReply(const void* body) = 0;
-  virtual void OnGameNotice(const void* body) = 0;
+  virtual void OnGameResult(const void* body, size_t length) = 0;
+  virtual void OnFlowerReplaced(const void* body, size_t length) = 0;
+  virtual void OnTileDiscarded(const void* body, size_t length) = 0;
+  virtual void OnTileDrawn(const void* body, size_t length) = 0;
+  virtual void OnTurnTimeout(const void* body, size_t length) = 0;
+  virtual void OnPengMade(const void* body, size_t length) = 0;
+  virtual void OnPengCalled(const void* body, size_t length) = 0;
+  virtual void OnChiMade(const void* body, size_t length) = 0;
+  virtual void OnChiCalled(const void* body, size_t length) = 0;
+  virtual void OnKongCalled(const void* body, size_t length) = 0;
+  virtual void OnKongMade(int id, const void* body, size_t length) = 0;
+  virtual void OnOwnHand(const void* body, size_t length) = 0;
+  virtual void OnKanPaiReply(const void* body, size_t length) = 0;
+  virtual void OnGameNotice(const void* body, size_t length) = 0;
   virtual void ShowReadyIcon(int chair) = 0;
 
   // Seat plates and display.

@@ -62,9 +62,10 @@ BOOL CMJGameConnection::SendHeaderOnly(int id, BOOL wait, int int4, int int5, in
   return ok;
 }
 
-void CMJGameConnection::QueueMove(int id, const void* body) {
+void CMJGameConnection::QueueMove(int id, const void* body, int length) {
   CGameApp* app = GetApp();
-  if (TableGame* game = app ? app->GetGame() : nullptr) game->QueueServerMessage(id, body);
+  if (TableGame* game = app ? app->GetGame() : nullptr)
+    game->QueueServerMessage(id, body, body ? static_cast<size_t>(std::max(length, 0)) : 0);
 }
 
 BOOL CMJGameConnection::AskKanPai() { return SendHeaderOnly(MJ_KANPAI_ASK, FALSE); }
@@ -84,7 +85,7 @@ int CMJGameConnection::SendHu(CString* err, const void* body) {
   void* reply = nullptr;
   if (!Exchange(err, MJ_HU, sizeof(MJHuRequest), body, TRUE, &replyId, nullptr, &reply)) return 0;
   ReleaseReplyBody(reply);
-  QueueMove(MJ_HU, body);
+  QueueMove(MJ_HU, body, sizeof(MJHuRequest));
   return replyId;
 }
 
@@ -110,7 +111,7 @@ BOOL CMJGameConnection::SendPeng(CString* err, int* replyId, const void* body) {
   void* reply = nullptr;
   if (!Exchange(err, MJ_PENG, kClaimBytes, body, TRUE, code, nullptr, &reply)) return FALSE;
   ReleaseReplyBody(reply);
-  QueueMove(MJ_PENG_MADE, body);
+  QueueMove(MJ_PENG_MADE, body, kClaimBytes);
   return *code == MJ_RESULT_OK;
 }
 
@@ -122,7 +123,7 @@ BOOL CMJGameConnection::SendChi(CString* err, const void* body, int* replyId) {
   void* reply = nullptr;
   if (!Exchange(err, MJ_CHI, kClaimBytes, body, TRUE, code, nullptr, &reply)) return FALSE;
   ReleaseReplyBody(reply);
-  QueueMove(MJ_CHI_MADE, body);
+  QueueMove(MJ_CHI_MADE, body, kClaimBytes);
   return *code == MJ_RESULT_OK;
 }
 
@@ -154,7 +155,7 @@ BOOL CMJGameConnection::SendDiscard(CString* err, const void* body) {
   void* reply = nullptr;
   if (!Exchange(err, MJ_DISCARD, DiscardBytes(body), body, TRUE, &replyId, nullptr, &reply)) return FALSE;
   ReleaseReplyBody(reply);
-  QueueMove(MJ_TILE_DISCARDED, body);
+  QueueMove(MJ_TILE_DISCARDED, body, DiscardBytes(body));
   // A refused discard is no success, whatever the move log was told.
   return replyId == MJ_RESULT_OK;
 }
@@ -180,7 +181,7 @@ BOOL CMJGameConnection::SendDrawLike(CString* err, int id, int length, int queue
   int replyLength = 0;
   void* reply = nullptr;
   if (!Exchange(err, id, length, body, TRUE, &replyId, &replyLength, &reply)) return FALSE;
-  QueueMove(queueId, body);
+  QueueMove(queueId, body, length);
   BOOL ok = FALSE;
   if (replyId == MJ_RESULT_OK) {
     CopyReply(out, sizeof(MJDrawAnswer), reply, replyLength);

@@ -47,7 +47,8 @@ class CMJGameConnection : public CGameConnection {
                 void** replyBody);
   // A body of the header and up to two ints, built here.
   BOOL SendHeaderOnly(int id, BOOL wait, int int4 = 0, int int5 = 0, int length = 32);
-  void QueueMove(int id, const void* body);
+  // Hands the move log the bytes that were sent.
+  void QueueMove(int id, const void* body, int length);
   // The draw and the flower replacement: the same reply use.
   BOOL SendDrawLike(CString* err, int id, int length, int queueId, const void* body, void* out);
 };

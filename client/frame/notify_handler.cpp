@@ -192,7 +192,7 @@ void CMJGameNotifyHandler::OnGameResult(const void* body, size_t length) {
   if (PlayerListLink* list = Players()) list->NoteResults(body, length);
   if (ChatPaneLink* chat = Chat()) chat->NoteRoundResult(body, length);
   if (MJTablePaneLink* pane = TablePane()) pane->ResetTable();
-  if (TableGame* game = Game()) game->OnGameResult(body);
+  if (TableGame* game = Game()) game->OnGameResult(body, length);
   CWnd* main = AfxGetMainWnd();
   if (main && main->GetSafeHwnd())
     if (MJTablePaneLink* pane = TablePane()) pane->OnHandFinished();
@@ -209,9 +209,9 @@ void CMJGameNotifyHandler::OnPlayerReady(const void* body, size_t length) {
   if (CTablePlayers* plates = app ? app->GetTablePlayers() : nullptr) plates->MarkReady(chair);
 }
 
-void CMJGameNotifyHandler::OnTileDiscarded(const void* body, size_t) {
+void CMJGameNotifyHandler::OnTileDiscarded(const void* body, size_t length) {
   if (MJTablePaneLink* pane = TablePane()) pane->RestartClock();
-  if (TableGame* game = Game()) game->OnTileDiscarded(body);
+  if (TableGame* game = Game()) game->OnTileDiscarded(body, length);
 }
 
 void CMJGameNotifyHandler::OnKanPaiAsk(const void* body, size_t) {
@@ -222,7 +222,7 @@ void CMJGameNotifyHandler::OnKanPaiAsk(const void* body, size_t) {
 }
 
 void CMJGameNotifyHandler::OnKanPaiReply(const void* body, size_t length) {
-  if (TableGame* game = Game()) game->OnKanPaiReply(body);
+  if (TableGame* game = Game()) game->OnKanPaiReply(body, length);
   if (ChatPaneLink* chat = Chat()) chat->NoteLookPermission(body, length);
 }
 
@@ -233,38 +233,38 @@ void CMJGameNotifyHandler::OnIdleKick(const void*, size_t) {
   if ((main = AfxGetMainWnd()) != nullptr) main->DestroyWindow();
 }
 
-void CMJGameNotifyHandler::OnTileDrawn(const void* body, size_t) {
-  if (TableGame* game = Game()) game->OnTileDrawn(body);
+void CMJGameNotifyHandler::OnTileDrawn(const void* body, size_t length) {
+  if (TableGame* game = Game()) game->OnTileDrawn(body, length);
 }
-void CMJGameNotifyHandler::OnOwnHand(const void* body, size_t) {
-  if (TableGame* game = Game()) game->OnOwnHand(body);
+void CMJGameNotifyHandler::OnOwnHand(const void* body, size_t length) {
+  if (TableGame* game = Game()) game->OnOwnHand(body, length);
 }
-void CMJGameNotifyHandler::OnTurnTimeout(const void* body, size_t) {
-  if (TableGame* game = Game()) game->OnTurnTimeout(body);
+void CMJGameNotifyHandler::OnTurnTimeout(const void* body, size_t length) {
+  if (TableGame* game = Game()) game->OnTurnTimeout(body, length);
 }
-void CMJGameNotifyHandler::OnPengCalled(const void* body, size_t) {
-  if (TableGame* game = Game()) game->OnPengCalled(body);
+void CMJGameNotifyHandler::OnPengCalled(const void* body, size_t length) {
+  if (TableGame* game = Game()) game->OnPengCalled(body, length);
 }
-void CMJGameNotifyHandler::OnPengMade(const void* body, size_t) {
-  if (TableGame* game = Game()) game->OnPengMade(body);
+void CMJGameNotifyHandler::OnPengMade(const void* body, size_t length) {
+  if (TableGame* game = Game()) game->OnPengMade(body, length);
 }
-void CMJGameNotifyHandler::OnChiCalled(const void* body, size_t) {
-  if (TableGame* game = Game()) game->OnChiCalled(body);
+void CMJGameNotifyHandler::OnChiCalled(const void* body, size_t length) {
+  if (TableGame* game = Game()) game->OnChiCalled(body, length);
 }
-void CMJGameNotifyHandler::OnChiMade(const void* body, size_t) {
-  if (TableGame* game = Game()) game->OnChiMade(body);
+void CMJGameNotifyHandler::OnChiMade(const void* body, size_t length) {
+  if (TableGame* game = Game()) game->OnChiMade(body, length);
 }
-void CMJGameNotifyHandler::OnKongCalled(const void* body, size_t) {
-  if (TableGame* game = Game()) game->OnKongCalled(body);
+void CMJGameNotifyHandler::OnKongCalled(const void* body, size_t length) {
+  if (TableGame* game = Game()) game->OnKongCalled(body, length);
 }
-void CMJGameNotifyHandler::OnKongMade(int id, const void* body, size_t) {
-  if (TableGame* game = Game()) game->OnKongMade(id, body);
+void CMJGameNotifyHandler::OnKongMade(int id, const void* body, size_t length) {
+  if (TableGame* game = Game()) game->OnKongMade(id, body, length);
 }
-void CMJGameNotifyHandler::OnFlowerReplaced(const void* body, size_t) {
-  if (TableGame* game = Game()) game->OnFlowerReplaced(body);
+void CMJGameNotifyHandler::OnFlowerReplaced(const void* body, size_t length) {
+  if (TableGame* game = Game()) game->OnFlowerReplaced(body, length);
 }
-void CMJGameNotifyHandler::OnGameNotice(const void* body, size_t) {
-  if (TableGame* game = Game()) game->OnGameNotice(body);
+void CMJGameNotifyHandler::OnGameNotice(const void* body, size_t length) {
+  if (TableGame* game = Game()) game->OnGameNotice(body, length);
 }
 
 // ---- CMJAppNotifyHandler

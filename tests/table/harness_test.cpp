@@ -18,7 +18,7 @@ namespace {
 
 class EventTable : public table_test::RecordingTable {
  public:
-  void OnTileDiscarded(const void*) override { Rec("OnTileDiscarded"); }
+  void OnTileDiscarded(const void*, size_t) override { Rec("OnTileDiscarded"); }
 };
 
 class TableHarnessTest : public TableHarness {
@@ -71,9 +71,8 @@ TEST_F(TableHarnessTest, NotificationsReachTheTableThroughTheDispatch) {
   app.table = &table;
   ASSERT_TRUE(PumpUntil(1)) << ServerDump();
   EXPECT_EQ(table.calls, (std::vector<std::string>{"OnTileDiscarded"}));
-  bool sent = false;
-  for (const std::string& line : ServerLog()) sent = sent || line.find("sent notify 221170") != std::string::npos;
-  EXPECT_TRUE(sent) << ServerDump();
+  // The server writes its line after the send returns, so the client may be first.
+  EXPECT_TRUE(Server().WaitForLine("sent notify 221170", 5000)) << ServerDump();
 }
 
 TEST_F(TableHarnessTest, TheTableStartsInItsPaneAndRunsFrames) {

@@ -31,10 +31,12 @@ constexpr int kRoom = 7;
 constexpr int kTableNo = 3;
 
 // Requests answered at once by the scripted server; a missing answer fails
-// in seconds instead of the real ten.
+// in seconds instead of the real ten, and a request a test leaves unanswered
+// on purpose (quickTimeoutId) fails at once.
 class HarnessConnection : public CMJAppConnection {
  public:
-  int GetRequestTimeout(int) override { return 5; }
+  int quickTimeoutId = 0;
+  int GetRequestTimeout(int id) override { return id == quickTimeoutId ? 0 : 5; }
   int GetConnectTimeout() override { return 5; }
 };
 

@@ -45,7 +45,7 @@ TEST(V1Handlers, ResultPlaysItsSoundAlwaysAndMarksTheWinnersShownPlace) {
   r.nHands[2][0] = 12;
   r.nHands[3][0] = 33;
   t.Hand(0)[0].bUsed = 1;  // chair 1 holds a drawn tile
-  t.OnGameResult(nullptr);
+  t.OnGameResult(nullptr, 0);
   const std::vector<std::string> want = {
       "Wave 29106/0", "HideBar 0",   "ClearMarks",        "LayDownHand 3 -1",     "LayoutSeat 3",
       "LayDownHandWithDrawn 0",      "LayoutSeat 0",      "DrawShown 1",          "RemoveFromList 40",
@@ -58,7 +58,7 @@ TEST(V1Handlers, ResultPlaysItsSoundAlwaysAndMarksTheWinnersShownPlace) {
 
   // A drawn hand plays the same sound.
   HandlerTable drawn;
-  drawn.OnGameResult(nullptr);
+  drawn.OnGameResult(nullptr, 0);
   ASSERT_FALSE(drawn.calls.empty());
   EXPECT_EQ(drawn.calls.front(), "Wave 29106/0");
 }
@@ -80,7 +80,7 @@ TEST(V1Handlers, TurnTimeoutExpiresOnlyTheOwnRunningClockAfterALeftDiscard) {
     t.pointTo = c.pointTo;
     t.seconds = c.seconds;
     t.Places().shown[0].bUsed = c.leftShown;
-    t.OnTurnTimeout(nullptr);
+    t.OnTurnTimeout(nullptr, 0);
     std::vector<std::string> want = {"KillTimers"};
     if (c.expires) want.insert(want.end(), {"Pending 0", "Seconds 0", "Expired"});
     EXPECT_EQ(t.calls, want);

@@ -77,7 +77,7 @@ TEST_F(V1Moves, ClockHandTurnsStepByStepAndBlocks100MsAStep) {
     MovesTable t;
     t.pointTo = c.from;
     const uint64_t start = platform::clock::NowMs();
-    t.QX_MoveClockHand(c.to);
+    t.QX_MoveClockHand(c.from, c.to);
     std::vector<std::string> want;
     for (size_t i = 0; i < c.shown.size(); ++i) {
       want.push_back("Point " + std::to_string(c.shown[i]));

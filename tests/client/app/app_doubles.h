@@ -91,22 +91,22 @@ class RecordingTableGame : public TableGame {
 
   int GetVersion() const override { return version; }
   CSeatMap* GetSeatMap() override { return &seats; }
-  void QueueServerMessage(int id, const void*) override { calls.push_back("QueueServerMessage " + std::to_string(id)); }
+  void QueueServerMessage(int id, const void*, size_t) override { calls.push_back("QueueServerMessage " + std::to_string(id)); }
   void OnGameStart() override { calls.push_back("OnGameStart"); }
-  void OnGameResult(const void*) override { calls.push_back("OnGameResult"); }
-  void OnFlowerReplaced(const void*) override { calls.push_back("OnFlowerReplaced"); }
-  void OnTileDiscarded(const void*) override { calls.push_back("OnTileDiscarded"); }
-  void OnTileDrawn(const void*) override { calls.push_back("OnTileDrawn"); }
-  void OnTurnTimeout(const void*) override { calls.push_back("OnTurnTimeout"); }
-  void OnPengMade(const void*) override { calls.push_back("OnPengMade"); }
-  void OnPengCalled(const void*) override { calls.push_back("OnPengCalled"); }
-  void OnChiMade(const void*) override { calls.push_back("OnChiMade"); }
-  void OnChiCalled(const void*) override { calls.push_back("OnChiCalled"); }
-  void OnKongCalled(const void*) override { calls.push_back("OnKongCalled"); }
-  void OnKongMade(int id, const void*) override { calls.push_back("OnKongMade " + std::to_string(id)); }
-  void OnOwnHand(const void*) override { calls.push_back("OnOwnHand"); }
-  void OnKanPaiReply(const void*) override { calls.push_back("OnKanPaiReply"); }
-  void OnGameNotice(const void*) override { calls.push_back("OnGameNotice"); }
+  void OnGameResult(const void*, size_t) override { calls.push_back("OnGameResult"); }
+  void OnFlowerReplaced(const void*, size_t) override { calls.push_back("OnFlowerReplaced"); }
+  void OnTileDiscarded(const void*, size_t) override { calls.push_back("OnTileDiscarded"); }
+  void OnTileDrawn(const void*, size_t) override { calls.push_back("OnTileDrawn"); }
+  void OnTurnTimeout(const void*, size_t) override { calls.push_back("OnTurnTimeout"); }
+  void OnPengMade(const void*, size_t) override { calls.push_back("OnPengMade"); }
+  void OnPengCalled(const void*, size_t) override { calls.push_back("OnPengCalled"); }
+  void OnChiMade(const void*, size_t) override { calls.push_back("OnChiMade"); }
+  void OnChiCalled(const void*, size_t) override { calls.push_back("OnChiCalled"); }
+  void OnKongCalled(const void*, size_t) override { calls.push_back("OnKongCalled"); }
+  void OnKongMade(int id, const void*, size_t) override { calls.push_back("OnKongMade " + std::to_string(id)); }
+  void OnOwnHand(const void*, size_t) override { calls.push_back("OnOwnHand"); }
+  void OnKanPaiReply(const void*, size_t) override { calls.push_back("OnKanPaiReply"); }
+  void OnGameNotice(const void*, size_t) override { calls.push_back("OnGameNotice"); }
   void ShowReadyIcon(int chair) override { calls.push_back("ShowReadyIcon " + std::to_string(chair)); }
   void GetSeatAreaRect(int position, RECT* out) override {
     calls.push_back("GetSeatAreaRect " + std::to_string(position));

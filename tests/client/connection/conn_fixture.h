@@ -55,9 +55,10 @@ class MoveLog : public client_test::RecordingTableGame {
   struct Move {
     int id;
     const void* body;
+    size_t length;
   };
   std::vector<Move> moves;
-  void QueueServerMessage(int id, const void* body) override { moves.push_back({id, body}); }
+  void QueueServerMessage(int id, const void* body, size_t length) override { moves.push_back({id, body, length}); }
 };
 
 class ConnApp : public client_test::TestApp {

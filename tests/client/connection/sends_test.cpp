@@ -149,20 +149,27 @@ TEST_F(Sends, MahjongRequestsAsTheServerLogsThem) {
   head.nValue[0] = 1;
   EXPECT_EQ(LoggedBody(20), BytesOf(head));
 
-  // Answered moves reach the move log with the body the caller gave, whatever the code.
-  const std::vector<std::pair<int, const void*>> want = {
-      {MJ_HU, hu},
-      {MJ_PENG_MADE, peng},
-      {MJ_CHI_MADE, chi},
-      {MJ_TILE_DISCARDED, discard3},
-      {MJ_TILE_DISCARDED, discard0},
-      {MJ_TILE_DRAWN, draw},
-      {MJ_FLOWER_REPLACED, flower},
+  // Answered moves reach the move log with the body the caller gave and the
+  // bytes that were sent, whatever the code.
+  struct Move {
+    int id;
+    const void* body;
+    size_t length;
+  };
+  const std::vector<Move> want = {
+      {MJ_HU, hu, 48},
+      {MJ_PENG_MADE, peng, 64},
+      {MJ_CHI_MADE, chi, 64},
+      {MJ_TILE_DISCARDED, discard3, 116},
+      {MJ_TILE_DISCARDED, discard0, 104},
+      {MJ_TILE_DRAWN, draw, 96},
+      {MJ_FLOWER_REPLACED, flower, 44},
   };
   ASSERT_EQ(game.moves.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) {
-    EXPECT_EQ(game.moves[i].id, want[i].first) << i;
-    EXPECT_EQ(game.moves[i].body, want[i].second) << i;
+    EXPECT_EQ(game.moves[i].id, want[i].id) << i;
+    EXPECT_EQ(game.moves[i].body, want[i].body) << i;
+    EXPECT_EQ(game.moves[i].length, want[i].length) << i;
   }
 }
 
