@@ -169,7 +169,7 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual void RemoveHandTile(int /*seat*/, int /*tile*/) {}
   virtual int DimAllButFlowers() { return 0; }
   virtual int DimAllButChowCandidates() { return 0; }
-  virtual int DimAllButKongCandidates() { return 0; }
+  virtual int DimAllButKongCandidates();
   virtual void ClearSelectionMarks() {}
   virtual void ClearNewMarks() {}
   virtual void HideSeatHand(int /*seat*/) {}
@@ -284,7 +284,7 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual int GetPendingOperation() { return 0; }
   virtual void SetPendingOperation(int /*operation*/) {}
   virtual void GetClockRect(RECT* /*out*/) {}
-  virtual void PaintTurnClock(CDC* /*dc*/) {}
+  virtual void PaintTurnClock(CDC* dc);
   virtual void QX_MoveClockHand(int from, int to);
   virtual int QX_GetPointTo() { return 0; }
   virtual void SetClockDirection(int /*direction*/) {}

@@ -251,6 +251,22 @@ void MahjongTableBase::V1KongChosen(int index) {
   else if (meld == TileMeld::MELD_PENG) DoAddedKong(face);
 }
 
-// The contested-claim clock of a chow choice belongs to the claim options;
-// without them the choice is made at once.
-void MahjongTableBase::V1ChiChosen() { DoChi(); }
+// A contested chow waits out the claim time counted from when the choice
+// began; any other chow is made at once.
+void MahjongTableBase::V1ChiChosen() {
+  CMJAppGameInfo* info = GetGameInfo();
+  const ClaimOption& chi = m_claimOptions[CLAIM_REC_CHI];
+  const long long timeout = info ? info->GetClaimTimeout() : 0;
+  const long long used = timeout + chi.nChowTime - static_cast<long long>(GetClockSeconds());
+  if (!chi.nContested || used > timeout) {
+    DoChi();
+    return;
+  }
+  const long long left = timeout - used;
+  if (left > 0) {
+    SetClockSeconds(static_cast<int>(left));
+    return;
+  }
+  SetClockSeconds(0);
+  OnClockExpired();
+}

@@ -80,13 +80,15 @@ void MahjongTableBase::OnCmdKong() {
   HideOperateBar(0);
   int reply[12] = {};
   if (!RequestKongCall(reply)) return;
-  // The kong waits while some chair may still win on the tile.
-  for (int c = 0; c < 4; ++c)
-    if (reply[4 + c] & kMayWin) {
-      SetPendingOperation(kOpKong);
-      return V1LoseClaimSecond();
-    }
-  DoExposedKong();
+  // The kong waits while the claim is contested or some chair may still win on the tile.
+  bool wait = m_claimOptions[CLAIM_REC_KONG].nContested != 0;
+  for (int c = 0; c < 4; ++c) wait = wait || (reply[4 + c] & kMayWin) != 0;
+  if (!wait) {
+    DoExposedKong();
+    return;
+  }
+  SetPendingOperation(kOpKong);
+  V1LoseClaimSecond();
 }
 
 // On the own turn the button's caption tells whether a kong choice is open.

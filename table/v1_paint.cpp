@@ -155,3 +155,18 @@ void MahjongTableBase::V1PaintClockFace(CDC* dc, const RECT& box, const V1ClockF
     V1Blit(dc, V1_CLOCK_DIGIT, box.left + face.digitsX + 9 * i, box.top + face.digitsY, 8, 17, (digits[i] - '0') * 8, 0,
            kClockKey);
 }
+
+void MahjongTableBase::PaintTurnClock(CDC* dc) {
+  if (!IsGdiTable() || !m_clock.bEnabled) return;
+  RECT box{};
+  GetClockRect(&box);
+  V1ClockFace face;
+  face.pointTo = m_clock.nPointTo;
+  face.seconds = m_clock.nSecondsLeft;
+  face.digitsShown = m_clock.bDigitsShown;
+  face.handX = m_clock.nHandX;
+  face.handY = m_clock.nHandY;
+  face.digitsX = m_clock.nDigitsX;
+  face.digitsY = m_clock.nDigitsY;
+  V1PaintClockFace(dc, box, face);
+}

@@ -170,3 +170,24 @@ void MahjongTableBase::SortDrawnTileIn(int seat) {
   hand[r + 1].nFace = face;
   hand[0].nFace = FACE_HIDDEN;
 }
+
+// Only the tiles the kong claim names stay selectable; the answer is how many.
+int MahjongTableBase::DimAllButKongCandidates() {
+  if (!IsGdiTable()) return 0;
+  const ClaimOption& kong = m_claimOptions[CLAIM_REC_KONG];
+  const int count = std::clamp(kong.nCount, 0, kClaimCandidates);
+  TileRecord* hand = m_places.hands[3];
+  int selectable = 0;
+  for (int i = 0; i < std::clamp(GetHandSize(), 0, kHandPlaces); ++i) {
+    TileRecord& r = hand[i];
+    if (!r.bUsed || !r.bStand) continue;
+    r.bDimmed = 1;
+    for (int c = 0; c < count; ++c)
+      if (r.nFace == kong.candidates[c]) {
+        r.bDimmed = 0;
+        ++selectable;
+        break;
+      }
+  }
+  return selectable;
+}

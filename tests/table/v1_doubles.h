@@ -25,10 +25,12 @@ class V1Table : public MahjongTableBase {
   TileRecord* Hand(int view) { return Places().hands[view]; }
   int* Drag() { return m_dragState; }
   void SetSeatCount(int n) { m_seats.m_nSeatCount = n; }
+  void SetVersion(int v) { m_nTableVersion = v; }
 
   // Geometry of the seat areas.
   void GetSeatAreaRect(int position, RECT* out) override { *out = position == 3 ? kLocalArea : RECT{}; }
   void GetShownTileRect(int /*seat*/, RECT* out) override { *out = kShownRect; }
+  void GetClockRect(RECT* out) override { *out = RECT{600, 400, 665, 465}; }
   int GetSeatAreaWidth(int seat) override { return seat == 3 ? 600 : 400; }
   int GetSeatAreaHeight(int /*seat*/) override { return 49; }
   int GetMeldRowY(int seat) override { return seat == 3 ? 10 : 4; }

@@ -2,6 +2,7 @@
 // right-button drop.
 #include <gtest/gtest.h>
 
+#include "client/seats/game_info.h"
 #include "tests/table/v1_doubles.h"
 
 namespace {
@@ -198,6 +199,50 @@ TEST(V1Mouse, KongChoiceByTheCopiesPlace) {
     t.pending = 2;
     t.OnTableLButtonDown(0, L + 90, T + 20);  // record 3, face 12
     EXPECT_EQ(t.calls, c.calls) << c.meld;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+class ChiTable : public V1Table {
+ public:
+  CMJAppGameInfo info;
+  int seconds = 0;
+  CMJAppGameInfo* GetGameInfo() override { return &info; }
+  int GetClockSeconds() override { return seconds; }
+  void SetClockSeconds(int s) override { Rec("Seconds", s); }
+  void OnClockExpired() override { Rec("Expired"); }
+};
+
+// Claim time 10; the choice began with 4 seconds used.
+TEST(V1Mouse, ChowChoiceWaitsOutAContestedClaim) {
+  struct Case {
+    const char* what;
+    int contested, secondsLeft;
+    std::vector<std::string> tail;
+  } cases[] = {
+      {"not contested", 0, 5, {"DoChi"}},
+      {"contested, 5 seconds of the claim left", 1, 9, {"Seconds 5"}},
+      {"contested, the claim time used up", 1, 4, {"Seconds 0", "Expired"}},
+      {"contested, more used than the claim time", 1, 3, {"DoChi"}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChiTable t;
+    t.info.GetOptionRecord()[39] = 10;
+    ClaimOption* chi = t.GetClaimOption(CLAIM_REC_CHI);
+    chi->nContested = c.contested;
+    chi->nChowTime = 4;
+    t.seconds = c.secondsLeft;
+    FiveTiles(t);
+    t.Hand(3)[1].bRaised = 1;
+    t.pending = 3;
+    t.OnTableLButtonDown(0, L + 130, T + 20);  // the second tile of the chow
+    std::vector<std::string> want = {"LayoutSeat 3"};
+    want.insert(want.end(), c.tail.begin(), c.tail.end());
+    EXPECT_EQ(t.calls, want);
   }
 }
 

@@ -1,6 +1,8 @@
 // The GDI table's clock hand, kong and pass commands and the local discard.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "client/connection/game_connection.h"
 #include "platform/kernel/clock.h"
 #include "platform/skin/skin.h"
@@ -116,6 +118,7 @@ TEST_F(V1Moves, KongOnADiscardWaitsWhileAChairMayWin) {
       {"a chair may win: one second less", TRUE, 0x08, 5, {"Pending 2"}},
       {"the last second: the clock expires", TRUE, 0x0C, 1, {"Pending 2", "Seconds 0", "Expired"}},
       {"the request fails", FALSE, 0, 5, {}},
+      {"a contested claim", TRUE, 0, 5, {"Pending 2"}},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -124,11 +127,12 @@ TEST_F(V1Moves, KongOnADiscardWaitsWhileAChairMayWin) {
     t.requestOk = c.ok;
     t.reply4to7[2] = c.flags2;
     t.seconds = c.seconds;
+    t.GetClaimOption(CLAIM_REC_KONG)->nContested = std::strcmp(c.what, "a contested claim") == 0;
     t.OnCmdKong();
     std::vector<std::string> want = {"Voice 3 4", "HideBar 0", "RequestKongCall"};
     want.insert(want.end(), c.tail.begin(), c.tail.end());
     EXPECT_EQ(t.calls, want);
-    if (c.flags2 & 8) {
+    if (c.flags2 & 8 || t.GetClaimOption(CLAIM_REC_KONG)->nContested) {
       EXPECT_EQ(t.seconds, c.seconds - 1);
     }
   }

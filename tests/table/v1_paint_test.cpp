@@ -247,4 +247,22 @@ TEST_F(V1Pixels, ClockShowsItsHandCellAndTwoDigitsNeverBelowZero) {
   }
 }
 
+TEST_F(V1Pixels, TurnClockPaintsFromItsRecordOnlyWhenEnabled) {
+  TurnClock& clock = t_.Clock();
+  clock = TurnClock{};
+  clock.nPointTo = 6;
+  clock.nSecondsLeft = -3;
+  clock.bDigitsShown = 1;
+  clock.nHandX = clock.nHandY = 4;
+  clock.nDigitsX = 24;
+  clock.nDigitsY = 25;
+  t_.MahjongTableBase::PaintTurnClock(&dc_);  // the double records the whole-table order
+  EXPECT_EQ(At(601, 401), Ref(kGrey)) << "a disabled clock paints nothing";
+  clock.bEnabled = 1;
+  t_.MahjongTableBase::PaintTurnClock(&dc_);  // the double records the whole-table order
+  EXPECT_EQ(At(601, 401), Ref(kDialRgb));
+  EXPECT_EQ(At(627, 433), Ref(0x000010)) << "-3 seconds show 00";
+  EXPECT_EQ(At(636, 433), Ref(0x000010));
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "platform/kernel/clock.h"
+
 #include "tests/table/v1_doubles.h"
 
 namespace {
@@ -195,6 +197,47 @@ TEST(V1Records, DrawnTileSortsInAndAJokerStaysAtTheEndUnmarked) {
     EXPECT_EQ(h[4].bNewTile, 0);
     EXPECT_EQ(h[0].bUsed, 0);
   }
+}
+
+TEST(V1Records, KongChoiceLeavesOnlyTheClaimsCandidatesSelectable) {
+  V1Table t;
+  const int faces[] = {8, 9, 12, 13};
+  for (int i = 0; i < 4; ++i) table_v1_test::Stand(t.Hand(3)[i + 1], faces[i], 42 * i);
+  t.Hand(3)[5].nFace = 8;  // unused: untouched
+  ClaimOption* kong = t.GetClaimOption(CLAIM_REC_KONG);
+  kong->nCount = 2;
+  kong->candidates[0] = 12;
+  kong->candidates[1] = 8;
+  kong->candidates[2] = 13;  // beyond the count
+  EXPECT_EQ(t.DimAllButKongCandidates(), 2);
+  const int dimmed[] = {0, 1, 0, 1, 0};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(t.Hand(3)[i + 1].bDimmed, dimmed[i]) << i + 1;
+  kong->nCount = 1000;  // a count beyond the table reads no further than it
+  t.DimAllButKongCandidates();
+}
+
+// An engine-drawn table reaches these bodies until its own replace them:
+// they must do nothing there.
+TEST(V1Records, AnEngineTableRunsNoneOfTheseBodies) {
+  V1Table t;
+  t.SetVersion(2);
+  platform::clock::SetManual(0);
+  StandingHand(t, 24);
+  const TileAreas before = t.Places();
+  t.pointTo = 6;
+  t.QX_MoveClockHand(6, 2);
+  t.SortDrawnTileIn(3);
+  t.LayWinningTile(3, 40);
+  t.SelectOnly(3, 2);
+  EXPECT_EQ(t.MahjongTableBase::DoDiscard(1), 0);
+  t.RollDice();
+  t.DealHands();
+  t.OnCmdPass();
+  EXPECT_EQ(t.HitTestLocalHand(table_v1_test::kLocalArea.left + 1, table_v1_test::kLocalArea.top + 1), -1);
+  EXPECT_EQ(std::memcmp(&before, &t.Places(), sizeof before), 0);
+  EXPECT_TRUE(t.calls.empty());
+  EXPECT_EQ(platform::clock::NowMs(), 0u);
+  platform::clock::SetReal();
 }
 
 }  // namespace
