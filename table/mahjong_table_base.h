@@ -8,6 +8,7 @@
 #include "client/app/table_game.h"
 #include "engine/core/engine_system.h"
 #include "platform/mfc/afx.h"
+#include "platform/mfc/afxwin.h"
 #include "table/play_records.h"
 #include "table/tile_places.h"
 
@@ -33,11 +34,11 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   // Keeps the answered hu, peng, chi and discard moves in the move log.
   void QueueServerMessage(int id, const void* body, size_t length) override;
   void OnGameStart() override {}
-  void OnGameResult(const void* /*body*/, size_t /*length*/) override {}
+  void OnGameResult(const void* body, size_t length) override;
   void OnFlowerReplaced(const void* /*body*/, size_t /*length*/) override {}
   void OnTileDiscarded(const void* /*body*/, size_t /*length*/) override {}
   void OnTileDrawn(const void* /*body*/, size_t /*length*/) override {}
-  void OnTurnTimeout(const void* /*body*/, size_t /*length*/) override {}
+  void OnTurnTimeout(const void* body, size_t length) override;
   void OnPengMade(const void* /*body*/, size_t /*length*/) override {}
   void OnPengCalled(const void* /*body*/, size_t /*length*/) override {}
   void OnChiMade(const void* /*body*/, size_t /*length*/) override {}
@@ -57,28 +58,29 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   void UpdatePlayerLabels() override {}
   void OnSkinChanged() override {}
   void OnViewDestroyed() override {}
-  void OnCmdStart() override {}
+  void OnCmdStart() override;
   void OnCmdPeng() override {}
-  void OnCmdKong() override {}
+  void OnCmdKong() override;
   void OnCmdChi() override {}
   void OnCmdHu() override {}
-  void OnCmdPass() override {}
+  void OnCmdPass() override;
   void OnCmdExtra(int /*index*/) override {}
   BOOL HasExtraButton(int /*index*/) override { return FALSE; }
-  void PaintTable(CDC* /*dc*/) override {}
+  void PaintTable(CDC* dc) override;
   void CreateSceneParts() override {}
   void ShowStartControls(int /*show*/) override {}
-  void OnViewMouseMove(UINT /*keys*/, int /*x*/, int /*y*/) override {}
-  void OnViewLButtonDown(UINT /*keys*/, int /*x*/, int /*y*/) override {}
-  void OnViewRButtonDown(UINT /*keys*/, int /*x*/, int /*y*/) override {}
-  int OnViewRButtonUp(UINT /*keys*/, int /*x*/, int /*y*/) override { return 0; }
+  // The GDI pane's mouse reaches the table's own handlers.
+  void OnViewMouseMove(UINT keys, int x, int y) override { OnTableMouseMove(keys, x, y); }
+  void OnViewLButtonDown(UINT keys, int x, int y) override { OnTableLButtonDown(keys, x, y); }
+  void OnViewRButtonDown(UINT keys, int x, int y) override { OnTableRButtonDown(keys, x, y); }
+  int OnViewRButtonUp(UINT keys, int x, int y) override { return OnTableRButtonUp(keys, x, y); }
   int IsInputLocked() override { return m_bInputLocked; }
   BOOL CheckSeatState(int /*seat*/) override { return FALSE; }
   RECT* GetClipRect() override { return &m_rcClip; }
 
   // ---- the framework's services, as the table reaches them ----
   virtual CMJAppGameInfo* GetGameInfo();
-  virtual void InitPaintObjects() {}
+  virtual void InitPaintObjects();
   virtual void LoadTableResources() {}
   virtual void ClearHandMarks();
   virtual void OnServerMessage(int /*id*/, const void* /*body*/) {}
@@ -146,28 +148,28 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual int GetCentrePanelWidth() { return 0; }
   virtual int GetCentrePanelHeight() { return 0; }
   virtual void GetCentrePanelRect(RECT* /*out*/) {}
-  virtual void PaintInfoPanel(CDC* /*dc*/) {}
+  virtual void PaintInfoPanel(CDC* dc);
   virtual void GetInfoPanelRect(RECT* /*out*/) {}
   virtual void DiceRollStep(int /*die1*/, int /*die2*/) {}
   virtual void GetDiceRect(RECT* /*out*/) {}
   virtual void PaintDice(CDC* /*dc*/) {}
   virtual void GetShownTileRect(int /*seat*/, RECT* /*out*/) {}
-  virtual void PaintShownTile(CDC* /*dc*/, int /*seat*/) {}
+  virtual void PaintShownTile(CDC* dc, int seat);
   // Hands.
-  virtual void DealHands() {}
+  virtual void DealHands();
   virtual int IsHandKnown(int /*seat*/) { return 0; }
-  virtual void DropHandTile(int /*target*/) {}
+  virtual void DropHandTile(int target);
   virtual void EndDragAtCursor() {}
   virtual int FindHandTile(int /*seat*/, int /*tile*/) { return -1; }
-  virtual int GetSelectedIndex(int /*seat*/) { return -1; }
-  virtual int HitTestLocalHand(int /*x*/, int /*y*/) { return -1; }
-  virtual int HitTestLocalRecord(int /*x*/, int /*y*/) { return -1; }
+  virtual int GetSelectedIndex(int seat);
+  virtual int HitTestLocalHand(int x, int y);
+  virtual int HitTestLocalRecord(int x, int y);
   virtual int HitTestLocalColumn(int /*x*/, int /*y*/) { return -1; }
-  virtual void SelectOnly(int /*seat*/, int /*index*/) {}
+  virtual void SelectOnly(int seat, int index);
   virtual void RemoveHandTile(int /*seat*/, int /*tile*/) {}
   virtual int DimAllButFlowers() { return 0; }
   virtual int DimAllButChowCandidates() { return 0; }
-  virtual int DimAllButKongCandidates() { return 0; }
+  virtual int DimAllButKongCandidates();
   virtual void ClearSelectionMarks() {}
   virtual void ClearNewMarks() {}
   virtual void HideSeatHand(int /*seat*/) {}
@@ -181,12 +183,12 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual void PaintSeatTiles0(CDC* /*dc*/) {}
   virtual void PaintSeatTiles1(CDC* /*dc*/) {}
   virtual void PaintSeatTiles2(CDC* /*dc*/) {}
-  virtual void PaintSeatTiles3(CDC* /*dc*/) {}
+  virtual void PaintSeatTiles3(CDC* dc);
   virtual void PaintSeatTiles(CDC* /*dc*/) {}
-  virtual void OnTableMouseMove(UINT /*keys*/, int /*x*/, int /*y*/) {}
-  virtual void OnTableRButtonDown(UINT /*keys*/, int /*x*/, int /*y*/) {}
+  virtual void OnTableMouseMove(UINT keys, int x, int y);
+  virtual void OnTableRButtonDown(UINT keys, int x, int y);
   virtual int OnTableRButtonUp(UINT /*keys*/, int /*x*/, int /*y*/) { return 0; }
-  virtual void OnTableLButtonDown(UINT /*keys*/, int /*x*/, int /*y*/) {}
+  virtual void OnTableLButtonDown(UINT keys, int x, int y);
   // Wall.
   virtual void PaintWall(CDC* /*dc*/) {}
   virtual void GetWallSideRect(int /*side*/, RECT* /*out*/) {}
@@ -227,17 +229,17 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual CString GetVoiceFolder(int /*seat*/) { return CString(); }
   virtual CString ClaimSoundName(int /*code*/) { return CString(); }
   // Laying hands down and placing melds, each with its per-position variants.
-  virtual void LayWinningTile(int /*seat*/, int /*tile*/) {}
+  virtual void LayWinningTile(int seat, int tile);
   virtual void LayDownHand(int /*seat*/, const int* /*list*/) {}
-  virtual void LayDownHand0(const int* /*list*/) {}
-  virtual void LayDownHand1(const int* /*list*/) {}
-  virtual void LayDownHand2(const int* /*list*/) {}
-  virtual void LayDownHand3(const int* /*list*/) {}
+  virtual void LayDownHand0(const int* list);
+  virtual void LayDownHand1(const int* list);
+  virtual void LayDownHand2(const int* list);
+  virtual void LayDownHand3(const int* list);
   virtual void LayDownHandWithDrawn(int /*seat*/, const int* /*list*/) {}
-  virtual void LayDownHandWithDrawn0(const int* /*list*/) {}
-  virtual void LayDownHandWithDrawn1(const int* /*list*/) {}
-  virtual void LayDownHandWithDrawn2(const int* /*list*/) {}
-  virtual void LayDownHandWithDrawn3(const int* /*list*/) {}
+  virtual void LayDownHandWithDrawn0(const int* list);
+  virtual void LayDownHandWithDrawn1(const int* list);
+  virtual void LayDownHandWithDrawn2(const int* list);
+  virtual void LayDownHandWithDrawn3(const int* list);
   virtual void PlaceChi(int /*seat*/, const void* /*message*/) {}
   virtual void PlaceChi0(const void* /*message*/) {}
   virtual void PlaceChi1(const void* /*message*/) {}
@@ -259,15 +261,15 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual void PlaceConcealedKong2(const void* /*message*/) {}
   virtual void PlaceConcealedKong3(const void* /*message*/) {}
   virtual void PlaceAddedKong(int /*seat*/, const void* /*message*/) {}
-  virtual void PlaceAddedKong0(const void* /*message*/) {}
-  virtual void PlaceAddedKong1(const void* /*message*/) {}
-  virtual void PlaceAddedKong2(const void* /*message*/) {}
-  virtual void PlaceAddedKong3(const void* /*message*/) {}
+  virtual void PlaceAddedKong0(const void* message);
+  virtual void PlaceAddedKong1(const void* message);
+  virtual void PlaceAddedKong2(const void* message);
+  virtual void PlaceAddedKong3(const void* message);
   virtual int SetHandFacesFrom1(int /*seat*/, const int* /*list*/) { return 0; }
   virtual int SetHandFacesFrom0(int /*seat*/, const int* /*list*/) { return 0; }
-  virtual void LoadTableBitmaps() {}
+  virtual void LoadTableBitmaps();
   virtual void CloseHandGap(int /*seat*/) {}
-  virtual void SortDrawnTileIn(int /*seat*/) {}
+  virtual void SortDrawnTileIn(int seat);
   virtual void TakeMeldTiles(int /*seat*/, const void* /*message*/) {}
   virtual void TakeExposedKongTiles(int /*seat*/, const void* /*message*/) {}
   virtual void TakeConcealedKongTiles(int /*seat*/, const void* /*message*/) {}
@@ -282,8 +284,8 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual int GetPendingOperation() { return 0; }
   virtual void SetPendingOperation(int /*operation*/) {}
   virtual void GetClockRect(RECT* /*out*/) {}
-  virtual void PaintTurnClock(CDC* /*dc*/) {}
-  virtual void QX_MoveClockHand(int /*from*/, int /*to*/) {}
+  virtual void PaintTurnClock(CDC* dc);
+  virtual void QX_MoveClockHand(int from, int to);
   virtual int QX_GetPointTo() { return 0; }
   virtual void SetClockDirection(int /*direction*/) {}
   // Local moves, time-outs and the bars.
@@ -294,15 +296,15 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual int DoPeng() { return 0; }
   virtual int DoChi() { return 0; }
   virtual int DoReplaceFlower(int /*index*/) { return 0; }
-  virtual int DoDiscard(int /*index*/) { return 0; }
+  virtual int DoDiscard(int index);
   virtual void SendRequest229505() {}
   virtual void OnClockExpired() {}
-  virtual void EndLocalOperation() {}
+  virtual void EndLocalOperation();
   virtual void ShowOperateButton(int /*button*/, int /*show*/) {}
   virtual void HideOperateBar(int /*show*/) {}
-  virtual void RollDice() {}
+  virtual void RollDice();
   virtual int DoDraw() { return 0; }
-  virtual void ShowJokerDrawn() {}
+  virtual void ShowJokerDrawn();
   virtual void OfferOwnKong() {}
   virtual void OfferSelfDrawnWin(int /*claimFlags*/) {}
   // Requests (table_requests.cpp). Waited ones block until the reply; the
@@ -404,4 +406,67 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   int m_nMoveSequence = 0;
   std::vector<QueuedServerMessage> m_moveLog;
   int m_nHandGeneration = 0;
+
+  // ---- the GDI table (version 1): its own helpers and state ----
+ protected:
+  // Its bodies run only in a table of that version; the engine table's own
+  // bodies replace them, and until they do its calls find nothing to do.
+  bool IsGdiTable() const { return m_nTableVersion == 1; }
+  int V1HandRecordLimit();
+  int V1FindPungBlock(int view, int tile);
+  void V1StackOnPung(int view, const void* message);
+  void V1ShiftPungDown(int view, const void* message);
+  void V1LaidPlace(int view, int i, int* x, int* y);
+  void V1LayRecords(int view, int first, int last);
+  void V1LayDownHand(int view, const int* list);
+  void V1LayDownHandWithDrawn(int view, const int* list);
+  int V1HandSizeLimit();
+  // The drag state's fields, in the table's order.
+  enum { kDragFace, kDragNewMark, kDragSource, kDragX, kDragY, kDragging, kDropDone, kGrabOffset, kDragZ };
+  void V1EndDrop();
+  void V1CopyTileMarks(TileRecord& to, const TileRecord& from);
+  void V1LowerLifted();
+  void V1DropOutside(int x, const RECT& area);
+  int V1CountRaised();
+  void V1KongChosen(int index);
+  void V1ChiChosen();
+ public:
+  // The pane keeps these results as its mouse state (2: capture the mouse).
+  int V1MouseMove(UINT keys, int x, int y);
+  int V1RButtonDown(int x, int y);
+  // The painting objects: four fonts and the skin's named bitmaps.
+  enum { kV1Fonts = 4, kV1Bitmaps = 32 };
+  enum V1Bitmap { V1_CLOCK, V1_CLOCK_HAND, V1_CLOCK_DIGIT, V1_SMALLBACK0, V1_SMALLBACK1, V1_BACK0, V1_BACK1,
+                  V1_LARGE1, V1_LARGE2, V1_MIDDLE0, V1_MIDDLE1, V1_MIDDLE2, V1_MIDDLE3, V1_SIDE0, V1_SIDE1,
+                  V1_SIDE2, V1_SMALL0, V1_SMALL1, V1_JOKER, V1_HU, V1_DICE1 };
+  CFont* V1Font(int index) { return index >= 0 && index < kV1Fonts ? &m_v1Fonts[index] : nullptr; }
+  HBITMAP V1BitmapHandle(int index) { return index >= 0 && index < kV1Bitmaps ? m_v1Bitmaps[index] : nullptr; }
+
+ protected:
+  void V1Blit(CDC* dc, int bitmap, int x, int y, int w, int h, int sx, int sy, COLORREF key = 0xFF0000);
+ public:
+  struct V1ClockFace {
+    int pointTo = 0, seconds = 0, digitsShown = 0;
+    int handX = 4, handY = 4, digitsX = 24, digitsY = 25;
+  };
+  void V1PaintClockFace(CDC* dc, const RECT& box, const V1ClockFace& face);
+
+ protected:
+  void V1PaintSeat(CDC* dc, int view);
+  static int V1ClockPath(int from, int to, int* path);
+  void V1MoveClockHand(int from, int to);
+  void V1LoseClaimSecond();
+  void V1ToggleKongChoice();
+  // The pane's kong button, whose caption is the kong choice's state.
+  virtual HWND V1KongButton();
+  virtual HWND V1StartButton();
+ public:
+  void OnTimer(UINT_PTR id) override;
+  // Timers 1984-2008 of the GDI table; nothing uses them.
+  virtual void V1OnTimerHook(UINT_PTR /*id*/) {}
+
+ protected:
+  void V1PaintStanding(CDC* dc, const RECT& area, const TileRecord& r);
+  CFont m_v1Fonts[kV1Fonts];
+  HBITMAP m_v1Bitmaps[kV1Bitmaps] = {};
 };
