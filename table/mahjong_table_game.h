@@ -197,6 +197,9 @@ class MahjongTableGame : public MahjongTableBase {
   virtual int RequestAddedKongEx(const int* tiles, int* body, int* reply);
   virtual int RequestChiEx(const int* pair, int* body);
 
+  // ---- voices through the engine's sound player (table_sounds.cpp) ----
+  void PlayVoiceFile(int seat, const char* base) override;
+
   // ---- notifications of play (table_notifications.cpp) ----
   void OnGameStart() override;
   void OnTileDrawn(const void* body, size_t length) override;
