@@ -115,8 +115,16 @@ class MahjongTableGame : public MahjongTableBase {
   virtual void SetSkinFolder(const char* style);
   virtual void SetSoundFolder(const char* style);
   virtual void LoadAIWeights() {}
-  virtual void OnCmdMusic() {}
-  virtual void OnCmdSkin() {}
+  // ---- skin and music switches (skin_switch.cpp) ----
+  // The next style after the current one whose name is set and differs;
+  // at most two are tried; -1 when neither qualifies.
+  int NextSkinIndex() const;
+  virtual void OnCmdMusic();
+  virtual void OnCmdSkin();
+  // The music file is open and playing.
+  bool IsMusicPlaying();
+  // Both bars take the new style's frame pictures and are shown.
+  virtual void RebuildBars() {}
 
   // ---- result of a hand (table/settlement_panel.cpp) ----
   // Lays every hand open from the stored result and marks the winner.
@@ -154,7 +162,7 @@ class MahjongTableGame : public MahjongTableBase {
 
   // ---- operations of the table's other pieces: empty here until those
   // pieces fill them ----
-  virtual void ReleaseTablePictures() {}
+  virtual void ReleaseTablePictures();
   virtual void GetBarButtonFrame(PictureRef* out, UINT /*controlId*/) {
     if (out) *out = PictureRef{};
   }

@@ -2,6 +2,7 @@
 // voice folder, the quiet option and the sound layer's flags.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,144 @@ TEST_F(TableVoices, TheGdiTablePlaysTheSameFilesItself) {
   EXPECT_EQ(sounds[0].call, "PlaySoundA");
   EXPECT_EQ(sounds[0].source, Win("bin/sound/0a/") + "51.wav");
   EXPECT_EQ(sounds[0].flags, static_cast<DWORD>(SND_FILENAME | SND_ASYNC));
+}
+
+}  // namespace
+}  // namespace table_harness
+
+namespace table_test {
+namespace {
+
+// ---- the skin switch ------------------------------------------------------------
+
+class SkinSwitch : public TableFixture {};
+
+TEST_F(SkinSwitch, TheNextStyleWithANameOfItsOwn) {
+  struct Case {
+    const char* styles[3];
+    int from, to;
+  };
+  const Case cases[] = {
+      {{"Alpha", "Alpha", "Alpha"}, 0, 0},  // all equal: nothing happens
+      {{"Alpha", "", "Beta"}, 0, 2},        // an empty name is skipped
+      {{"Alpha", "Alpha", "Beta"}, 0, 2},   // so is the current name
+      {{"Alpha", "Beta", "Gamma"}, 2, 0},   // round from the last
+      {{"Alpha", "Beta", "Beta"}, 1, 0},
+      {{"", "Alpha", ""}, 1, 1},            // neither of the two tries qualifies
+      {{"Alpha", "Beta", "Gamma"}, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.styles[0]) + "," + c.styles[1] + "," + c.styles[2] + " from " + std::to_string(c.from));
+    WriteIni(std::string("[SKIN]\nStyle0=") + c.styles[0] + "\nStyle1=" + c.styles[1] + "\nStyle2=" + c.styles[2] +
+             "\nDefault=" + std::to_string(c.from) + "\n");
+    RecordingTable t;
+    t.OnLoadResources();
+    const size_t loaded = t.pictures.size();
+    t.MahjongTableGame::OnCmdSkin();  // the double only records the command
+    EXPECT_EQ(t.GetSkinIndex(), c.to);
+    EXPECT_STREQ(t.GetCurrentStyle(), c.styles[c.to][0] ? c.styles[c.to] : "");
+    const bool switched = c.from != c.to;
+    EXPECT_EQ(t.pictures.size() > loaded, switched);
+    if (switched) {
+      EXPECT_EQ(t.pictures.back().folder, Win(std::string("bin/skins/") + c.styles[c.to] + "/"));
+      EXPECT_EQ(t.GetSoundFolder(), Win(std::string("bin/sound/") + c.styles[c.to] + "/"));
+      EXPECT_NE(std::find(t.calls.begin(), t.calls.end(), "RedrawTable 100"), t.calls.end());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace table_test
+
+namespace table_harness {
+namespace {
+
+using platform::sound::testing::MciRecord;
+
+class RealSkinSwitch : public TableHarness {
+ protected:
+  void SetUp() override {
+    TableHarness::SetUp();
+    if (!HaveAssets()) GTEST_SKIP() << "the asset tree is not built";
+    UseAssets();
+    WriteIni("[SKIN]\nStyle0=Classic\nStyle1=Jade\nStyle2=Classic\nDefault=0\n");
+  }
+  static std::vector<std::string> Mci() {
+    std::vector<std::string> out;
+    for (const MciRecord& r : platform::sound::testing::MciCommands()) out.push_back(r.command);
+    return out;
+  }
+  MahjongVariantTable real;
+};
+
+// A sprite made before the switch names its picture by id and draws the new
+// style's picture; so does the cloth behind it.
+TEST_F(RealSkinSwitch, LiveSpritesAndTheClothDrawTheNewStyle) {
+  ASSERT_TRUE(Serve(Script("enter_idle_image.txt")));
+  ASSERT_TRUE(StartTable(&real));
+  const PictureRef face = real.GetPictureFrameRect(real.GetSkinPicture(PIC_LARGE), 0);
+  ASSERT_GT(face.width, 0);
+  const int w0 = face.width / 47;
+  Entity* tile = real.CreatePictureEntity(2, 400, 200, face.pictureId, 0, 0, w0, face.height, 0, 0xFF00FF);
+  ASSERT_NE(tile, nullptr);
+  real.ShowEntity(tile, TRUE);
+  tile->Commit();
+  Frames(2);
+  // The tile as drawn (the styles differ in the edges of the faces).
+  auto tileRow = [&] {
+    std::vector<uint32_t> pixels;
+    for (int y = 200 - face.height / 2; y < 200 + face.height / 2; ++y)
+      for (int x = 400 - w0 / 2; x < 400 + w0 / 2; ++x) pixels.push_back(PanePixel(x, y) & 0xFFFFFF);
+    return pixels;
+  };
+  const uint32_t clothBefore = PanePixel(60, 300);
+  const std::vector<uint32_t> tileBefore = tileRow();
+  real.OnCmdSkin();
+  EXPECT_EQ(real.GetSkinIndex(), 1);
+  Frames(2);
+  EXPECT_NE(PanePixel(60, 300), clothBefore);
+  EXPECT_TRUE(tileRow() != tileBefore);
+  // And back: the third name equals the first, so two steps reach it.
+  real.OnCmdSkin();
+  EXPECT_EQ(real.GetSkinIndex(), 2);
+  Frames(2);
+  EXPECT_EQ(PanePixel(60, 300), clothBefore);
+  EXPECT_TRUE(tileRow() == tileBefore);
+}
+
+TEST_F(RealSkinSwitch, MusicOnOffAndAcrossASkinSwitchAndARestart) {
+  ASSERT_TRUE(Serve(Script("enter_idle_image.txt")));
+  ASSERT_TRUE(StartTable(&real));
+  platform::sound::testing::Reset();
+  const std::string classic = Win("bin/sound/Classic/") + "default.mp3";
+  const std::string jade = Win("bin/sound/Jade/") + "default.mp3";
+  real.OnCmdMusic();
+  EXPECT_EQ(real.GetMusicFlag(), 1);
+  EXPECT_EQ(Mci(), (std::vector<std::string>{"open " + classic, "status " + classic + " length", "play " + classic}));
+  // The switch carries the music to the new style's folder.
+  platform::sound::testing::Reset();
+  real.OnCmdSkin();
+  EXPECT_EQ(Mci(), (std::vector<std::string>{"close " + classic, "open " + jade, "status " + jade + " length",
+                                             "play " + jade}));
+  EXPECT_EQ(real.GetMusicFlag(), 1);
+  real.OnShutdown();
+  {
+    MahjongVariantTable next;
+    next.OnLoadResources();
+    EXPECT_EQ(next.GetMusicFlag(), 1) << "on at the next start";
+  }
+  platform::sound::testing::Reset();
+  real.OnCmdMusic();
+  EXPECT_EQ(real.GetMusicFlag(), 0);
+  EXPECT_EQ(Mci(), (std::vector<std::string>{"close " + jade}));
+  real.OnShutdown();
+  MahjongVariantTable next;
+  next.OnLoadResources();
+  EXPECT_EQ(next.GetMusicFlag(), 0) << "off stays off";
+  // Off: a switch leaves the music alone.
+  platform::sound::testing::Reset();
+  real.OnCmdSkin();
+  EXPECT_TRUE(Mci().empty());
 }
 
 }  // namespace
