@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
   }
   const double perSecond = Median(reporter.rate, "BM_Notifications/real_time");
   if (perSecond > 0)
-    std::printf("notifications delivered to a thread queue: %.0f per second  (target >= 20000)\n", perSecond);
+    std::printf("notifications delivered to a thread queue: %.0f per second  (target >= 500000)\n", perSecond);
   benchmark::Shutdown();
   return 0;
 }

@@ -175,11 +175,7 @@ void EngineSystem::RenderFrame() {
   if (!composition_.dc) return;
   if (scene_.GetRenderer()->RenderFrame(scene_.GetNow(), composition_.dc) < 0) return;
   finished_ = FrameBuffer::Composition;
-  if (showFrameTime_ || showDirtyAreas_) {
-    BitBlt(overlay_.dc, 0, 0, logicalWidth_, logicalHeight_, composition_.dc, 0, 0, SRCCOPY);
-    OnDrawOverlay();
-    finished_ = FrameBuffer::Overlay;
-  }
+  if (DrawDebugOverlay()) finished_ = FrameBuffer::Overlay;
   if (deviceWidth_ != logicalWidth_ || deviceHeight_ != logicalHeight_) {
     StretchBlt(device_.dc, 0, 0, deviceWidth_, deviceHeight_, GetBufferDC(finished_), 0, 0, logicalWidth_,
                logicalHeight_, SRCCOPY);
@@ -232,8 +228,11 @@ INT EngineSystem::OnSystemCallback(EngineMessage message) {
   const InputState* state = reinterpret_cast<const InputState*>(p);
   if (id >= kDefaultBehaviourBase && id <= 65) return DefaultBehaviour(id, p);
   switch (id) {
+    case 67:
+      // The frame travels as its control id, looked up now.
+      EnableFrameButtons(static_cast<UINT>(p));
+      return 0;
     case 66:
-    case 67:  // the button frames' re-enabling comes with the widgets
     case 68:
       return 0;
     case 81:
@@ -268,7 +267,7 @@ INT EngineSystem::OnSystemCallback(EngineMessage message) {
       if (state && scene_.GetControl(state->hoveredControl)) EdgeScroll(*state);
       return 1;
     case 88:
-      if (p) ShowMessageBox(reinterpret_cast<const char*>(p));
+      if (p) MessageBoxText(reinterpret_cast<const char*>(p), MB_BOX_OK, 1000, -1000, -1000, 100, 80, 0, 0, 0);
       return 1;
     case 91:
       return OnCallback91(p);

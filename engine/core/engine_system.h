@@ -12,6 +12,22 @@
 #include "platform/gdi/gdi.h"
 
 class TextRenderer;
+class AdvancedButton;
+class BUTTONFRAME;
+struct ButtonFramePictures;
+
+// What MessageBoxText hands to ShowMessageBox.
+struct MessageBoxRecord {
+  UINT type = 0;  // 1 an OK button, 8 also a Cancel button; 0 none
+  char text[1024] = {};
+  UINT okMessage = 0;
+  UINT cancelMessage = 0;
+  UINT target = 0;  // control id of both messages
+  INT width = 0, height = 0;
+  UINT entityId = 0;  // the box's canvas
+  UINT duration = 0;
+};
+enum : UINT { MB_BOX_OK = 1, MB_BOX_CANCEL = 8 };
 
 class EngineSystem : public EngineObject {
  public:
@@ -36,9 +52,10 @@ class EngineSystem : public EngineObject {
   virtual void OnSize() {}
   virtual void OnUpdate() {}
   virtual void InitDefaultFont();
-  // The engine's own message box; its drawing comes with the console stage.
-  virtual void ShowMessageBox(const char* /*text*/) {}
-  virtual INT OnConsoleCommand(const char* /*text*/) { return 0; }
+  // Fills and decorates the box canvas the record names.
+  virtual void ShowMessageBox(MessageBoxRecord* record);
+  // 1 when the text is one of the console commands (compared whole, case-sensitive).
+  virtual INT OnConsoleCommand(const char* text);
   virtual void OnMouseLeave();
   virtual void OnMouseEnter() {}
   virtual void OnResize(HDC dc, INT width, INT height);
@@ -126,6 +143,26 @@ class EngineSystem : public EngineObject {
   POINT GetMousePos();
   void SetMouseMessage(UINT code, UINT message, UINT target);
   void SetHoverDelay(INT ms);
+
+  // ---- console, debug overlay, message box and widgets ----
+  // 999999 for a box with buttons, else the id of its fade-out action; x or
+  // y of -1000 centres the box on that axis. Texts keep 1023 bytes.
+  UINT MessageBoxText(const char* text, UINT type, UINT duration, INT x, INT y, INT width, INT height,
+                      UINT okMessage, UINT cancelMessage, UINT target);
+  void ShowSystemStats();
+  void ShowScreenSettings();
+  // 1 when the overlay was drawn into the overlay buffer.
+  INT DrawDebugOverlay();
+  BOOL IsShowingFps() const { return showFrameTime_; }
+  BOOL IsShowingInvalidArea() const { return showDirtyAreas_; }
+  // The message box's button: registered, its canvas on layer 4 bound with flags 144.
+  AdvancedButton* NewAdvancedButton(UINT message, UINT target, INT x, INT y, INT width, INT height,
+                                    BOOL visible);
+  BUTTONFRAME* CreateButtonFrame(INT count, const ButtonFramePictures* pictures);
+  // SystemCallback 67: the frame named by its control id gets its picture
+  // buttons back (tint 0, enabled, their leave slot posted).
+  void EnableFrameButtons(UINT frameControlId);
+  void FadeButtonFrame(BUTTONFRAME* frame, double step, double target);
 
   // ---- canvases by entity id ----
   // Text into a canvas's pixels through `renderer` (null: the shared one);

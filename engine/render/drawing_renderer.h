@@ -64,6 +64,7 @@ class DrawingRenderer : public Renderer {
   RenderLayer& GetLayer(INT layer) { return layers_[Clamp(layer)]; }
   const PixelBuffer& GetWorkBuffer() const { return work_; }
   DWORD GetFrameTime() const override { return frameTime_; }
+  std::vector<RECT> GetDirtyRects() const override { return dirtyList_; }
 
  private:
   static INT Clamp(INT layer) { return layer < 0 ? 0 : layer >= kLayerCount ? kLayerCount - 1 : layer; }

@@ -3,6 +3,8 @@
 // stands in where tests want to see the calls.
 #pragma once
 
+#include <vector>
+
 #include "engine/core/engine_types.h"
 #include "platform/gdi/gdi.h"
 
@@ -24,6 +26,8 @@ class Renderer {
   virtual void ClearFrameDrawn() = 0;
   // The time the last frame was drawn for.
   virtual DWORD GetFrameTime() const = 0;
+  // The screen rectangles the last frame redrew (the debug overlay outlines them).
+  virtual std::vector<RECT> GetDirtyRects() const { return {}; }
 
   // View.
   virtual ViewInfo GetView() const = 0;

@@ -32,9 +32,9 @@ class SoundPlayer {
   HMODULE InitBass();
   virtual void DisableBass() { useBass_ = FALSE; }
 
-  void PlayEffectName(const char* name);
-  void PlayEffectFile(const char* path);
-  void PlayEffectId(UINT id, const char* type);
+  virtual void PlayEffectName(const char* name);
+  virtual void PlayEffectFile(const char* path);
+  virtual void PlayEffectId(UINT id, const char* type);
 
   BOOL IsOpen() const { return open_; }
   BOOL IsPlaying() const { return playing_; }

@@ -15,6 +15,9 @@ class ScriptInterpreter : public EngineObject {
   // Compiles and keeps a script's text: -1 when it cannot. The compiler comes
   // with the interpreter's own stage; until then every text is refused.
   virtual INT LoadScriptText(const char* /*text*/) { return -1; }
+  // What the engine's statistics box shows; none until scripts can load.
+  virtual INT GetLoadedScriptCount() const { return 0; }
+  virtual INT GetRunningScriptCount() const { return 0; }
 
  private:
   BYTE groups_ = 0;

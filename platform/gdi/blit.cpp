@@ -129,15 +129,21 @@ Weights AreaWeights(long long from, long long to, long long w, long long ws, boo
 }
 
 // The row loops of the average, also built for AVX2 (a 32-bit multiply per
-// lane), chosen when the processor has it.
-__attribute__((target_clones("avx2", "default"))) void AddScaled(uint32_t* __restrict acc,
+// lane), chosen when the processor has it. ThreadSanitizer cannot run the
+// chooser (an ifunc resolver, called before it starts): one build there.
+#ifdef __SANITIZE_THREAD__
+#define MJ_ROW_CLONES
+#else
+#define MJ_ROW_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+MJ_ROW_CLONES void AddScaled(uint32_t* __restrict acc,
                                                                  const uint32_t* __restrict h, uint32_t w, int n) {
   for (int k = 0; k < n; ++k) acc[k] += h[k] * w;
 }
 
 // One tap of the horizontal sums: per destination column the source pixel
 // at pos[i] weighted by wt[i], added to the three channel runs of out.
-__attribute__((target_clones("avx2", "default"))) void AddTap(const uint32_t* __restrict row,
+MJ_ROW_CLONES void AddTap(const uint32_t* __restrict row,
                                                               const int* __restrict pos,
                                                               const uint32_t* __restrict wt, int n,
                                                               uint32_t* __restrict out) {
@@ -151,7 +157,7 @@ __attribute__((target_clones("avx2", "default"))) void AddTap(const uint32_t* __
 
 // Channel runs of n sums back into pixels. Each sum is 255 x 4096 x 4096 at
 // most: it fits 32 bits.
-__attribute__((target_clones("avx2", "default"))) void PackSums(const uint32_t* __restrict acc, int n,
+MJ_ROW_CLONES void PackSums(const uint32_t* __restrict acc, int n,
                                                                 uint32_t* __restrict out) {
   constexpr uint32_t kHalf = 1u << (2 * kShareBits - 1);
   const uint32_t *a0 = acc, *a1 = acc + n, *a2 = acc + 2 * n;

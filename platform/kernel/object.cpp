@@ -1,6 +1,7 @@
 #include "platform/kernel/object.h"
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -99,7 +100,21 @@ class WaitRegistration {
 };
 
 void Waitable::NotifyLocked() {
-  for (Waiter* w : waiters_) w->cv.notify_one();
+  for (Waiter* w : waiters_) NudgeLocked(w);
+}
+
+void NudgeLocked(Waiter* w) {
+  if (!w->polling) {
+    w->cv.notify_one();
+  } else if (!w->fdWoken) {
+    w->fdWoken = true;
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = write(w->wakeFd, &one, sizeof one);
+  }
+}
+
+Waiter::~Waiter() {
+  if (wakeFd >= 0) close(wakeFd);
 }
 
 void RegisterWaiterLocked(Waitable* w, Waiter* waiter) { WaitRegistration::Add(w, waiter); }

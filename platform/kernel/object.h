@@ -67,10 +67,19 @@ class ThreadObject : public Waitable {
 
 // One per thread that waits (or was started by the layer), keyed by thread id.
 struct Waiter {
+  ~Waiter();
   DWORD threadId = 0;
   std::condition_variable cv;
   bool wake = false;  // a WakeThread not yet seen by the waiting thread
+  // A wait that also watches descriptors sleeps in the system, not on `cv`;
+  // it is woken through this eventfd (made on first such wait).
+  int wakeFd = -1;
+  bool polling = false;  // blocked on wakeFd's set: notify by writing it
+  bool fdWoken = false;  // written since the thread began polling
 };
+
+// Wakes a waiting thread whichever way it sleeps; under SyncMutex().
+void NudgeLocked(Waiter* w);
 
 // The calling thread's waiter, made and registered on first use. Call without SyncMutex() held.
 Waiter& CurrentWaiter();

@@ -1,9 +1,14 @@
 #include "platform/kernel/sync.h"
 
+#include <sys/eventfd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <climits>
 
 #include "platform/kernel/error.h"
 #include "platform/kernel/object.h"
+#include "platform/kernel/poll_set.h"
 
 namespace {
 
@@ -67,7 +72,7 @@ DWORD WaitForMultipleObjects(DWORD n, const HANDLE* handles, BOOL waitAll, DWORD
 namespace platform {
 
 DWORD WaitForObjectsOr(DWORD n, const HANDLE* handles, DWORD timeoutMs,
-                       const std::function<bool()>& extra) {
+                       const std::function<bool()>& extra, PollSet* polls) {
   if (n > MAXIMUM_WAIT_OBJECTS || (n > 0 && !handles)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return WAIT_FAILED;
@@ -85,6 +90,8 @@ DWORD WaitForObjectsOr(DWORD n, const HANDLE* handles, DWORD timeoutMs,
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : timeoutMs);
 
   Waiter& self = CurrentWaiter();
+  if (polls && self.wakeFd < 0) self.wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (self.wakeFd < 0) polls = nullptr;  // no descriptor to spare: sleep as any wait does
   std::unique_lock<std::mutex> lock(SyncMutex());
   for (DWORD i = 0; i < n; ++i) RegisterWaiterLocked(objects[i].get(), &self);
   struct Unregister {
@@ -119,6 +126,23 @@ DWORD WaitForObjectsOr(DWORD n, const HANDLE* handles, DWORD timeoutMs,
       lookAtExtra = static_cast<bool>(extra);
       continue;
     }
+    if (polls) {
+      int ms = -1;
+      if (!forever) {
+        auto left = deadline - Clock::now();
+        if (left <= Clock::duration::zero()) return WAIT_TIMEOUT;
+        ms = static_cast<int>(std::min<int64_t>(std::chrono::ceil<std::chrono::milliseconds>(left).count(), INT_MAX));
+      }
+      // From here a notifier writes the eventfd; a wake from before is in `self.wake`.
+      self.polling = true;
+      self.fdWoken = false;
+      lock.unlock();
+      const bool ran = polls->Wait(self.wakeFd, ms);
+      lock.lock();
+      self.polling = false;
+      if (ran) lookAtExtra = static_cast<bool>(extra);
+      continue;
+    }
     if (forever) {
       self.cv.wait(lock);
     } else {
@@ -132,7 +156,7 @@ void WakeThread(DWORD threadId) {
   std::lock_guard<std::mutex> lock(SyncMutex());
   if (Waiter* w = FindWaiterLocked(threadId)) {
     w->wake = true;
-    w->cv.notify_one();
+    NudgeLocked(w);
   }
 }
 

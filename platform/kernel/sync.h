@@ -55,13 +55,17 @@ LONG InterlockedCompareExchange(volatile LONG* p, LONG exchange,  // returns the
 
 namespace platform {
 
+class PollSet;
+
 // Blocks until one of the n kernel objects is signalled (lowest index wins; an auto-reset event is
 // reset by the wait), until `extra` returns true (checked before blocking and after every
 // WakeThread of this thread), or until timeoutMs of real time pass (INFINITE: never).
 // Returns WAIT_OBJECT_0 + i, WAIT_OBJECT_0 + n when `extra` was true, WAIT_TIMEOUT or WAIT_FAILED.
-// `extra` runs without any lock of the layer held.
+// `extra` runs without any lock of the layer held. With `polls` the thread
+// sleeps in that set instead, running its handlers as their descriptors
+// become ready, and looks at `extra` again after any handler ran.
 DWORD WaitForObjectsOr(DWORD n, const HANDLE* handles, DWORD timeoutMs,
-                       const std::function<bool()>& extra);
+                       const std::function<bool()>& extra, PollSet* polls = nullptr);
 // Makes a thread blocked in WaitForObjectsOr re-check `extra`; a wake that arrives just before the
 // thread blocks is not lost. No effect on a thread that never waits.
 void WakeThread(DWORD threadId);

@@ -1,8 +1,10 @@
 // State shared by the window, queue, timer and paint code of the user layer.
-// One process-wide mutex guards all of it; it is never held while a window
-// procedure runs, so after any unlock a window is found again by its handle.
+// One process-wide mutex guards it, but for each queue's messages, which have
+// a lock of their own; neither is held while a window procedure runs, so after
+// any unlock a window is found again by its handle.
 #pragma once
 
+#include <atomic>
 #include <bitset>
 #include <chrono>
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include "platform/gdi/region.h"
 #include "platform/gdi/surface.h"
 #include "platform/kernel/error.h"
+#include "platform/kernel/poll_set.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/thread.h"
 #include "platform/user/user.h"
@@ -25,6 +28,7 @@
 namespace platform::user {
 
 using Lock = std::unique_lock<std::mutex>;
+using QueueLock = std::lock_guard<std::mutex>;
 struct ThreadQueue;
 
 // The layer's own messages (above 0xC000, never seen by window procedures).
@@ -114,22 +118,63 @@ struct KeyChar {
   BYTE ch = 0;
 };
 
+// How many posted messages of each number wait, so that a retrieval filtered
+// by number passes over a queue holding none of its range without scanning it.
+class MessageTally {
+ public:
+  void Add(UINT m);
+  void Remove(UINT m);
+  bool AnyIn(UINT lo, UINT hi) const;  // 0, 0: any
+  void Clear() { counts_.clear(); }
+
+ private:
+  std::vector<std::pair<UINT, size_t>> counts_;  // a queue holds few different numbers
+};
+
+// The posted messages in order, with their tally.
+struct PostedList {
+  std::deque<MSG> list;
+  MessageTally tally;
+  void Push(const MSG& m) {
+    list.push_back(m);
+    tally.Add(m.message);
+  }
+  void Erase(std::deque<MSG>::iterator it) {
+    tally.Remove(it->message);
+    list.erase(it);
+  }
+  void Clear() {
+    list.clear();
+    tally.Clear();
+  }
+};
+
+// A thread's queue. Its own lock `mu` guards the message lists, `alive` and
+// the quit request, so posting to one thread and retrieving on another meet
+// only there; it is taken after S().mu when both are held, and nothing is
+// locked or called while it is held. Everything else is under S().mu.
 struct ThreadQueue {
   DWORD tid = 0;
-  bool alive = true;
+  std::mutex mu;
+  bool alive = true;  // changed under both locks: either one reads it
   std::deque<std::shared_ptr<SentMessage>> sent;
-  std::deque<MSG> posted;
+  PostedList posted;
   std::deque<InputMsg> input;
   bool quit = false;
   int quitCode = 0;
   std::vector<Timer> timers;
-  std::vector<Window*> windows;  // creation order, so parents come before children
-  bool news = false;             // something arrived since the thread last looked
-  DWORD lastMessageTime = 0;
+  std::vector<Window*> windows;    // creation order, so parents come before children
+  std::atomic<bool> news{false};   // something arrived since the thread last looked
+  DWORD lastMessageTime = 0;       // the thread's own
   UINT_PTR nextThreadTimerId = 1;
   HWND focus{};  // the thread's keyboard focus
   std::deque<KeyChar> keyChars;  // of routed key messages not yet translated
   std::bitset<256> keysSeen;     // the keys as the thread's retrieved key messages left them
+  // The sockets whose notices go to the thread's windows, watched by its
+  // queue waits; made when the first one registers, never replaced.
+  std::shared_ptr<platform::PollSet> polls;
+  std::atomic<platform::PollSet*> pollsSeen{nullptr};  // the same, for the thread without the lock
+  std::chrono::steady_clock::time_point socketsLooked;  // last made their notices; the thread's own
 };
 
 // The pointer as the device left it, and what the layer tracks of it.
@@ -173,13 +218,16 @@ void AddStandardClasses(State& s);
 using Deadline = std::optional<std::chrono::steady_clock::time_point>;
 // The one place a queue blocks: until `ready` holds (checked without the state
 // lock, again after every WakeQueueThread), the deadline passes or one of the
-// kernel objects is signalled. Returns the kernel wait's result.
+// kernel objects is signalled. Meanwhile the thread makes the notices of the
+// sockets it watches. Returns the kernel wait's result.
 DWORD WaitQueue(DWORD count, const HANDLE* handles, Deadline deadline, const std::function<bool()>& ready);
 void WakeQueueThread(const ThreadQueue& q);
 // The calling thread's queue, made on first use.
 std::shared_ptr<ThreadQueue> EnsureQueue(Lock& lk);
 // Marks new work for a queue and wakes its thread.
 void Wake(ThreadQueue& q);
+// Whether a message sent from another thread waits (any lock or none held).
+bool SentWaiting(ThreadQueue& q);
 // Handles every message sent to this thread from elsewhere; true if any ran.
 bool HandleSends(Lock& lk, ThreadQueue& q);
 // Answers and drops what waits for a window that is going away.

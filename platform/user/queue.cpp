@@ -7,8 +7,10 @@
 #include <chrono>
 
 #include "platform/kernel/clock.h"
+#include "platform/kernel/poll_set.h"
 #include "platform/kernel/sync.h"
 #include "platform/user/internal.h"
+#include "platform/user/socket_hooks.h"
 
 namespace platform::user {
 namespace {
@@ -54,16 +56,21 @@ void EndThread(const std::shared_ptr<ThreadQueue>& q) {
     DestroyWindow(next);
   }
   Lock lk(S().mu);
-  q->alive = false;
-  for (auto& rec : q->sent) {
+  std::deque<std::shared_ptr<SentMessage>> sent;
+  {
+    QueueLock ql(q->mu);
+    q->alive = false;
+    sent.swap(q->sent);
+    q->posted.Clear();
+    q->input.clear();
+  }
+  for (auto& rec : sent) {
     rec->done = true;
     rec->result = 0;
     if (rec->sender) WakeQueueThread(*rec->sender);
   }
-  q->sent.clear();  // a remote sender is told the window is gone
+  sent.clear();  // a remote sender is told the window is gone
   q->focus = nullptr;
-  q->posted.clear();
-  q->input.clear();
   q->timers.clear();
   auto it = S().queues.find(q->tid);
   if (it != S().queues.end() && it->second == q) S().queues.erase(it);
@@ -80,23 +87,31 @@ bool MatchWindow(HWND filter, HWND h) {
   return f && w && IsDescendant(f, w);
 }
 
-const MSG& MsgOf(const MSG& m) { return m; }
-const MSG& MsgOf(const InputMsg& m) { return m.msg; }
-bool Routed(const MSG&) { return false; }
-bool Routed(const InputMsg& m) { return m.routed; }
-
-template <class List>
-bool TakeFrom(List& list, MSG* out, HWND filter, UINT lo, UINT hi, bool remove, bool* routed) {
-  for (auto it = list.begin(); it != list.end(); ++it) {
-    const MSG& m = MsgOf(*it);
-    if (!InRange(m.message, lo, hi) || !MatchWindow(filter, m.hwnd)) continue;
-    *out = m;
-    *routed = Routed(*it);
-    if (remove) list.erase(it);
+// Under q.mu (and S().mu when there is a window filter).
+bool TakePosted(PostedList& posted, MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
+  if (!posted.tally.AnyIn(lo, hi)) return false;
+  for (auto it = posted.list.begin(); it != posted.list.end(); ++it) {
+    if (!InRange(it->message, lo, hi) || !MatchWindow(filter, it->hwnd)) continue;
+    *out = *it;
+    if (remove) posted.Erase(it);
     return true;
   }
   return false;
 }
+
+bool TakeInput(std::deque<InputMsg>& input, MSG* out, HWND filter, UINT lo, UINT hi, bool remove, bool* routed) {
+  for (auto it = input.begin(); it != input.end(); ++it) {
+    const MSG& m = it->msg;
+    if (!InRange(m.message, lo, hi) || !MatchWindow(filter, m.hwnd)) continue;
+    *out = m;
+    *routed = it->routed;
+    if (remove) input.erase(it);
+    return true;
+  }
+  return false;
+}
+
+bool IsKeyMessage(UINT m) { return m >= WM_KEYFIRST && m <= WM_KEYLAST; }
 
 // Finds the next message for the calling thread after handling pending sends.
 // `routed`: a device mouse message that still needs its preparation.
@@ -104,11 +119,19 @@ bool Retrieve(Lock& lk, ThreadQueue& q, MSG* out, HWND filter, UINT lo, UINT hi,
   q.news = false;
   HandleSends(lk, q);
   *routed = false;
-  bool found = TakeFrom(q.posted, out, filter, lo, hi, remove, routed) ||
-               TakeFrom(q.input, out, filter, lo, hi, remove, routed);
-  if (!found && q.quit && InRange(WM_QUIT, lo, hi)) {
-    *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.quitCode), 0, GetTickCount(), CursorPos()};
-    if (remove) q.quit = false;
+  bool found = false, quit = false;
+  int quitCode = 0;
+  {
+    QueueLock ql(q.mu);
+    found = TakePosted(q.posted, out, filter, lo, hi, remove) || TakeInput(q.input, out, filter, lo, hi, remove, routed);
+    if (!found && q.quit && InRange(WM_QUIT, lo, hi)) {
+      quit = true;
+      quitCode = q.quitCode;
+      if (remove) q.quit = false;
+    }
+  }
+  if (quit) {
+    *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(quitCode), 0, GetTickCount(), CursorPos()};
     found = true;
   }
   if (!found && InRange(WM_PAINT, lo, hi)) {
@@ -143,9 +166,52 @@ bool Retrieve(Lock& lk, ThreadQueue& q, MSG* out, HWND filter, UINT lo, UINT hi,
   return found;
 }
 
+// Lets the thread make the notices of its sockets without waiting, at most
+// every millisecond: a thread that only peeks, or always finds something,
+// still sees them. (Its waits watch the sockets anyway.)
+PollSet* SocketsToLookAt(ThreadQueue& q) {
+  PollSet* polls = q.pollsSeen.load();
+  if (!polls || !polls->Busy()) return nullptr;
+  const auto now = SteadyClock::now();
+  if (now - q.socketsLooked < std::chrono::milliseconds(1)) return nullptr;
+  q.socketsLooked = now;
+  return polls;
+}
+
+void LookAtSockets(Lock& lk, ThreadQueue& q) {
+  if (PollSet* polls = SocketsToLookAt(q)) {
+    lk.unlock();
+    polls->Wait(-1, 0);
+    lk.lock();
+  }
+}
+
+// The common retrieval without the state lock: no window filter, nothing
+// sent, a posted message in range first in line. Anything else (and key
+// messages, which update the thread's key state) takes the full way.
+bool RetrievePostedFast(ThreadQueue& q, MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
+  if (filter) return false;
+  if (PollSet* polls = SocketsToLookAt(q)) polls->Wait(-1, 0);
+  QueueLock ql(q.mu);
+  if (!q.sent.empty() || !q.posted.tally.AnyIn(lo, hi)) return false;
+  for (auto it = q.posted.list.begin(); it != q.posted.list.end(); ++it) {
+    if (!InRange(it->message, lo, hi)) continue;
+    if (IsKeyMessage(it->message)) return false;
+    q.news = false;
+    *out = *it;
+    if (remove) {
+      q.posted.Erase(it);
+      q.lastMessageTime = out->time;
+    }
+    return true;
+  }
+  return false;
+}
+
 // Retrieves as Retrieve does and prepares a routed mouse message, retrieving
 // again when its preparation ate it.
 bool RetrievePrepared(Lock& lk, ThreadQueue& q, MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
+  LookAtSockets(lk, q);
   for (;;) {
     bool routed = false;
     if (!Retrieve(lk, q, out, filter, lo, hi, remove, &routed)) return false;
@@ -187,8 +253,8 @@ bool DueTimer(const ThreadQueue& q, HWND filter, UINT lo, UINT hi) {
   return due && *due <= ClockNow();
 }
 
-bool MessageReady(const ThreadQueue& q, DWORD mask) {
-  if ((mask & (QS_POSTMESSAGE | QS_SENDMESSAGE | QS_INPUT | QS_PAINT)) && (q.news || !q.sent.empty())) return true;
+bool MessageReady(ThreadQueue& q, DWORD mask) {
+  if ((mask & (QS_POSTMESSAGE | QS_SENDMESSAGE | QS_INPUT | QS_PAINT)) && (q.news || SentWaiting(q))) return true;
   if (mask & QS_TIMER) {
     auto due = NextTimerDue(q);
     if (due && *due <= ClockNow()) return true;
@@ -208,12 +274,16 @@ bool SendAcross(Lock& lk, const std::shared_ptr<ThreadQueue>& self, Window* w, U
   rec->wParam = wParam;
   rec->lParam = lParam;
   rec->sender = self;
-  target->sent.push_back(rec);
+  {
+    QueueLock ql(target->mu);
+    target->sent.push_back(rec);
+  }
   Wake(*target);
   while (!rec->done) {
     if (!block) HandleSends(lk, *self);
     if (rec->done || !target->alive) break;
     if (deadline && SteadyClock::now() >= *deadline) {
+      QueueLock ql(target->mu);
       auto& pending = target->sent;
       pending.erase(std::remove(pending.begin(), pending.end(), rec), pending.end());
       SetLastError(ERROR_TIMEOUT);
@@ -222,7 +292,7 @@ bool SendAcross(Lock& lk, const std::shared_ptr<ThreadQueue>& self, Window* w, U
     lk.unlock();
     WaitQueue(0, nullptr, deadline, [&] {
       Lock l(S().mu);
-      return rec->done || !target->alive || (!block && !self->sent.empty());
+      return rec->done || !target->alive || (!block && SentWaiting(*self));
     });
     lk.lock();
   }
@@ -238,7 +308,28 @@ DWORD WaitQueue(DWORD count, const HANDLE* handles, Deadline deadline, const std
     auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - SteadyClock::now()).count();
     ms = left <= 0 ? 0 : static_cast<DWORD>(std::min<int64_t>(left, INFINITE - 1));
   }
-  return platform::WaitForObjectsOr(count, handles, ms, ready);
+  ThreadQueue* q = Holder().q.get();
+  PollSet* polls = q ? q->pollsSeen.load() : nullptr;
+  if (q && !polls) {
+    // A set made meanwhile ends this wait: the caller waits again, in it.
+    return platform::WaitForObjectsOr(count, handles, ms, [&] { return q->pollsSeen.load() != nullptr || ready(); });
+  }
+  DWORD r = platform::WaitForObjectsOr(count, handles, ms, ready, polls);
+  q->socketsLooked = SteadyClock::now();
+  return r;
+}
+
+std::shared_ptr<PollSet> PollSetOfWindow(HWND hwnd) {
+  Lock lk(S().mu);
+  Window* w = Find(hwnd);
+  if (!w || w->closed || w == S().desktop || !w->queue || !w->queue->alive) return nullptr;
+  ThreadQueue& q = *w->queue;
+  if (!q.polls) {
+    q.polls = std::make_shared<PollSet>(q.tid);
+    q.pollsSeen.store(q.polls.get());
+    if (q.tid != GetCurrentThreadId()) WakeQueueThread(q);
+  }
+  return q.polls;
 }
 
 void WakeQueueThread(const ThreadQueue& q) { platform::WakeThread(q.tid); }
@@ -259,11 +350,21 @@ void Wake(ThreadQueue& q) {
   if (q.tid != GetCurrentThreadId()) WakeQueueThread(q);
 }
 
+bool SentWaiting(ThreadQueue& q) {
+  QueueLock ql(q.mu);
+  return !q.sent.empty();
+}
+
 bool HandleSends(Lock& lk, ThreadQueue& q) {
   bool any = false;
-  while (!q.sent.empty()) {
-    auto rec = q.sent.front();
-    q.sent.pop_front();
+  for (;;) {
+    std::shared_ptr<SentMessage> rec;
+    {
+      QueueLock ql(q.mu);
+      if (q.sent.empty()) break;
+      rec = q.sent.front();
+      q.sent.pop_front();
+    }
     any = true;
     lk.unlock();
     LRESULT r = CallProc(rec->hwnd, rec->msg, rec->wParam, rec->lParam);
@@ -281,22 +382,34 @@ void Complete(SentMessage& rec, LRESULT result) {
 }
 
 void PurgeWindow(ThreadQueue& q, HWND hwnd) {
-  auto drop = [&](auto& list) {
-    list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& m) { return MsgOf(m).hwnd == hwnd; }),
-               list.end());
-  };
-  drop(q.posted);
-  drop(q.input);
-  for (auto it = q.sent.begin(); it != q.sent.end();) {
-    if ((*it)->hwnd != hwnd) {
-      ++it;
-      continue;
+  std::vector<std::shared_ptr<SentMessage>> dropped;
+  {
+    QueueLock ql(q.mu);
+    for (auto it = q.posted.list.begin(); it != q.posted.list.end();) {
+      if (it->hwnd != hwnd) {
+        ++it;
+        continue;
+      }
+      q.posted.tally.Remove(it->message);
+      it = q.posted.list.erase(it);
     }
-    (*it)->done = true;
-    (*it)->result = 0;
-    if ((*it)->sender) WakeQueueThread(*(*it)->sender);
-    it = q.sent.erase(it);  // a remote sender is told the window is gone
+    q.input.erase(std::remove_if(q.input.begin(), q.input.end(), [&](const InputMsg& m) { return m.msg.hwnd == hwnd; }),
+                  q.input.end());
+    for (auto it = q.sent.begin(); it != q.sent.end();) {
+      if ((*it)->hwnd != hwnd) {
+        ++it;
+        continue;
+      }
+      dropped.push_back(*it);
+      it = q.sent.erase(it);
+    }
   }
+  for (auto& rec : dropped) {
+    rec->done = true;
+    rec->result = 0;
+    if (rec->sender) WakeQueueThread(*rec->sender);
+  }
+  dropped.clear();  // a remote sender is told the window is gone
 }
 
 void SendNotify(Lock&, Window* w, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -306,7 +419,10 @@ void SendNotify(Lock&, Window* w, UINT msg, WPARAM wParam, LPARAM lParam) {
   rec->msg = msg;
   rec->wParam = wParam;
   rec->lParam = lParam;
-  w->queue->sent.push_back(rec);
+  {
+    QueueLock ql(w->queue->mu);
+    w->queue->sent.push_back(rec);
+  }
   Wake(*w->queue);
 }
 
@@ -323,15 +439,30 @@ BOOL PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 bool QueueInput(Lock&, Window* w, const MSG& m, bool routed) {
   if (w->closed || !w->queue->alive) return false;
-  auto& input = w->queue->input;
-  // Moves not yet retrieved collapse into the latest one, as on Windows, so a
-  // busy thread sees where the pointer is rather than every step it took.
-  if (m.message == WM_MOUSEMOVE && !input.empty() && input.back().msg.message == WM_MOUSEMOVE &&
-      input.back().msg.hwnd == m.hwnd && input.back().routed == routed)
-    input.back().msg = m;
-  else
-    input.push_back(InputMsg{m, routed});
+  {
+    QueueLock ql(w->queue->mu);
+    auto& input = w->queue->input;
+    // Moves not yet retrieved collapse into the latest one, as on Windows, so a
+    // busy thread sees where the pointer is rather than every step it took.
+    if (m.message == WM_MOUSEMOVE && !input.empty() && input.back().msg.message == WM_MOUSEMOVE &&
+        input.back().msg.hwnd == m.hwnd && input.back().routed == routed)
+      input.back().msg = m;
+    else
+      input.push_back(InputMsg{m, routed});
+  }
   Wake(*w->queue);
+  return true;
+}
+
+static bool PushPosted(ThreadQueue& q, const MSG& m) {
+  {
+    QueueLock ql(q.mu);
+    if (q.posted.list.size() >= kMaxPosted) return false;
+    q.posted.Push(m);
+  }
+  // One wake-up until the thread looks at its queue again: every wait that
+  // cares about posts sees `news` first, so a busy receiver costs no more.
+  if (!q.news.exchange(true) && q.tid != GetCurrentThreadId()) WakeQueueThread(q);
   return true;
 }
 
@@ -339,10 +470,30 @@ BOOL PostFromOutside(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Lock lk(S().mu);
   Window* w = Find(hwnd);
   if (!w || w->closed || w == S().desktop || !w->queue || !w->queue->alive) return FALSE;
-  if (w->queue->posted.size() >= kMaxPosted) return FALSE;
-  w->queue->posted.push_back(MSG{hwnd, msg, wParam, lParam, GetTickCount(), CursorPos()});
-  Wake(*w->queue);
-  return TRUE;
+  return PushPosted(*w->queue, MSG{hwnd, msg, wParam, lParam, GetTickCount(), CursorPos()}) ? TRUE : FALSE;
+}
+
+void MessageTally::Add(UINT m) {
+  for (auto& [number, count] : counts_)
+    if (number == m) {
+      ++count;
+      return;
+    }
+  counts_.emplace_back(m, 1);
+}
+
+void MessageTally::Remove(UINT m) {
+  for (auto it = counts_.begin(); it != counts_.end(); ++it)
+    if (it->first == m) {
+      if (--it->second == 0) counts_.erase(it);
+      return;
+    }
+}
+
+bool MessageTally::AnyIn(UINT lo, UINT hi) const {
+  for (const auto& [number, count] : counts_)
+    if (InRange(number, lo, hi)) return true;
+  return false;
 }
 
 void SetKeyTranslator(KeyTranslator fn) {
@@ -369,13 +520,10 @@ BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  ThreadQueue& q = *w->queue;
-  if (q.posted.size() >= kMaxPosted) {
+  if (!PushPosted(*w->queue, MSG{hwnd, msg, wParam, lParam, GetTickCount(), CursorPos()})) {
     SetLastError(ERROR_NOT_ENOUGH_QUOTA);
     return FALSE;
   }
-  q.posted.push_back(MSG{hwnd, msg, wParam, lParam, GetTickCount(), CursorPos()});
-  Wake(q);
   return TRUE;
 }
 
@@ -387,19 +535,17 @@ BOOL PostThreadMessageA(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) 
     SetLastError(ERROR_INVALID_THREAD_ID);
     return FALSE;
   }
-  ThreadQueue& q = *it->second;
-  if (q.posted.size() >= kMaxPosted) {
+  if (!PushPosted(*it->second, MSG{nullptr, msg, wParam, lParam, GetTickCount(), CursorPos()})) {
     SetLastError(ERROR_NOT_ENOUGH_QUOTA);
     return FALSE;
   }
-  q.posted.push_back(MSG{nullptr, msg, wParam, lParam, GetTickCount(), CursorPos()});
-  Wake(q);
   return TRUE;
 }
 
 void PostQuitMessage(int exitCode) {
   Lock lk(S().mu);
   auto q = EnsureQueue(lk);
+  QueueLock ql(q->mu);
   q->quit = true;
   q->quitCode = exitCode;
   q->news = true;
@@ -460,6 +606,8 @@ LRESULT SendMessageTimeoutA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, U
 
 BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
   if (!msg) return -1;
+  if (ThreadQueue* own = Holder().q.get(); own && RetrievePostedFast(*own, msg, hwnd, filterMin, filterMax, true))
+    return msg->message == WM_QUIT ? FALSE : TRUE;
   Lock lk(S().mu);
   auto q = EnsureQueue(lk);
   if (hwnd && hwnd != reinterpret_cast<HWND>(static_cast<intptr_t>(-1)) && !Find(hwnd)) {
@@ -470,8 +618,10 @@ BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     Deadline d = UntilDue(NextTimerDueFor(*q, hwnd, filterMin, filterMax));
     lk.unlock();
     WaitQueue(0, nullptr, d, [&] {
+      if (q->news || SentWaiting(*q)) return true;
+      if (!InRange(WM_TIMER, filterMin, filterMax)) return false;
       Lock l(S().mu);
-      return q->news || !q->sent.empty() || DueTimer(*q, hwnd, filterMin, filterMax);
+      return DueTimer(*q, hwnd, filterMin, filterMax);
     });
     lk.lock();
   }
@@ -480,6 +630,9 @@ BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
 
 BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
   if (!msg) return FALSE;
+  const bool remove = (removeFlags & PM_REMOVE) != 0;
+  if (ThreadQueue* own = Holder().q.get(); own && RetrievePostedFast(*own, msg, hwnd, filterMin, filterMax, remove))
+    return TRUE;
   Lock lk(S().mu);
   auto q = EnsureQueue(lk);
   return RetrievePrepared(lk, *q, msg, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0) ? TRUE : FALSE;
@@ -535,7 +688,7 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
     lk.unlock();
     DWORD r = WaitQueue(count, handles, d, [&] {
       Lock l(S().mu);
-      return !q->sent.empty() || MessageReady(*q, wakeMask);
+      return SentWaiting(*q) || MessageReady(*q, wakeMask);
     });
     lk.lock();
     if (r == WAIT_FAILED || r < WAIT_OBJECT_0 + count) return r;

@@ -137,7 +137,7 @@ bool WaitPending(const std::shared_ptr<user::ThreadQueue>& self, const std::shar
     lk.unlock();
     user::WaitQueue(0, nullptr, deadline, [&] {
       Lock l(S().mu);
-      return p->done || (!block && !self->sent.empty());
+      return p->done || (!block && user::SentWaiting(*self));
     });
     lk.lock();
   }
@@ -215,7 +215,10 @@ void Dispatch(const RequestHeader& h, std::vector<uint8_t> payload, int fd, int 
   Lock lk(S().mu);
   Window* w = user::Find(hwnd);
   if (!w || w->closed || w == S().desktop || !w->queue->alive) return;  // the reply answers "no window"
-  w->queue->sent.push_back(std::move(rec));
+  {
+    user::QueueLock ql(w->queue->mu);
+    w->queue->sent.push_back(std::move(rec));
+  }
   user::Wake(*w->queue);
 }
 

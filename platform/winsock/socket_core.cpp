@@ -6,7 +6,6 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/epoll.h>
-#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,15 +15,14 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 
 #include "platform/kernel/error.h"
+#include "platform/kernel/poll_set.h"
+#include "platform/user/socket_hooks.h"
 #include "platform/user/user.h"
 
 namespace platform::wsock {
@@ -147,7 +145,8 @@ struct Sock {
   bool writeArmed = false;
   bool acceptEnabled = true;
   bool closeReported = false;
-  uint32_t watched = 0;  // the epoll mask while in the poller's set, else 0
+  std::shared_ptr<PollSet> set;  // of the thread owning reg.hwnd
+  uint32_t watched = 0;          // the epoll mask while in `set`, else 0
 };
 
 // ---- the table of sockets -------------------------------------------------------
@@ -193,8 +192,6 @@ std::shared_ptr<Sock> Adopt(int fd) {
 
 std::atomic<DWORD> g_connectTimeoutMs{21000};
 
-std::mutex g_sinkMu;
-NoticeSink g_sink;
 std::atomic<uint32_t> g_serial{0};
 
 uint32_t NextSerial() {
@@ -202,119 +199,41 @@ uint32_t NextSerial() {
   return (v & 0x7FFFFFFF) ? (v & 0x7FFFFFFF) : 1;
 }
 
-// ---- the poller -----------------------------------------------------------------
+// ---- watching ---------------------------------------------------------------------
+// A registered socket is watched in the poll set of the thread that owns its
+// window; that thread makes the socket's notices when it waits on its queue.
 
 void Evaluate(Sock& s);
 
-class Poller {
- public:
-  static Poller& Get() {
-    static Poller* poller = new Poller;  // one thread for the process's life
-    return *poller;
-  }
+void EvaluateFd(int fd) {
+  auto p = Lookup(static_cast<SOCKET>(fd));
+  if (!p) return;
+  std::lock_guard<std::mutex> lock(p->mu);
+  Evaluate(*p);
+}
 
-  // Puts the socket into the epoll set with `mask`, or takes it out for 0.
-  // The caller holds s.mu.
-  void Watch(Sock& s, uint32_t mask) {
-    if (mask == s.watched) return;
-    epoll_event ev{};
-    ev.events = mask;
-    ev.data.fd = s.fd;
-    if (mask == 0) {
-      epoll_ctl(ep_, EPOLL_CTL_DEL, s.fd, nullptr);
-    } else if (s.watched == 0) {
-      epoll_ctl(ep_, EPOLL_CTL_ADD, s.fd, &ev);
-    } else {
-      epoll_ctl(ep_, EPOLL_CTL_MOD, s.fd, &ev);
-    }
-    s.watched = mask;
-  }
+// Leaves the socket in its set with `mask`, or takes it out for 0. The caller holds s.mu.
+void Watch(Sock& s, uint32_t mask) {
+  if (!s.set) return;
+  s.set->Watch(s.fd, s.watched, mask);
+  s.watched = mask;
+}
 
-  void SetDeadline(int fd, Clock::time_point when) {
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      deadlines_[fd] = when;
-    }
-    uint64_t one = 1;
-    [[maybe_unused]] ssize_t n = write(wake_, &one, sizeof one);
-  }
+void Unwatch(Sock& s) {
+  if (!s.set) return;
+  Watch(s, 0);
+  s.set->ClearDeadline(s.fd);
+}
 
-  void ClearDeadline(int fd) {
-    std::lock_guard<std::mutex> lock(mu_);
-    deadlines_.erase(fd);
-  }
-
- private:
-  Poller() {
-    ep_ = epoll_create1(EPOLL_CLOEXEC);
-    wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    epoll_event ev{};
-    ev.events = EPOLLIN;
-    ev.data.fd = wake_;
-    epoll_ctl(ep_, EPOLL_CTL_ADD, wake_, &ev);
-    try {
-      std::thread([this] { Run(); }).detach();
-    } catch (const std::system_error&) {
-      // No thread: registrations stay silent; the calls themselves keep working.
-    }
-  }
-
-  int NextTimeoutMs() {
-    std::lock_guard<std::mutex> lock(mu_);
-    if (deadlines_.empty()) return -1;
-    auto first = Clock::time_point::max();
-    for (const auto& [fd, when] : deadlines_) first = std::min(first, when);
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(first - Clock::now()).count() + 1;
-    return static_cast<int>(std::clamp<long long>(ms, 0, INT_MAX));
-  }
-
-  std::vector<int> Expired() {
-    std::vector<int> fds;
-    std::lock_guard<std::mutex> lock(mu_);
-    auto now = Clock::now();
-    for (const auto& [fd, when] : deadlines_) {
-      if (when <= now) fds.push_back(fd);
-    }
-    return fds;
-  }
-
-  void ForgetIfExpired(int fd) {
-    std::lock_guard<std::mutex> lock(mu_);
-    auto it = deadlines_.find(fd);
-    if (it != deadlines_.end() && it->second <= Clock::now()) deadlines_.erase(it);
-  }
-
-  static void EvaluateFd(int fd) {
-    auto p = Lookup(static_cast<SOCKET>(fd));
-    if (!p) return;
-    std::lock_guard<std::mutex> lock(p->mu);
-    Evaluate(*p);
-  }
-
-  void Run() {
-    epoll_event events[64];
-    for (;;) {
-      int n = epoll_wait(ep_, events, 64, NextTimeoutMs());
-      for (int i = 0; i < n; ++i) {
-        if (events[i].data.fd == wake_) {
-          uint64_t v;
-          [[maybe_unused]] ssize_t r = read(wake_, &v, sizeof v);
-          continue;
-        }
-        EvaluateFd(events[i].data.fd);
-      }
-      for (int fd : Expired()) {
-        EvaluateFd(fd);
-        ForgetIfExpired(fd);  // evaluated: a pending connect has failed by now
-      }
-    }
-  }
-
-  int ep_ = -1;
-  int wake_ = -1;
-  std::mutex mu_;
-  std::map<int, Clock::time_point> deadlines_;
-};
+// Moves the socket to the set of hwnd's thread (none for a window that is gone). The caller holds s.mu.
+void WatchFor(Sock& s, HWND hwnd) {
+  static std::once_flag once;
+  std::call_once(once, [] { PollSet::SetHandler(&EvaluateFd); });
+  auto set = hwnd ? user::PollSetOfWindow(hwnd) : nullptr;
+  if (set == s.set) return;
+  Unwatch(s);
+  s.set = std::move(set);
+}
 
 // ---- socket state -----------------------------------------------------------------
 
@@ -376,7 +295,7 @@ bool SettleConnect(Sock& s, short revents) {
     return false;
   }
   s.connectUnreported = s.reg.events != 0;
-  if (s.reg.serial != 0) Poller::Get().ClearDeadline(s.fd);
+  if (s.set) s.set->ClearDeadline(s.fd);
   return true;
 }
 
@@ -385,15 +304,6 @@ void Post(Sock& s, LONG event, int error) {
   const LPARAM lParam = static_cast<LPARAM>((static_cast<uint64_t>(s.reg.serial) << 32) |
                                             (static_cast<uint64_t>(error & 0xFFFF) << 16) |
                                             static_cast<uint64_t>(event & 0xFFFF));
-  NoticeSink sink;
-  {
-    std::lock_guard<std::mutex> lock(g_sinkMu);
-    sink = g_sink;
-  }
-  if (sink) {
-    sink(s.reg.hwnd, s.reg.msg, static_cast<WPARAM>(s.fd), lParam);
-    return;
-  }
   // A window that is gone reads no more notices: the registration ends with it.
   if (!PostMessageA(s.reg.hwnd, s.reg.msg, static_cast<WPARAM>(s.fd), lParam) && !IsWindow(s.reg.hwnd)) {
     s.reg = Registration{nullptr, 0, 0, NextSerial()};
@@ -401,23 +311,24 @@ void Post(Sock& s, LONG event, int error) {
 }
 
 // Posts whatever the socket's registration asks for and its state allows, then
-// leaves in the poller's set exactly the conditions that could lead to the next
+// leaves in the owner thread's set the conditions that could lead to the next
 // notice. Every notice is posted at most once until a call re-enables it
 // (recv for FD_READ, a blocked send for FD_WRITE, accept for FD_ACCEPT, a new
-// registration for all). The caller holds s.mu.
+// registration for all); each such call evaluates again from the socket's
+// state. So the set is edge-triggered: an arrival, a hang-up or a reset wakes
+// the owner once, and the mask stays as it is from one packet to the next.
+// The caller holds s.mu.
 void Evaluate(Sock& s) {
-  Poller& poller = Poller::Get();
   const LONG ev = s.reg.events;
   if (s.closed) return;
   if (ev == 0) {
-    poller.Watch(s, 0);
-    poller.ClearDeadline(s.fd);
+    Unwatch(s);
     return;
   }
   short rev = PollNow(s.fd);
   if (s.conn == Conn::Connecting && !SettleConnect(s, rev)) {
-    poller.Watch(s, EPOLLOUT);
-    poller.SetDeadline(s.fd, s.deadline);
+    Watch(s, EPOLLOUT | EPOLLET);
+    if (s.set) s.set->SetDeadline(s.fd, s.deadline);
     return;
   }
   if (s.connectUnreported) {
@@ -427,20 +338,15 @@ void Evaluate(Sock& s) {
     rev = PollNow(s.fd);
   }
   if (s.conn == Conn::Listening) {
-    uint32_t want = 0;
-    if ((ev & FD_ACCEPT) && s.acceptEnabled) {
-      if (rev & POLLIN) {
-        Post(s, FD_ACCEPT, 0);
-        s.acceptEnabled = false;
-      } else {
-        want = EPOLLIN;
-      }
+    if ((ev & FD_ACCEPT) && s.acceptEnabled && (rev & POLLIN)) {
+      Post(s, FD_ACCEPT, 0);
+      s.acceptEnabled = false;
     }
-    poller.Watch(s, want);
+    Watch(s, (ev & FD_ACCEPT) ? EPOLLIN | EPOLLET : 0);
     return;
   }
   if (s.conn != Conn::Connected || s.closeReported) {
-    poller.Watch(s, 0);
+    Watch(s, 0);
     return;
   }
 
@@ -449,10 +355,10 @@ void Evaluate(Sock& s) {
   if (s.abortError) {
     s.closeReported = true;
     if (ev & FD_CLOSE) Post(s, FD_CLOSE, s.abortError);
-    poller.Watch(s, 0);
+    Watch(s, 0);
     return;
   }
-  uint32_t want = 0;
+  uint32_t want = EPOLLET;
   if ((ev & FD_WRITE) && s.writeArmed) {
     if (rev & POLLOUT) {
       Post(s, FD_WRITE, 0);
@@ -461,7 +367,7 @@ void Evaluate(Sock& s) {
       want |= EPOLLOUT;
     }
   }
-  if (PendingBytes(s.fd) > 0) {
+  if ((rev & POLLIN) && PendingBytes(s.fd) > 0) {
     // Unread data: one FD_READ until the next recv; a close waits behind the data.
     if ((ev & FD_READ) && s.readEnabled) {
       Post(s, FD_READ, 0);
@@ -470,17 +376,12 @@ void Evaluate(Sock& s) {
   } else if (rev & (POLLRDHUP | POLLHUP)) {
     s.closeReported = true;
     if (ev & FD_CLOSE) Post(s, FD_CLOSE, 0);
-    poller.Watch(s, 0);
+    Watch(s, 0);
     return;
-  } else if (ev & (FD_READ | FD_CLOSE)) {
-    want |= EPOLLIN | EPOLLRDHUP;
   }
-  // A hung-up socket changes only through the application's calls, which
-  // evaluate again; watching it level-triggered would report the hang-up over
-  // and over. With nothing else to wait for the socket stays in the set
-  // edge-triggered, where a reset (always reported) still gets through.
-  if (rev & (POLLHUP | POLLERR)) want = 0;
-  poller.Watch(s, want ? want : EPOLLET);
+  // Data, the peer's close and a reset (always reported) come as edges.
+  if (ev & (FD_READ | FD_CLOSE)) want |= EPOLLIN | EPOLLRDHUP;
+  Watch(s, want);
 }
 
 // Evaluates when the socket has a registration. The caller holds s.mu.
@@ -530,11 +431,8 @@ int Close(SOCKET s) {
     t.map.erase(it);
   }
   std::lock_guard<std::mutex> lock(p->mu);
-  if (p->reg.serial != 0) {  // only a registered socket was ever given to the poller
-    Poller& poller = Poller::Get();
-    poller.Watch(*p, 0);
-    poller.ClearDeadline(p->fd);
-  }
+  Unwatch(*p);
+  p->set = nullptr;
   p->closed = true;
   if (p->inCalls > 0) {
     // A call blocked in the system is woken; the descriptor closes when the last one lets go.
@@ -601,6 +499,7 @@ SOCKET Accept(SOCKET s, Endpoint* peer) {
   if (p->reg.events != 0) {  // the new socket inherits the listener's registration
     q->reg = p->reg;
     q->reg.serial = NextSerial();
+    WatchFor(*q, q->reg.hwnd);
     q->writeArmed = true;
     Evaluate(*q);
   }
@@ -983,6 +882,7 @@ int AsyncSelect(SOCKET s, HWND hwnd, UINT msg, LONG events) {
   if (!SetFdNonBlocking(p->fd, true)) return Fail(WsaFromErrno(errno));
   p->nonBlocking = true;
   p->reg = Registration{events ? hwnd : nullptr, events ? msg : 0, events, NextSerial()};
+  WatchFor(*p, p->reg.hwnd);
   // A registration re-enables everything: what holds now is reported at once.
   p->readEnabled = true;
   p->acceptEnabled = true;
@@ -997,7 +897,15 @@ bool IsNoticeCurrent(SOCKET s, LPARAM lParam) {
   if (!p) return false;
   std::lock_guard<std::mutex> lock(p->mu);
   const uint32_t serial = static_cast<uint32_t>(static_cast<uint64_t>(lParam) >> 32);
-  return !p->closed && p->reg.events != 0 && p->reg.serial == serial;
+  if (p->closed || p->reg.events == 0 || p->reg.serial != serial) return false;
+  // A registration ends with its window (one of this process: it has a set),
+  // even before a notice finds it gone.
+  if (p->set && !IsWindow(p->reg.hwnd)) {
+    p->reg = Registration{nullptr, 0, 0, NextSerial()};
+    Evaluate(*p);
+    return false;
+  }
+  return true;
 }
 
 void CancelNoticesTo(SOCKET s, HWND hwnd) {
@@ -1007,11 +915,6 @@ void CancelNoticesTo(SOCKET s, HWND hwnd) {
   if (p->reg.events == 0 || p->reg.hwnd != hwnd) return;
   p->reg = Registration{nullptr, 0, 0, NextSerial()};
   Evaluate(*p);
-}
-
-void SetNoticeSink(NoticeSink sink) {
-  std::lock_guard<std::mutex> lock(g_sinkMu);
-  g_sink = std::move(sink);
 }
 
 void SetConnectTimeout(DWORD ms) { g_connectTimeoutMs.store(ms); }

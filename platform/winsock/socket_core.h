@@ -1,12 +1,11 @@
 // The socket layer's core on POSIX sockets, in plain types: the table of
 // sockets, the calls with Windows semantics and WinSock error codes, and the
-// poller behind WSAAsyncSelect. Only the layer's own files include this; the
+// notices of WSAAsyncSelect, made by the thread that owns the window. Only the layer's own files include this; the
 // Windows names live in winsock.h, the C library's socket headers only in
 // socket_core.cpp, so the two never meet in one file.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "platform/types.h"
@@ -63,18 +62,14 @@ bool ParseDotted(const char* text, uint32_t* address);
 // WSAAsyncSelect: registers (or, with events 0, cancels) the socket's notices.
 int AsyncSelect(SOCKET s, HWND hwnd, UINT msg, LONG events);
 // Whether a notice (wParam s, lParam as posted) belongs to the socket's
-// current registration: false once the socket was closed or registered anew.
+// current registration: false once the socket was closed or registered anew,
+// or its window was destroyed.
 bool IsNoticeCurrent(SOCKET s, LPARAM lParam);
 // Cancels the socket's registration when it still posts to hwnd; a
 // registration another window took over is left alone.
 void CancelNoticesTo(SOCKET s, HWND hwnd);
 
 // ---- test seams ---------------------------------------------------------------
-using NoticeSink = std::function<BOOL(HWND, UINT, WPARAM, LPARAM)>;
-// Notices go to `sink` instead of the window's queue; an empty sink restores
-// PostMessageA. The sink runs with the socket's lock held and must not call
-// into the socket layer.
-void SetNoticeSink(NoticeSink sink);
 // The time a connect may take before it fails with WSAETIMEDOUT (21 s).
 void SetConnectTimeout(DWORD ms);
 DWORD ConnectTimeout();

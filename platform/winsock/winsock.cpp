@@ -337,10 +337,6 @@ bool IsSocketNoticeCurrent(WPARAM wParam, LPARAM lParam) {
 
 namespace platform::testing {
 
-void SetSocketNoticeSink(std::function<BOOL(HWND, UINT, WPARAM, LPARAM)> sink) {
-  wsock::SetNoticeSink(std::move(sink));
-}
-
 DWORD SetConnectTimeout(DWORD ms) {
   DWORD old = wsock::ConnectTimeout();
   wsock::SetConnectTimeout(ms);

@@ -1,7 +1,7 @@
 // WinSock 1.1 on the POSIX sockets of Linux: a SOCKET holds the descriptor,
 // errors come back through WSAGetLastError (the thread's last error, as on
 // Windows), no call raises SIGPIPE, and WSAAsyncSelect posts notices to a
-// window through one process-wide poller thread.
+// window, made by the window's own thread while it waits on its queue.
 //
 // The calls are C++ functions taking SOCKET, so they never meet the C
 // library's int-based ones; the C library's socket headers must not be

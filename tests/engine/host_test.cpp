@@ -75,7 +75,10 @@ struct Game : EngineSystem {
     ++updates;
     if (inModal) ++updatesInModal;
   }
-  void ShowMessageBox(const char* text) override { Note(std::string("MessageBox ") + text); }
+  void ShowMessageBox(MessageBoxRecord* record) override {
+    Note(std::string("MessageBox ") + record->text);
+    EngineSystem::ShowMessageBox(record);
+  }
   INT OnGameMessage(EngineMessage m) override {
     gameMessages.push_back(m.id);
     if (m.id == kModalMessage) {

@@ -1,10 +1,10 @@
 // The engine drawing in a window: a background, a sprite travelling a lap of
-// chained moves with a trail of sparks, and a button picture, all made in
-// code, animated by timed actions and drawn by the engine's renderer.
+// chained moves with a trail of sparks, and a text button, all made in code,
+// animated by timed actions and drawn by the engine's renderer.
 //   engine_demo [--seconds N]   (MJ_DISPLAY=sdl|headless chooses the backend)
-// The button answers hover, press and click through the default control
-// behaviours; --auto-click visits it through SDL's own event queue, so a
-// screenshot shows input taken the real way.
+// The button is an engine text button whose click opens the engine's message
+// box; --auto-click clicks it and then the box's OK through SDL's own event
+// queue, so a screenshot shows input taken the real way.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +19,7 @@
 #include "engine/core/entity.h"
 #include "engine/core/kinds.h"
 #include "engine/core/seams.h"
+#include "engine/core/widgets.h"
 #include "engine/core/world.h"
 #include "engine/render/drawing_renderer.h"
 #include "engine/render/kind_data.h"
@@ -31,7 +32,7 @@
 namespace {
 
 constexpr int kWidth = 640, kHeight = 480;
-constexpr UINT kBackground = 1, kBall = 2, kButton = 3, kSpark = 4;
+constexpr UINT kBackground = 1, kBall = 2, kSpark = 4;
 
 std::unique_ptr<ImageInfo> NewPicture(int w, int h, UINT flags) {
   auto p = std::make_unique<ImageInfo>();
@@ -75,21 +76,6 @@ std::unique_ptr<ImageInfo> MakeBall(int d) {
   return p;
 }
 
-// A keyed button: a framed plate with a bar for a label.
-std::unique_ptr<ImageInfo> MakeButton(int w, int h) {
-  auto p = NewPicture(w, h, IMAGE_KEYED);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const bool corner = (x < 3 || x >= w - 3) && (y < 3 || y >= h - 3);
-      if (corner) continue;  // alpha 0: keyed out
-      const bool frame = x < 3 || y < 3 || x >= w - 3 || y >= h - 3;
-      const bool label = y > h / 2 - 4 && y < h / 2 + 4 && x > w / 4 && x < w * 3 / 4;
-      uint32_t c = frame ? 0xFFF0D070u : label ? 0xFF402010u : 0xFFB06020u + static_cast<uint32_t>(y);
-      Pixels(*p)[y * w + x] = c;
-    }
-  return p;
-}
-
 // A small bright spark for the trail (per-pixel alpha, soft edge).
 std::unique_ptr<ImageInfo> MakeSpark(int d) {
   auto p = NewPicture(d, d, IMAGE_ALPHA);
@@ -115,15 +101,13 @@ class DemoGame : public EngineSystem {
     auto* renderer = dynamic_cast<DrawingRenderer*>(GetSceneWorld().GetRenderer());
     if (renderer) renderer->SetBackgroundImage(kBackground, 0, 0, kWidth, kHeight, 1);
     ball_ = CreatePictureEntity(2, 80, 90, kBall, 0, 0, 0, 0, 0, 0xFF00FF);
-    button_ = CreatePictureEntity(4, kWidth - 100, kHeight - 50, kButton, 0, 0, 0, 0, 0, 0xFF00FF);
     trail_ = CreateParticleEntity(2, 80, 90, kSpark, 0, 0, 10, 10, 0, RisingParticleSpawn, RisingParticleUpdate, 0);
-    if (!ball_ || !button_ || !trail_) return;
+    if (!ball_ || !trail_) return;
     ball_->SetZ(2);
     // The emitter follows the ball; it covers the screen so it is never culled.
     trail_->SetSize(kWidth, kHeight);
     ball_->AddChild(trail_, LINK_POS);
-    for (Entity* e : {ball_, button_, trail_}) ShowNow(e);
-    button_->SetInteractive(TRUE);
+    for (Entity* e : {ball_, trail_}) ShowNow(e);
     auto* params = static_cast<RisingParticleParams*>(NewMessageBlock(sizeof(RisingParticleParams)));
     if (params) *params = RisingParticleParams{12, 12, 25, 2, 1};
     ParticleEntity(*trail_).SetEmission(1000000, 15, params);
@@ -151,52 +135,58 @@ class DemoGame : public EngineSystem {
     MessageAction(0, kLapDone, 0, 0, event);
   }
   Entity* ball_ = nullptr;
-  Entity* button_ = nullptr;
   Entity* trail_ = nullptr;
 };
 
-// The demo with a button that answers the mouse through the default control
-// behaviours: brighter under the mouse, dim while pressed; a rest past the
-// hover delay and a click post the game's messages, and each click makes the
-// button hop to its other place (the hover follows it).
+// The demo with an engine text button: brighter under the mouse, dim while
+// pressed; its click opens the engine's message box with an OK button, whose
+// click closes the box again.
 class ButtonDemoGame : public DemoGame {
  public:
-  static constexpr UINT kClicked = 2001, kHovered = 2002;
-  static constexpr POINT kPlaces[2] = {{kWidth - 100, kHeight - 50}, {kWidth - 100, 50}};
+  static constexpr UINT kClicked = 2001, kBoxClosed = 2002;
+  static constexpr POINT kPlace = {kWidth - 100, kHeight - 50};
 
   void OnStart() override {
     DemoGame::OnStart();
-    // The button is the interactive entity at its place.
-    button_ = GetSceneWorld().GetRenderer()->HitTest(kPlaces[0].x, kPlaces[0].y);
-    Control* c = ApplyControl(button_, 0);
-    if (!c) return;
-    SetControlMessageOffset(c, IE_ENTER, kDefaultBehaviourBase);
-    SetControlMessageOffset(c, IE_LEAVE, kDefaultBehaviourBase);
-    SetControlMessage(c, IE_HOVER, kHovered);
-    c->SetSlot(kCommandSlot, kClicked, 0, 0);
-    GetEntity(button_)->SetAlpha(0.6);
-    EnableControlClick(c, TRUE);  // 0.8 until the mouse comes
+    button_ = RegisterEngineObject(GetSceneWorld(), std::make_unique<AdvancedButton>());
+    if (!button_->Create(kClicked, kPlace.x, kPlace.y, 140, 44, TRUE)) return;
+    button_->SetBackground(RGB(176, 96, 32), FALSE);
+    button_->SetBorderColor(RGB(240, 208, 112), FALSE);
+    button_->SetTextColor(RGB(255, 255, 255), FALSE);
+    button_->SetCaption("打开消息框", TRUE);
     SetHoverDelay(600);
   }
   INT OnGameMessage(EngineMessage m) override {
-    if (m.id == kHovered) {
-      std::printf("button hovered\n");
-    } else if (m.id == kClicked) {
+    if (m.id == kClicked) {
       ++clicks;
-      std::printf("button clicked (%d)\n", clicks);
-      const POINT to = kPlaces[clicks % 2];
-      MoveEntityTo(GetEntity(button_), to.x, to.y);
+      std::printf("button clicked (%d): message box opened\n", clicks);
+      MessageBoxText("<color=65535>引擎消息框</color><break>点击确定关闭", MB_BOX_OK, 1000, -1000, -1000, 100, 80,
+                     kBoxClosed, 0, 0);
+    } else if (m.id == kBoxClosed) {
+      ++closed;
+      std::printf("message box closed by OK (%d)\n", closed);
     } else {
       return DemoGame::OnGameMessage(m);
     }
     std::fflush(stdout);
-    return 1;  // the input state copy goes
+    return 1;
   }
-  POINT ButtonPlace() { return kPlaces[clicks % 2]; }
-  int clicks = 0;
+  void ShowMessageBox(MessageBoxRecord* record) override {
+    EngineSystem::ShowMessageBox(record);
+    box_ = record->entityId;
+  }
+  POINT ButtonPlace() { return kPlace; }
+  // The OK button of the open box (the button's place while none is open).
+  POINT OkPlace() {
+    Entity* box = GetEntity(box_);
+    Entity* ok = box && box->GetChildCount() > 0 ? box->GetChild(0) : nullptr;
+    return ok ? POINT{ok->GetX(), ok->GetY()} : kPlace;
+  }
+  int clicks = 0, closed = 0;
 
  private:
-  UINT button_ = 0;
+  AdvancedButton* button_ = nullptr;
+  UINT box_ = 0;
 };
 
 // One SDL event at a point of the pane: a move there, a left press or release.
@@ -226,7 +216,7 @@ int main(int argc, char** argv) {
       "usage: engine_demo [--seconds N]\n"
       "  the engine in a window: a sprite moved by chained actions with a spark trail\n"
       "  --seconds N    close after N seconds (default 10)\n"
-      "  --auto-click   visit the button and click it twice through SDL's input\n"
+      "  --auto-click   click the button, then the message box's OK, through SDL's input\n"
       "  --help         this text\n"
       "  MJ_DISPLAY=sdl|headless chooses the display\n";
   int seconds = 10;
@@ -256,7 +246,6 @@ int main(int argc, char** argv) {
 
   g_pictures[kBackground] = MakeBackground();
   g_pictures[kBall] = MakeBall(48);
-  g_pictures[kButton] = MakeButton(140, 44);
   g_pictures[kSpark] = MakeSpark(10);
   engine::GetSeams().pictures = [](UINT id) -> const ImageInfo* {
     auto it = g_pictures.find(id);
@@ -274,9 +263,9 @@ int main(int argc, char** argv) {
     pane.Start();
     const DWORD begin = GetTickCount();
     const DWORD end = GetTickCount() + static_cast<DWORD>(seconds) * 1000;
-    // The visit: in at 1 s, pressed at 2 s, released at 2.5 s; after it, to
-    // the button's new place at 3 s, and the same click again.
-    const DWORD at[] = {1000, 2000, 2500, 3000, 4000, 4500};
+    // The visit: in at 1 s, pressed at 2 s, released at 2.5 s (the box
+    // opens); then to the box's OK at 6 s, pressed and released (it closes).
+    const DWORD at[] = {1000, 2000, 2500, 6000, 6500, 7000};
     const Uint32 what[] = {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP,
                            SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP};
     size_t next = autoClick ? 0 : std::size(at);
@@ -284,7 +273,7 @@ int main(int argc, char** argv) {
     MSG m;
     while (static_cast<int>(end - GetTickCount()) > 0 && IsWindow(pane.Window())) {
       if (next < std::size(at) && GetTickCount() - begin >= at[next])
-        PushAt(pane.Window(), what[next++], game->ButtonPlace());
+        PushAt(pane.Window(), what[next], next < 3 ? game->ButtonPlace() : game->OkPlace()), ++next;
       while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&m);
         DispatchMessageA(&m);

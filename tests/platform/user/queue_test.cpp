@@ -89,6 +89,46 @@ TEST_F(Queue, PeekWithoutRemovingAndFilters) {
   EXPECT_EQ(GetMessageA(&m, reinterpret_cast<HWND>(uintptr_t{77}), 0, 0), -1);  // not a window
 }
 
+// A filter by number finds each message in its turn, also behind many of
+// other numbers, and knows when none is left: taken, or gone with its window.
+TEST_F(Queue, FilterByNumberAmongManyOthers) {
+  HWND a = Top();
+  HWND gone = Top();
+  platform::testing::RunUntilIdle();
+  for (WPARAM i = 0; i < 1000; ++i) PostMessageA(a, WM_USER + 1, i, 0);
+  PostMessageA(gone, WM_USER + 2, 0, 0);
+  PostMessageA(a, WM_USER + 3, 1, 0);
+  PostMessageA(gone, WM_USER + 3, 0, 0);
+  PostMessageA(a, WM_USER + 2, 1, 0);
+  PostMessageA(a, WM_USER + 3, 2, 0);
+  MSG m;
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, WM_USER + 2, WM_USER + 3, PM_NOREMOVE));
+  EXPECT_EQ(m.hwnd, gone);
+  DestroyWindow(gone);
+  struct Take {
+    UINT lo, hi;
+    WPARAM wParam;  // ~0: nothing
+  } takes[] = {{WM_USER + 2, WM_USER + 2, 1},   {WM_USER + 2, WM_USER + 2, ~WPARAM{0}},
+               {WM_USER + 3, WM_USER + 3, 1},   {WM_USER + 3, WM_USER + 3, 2},
+               {WM_USER + 3, WM_USER + 3, ~WPARAM{0}}, {WM_USER + 4, WM_APP, ~WPARAM{0}}};
+  for (const Take& t : takes) {
+    SCOPED_TRACE(t.lo);
+    const bool found = PeekMessageA(&m, nullptr, t.lo, t.hi, PM_REMOVE);
+    EXPECT_EQ(found, t.wParam != ~WPARAM{0});
+    if (found) {
+      EXPECT_EQ(m.wParam, t.wParam);
+    }
+  }
+  for (WPARAM i = 0; i < 1000; ++i) {
+    ASSERT_TRUE(PeekMessageA(&m, a, WM_USER, WM_USER + 10, PM_REMOVE));
+    ASSERT_EQ(m.wParam, i);
+  }
+  EXPECT_FALSE(PeekMessageA(&m, nullptr, WM_USER, WM_USER + 10, PM_REMOVE));
+  PostMessageA(a, WM_USER + 2, 5, 0);  // the count starts again from none
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, WM_USER + 2, WM_USER + 2, PM_REMOVE));
+  EXPECT_EQ(m.wParam, 5u);
+}
+
 TEST_F(Queue, QuitEndsGetMessage) {
   HWND h = Top();
   platform::testing::RunUntilIdle();

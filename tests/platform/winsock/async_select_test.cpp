@@ -1,14 +1,18 @@
-// WSAAsyncSelect's notices on loopback, caught before they reach a window:
+// WSAAsyncSelect's notices on loopback, as the windows of a receiver thread get them:
 // the re-enabling rules as scripted event sequences, connect outcomes,
-// registrations replaced, stopped and outlived, many sockets at once, and no
-// descriptor left behind.
+// registrations replaced, stopped and outlived, many sockets at once, no
+// descriptor left behind, and the owning thread making them in all its waits.
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/user/modal.h"
 #include "ws_util.h"
 
 using namespace wstest;
@@ -188,12 +192,12 @@ TEST(Notices, ReEnablingRules) {
     Pair p;
     if (c.start == Start::Connected) {
       ASSERT_TRUE(MakeConnected(&p));
-      ASSERT_EQ(0, WSAAsyncSelect(p.app, FakeWindow(1), kNoticeMsg, c.events));
+      ASSERT_EQ(0, WSAAsyncSelect(p.app, log.Window(1), kNoticeMsg, c.events));
     } else {
       uint16_t port = 0;
       p.listener = peer::Listen(&port);
       p.app = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-      ASSERT_EQ(0, WSAAsyncSelect(p.app, FakeWindow(1), kNoticeMsg, c.events));
+      ASSERT_EQ(0, WSAAsyncSelect(p.app, log.Window(1), kNoticeMsg, c.events));
       ASSERT_EQ(SOCKET_ERROR, ConnectTo(p.app, port));
       ASSERT_EQ(WSAEWOULDBLOCK, WSAGetLastError());
       p.far = peer::Accept(p.listener);
@@ -204,7 +208,7 @@ TEST(Notices, ReEnablingRules) {
       if (::testing::Test::HasFatalFailure()) break;
     }
     for (const Notice& n : log.All()) {
-      EXPECT_EQ(FakeWindow(1), n.hwnd);
+      EXPECT_EQ(log.Window(1), n.hwnd);
       EXPECT_EQ(kNoticeMsg, n.msg);
     }
   }
@@ -228,7 +232,7 @@ TEST(Notices, ConnectRefusedAndTimedOut) {
     SCOPED_TRACE(c.name);
     NoticeLog log;
     SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_EQ(0, WSAAsyncSelect(s, FakeWindow(2), kNoticeMsg, kAll));
+    ASSERT_EQ(0, WSAAsyncSelect(s, log.Window(2), kNoticeMsg, kAll));
     EXPECT_EQ(SOCKET_ERROR, ConnectTo(s, c.port));
     EXPECT_EQ(WSAEWOULDBLOCK, WSAGetLastError());
     // Only the connect's outcome: no write, no close.
@@ -248,7 +252,7 @@ TEST(Notices, AcceptReEnabledByAccept) {
   SOCKET l = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a = Loopback(0);
   ASSERT_EQ(0, bind(l, reinterpret_cast<sockaddr*>(&a), sizeof a));
-  ASSERT_EQ(0, WSAAsyncSelect(l, FakeWindow(3), kNoticeMsg, kAll));
+  ASSERT_EQ(0, WSAAsyncSelect(l, log.Window(3), kNoticeMsg, kAll));
   ASSERT_EQ(0, listen(l, 5));
   int len = sizeof a;
   getsockname(l, reinterpret_cast<sockaddr*>(&a), &len);
@@ -264,7 +268,7 @@ TEST(Notices, AcceptReEnabledByAccept) {
   EXPECT_EQ(Events{kWrite}, EventsOf(log.Take(c, 1)));
   peer::SendText(first, "a");
   EXPECT_EQ(Events{kRead}, EventsOf(log.Take(c, 1)));
-  for (const Notice& n : log.All()) EXPECT_EQ(FakeWindow(3), n.hwnd);
+  for (const Notice& n : log.All()) EXPECT_EQ(log.Window(3), n.hwnd);
 
   SOCKET d = accept(l, nullptr, nullptr);
   ASSERT_NE(INVALID_SOCKET, d);
@@ -284,7 +288,7 @@ TEST(Registration, ANewOneReplacesTheOldAtOnce) {
   NoticeLog log;
   Pair p;
   ASSERT_TRUE(MakeConnected(&p));
-  ASSERT_EQ(0, WSAAsyncSelect(p.app, FakeWindow(10), kNoticeMsg, kVek));
+  ASSERT_EQ(0, WSAAsyncSelect(p.app, log.Window(10), kNoticeMsg, kVek));
   peer::SendText(p.far, "abc");
   auto first = log.Take(p.app, 2);
   ASSERT_EQ((Events{kWrite, kRead}), EventsOf(first));
@@ -292,11 +296,11 @@ TEST(Registration, ANewOneReplacesTheOldAtOnce) {
 
   // The data still waiting and the writable socket are reported to the new
   // window; the old notices are no longer current.
-  ASSERT_EQ(0, WSAAsyncSelect(p.app, FakeWindow(11), kNoticeMsg + 1, kVek));
+  ASSERT_EQ(0, WSAAsyncSelect(p.app, log.Window(11), kNoticeMsg + 1, kVek));
   auto second = log.Take(p.app, 2);
   ASSERT_EQ((Events{kWrite, kRead}), EventsOf(second));
   for (const Notice& n : second) {
-    EXPECT_EQ(FakeWindow(11), n.hwnd);
+    EXPECT_EQ(log.Window(11), n.hwnd);
     EXPECT_EQ(kNoticeMsg + 1, n.msg);
     EXPECT_TRUE(platform::IsSocketNoticeCurrent(p.app, n.lParam));
   }
@@ -308,17 +312,17 @@ TEST(Registration, ANewOneReplacesTheOldAtOnce) {
   p.far = -1;
   auto last = log.Take(p.app, 1);
   ASSERT_EQ(Events{kClose}, EventsOf(last));
-  EXPECT_EQ(FakeWindow(11), last[0].hwnd);
+  EXPECT_EQ(log.Window(11), last[0].hwnd);
 }
 
 TEST(Registration, ZeroEventsStopTheNotices) {
   NoticeLog log;
   Pair p;
   ASSERT_TRUE(MakeConnected(&p));
-  ASSERT_EQ(0, WSAAsyncSelect(p.app, FakeWindow(20), kNoticeMsg, kVek));
+  ASSERT_EQ(0, WSAAsyncSelect(p.app, log.Window(20), kNoticeMsg, kVek));
   auto before = log.Take(p.app, 1);
   ASSERT_EQ(Events{kWrite}, EventsOf(before));
-  ASSERT_EQ(0, WSAAsyncSelect(p.app, FakeWindow(20), 0, 0));
+  ASSERT_EQ(0, WSAAsyncSelect(p.app, log.Window(20), 0, 0));
   EXPECT_FALSE(platform::IsSocketNoticeCurrent(p.app, before[0].lParam));
   peer::SendText(p.far, "data");
   peer::Close(p.far);
@@ -333,7 +337,7 @@ TEST(Registration, ClosedWhileRegistered) {
   Pair p;
   ASSERT_TRUE(MakeConnected(&p));
   const SOCKET s = p.app;
-  ASSERT_EQ(0, WSAAsyncSelect(s, FakeWindow(30), kNoticeMsg, kVek));
+  ASSERT_EQ(0, WSAAsyncSelect(s, log.Window(30), kNoticeMsg, kVek));
   peer::SendText(p.far, "queued");
   auto queued = log.Take(s, 2);
   ASSERT_EQ((Events{kWrite, kRead}), EventsOf(queued));
@@ -348,14 +352,14 @@ TEST(Registration, ClosedWhileRegistered) {
   // A new socket that gets the same number does not make the old notices current.
   SOCKET again = socket(AF_INET, SOCK_STREAM, 0);
   ASSERT_EQ(s, again);
-  ASSERT_EQ(0, WSAAsyncSelect(again, FakeWindow(30), kNoticeMsg, kVek));
+  ASSERT_EQ(0, WSAAsyncSelect(again, log.Window(30), kNoticeMsg, kVek));
   EXPECT_FALSE(platform::IsSocketNoticeCurrent(again, queued[1].lParam));
   closesocket(again);
 }
 
 // ---- many sockets, no leaks ---------------------------------------------------------
 
-TEST(Poller, ManySocketsOnOnePoller) {
+TEST(Watching, ManySocketsOfOneThread) {
   constexpr int kCount = 64;
   NoticeLog log;
   uint16_t port = 0;
@@ -364,7 +368,7 @@ TEST(Poller, ManySocketsOnOnePoller) {
   std::vector<int> fars;
   for (int i = 0; i < kCount; ++i) {
     SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_EQ(0, WSAAsyncSelect(s, FakeWindow(100 + static_cast<uintptr_t>(i)), kNoticeMsg, kAll));
+    ASSERT_EQ(0, WSAAsyncSelect(s, log.Window(100 + static_cast<uintptr_t>(i)), kNoticeMsg, kAll));
     ConnectTo(s, port);
     apps.push_back(s);
     fars.push_back(peer::Accept(listener));
@@ -375,7 +379,7 @@ TEST(Poller, ManySocketsOnOnePoller) {
     SOCKET s = apps[static_cast<size_t>(i)];
     auto got = log.Take(s, 3, 0);
     EXPECT_EQ((Events{kConnect, kWrite, kRead}), EventsOf(got)) << i;
-    for (const Notice& n : got) EXPECT_EQ(FakeWindow(100 + static_cast<uintptr_t>(i)), n.hwnd);
+    for (const Notice& n : got) EXPECT_EQ(log.Window(100 + static_cast<uintptr_t>(i)), n.hwnd);
     char buf[128];
     EXPECT_EQ(i + 1, recv(s, buf, sizeof buf, 0));
   }
@@ -386,13 +390,13 @@ TEST(Poller, ManySocketsOnOnePoller) {
   peer::Close(listener);
 }
 
-TEST(Poller, NoDescriptorLeft) {
+TEST(Watching, NoDescriptorLeft) {
   ConnectTimeout shortly(200);
   {
-    // The poller's own descriptors exist from the first registration on.
+    // The receiver thread and its set exist from the first registration on.
     NoticeLog log;
     SOCKET warm = socket(AF_INET, SOCK_STREAM, 0);
-    WSAAsyncSelect(warm, FakeWindow(1), kNoticeMsg, kAll);
+    WSAAsyncSelect(warm, log.Window(1), kNoticeMsg, kAll);
     closesocket(warm);
     gethostbyname("localhost");
   }
@@ -407,13 +411,13 @@ TEST(Poller, NoDescriptorLeft) {
     for (int round = 0; round < 10; ++round) {
       Pair p;
       ASSERT_TRUE(MakeConnected(&p));
-      WSAAsyncSelect(p.app, FakeWindow(1), kNoticeMsg, kAll);
+      WSAAsyncSelect(p.app, log.Window(1), kNoticeMsg, kAll);
       peer::SendText(p.far, "x");
       SOCKET refused = socket(AF_INET, SOCK_STREAM, 0);
-      WSAAsyncSelect(refused, FakeWindow(1), kNoticeMsg, kAll);
+      WSAAsyncSelect(refused, log.Window(1), kNoticeMsg, kAll);
       ConnectTo(refused, refusing);
       SOCKET pending = socket(AF_INET, SOCK_STREAM, 0);
-      WSAAsyncSelect(pending, FakeWindow(1), kNoticeMsg, kAll);
+      WSAAsyncSelect(pending, log.Window(1), kNoticeMsg, kAll);
       ConnectTo(pending, round % 2 ? full : port);
       log.Take(refused, 1, 0);
       closesocket(refused);
@@ -436,6 +440,183 @@ TEST(Poller, NoDescriptorLeft) {
     peer::Close(fullListener);
   }
   EXPECT_EQ(before, peer::CountOpenFds());
+}
+
+// ---- the owning thread ----------------------------------------------------------------
+// The notices are made by the thread that owns the window, inside its own
+// waits: whatever it waits in, and whatever other threads do to the socket.
+
+TEST(OwnerThread, MakesNoticesInAModalLoopAndKeepsThemThroughASendWait) {
+  NoticeLog log, other;
+  Pair p;
+  ASSERT_TRUE(MakeConnected(&p));
+  ASSERT_EQ(0, WSAAsyncSelect(p.app, log.Window(1), kNoticeMsg, kVek));
+  ASSERT_EQ(Events{kWrite}, EventsOf(log.Take(p.app, 1, 0)));
+
+  // A nested loop on the owner thread (as a dialog's) gets the notice.
+  bool modalGot = false;
+  log.OnThread([&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    UINT_PTR tick = SetTimer(nullptr, 0, 50, nullptr);  // bounds the loop if nothing comes
+    peer::SendText(p.far, "a");
+    platform::ModalLoop loop;
+    loop.done = [&] { return log.Count(p.app) == 2 || std::chrono::steady_clock::now() > until; };
+    platform::RunModalLoop(loop);
+    KillTimer(nullptr, tick);
+    modalGot = log.Count(p.app) == 2;
+  });
+  EXPECT_TRUE(modalGot);
+  EXPECT_EQ(Events{kRead}, EventsOf(log.Take(p.app, 1, 0)));
+  char buf[8];
+  ASSERT_EQ(1, recv(p.app, buf, sizeof buf, 0));
+
+  // While the owner waits for another thread's answer, data and the close
+  // arrive; the notices are there, in order, once it reads its queue again.
+  log.OnThread([&] {
+    other.OnThread([&] {
+      peer::SendText(p.far, "bc");
+      peer::Close(p.far);
+      p.far = -1;
+      fd_set readable;
+      FD_ZERO(&readable);
+      FD_SET(p.app, &readable);
+      TIMEVAL fiveSeconds{5, 0};
+      select(0, &readable, nullptr, nullptr, &fiveSeconds);  // arrived while the owner waits on us
+    });
+  });
+  EXPECT_EQ(Events{kRead}, EventsOf(log.Take(p.app, 1)));
+  ASSERT_EQ(2, recv(p.app, buf, sizeof buf, 0));
+  EXPECT_EQ(Events{kClose}, EventsOf(log.Take(p.app, 1)));
+  EXPECT_EQ(0u, other.All().size());
+}
+
+TEST(OwnerThread, ClosedByAnotherThreadWhileTheOwnerWaits) {
+  NoticeLog log;
+  uint16_t port = 0;
+  const int listener = peer::Listen(&port);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(0, WSAAsyncSelect(s, log.Window(1), kNoticeMsg, kAll));
+    ConnectTo(s, port);
+    const int far = peer::Accept(listener);
+    ASSERT_GE(far, 0);
+    // Data streams in while the socket is closed under the owner's wait.
+    peer::SendText(far, std::string(1000, 'x'));
+    ASSERT_EQ(0, closesocket(s));
+    peer::SendText(far, "more");
+    peer::Close(far);
+    // Whatever came after the close is stale to its receiver.
+    for (const Notice& n : log.Take(s, 0, round == 0 ? 150 : 0))
+      EXPECT_FALSE(platform::IsSocketNoticeCurrent(n.s, n.lParam));
+  }
+  // The numbers reused by the next sockets report to the owner as before.
+  Pair p;
+  ASSERT_TRUE(MakeConnected(&p));
+  ASSERT_EQ(0, WSAAsyncSelect(p.app, log.Window(2), kNoticeMsg, kVek));
+  peer::SendText(p.far, "fresh");
+  auto got = log.Take(p.app, 2);
+  EXPECT_EQ((Events{kWrite, kRead}), EventsOf(got));
+  for (const Notice& n : got) EXPECT_TRUE(platform::IsSocketNoticeCurrent(n.s, n.lParam));
+  peer::Close(listener);
+}
+
+TEST(OwnerThread, ARegistrationMovesToAnotherThreadAndOutlivesOne) {
+  NoticeLog first;
+  Pair p;
+  ASSERT_TRUE(MakeConnected(&p));
+  ASSERT_EQ(0, WSAAsyncSelect(p.app, first.Window(1), kNoticeMsg, kVek));
+  ASSERT_EQ(Events{kWrite}, EventsOf(first.Take(p.app, 1, 0)));
+  {
+    NoticeLog second;
+    ASSERT_EQ(0, WSAAsyncSelect(p.app, second.Window(1), kNoticeMsg, kVek));
+    EXPECT_EQ(Events{kWrite}, EventsOf(second.Take(p.app, 1, 0)));
+    peer::SendText(p.far, "to the second");
+    EXPECT_EQ(Events{kRead}, EventsOf(second.Take(p.app, 1)));
+    EXPECT_EQ(Events{}, EventsOf(first.Take(p.app, 0, 0)));
+  }  // the second thread ends with the registration on its window
+  char buf[32];
+  ASSERT_EQ(13, recv(p.app, buf, sizeof buf, 0));
+  peer::SendText(p.far, "x");
+  ASSERT_EQ(0, WSAAsyncSelect(p.app, first.Window(2), kNoticeMsg, kVek));
+  EXPECT_EQ((Events{kWrite, kRead}), EventsOf(first.Take(p.app, 2)));
+}
+
+TEST(OwnerThread, AThreadThatOnlyPeeksStillGetsNotices) {
+  NoticeLog log;  // registers the window class
+  HWND w = CreateWindowExA(0, "NoticeLogWindow", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(nullptr, w);
+  Pair p;
+  ASSERT_TRUE(MakeConnected(&p));
+  ASSERT_EQ(0, WSAAsyncSelect(p.app, w, kNoticeMsg, FD_READ));
+  peer::SendText(p.far, "peeked");
+  MSG m{};
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  bool got = false;
+  while (!got && std::chrono::steady_clock::now() < until) got = PeekMessageA(&m, w, kNoticeMsg, kNoticeMsg, PM_REMOVE);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(FD_READ, WSAGETSELECTEVENT(m.lParam));
+  DestroyWindow(w);
+}
+
+// A thread whose waits watch sockets blocks in the system rather than on its
+// condition variable: an event, a post and a send from other threads still wake it.
+TEST(OwnerThread, ItsWaitWakesForAnEventAPostAndASend) {
+  NoticeLog log;  // registers the window class
+  Pair p;
+  ASSERT_TRUE(MakeConnected(&p));
+  HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  std::atomic<HWND> window{nullptr};
+  std::atomic<pid_t> tid{0};
+  std::atomic<int> woken{0};
+  DWORD results[3] = {};
+  std::thread owner([&] {
+    HWND h = CreateWindowExA(0, "NoticeLogWindow", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    WSAAsyncSelect(p.app, h, kNoticeMsg, FD_READ);  // nothing to report: the thread just watches
+    tid = static_cast<pid_t>(::syscall(SYS_gettid));
+    window = h;
+    for (DWORD& r : results) {
+      r = MsgWaitForMultipleObjects(1, &event, FALSE, INFINITE, QS_ALLINPUT);
+      MSG m;
+      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+      ++woken;
+    }
+    DestroyWindow(h);
+  });
+  while (!window) std::this_thread::yield();
+  auto untilBlocked = [&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (long call = -1; call != SYS_epoll_wait && call != SYS_epoll_pwait;) {
+      if (std::chrono::steady_clock::now() > until) break;
+      std::this_thread::yield();
+      call = WaitingSyscall(tid);
+    }
+  };
+  // A wake that is lost leaves the thread blocked: data on its socket ends the wait instead.
+  auto wokenBy = [&](const char* what, int count) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (woken < count && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    if (woken >= count) return;
+    ADD_FAILURE() << what << " did not wake the owner";
+    char drop[64];
+    peer::SendText(p.far, "x");
+    while (woken < count) std::this_thread::yield();
+    recv(p.app, drop, sizeof drop, 0);
+  };
+  untilBlocked();
+  SetEvent(event);
+  wokenBy("an event", 1);
+  untilBlocked();
+  PostMessageA(window, WM_USER, 0, 0);
+  wokenBy("a post", 2);
+  untilBlocked();
+  std::thread sender([&] { SendMessageA(window, WM_USER, 0, 0); });  // handled inside the wait
+  wokenBy("a send", 3);
+  sender.join();
+  owner.join();
+  EXPECT_EQ(WAIT_OBJECT_0, results[0]);
+  EXPECT_EQ(WAIT_OBJECT_0 + 1, results[1]);
+  CloseHandle(event);
 }
 
 }  // namespace

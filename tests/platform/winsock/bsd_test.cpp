@@ -122,13 +122,6 @@ TEST(Handles, UnknownAndClosedHandlesAreNotSockets) {
   }
 }
 
-// The system call a thread waits in, from /proc; -1 while it runs or cannot be read.
-long WaitingSyscall(pid_t tid) {
-  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
-  long number = -1;
-  return in >> number ? number : -1;
-}
-
 // A socket closed while another thread waits in recv on it: the wait ends
 // with an error at once, and never reads from the socket that takes the freed
 // number next.
@@ -303,11 +296,11 @@ TEST(NonBlocking, WouldBlockAndModeSwitch) {
   EXPECT_EQ(WSAEWOULDBLOCK, WSAGetLastError());
   // Once notices are asked for, the socket cannot go back to blocking.
   NoticeLog log;
-  ASSERT_EQ(0, WSAAsyncSelect(p.app, FakeWindow(7), kNoticeMsg, FD_READ));
+  ASSERT_EQ(0, WSAAsyncSelect(p.app, log.Window(7), kNoticeMsg, FD_READ));
   u_long off = 0;
   EXPECT_EQ(SOCKET_ERROR, ioctlsocket(p.app, FIONBIO, &off));
   EXPECT_EQ(WSAEINVAL, WSAGetLastError());
-  ASSERT_EQ(0, WSAAsyncSelect(p.app, FakeWindow(7), 0, 0));
+  ASSERT_EQ(0, WSAAsyncSelect(p.app, log.Window(7), 0, 0));
   EXPECT_EQ(0, ioctlsocket(p.app, FIONBIO, &off));
   EXPECT_EQ(SOCKET_ERROR, ioctlsocket(p.app, 0x12345, &off));
   EXPECT_EQ(WSAEINVAL, WSAGetLastError());
