@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/picture_ops.h"
+#include "engine/core/widgets.h"
 #include "table/mahjong_table_base.h"
 
 // Engine message ids of the table, by range.
@@ -124,7 +125,18 @@ class MahjongTableGame : public MahjongTableBase {
   // The music file is open and playing.
   bool IsMusicPlaying();
   // Both bars take the new style's frame pictures and are shown.
-  virtual void RebuildBars() {}
+  virtual void RebuildBars();
+
+  // ---- bar layout (bar_layout.cpp) ----
+  // A looker-on's bars stay hidden.
+  void ShowBars(int show) override;
+  void LayoutBars() override;
+  // The skin's bar-button sides: square operation buttons, system-bar height.
+  virtual INT GetOperateButtonSide() { return 40; }
+  virtual INT GetSystemButtonSide() { return 30; }
+  BUTTONFRAME* GetOperateBar() const { return m_pOperateBar; }
+  BUTTONFRAME* GetSystemBar() const { return m_pSystemBar; }
+  int IsSystemBarHidden() const { return m_bSystemBarHidden; }
 
   // ---- result of a hand (table/settlement_panel.cpp) ----
   // Lays every hand open from the stored result and marks the winner.
@@ -294,6 +306,17 @@ class MahjongTableGame : public MahjongTableBase {
   int m_robotWeights[kRobotWeights] = {};
   std::string m_skinFolder;
   std::string m_soundFolder;
+
+  // ---- the bars (made with the bar buttons; laid out by bar_layout.cpp) ----
+  // The frame-picture set of bar 0 (operation) or 1 (system) for a bar to keep.
+  const ButtonFramePictures* BarPictures(int bar);
+  void LayoutSystemBar(INT w, INT h);
+  BUTTONFRAME* m_pOperateBar = nullptr;
+  BUTTONFRAME* m_pSystemBar = nullptr;
+  UINT m_nChiButton = 0;  // control id
+  int m_bSystemBarHidden = 0;
+  ButtonFramePictures m_barPictures[2][2] = {};
+  int m_barPictureSet[2] = {};
 
   // ---- notifications of play ----
   // The game start's steps; the variant adds its ready icons.

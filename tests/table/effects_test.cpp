@@ -313,3 +313,151 @@ TEST_F(RealSkinSwitch, MusicOnOffAndAcrossASkinSwitchAndARestart) {
 
 }  // namespace
 }  // namespace table_harness
+
+namespace table_harness {
+namespace {
+
+// The bars as the bar buttons' piece makes them: five 40 × 40 operation
+// buttons (pass, hu, kong, peng, chi), five 30 × 30 system buttons.
+class BarTable : public MahjongVariantTable {
+ public:
+  UINT op[5] = {}, sys[5] = {};
+  RECT areas[4] = {{0, 100, 60, 600}, {100, 0, 700, 60}, {900, 100, 1000, 600}, {100, 640, 900, 768}};
+  void GetSeatAreaRect(int p, RECT* out) override { *out = areas[p & 3]; }
+  void CreateOperateBar() override {
+    m_pOperateBar = CreateButtonFrame(5, BarPictures(0));
+    m_pSystemBar = CreateButtonFrame(6, BarPictures(1));
+    for (int i = 0; i < 5; ++i) {
+      op[i] = Button(40);
+      sys[i] = Button(30);
+      m_pOperateBar->OnButton(i, GetSceneWorld().GetControl(op[i]));
+      m_pSystemBar->OnButton(i, GetSceneWorld().GetControl(sys[i]));
+    }
+    m_nChiButton = op[4];
+  }
+  void ShowSystemBar() override { calls.push_back("ShowSystemBar"); }
+  void HideSystemBar() override { calls.push_back("HideSystemBar"); }
+  std::vector<std::string> calls;
+  UINT SlotButton(BUTTONFRAME* bar, int slot) {
+    Control* c = bar->GetButton(slot);
+    return c ? c->id : 0;
+  }
+  void SetHidden(int hidden) { m_bSystemBarHidden = hidden; }
+
+ private:
+  UINT Button(int side) {
+    Entity* e = CreatePlane(4, -100, -100, side, side, 0x123456, 0);
+    Control* c = NewControl();
+    BindControl(c->id, e, 0);
+    return c->id;
+  }
+};
+
+class BarLayout : public TableHarness {
+ protected:
+  void SetUp() override {
+    TableHarness::SetUp();
+    if (!HaveAssets()) GTEST_SKIP() << "the asset tree is not built";
+    UseAssets();
+  }
+  ::testing::AssertionResult Start(bool lookOn, bool small) {
+    Identity(0, lookOn);
+    if (small) app.SetSmallScreen(TRUE);
+    if (!Serve(Script("enter_idle_image.txt"))) return ::testing::AssertionFailure() << "serve";
+    return StartTable(&table);
+  }
+  void CheckPlacement(bool small);
+  POINT Centre(BUTTONFRAME* bar) {
+    Entity* e = bar->GetEntity();
+    return POINT{e->GetX(), e->GetY()};
+  }
+  BarTable table;
+};
+
+TEST_F(BarLayout, OptionWord28AddsChiAsTheFifthSlotKeepingTheOrder) {
+  ASSERT_TRUE(Start(false, false));
+  BUTTONFRAME* bar = table.GetOperateBar();
+  int* options = app.info.GetOptionRecord();
+  for (int word : {0, 1, 0, 1}) {
+    SCOPED_TRACE(word);
+    options[28] = word;
+    table.LayoutBars();
+    ASSERT_EQ(bar->GetSlotCount(), word ? 5 : 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(table.SlotButton(bar, i), table.op[i]) << i;
+    if (word) {
+      EXPECT_EQ(table.SlotButton(bar, 4), table.op[4]);
+    }
+  }
+}
+
+// Both screen classes: the operation bar left of the right seat's area and
+// above the local one; the system bar whole at the bottom left, or tucked to
+// its middle piece with the enter and leave messages on a small screen.
+void BarLayout::CheckPlacement(bool small) {
+  ASSERT_TRUE(Start(false, small));
+  table.calls.clear();
+  table.LayoutBars();
+  EXPECT_EQ(table.calls, (std::vector<std::string>{"ShowSystemBar"}));
+  const INT w = table.GetScreenWidth(), h = table.GetScreenHeight(), worldH = table.GetWorldHeight();
+  BUTTONFRAME* op = table.GetOperateBar();
+  BUTTONFRAME* sys = table.GetSystemBar();
+  const POINT o = Centre(op);
+  EXPECT_EQ(o.x, w - op->GetWidth() / 2 - 100 - 20);
+  EXPECT_EQ(o.y, h - (worldH - 640) - 20 - 10);
+  const POINT s = Centre(sys);
+  Control* frame = table.GetSceneWorld().GetControl(sys->GetControlId());
+  ASSERT_NE(frame, nullptr);
+  if (small) {
+    const INT middle = table.GetSystemBarFrames()[2].width;
+    EXPECT_EQ(s.x, middle - sys->GetWidth() / 2);
+    EXPECT_EQ(s.y, h - sys->GetHeight() / 2 - (worldH - 640));
+    EXPECT_EQ(frame->slots[IE_ENTER].message, 210048u);
+    EXPECT_EQ(frame->slots[IE_LEAVE].message, 210049u);
+    EXPECT_EQ(frame->slots[IE_ENTER].target, 0u) << "to the game";
+  } else {
+    EXPECT_EQ(s.x, sys->GetWidth() / 2 + 30);
+    EXPECT_EQ(s.y, h - 15 - 4);
+    EXPECT_EQ(sys->GetFrameFlags() & 3u, 3u);
+    EXPECT_EQ(frame->slots[IE_ENTER].target, frame->id) << "to the bar itself";
+  }
+  table.SetHidden(1);
+  table.calls.clear();
+  table.LayoutBars();
+  EXPECT_EQ(table.calls, (std::vector<std::string>{"HideSystemBar"})) << "the slide state follows its flag";
+}
+
+TEST_F(BarLayout, ALargeScreenPlacesTheBars) { CheckPlacement(false); }
+TEST_F(BarLayout, ASmallScreenTucksTheSystemBar) { CheckPlacement(true); }
+
+TEST_F(BarLayout, ALookerOnGetsNoSystemBarAndShowsNoBars) {
+  ASSERT_TRUE(Start(true, false));
+  BUTTONFRAME* sys = table.GetSystemBar();
+  const POINT before = Centre(sys);
+  table.calls.clear();
+  table.LayoutBars();
+  EXPECT_TRUE(table.calls.empty());
+  EXPECT_EQ(Centre(sys).x, before.x);
+  EXPECT_EQ(Centre(sys).y, before.y);
+  EXPECT_NE(Centre(table.GetOperateBar()).x, -100) << "the operation bar is placed all the same";
+  table.ShowBars(1);
+  EXPECT_FALSE(table.GetOperateBar()->GetEntity()->IsVisible());
+  EXPECT_FALSE(sys->GetEntity()->IsVisible());
+  EXPECT_FALSE(table.GetSceneWorld().GetEntity(table.GetSceneWorld().GetControl(table.op[0])->entityId)->IsVisible());
+}
+
+TEST_F(BarLayout, APlayerShowsAndHidesBothBarsWithTheirButtons) {
+  ASSERT_TRUE(Start(false, false));
+  World& world = table.GetSceneWorld();
+  auto buttonShown = [&](UINT id) { return world.GetEntity(world.GetControl(id)->entityId)->IsVisible() != 0; };
+  table.ShowBars(1);
+  EXPECT_TRUE(table.GetOperateBar()->GetEntity()->IsVisible());
+  EXPECT_TRUE(table.GetSystemBar()->GetEntity()->IsVisible());
+  EXPECT_TRUE(buttonShown(table.op[2]));
+  EXPECT_TRUE(buttonShown(table.sys[4]));
+  table.ShowBars(0);
+  EXPECT_FALSE(table.GetOperateBar()->GetEntity()->IsVisible());
+  EXPECT_FALSE(buttonShown(table.sys[0]));
+}
+
+}  // namespace
+}  // namespace table_harness

@@ -61,6 +61,7 @@ class HarnessApp : public CGameApp {
   void Wait(DWORD) override {}
   GamePlayerRecord* Seated() { return m_players; }
   void SetHallWindow(HWND hall) { m_hHallWnd = hall; }
+  void SetSmallScreen(BOOL small) { m_bSmallScreen = small; }
 };
 
 // A window that keeps the chat lines it is sent (the chat pane's part).
