@@ -57,7 +57,7 @@ void MahjongTableGame::LayoutBars() {
     if (chow) m_pOperateBar->OnButton(4, world.GetControl(m_nChiButton));
   }
   if (m_pSystemBar && !LookOn()) {
-    LayoutSystemBar(w, h);
+    LayoutSystemBar(h);
     if (m_bSystemBarHidden)
       HideSystemBar();
     else
@@ -76,8 +76,7 @@ void MahjongTableGame::LayoutBars() {
 // On a small screen the bar shows only its middle piece's width until the
 // mouse comes (the enter and leave messages slide it); elsewhere it stands
 // whole and fades its buttons on hover itself.
-void MahjongTableGame::LayoutSystemBar(INT w, INT h) {
-  (void)w;
+void MahjongTableGame::LayoutSystemBar(INT h) {
   BUTTONFRAME* bar = m_pSystemBar;
   if (SmallScreen()) {
     RECT r3{};

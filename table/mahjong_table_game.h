@@ -138,6 +138,21 @@ class MahjongTableGame : public MahjongTableBase {
   BUTTONFRAME* GetSystemBar() const { return m_pSystemBar; }
   int IsSystemBarHidden() const { return m_bSystemBarHidden; }
 
+  // ---- effects (table_effects.cpp) ----
+  // The table messages of the bar's slide, the tip and a moved tile's end;
+  // -1 for the ids it leaves to others.
+  virtual INT OnEffectMessage(UINT id, UINT_PTR parameter);
+  virtual void ShowSystemBar();
+  virtual void HideSystemBar();
+  virtual void ShowTip(UINT_PTR parameter);
+  virtual void ShowWinEffect(int seat);
+  // Pieces other parts of the table make: the tip plane, the sprite a moved
+  // tile flies as, and the unbinding of a record's sprite.
+  virtual Entity* TipPlane() { return nullptr; }
+  virtual Entity* SpareTileSprite() { return nullptr; }
+  virtual void UnbindRecordEntity(TileRecord* /*record*/) {}
+  void HideSpareTile();
+
   // ---- result of a hand (table/settlement_panel.cpp) ----
   // Lays every hand open from the stored result and marks the winner.
   void OnGameResult(const void* body, size_t length) override;
@@ -146,7 +161,10 @@ class MahjongTableGame : public MahjongTableBase {
   virtual INT OnSystemControl(UINT id, UINT_PTR parameter, UINT target);
   virtual INT OnBarCommand(UINT id, UINT_PTR parameter, UINT target);
   virtual INT OnChoiceControl(UINT /*id*/, UINT_PTR /*parameter*/, UINT /*target*/) { return 1; }
-  virtual INT OnTileControl(UINT /*id*/, UINT_PTR /*parameter*/) { return 1; }
+  virtual INT OnTileControl(UINT id, UINT_PTR parameter) {
+    const INT result = OnEffectMessage(id, parameter);
+    return result < 0 ? 1 : result;
+  }
   virtual INT OnOtherControl(UINT /*id*/, UINT_PTR /*parameter*/, UINT /*target*/) { return 1; }
   virtual void OnDiceDone() {}
   virtual void ShowSeatHand(UINT_PTR /*parameter*/) {}
@@ -188,12 +206,9 @@ class MahjongTableGame : public MahjongTableBase {
   }
   virtual void PlaceDirectionMarks() {}
   virtual void GetDirectionMarkPos(int /*seat*/, POINT* /*out*/) {}
-  virtual void ShowSystemBar() {}
-  virtual void HideSystemBar() {}
   virtual void SetDiscardParameterWord(int value) { m_nDiscardParameter = value; }
   virtual void SetTileControl(TileEntity* /*entry*/) {}
   virtual void EnableOperateButton(UINT /*controlId*/, BOOL /*enable*/) {}
-  virtual void ShowTip(UINT_PTR /*parameter*/) {}
   virtual void OnTileDragStart(TileRecord* /*record*/, TileEntity* /*sprite*/) {}
   virtual void OnTileDragDrop(TileRecord* /*record*/, TileEntity* /*sprite*/) {}
   virtual void OnTileDragMove(TileRecord* /*record*/, TileEntity* /*sprite*/) {}
@@ -203,7 +218,6 @@ class MahjongTableGame : public MahjongTableBase {
   virtual void SetLabelMark(int /*seat*/, int /*mark*/) {}
   virtual void PlaceLabelMark(int /*slot*/, int /*x*/, int /*y*/, Entity* /*sprite*/) {}
   virtual int RedrawLabelMarks(int /*seat*/) { return 0; }
-  virtual void ShowWinEffect(int /*seat*/) {}
   virtual int HasDimmedLocalTile() { return 0; }
   virtual void SnapLocalHand() {}
   virtual int CountStandingLocalHand(int* /*counts*/) { return 0; }
@@ -310,11 +324,12 @@ class MahjongTableGame : public MahjongTableBase {
   // ---- the bars (made with the bar buttons; laid out by bar_layout.cpp) ----
   // The frame-picture set of bar 0 (operation) or 1 (system) for a bar to keep.
   const ButtonFramePictures* BarPictures(int bar);
-  void LayoutSystemBar(INT w, INT h);
+  void LayoutSystemBar(INT h);
   BUTTONFRAME* m_pOperateBar = nullptr;
   BUTTONFRAME* m_pSystemBar = nullptr;
   UINT m_nChiButton = 0;  // control id
   int m_bSystemBarHidden = 0;
+  UINT m_nBarArrow = 0;  // entity id of the arrow beside the system bar
   ButtonFramePictures m_barPictures[2][2] = {};
   int m_barPictureSet[2] = {};
 

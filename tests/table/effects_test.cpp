@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/entity.h"
+#include "engine/render/renderer.h"
 #include "platform/kernel/clock.h"
+#include "platform/user/testing.h"
 #include "platform/winmm/testing.h"
 #include "platform/winmm/winmm.h"
 #include "tests/table/table_doubles.h"
@@ -457,6 +460,171 @@ TEST_F(BarLayout, APlayerShowsAndHidesBothBarsWithTheirButtons) {
   table.ShowBars(0);
   EXPECT_FALSE(table.GetOperateBar()->GetEntity()->IsVisible());
   EXPECT_FALSE(buttonShown(table.sys[0]));
+}
+
+}  // namespace
+}  // namespace table_harness
+
+namespace table_harness {
+namespace {
+
+// The bars of BarTable with the real slides, a tip plane, a spare tile
+// sprite and the arrow; the seat steps the messages reach are recorded.
+class EffectTable : public BarTable {
+ public:
+  UINT tip = 0, spare = 0;
+  POINT markPos{300, 300};
+  void CreateOverlays() override {
+    tip = CreatePlane(4, -100, -100, 120, 60, 0xFF00FF, 0)->GetId();
+    spare = CreatePlane(2, 200, 200, 40, 60, 0x336699, 0)->GetId();
+    const PictureRef arrow = GetPictureFrameRect(m_commonPictures[PIC_BAR_ARROW], 0);
+    m_nBarArrow =
+        CreatePictureEntity(4, -100, -100, arrow.pictureId, 0, 0, arrow.width, arrow.height, 0, 0xFF00FF)->GetId();
+  }
+  Entity* TipPlane() override { return GetSceneWorld().GetEntity(tip); }
+  Entity* SpareTileSprite() override { return GetSceneWorld().GetEntity(spare); }
+  void ShowSystemBar() override { MahjongTableGame::ShowSystemBar(); }
+  void HideSystemBar() override { MahjongTableGame::HideSystemBar(); }
+  void GetDirectionMarkPos(int, POINT* out) override { *out = markPos; }
+  void LayoutSeat(int seat) override { calls.push_back("LayoutSeat " + std::to_string(seat)); }
+  void DrawShownTile(int seat) override { calls.push_back("DrawShownTile " + std::to_string(seat)); }
+  void PlayTileSound(int seat, int tile) override {
+    calls.push_back("TileSound " + std::to_string(seat) + " " + std::to_string(tile));
+  }
+  void ShowJokerDrawn() override { calls.push_back("ShowJokerDrawn"); }
+  void UnbindRecordEntity(TileRecord* r) override {
+    calls.push_back(r == &Places().hands[3][0] ? "Unbind drawn place" : "Unbind other");
+  }
+  int IsJoker(int tile) override { return tile == 40; }
+  UINT ArrowId() const { return m_nBarArrow; }
+};
+
+class TableEffects : public TableHarness {
+ protected:
+  void SetUp() override {
+    TableHarness::SetUp();
+    if (!HaveAssets()) GTEST_SKIP() << "the asset tree is not built";
+    UseAssets();
+  }
+  ::testing::AssertionResult Start(bool small) {
+    if (small) app.SetSmallScreen(TRUE);
+    if (!Serve(Script("enter_idle_image.txt"))) return ::testing::AssertionFailure() << "serve";
+    return StartTable(&table);
+  }
+  Entity* Bar() { return table.GetSystemBar()->GetEntity(); }
+  // A world point of layer `layer` as the client point of the pane's mouse messages.
+  void Mouse(int layer, int wx, int wy) {
+    RECT r{wx, wy, wx + 1, wy + 1};
+    table.GetRenderer()->WorldRectToScreen(layer, r);
+    const int lw = table.GetLogicalWidth(), dw = table.GetDeviceWidth();
+    const int lh = table.GetLogicalHeight(), dh = table.GetDeviceHeight();
+    const POINT p{lw ? r.left * dw / lw : r.left, lh ? r.top * dh / lh : r.top};
+    platform::testing::InjectInput(Pane()->GetSafeHwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+    Frames(2);
+  }
+  EffectTable table;
+};
+
+TEST_F(TableEffects, TheMessagesResultsAndSteps) {
+  ASSERT_TRUE(Start(false));
+  table.Places().hands[3][0].nFace = 40;
+  table.Places().shown[3].nFace = 77;
+  struct Case {
+    UINT id;
+    INT result;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {210039, 1, {}},
+      {210048, 1, {}},
+      {210049, 1, {}},
+      {210050, 1, {}},
+      {210052, 0, {}},
+      {210054, 1, {"LayoutSeat 3", "ShowJokerDrawn"}},
+      {210055, 1, {"DrawShownTile 3", "TileSound 3 77", "LayoutSeat 3"}},
+      {210058, 0, {"Unbind drawn place", "LayoutSeat 3"}},
+      {210040, 1, {}},
+      {210057, 1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    table.calls.clear();
+    Entity* spare = table.SpareTileSprite();
+    table.ShowEntity(spare, TRUE);
+    EXPECT_EQ(table.OnGameMessage(EngineMessage{c.id, 0, 0}), c.result);
+    EXPECT_EQ(table.calls, c.calls);
+    EXPECT_EQ(spare->IsVisible() == 0, c.id == 210054 || c.id == 210055) << "the spare sprite is hidden";
+  }
+  table.Places().hands[3][0].nFace = 41;
+  table.calls.clear();
+  table.OnGameMessage(EngineMessage{210054, 0, 0});
+  EXPECT_EQ(table.calls, (std::vector<std::string>{"LayoutSeat 3"})) << "no joker drawn";
+}
+
+// On a small screen the tucked bar comes out whole when the mouse enters it
+// and tucks away when the mouse leaves; its arrow shows once it is tucked.
+TEST_F(TableEffects, TheSmallScreensSystemBarSlidesOnEnterAndLeave) {
+  ASSERT_TRUE(Start(true));
+  table.ShowBars(1);
+  table.LayoutBars();
+  Frames(40);
+  const INT width = table.GetSystemBar()->GetWidth();
+  const INT second = table.GetSystemBarFrames()[1].width;
+  const INT tucked = second - width / 2;
+  ASSERT_EQ(Bar()->GetX(), tucked);
+  EXPECT_EQ(table.IsSystemBarHidden(), 0);
+  Entity* arrow = table.GetSceneWorld().GetEntity(table.ArrowId());
+  ASSERT_NE(arrow, nullptr);
+  EXPECT_TRUE(arrow->IsVisible()) << "the slide's end shows the arrow";
+  EXPECT_EQ(arrow->GetX(), second / 2);
+  EXPECT_EQ(arrow->GetY(), Bar()->GetY());
+
+  Mouse(Bar()->GetLayer(), tucked + width / 2 - 3, Bar()->GetY());
+  Frames(40);
+  EXPECT_EQ(Bar()->GetX(), width / 2) << "out whole";
+  EXPECT_EQ(table.IsSystemBarHidden(), 1);
+  EXPECT_FALSE(arrow->IsVisible());
+
+  Mouse(Bar()->GetLayer(), width + 200, Bar()->GetY() - 200);
+  Frames(40);
+  EXPECT_EQ(Bar()->GetX(), tucked) << "tucked away";
+  EXPECT_EQ(table.IsSystemBarHidden(), 0);
+  EXPECT_TRUE(arrow->IsVisible());
+  // While shown, a second leave does nothing; while out, neither does an enter.
+  table.OnGameMessage(EngineMessage{210049, 0, 0});
+  Frames(5);
+  EXPECT_EQ(Bar()->GetX(), tucked);
+}
+
+TEST_F(TableEffects, ATipShowsTheTextAndHides) {
+  ASSERT_TRUE(Start(false));
+  Entity* tip = table.TipPlane();
+  static const char kText[] = "换肤";
+  EXPECT_EQ(table.OnGameMessage(EngineMessage{210051, reinterpret_cast<UINT_PTR>(kText), 0}), 0);
+  EXPECT_TRUE(tip->IsVisible());
+  Frames(20);
+  EXPECT_NEAR(tip->GetAlpha(), 0.8, 1e-9) << "faded in";
+  EXPECT_EQ(table.OnGameMessage(EngineMessage{210052, 0, 0}), 0);
+  EXPECT_FALSE(tip->IsVisible());
+}
+
+TEST_F(TableEffects, TwoWinEffectsLeaveNothingOnceRemovalsAreFlushed) {
+  ASSERT_TRUE(Start(false));
+  World& world = table.GetSceneWorld();
+  const size_t before = world.GetEntityCount();
+  platform::sound::testing::Reset();
+  table.ShowWinEffect(0);
+  table.markPos = POINT{500, 200};
+  table.ShowWinEffect(2);
+  EXPECT_EQ(world.GetEntityCount(), before + 12) << "a picture and five emitters each";
+  Frames(10);
+  const auto sounds = Sounds();
+  ASSERT_EQ(sounds.size(), 2u);
+  EXPECT_EQ(sounds[0].flags & 0x11u, 0x11u);
+  EXPECT_EQ(sounds[1].kind, EffectRecord::Dropped) << "the second burst's sound does not cut the first";
+  table.FlushEntityRemovals();
+  Frames(2);
+  EXPECT_EQ(world.GetEntityCount(), before);
 }
 
 }  // namespace
