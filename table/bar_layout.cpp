@@ -23,11 +23,12 @@ bool SmallScreen() {
 
 // A fresh set object each time, so a bar handed it sees new pictures and
 // rebuilds; the previous one stays valid until the bar lets go of it.
-const ButtonFramePictures* MahjongTableGame::BarPictures(int bar) {
+// A skin switch refills the frames in place, so it asks for a new set.
+const ButtonFramePictures* MahjongTableGame::BarPictures(int bar, bool renew) {
   const std::vector<PictureRef>& frames = bar == 0 ? m_operateBarFrames : m_systemBarFrames;
   ButtonFramePictures* sets = m_barPictures[bar];
   ButtonFramePictures* current = &sets[m_barPictureSet[bar]];
-  if (current->pictures == frames.data()) return current;
+  if (!renew && current->pictures == frames.data()) return current;
   m_barPictureSet[bar] ^= 1;
   current = &sets[m_barPictureSet[bar]];
   current->pictures = frames.data();
@@ -96,7 +97,7 @@ void MahjongTableGame::LayoutSystemBar(INT h) {
 }
 
 void MahjongTableGame::RebuildBars() {
-  if (m_pOperateBar) m_pOperateBar->SetButtonCount(-1, BarPictures(0), 0);
-  if (m_pSystemBar) m_pSystemBar->SetButtonCount(-1, BarPictures(1), 0);
+  if (m_pOperateBar) m_pOperateBar->SetButtonCount(-1, BarPictures(0, true), 0);
+  if (m_pSystemBar) m_pSystemBar->SetButtonCount(-1, BarPictures(1, true), 0);
   ShowBars(1);
 }

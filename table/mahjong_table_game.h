@@ -323,7 +323,7 @@ class MahjongTableGame : public MahjongTableBase {
 
   // ---- the bars (made with the bar buttons; laid out by bar_layout.cpp) ----
   // The frame-picture set of bar 0 (operation) or 1 (system) for a bar to keep.
-  const ButtonFramePictures* BarPictures(int bar);
+  const ButtonFramePictures* BarPictures(int bar, bool renew = false);
   void LayoutSystemBar(INT h);
   BUTTONFRAME* m_pOperateBar = nullptr;
   BUTTONFRAME* m_pSystemBar = nullptr;

@@ -629,3 +629,29 @@ TEST_F(TableEffects, TwoWinEffectsLeaveNothingOnceRemovalsAreFlushed) {
 
 }  // namespace
 }  // namespace table_harness
+
+namespace table_harness {
+namespace {
+
+// The switch refills the frame sets in place; the bars still take the new
+// set and rebuild, keeping their buttons in order.
+TEST_F(BarLayout, ASkinSwitchRebuildsBothBarsWithTheirButtons) {
+  WriteIni("[SKIN]\nStyle0=Classic\nStyle1=Jade\nDefault=0\n");
+  ASSERT_TRUE(Start(false, false));
+  app.info.GetOptionRecord()[28] = 1;
+  table.LayoutBars();
+  BUTTONFRAME* op = table.GetOperateBar();
+  // Entities made after this probe are the rebuilt bars' frame pieces.
+  const UINT nextEntity = table.GetSceneWorld().CreateEntity(BIT_NONE, 0, 0, 0, 1, 1, 0.0, 1, FALSE, 1.0)->GetId();
+  table.OnCmdSkin();
+  EXPECT_EQ(table.GetSkinIndex(), 1);
+  bool newer = false;
+  for (UINT id = nextEntity + 1; id < nextEntity + 64; ++id) newer = newer || table.GetSceneWorld().GetEntity(id);
+  EXPECT_TRUE(newer);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(table.SlotButton(op, i), table.op[i]) << i;
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(table.SlotButton(table.GetSystemBar(), i), table.sys[i]) << i;
+  EXPECT_TRUE(op->GetEntity()->IsVisible()) << "shown";
+}
+
+}  // namespace
+}  // namespace table_harness
