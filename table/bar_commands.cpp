@@ -130,6 +130,7 @@ void MahjongTableGame::CreateOperateBar() {
                                       arrow.height, 0, kNoTint)) {
     e->ChangeZ(100);
     m_barArrow = e->GetId();
+    m_nBarArrow = m_barArrow;
   }
 }
 

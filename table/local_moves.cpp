@@ -434,5 +434,6 @@ void MahjongTableGame::ShowJokerDrawn() {
 }
 
 void MahjongTableGame::FinishJokerDisplay() {
+  UnbindRecordEntity(&m_places.hands[kLocal][0]);
   LayoutSeat(kLocal);
 }

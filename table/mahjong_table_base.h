@@ -221,13 +221,20 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual void ClearTileList(int* /*list*/) {}
   virtual int CountTileList(const int* /*list*/) { return 0; }
   virtual int TileSortKey(int /*tile*/) { return 0; }
-  virtual int GetTileSoundNumber(int /*tile*/) { return 0; }
   virtual void GetTileCopies(int /*tile*/, int* /*out*/) {}
   virtual void GetOtherCopies(int /*tile*/, int* /*out*/) {}
-  virtual void PlayTileSound(int /*seat*/, int /*tile*/) {}
-  virtual void PlayNamedSound(int /*seat*/, const char* /*name*/) {}
-  virtual CString GetVoiceFolder(int /*seat*/) { return CString(); }
-  virtual CString ClaimSoundName(int /*code*/) { return CString(); }
+  // ---- voices (table/table_sounds.cpp) ----
+  // Suit × 10 + rank; a substitute speaks as the joker; -10 past the tiles.
+  virtual int GetTileSoundNumber(int tile);
+  // Both stay silent while the application's quiet option is on.
+  virtual void PlayTileSound(int seat, int tile);
+  virtual void PlayNamedSound(int seat, const char* name);
+  virtual CString GetVoiceFolder(int seat);
+  // The base name of claim voice code 0-13; empty for any other code.
+  virtual CString ClaimSoundName(int code);
+  // The seat's voice folder + base + ".wav", played asynchronously.
+  virtual void PlayVoiceFile(int seat, const char* base);
+  CString VoicePath(int seat, const char* base);
   // Laying hands down and placing melds, each with its per-position variants.
   virtual void LayWinningTile(int seat, int tile);
   virtual void LayDownHand(int /*seat*/, const int* /*list*/) {}

@@ -155,8 +155,39 @@ class MahjongTableGame : public MahjongTableBase {
   virtual void SetSkinFolder(const char* style);
   virtual void SetSoundFolder(const char* style);
   virtual void LoadAIWeights() {}
-  virtual void OnCmdMusic() {}
-  virtual void OnCmdSkin() {}
+  // ---- skin and music switches (skin_switch.cpp) ----
+  // The next style after the current one whose name is set and differs;
+  // at most two are tried; -1 when neither qualifies.
+  int NextSkinIndex() const;
+  virtual void OnCmdMusic();
+  virtual void OnCmdSkin();
+  // The music file is open and playing.
+  bool IsMusicPlaying();
+  // Both bars take the new style's frame pictures and are shown.
+  virtual void RebuildBars();
+
+  // ---- bar layout (bar_layout.cpp) ----
+  // A looker-on's bars stay hidden.
+  void ShowBars(int show) override;
+  void LayoutBars() override;
+  // The skin's bar-button sides: square operation buttons, system-bar height.
+  virtual INT GetOperateButtonSide() { return 40; }
+  virtual INT GetSystemButtonSide() { return 30; }
+  BUTTONFRAME* GetOperateBar() const { return m_pOperateBar; }
+  BUTTONFRAME* GetSystemBar() const { return m_pSystemBar; }
+  int IsSystemBarHidden() const { return m_bSystemBarHidden; }
+
+  // ---- effects (table_effects.cpp) ----
+  // The table messages of the bar's slide, the tip and a moved tile's end;
+  // -1 for the ids it leaves to others.
+  virtual INT OnEffectMessage(UINT id, UINT_PTR parameter);
+  virtual void ShowSystemBar();
+  virtual void HideSystemBar();
+  virtual void ShowTip(UINT_PTR parameter);
+  virtual void ShowWinEffect(int seat);
+  // Pieces other parts of the table make: the tip plane, the sprite a moved
+  // tile flies as, and the unbinding of a record's sprite.
+  virtual Entity* TipPlane() { return nullptr; }
 
   // ---- result of a hand (table/settlement_panel.cpp) ----
   // Lays every hand open from the stored result and marks the winner.
@@ -181,22 +212,18 @@ class MahjongTableGame : public MahjongTableBase {
 
   // ---- operations of the table's other pieces: empty here until those
   // pieces fill them ----
-  virtual void ReleaseTablePictures() {}
+  virtual void ReleaseTablePictures();
   virtual void GetBarButtonFrame(PictureRef* out, UINT controlId);
   virtual Control* CreatePictureButton(int x, int y, const PictureRef* frame, UINT command, COLORREF tint);
   virtual Control* CreateToolButton(int x, int y, const PictureRef* frame, UINT command, const char* userValue);
-  virtual void ShowSystemBar() {}
-  virtual void HideSystemBar() {}
   virtual void SetDiscardParameterWord(int value) { m_nDiscardParameter = value; }
   virtual void EnableOperateButton(UINT controlId, BOOL enable);
-  virtual void ShowTip(UINT_PTR /*parameter*/) {}
   virtual void OnTileDragStart(TileRecord* record, TileEntity* sprite);
   virtual void OnTileDragDrop(TileRecord* record, TileEntity* sprite);
   virtual void OnTileDragMove(TileRecord* record, TileEntity* sprite);
   virtual void OnChiTileClick(TileRecord* record, TileEntity* sprite);
   virtual void OnKongTileClick(TileRecord* record, TileEntity* sprite);
   virtual void OnTileClick(TileRecord* record, TileEntity* sprite);
-  virtual void ShowWinEffect(int /*seat*/) {}
   virtual void SnapLocalHand();
   virtual void QX_Moveing(UINT_PTR parameter);
   // Requests answering the reply's code (table_requests.cpp).
@@ -204,6 +231,9 @@ class MahjongTableGame : public MahjongTableBase {
   virtual int RequestExposedKongEx(int* body, int* reply);
   virtual int RequestAddedKongEx(const int* tiles, int* body, int* reply);
   virtual int RequestChiEx(const int* pair, int* body);
+
+  // ---- voices through the engine's sound player (table_sounds.cpp) ----
+  void PlayVoiceFile(int seat, const char* base) override;
 
   // ---- notifications of play (table_notifications.cpp) ----
   void OnGameStart() override;
@@ -396,8 +426,6 @@ class MahjongTableGame : public MahjongTableBase {
   virtual void PlayClaimVoice(int code);
   Entity* GetBarArrow() { return GetEntity(m_barArrow); }
   // The bars (table_bars.cpp), looked up by control id; null until made.
-  BUTTONFRAME* GetOperateBar();
-  BUTTONFRAME* GetSystemBar();
   virtual Control* CreateScreenshotButton();
   // The system bar's buttons by slot: music, skin, sort, trustee, screenshot.
   UINT GetToolButtonId(int slot) const { return slot >= 0 && slot < 5 ? m_toolButtons[slot] : 0; }
@@ -625,13 +653,24 @@ class MahjongTableGame : public MahjongTableBase {
   UINT m_trusteeButton = 0;
   UINT m_operateBar = 0, m_systemBar = 0;
   UINT m_toolButtons[5] = {};
-  ButtonFramePictures m_operateBarPictures, m_systemBarPictures;
   void CreateBarFrames();
   BUTTONFRAME* FrameOf(UINT controlId);
   // The dragged tile's sprite back at the z it had before the drag.
   void RestoreDraggedZ();
   // The trustee mark's recolouring, running or waiting paused.
   UINT ApplyTrusteeMarkAction(BOOL paused);
+  // ---- the bars (made with the bar buttons; laid out by bar_layout.cpp) ----
+  // The frame-picture set of bar 0 (operation) or 1 (system) for a bar to keep.
+  const ButtonFramePictures* BarPictures(int bar, bool renew = false);
+  void LayoutSystemBar(INT h);
+  BUTTONFRAME* m_pOperateBar = nullptr;
+  BUTTONFRAME* m_pSystemBar = nullptr;
+  UINT m_nChiButton = 0;  // control id
+  int m_bSystemBarHidden = 0;
+  UINT m_nBarArrow = 0;  // entity id of the arrow beside the system bar
+  ButtonFramePictures m_barPictures[2][2] = {};
+  int m_barPictureSet[2] = {};
+
   // ---- notifications of play ----
   // The game start's steps; the variant adds its ready icons.
   void BeginHand(Entity* const* readyIcons);

@@ -59,8 +59,6 @@ Control* MahjongTableGame::CreateScreenshotButton() {
   return b->GetControl();
 }
 
-BUTTONFRAME* MahjongTableGame::GetOperateBar() { return FrameOf(m_operateBar); }
-BUTTONFRAME* MahjongTableGame::GetSystemBar() { return FrameOf(m_systemBar); }
 
 INT MahjongTableGame::SystemBarZ() {
   BUTTONFRAME* bar = GetSystemBar();
@@ -76,18 +74,23 @@ BUTTONFRAME* MahjongTableGame::FrameOf(UINT controlId) {
 // Steps 3-5 of the bars' making: the two frames, the tool buttons, and the
 // hover of each tool button delivered to the button itself.
 void MahjongTableGame::CreateBarFrames() {
-  m_operateBarPictures.pictures = m_operateBarFrames.size() >= 3 ? m_operateBarFrames.data() : nullptr;
-  m_systemBarPictures.pictures = m_systemBarFrames.size() >= 3 ? m_systemBarFrames.data() : nullptr;
-  if (BUTTONFRAME* bar = CreateButtonFrame(5, &m_operateBarPictures)) {
+  // A fresh picture set per making, so a skin switch's rebuild is seen as new.
+  static const ButtonFramePictures kNoPictures{};
+  const ButtonFramePictures* operatePictures = m_operateBarFrames.size() >= 3 ? BarPictures(0, true) : &kNoPictures;
+  const ButtonFramePictures* systemPictures = m_systemBarFrames.size() >= 3 ? BarPictures(1, true) : &kNoPictures;
+  if (BUTTONFRAME* bar = CreateButtonFrame(5, operatePictures)) {
     m_operateBar = bar->GetControlId();
+    m_pOperateBar = bar;
+    m_nChiButton = m_operateButtons[OperateButton::CHI];
     const int order[5] = {OperateButton::PASS, OperateButton::HU, OperateButton::KONG, OperateButton::PENG,
                           OperateButton::CHI};
     for (int slot = 0; slot < 5; ++slot)
       if (Control* c = GetOperateButton(order[slot])) bar->OnButton(slot, c);
   }
   // The system bar has six slots for its five buttons; the last stays empty.
-  BUTTONFRAME* bar = CreateButtonFrame(6, &m_systemBarPictures);
+  BUTTONFRAME* bar = CreateButtonFrame(6, systemPictures);
   if (bar) m_systemBar = bar->GetControlId();
+  m_pSystemBar = bar;
   const struct {
     UINT command;
     const char* userValue;

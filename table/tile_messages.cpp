@@ -31,7 +31,9 @@ INT MahjongTableGame::OnTileControl(UINT id, UINT_PTR parameter) {
     case 210058:
       FinishJokerDisplay();
       return 0;
-    default:
-      return 1;
+    default: {
+      const INT result = OnEffectMessage(id, parameter);
+      return result < 0 ? 1 : result;
+    }
   }
 }

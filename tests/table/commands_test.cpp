@@ -357,10 +357,11 @@ TEST_F(CommandTest, TheBarsHoldTheirButtonsInSlotOrder) {
   BUTTONFRAME* operate = table.GetOperateBar();
   BUTTONFRAME* system = table.GetSystemBar();
   ASSERT_TRUE(operate && system);
-  ASSERT_EQ(operate->GetSlotCount(), 5);
-  const int order[5] = {OperateButton::PASS, OperateButton::HU, OperateButton::KONG, OperateButton::PENG,
-                        OperateButton::CHI};
-  for (int slot = 0; slot < 5; ++slot) EXPECT_EQ(operate->GetButton(slot), table.GetOperateButton(order[slot]));
+  // The bars' layout keeps chi's fifth slot only under option word 28, which
+  // this table leaves off.
+  ASSERT_EQ(operate->GetSlotCount(), 4);
+  const int order[4] = {OperateButton::PASS, OperateButton::HU, OperateButton::KONG, OperateButton::PENG};
+  for (int slot = 0; slot < 4; ++slot) EXPECT_EQ(operate->GetButton(slot), table.GetOperateButton(order[slot]));
   ASSERT_EQ(system->GetSlotCount(), 6);
   for (int slot = 0; slot < 5; ++slot) {
     ASSERT_NE(system->GetButton(slot), nullptr) << slot;

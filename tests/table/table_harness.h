@@ -62,6 +62,7 @@ class HarnessApp : public CGameApp {
   GamePlayerRecord* Seated() { return m_players; }
   void SetHallWindow(HWND hall) { m_hHallWnd = hall; }
   void SetLookOn(BOOL on) { m_bLookOn = on; }
+  void SetSmallScreen(BOOL small) { m_bSmallScreen = small; }
 };
 
 // A window that keeps the chat lines it is sent (the chat pane's part).
