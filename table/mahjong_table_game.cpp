@@ -77,10 +77,8 @@ void MahjongTableGame::OnShutdown() {
 
 // The bottom of the world stays at the bottom of the screen.
 void MahjongTableGame::OnSize() {
-  if (auto* renderer = dynamic_cast<DrawingRenderer*>(GetSceneWorld().GetRenderer())) {
-    const ViewInfo view = renderer->GetView();
-    renderer->SetCamera(view.cameraX, view.worldHeight - view.screenHeight / 2, TRUE);
-  }
+  const ViewInfo view = GetView();
+  SetCamera(view.cameraX, view.worldHeight - view.screenHeight / 2);
   LayoutBars();
   UnbindAllTileEntities();
   RedrawTable(100);
@@ -213,9 +211,7 @@ INT MahjongTableGame::OnBarCommand(UINT id, UINT_PTR parameter, UINT /*target*/)
 void MahjongTableGame::ShowStartButton() { ShowBarControl(m_nStartButton); }
 void MahjongTableGame::ShowKanPaiButton() { ShowBarControl(m_nKanPaiButton); }
 
+// No bars yet (id 0): nothing to show, and nothing to log.
 void MahjongTableGame::ShowBarControl(UINT controlId) {
-  Control* control = controlId ? GetSceneWorld().GetControl(controlId) : nullptr;
-  if (!control || !control->entity) return;
-  control->entity->Show();
-  control->entity->Commit();
+  if (controlId) ShowControl(GetSceneWorld().GetControl(controlId), TRUE);
 }

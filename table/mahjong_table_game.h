@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/picture_ops.h"
 #include "table/mahjong_table_base.h"
 #include "table/tile_metrics.h"
 
@@ -59,13 +60,6 @@ enum SkinPicture : int {
   PIC_SYSBAR_RIGHT,
   PIC_SETTLEMENT,
   PIC_SKIN_COUNT
-};
-
-// One picture frame of a bar's frame set: five ints and the pixels.
-struct BarFramePicture {
-  UINT picture;
-  INT x, y, width, height;
-  BYTE* pixels;
 };
 
 class MahjongTableGame : public MahjongTableBase {
@@ -124,14 +118,14 @@ class MahjongTableGame : public MahjongTableBase {
   // ---- operations of the table's other pieces: empty here until those
   // pieces fill them ----
   virtual void ReleaseTablePictures() {}
-  virtual void GetBarButtonFrame(BarFramePicture* out, UINT /*controlId*/) {
-    if (out) *out = BarFramePicture{};
+  virtual void GetBarButtonFrame(PictureRef* out, UINT /*controlId*/) {
+    if (out) *out = PictureRef{};
   }
-  virtual Control* CreatePictureButton(int /*x*/, int /*y*/, const BarFramePicture* /*frame*/, UINT /*command*/,
+  virtual Control* CreatePictureButton(int /*x*/, int /*y*/, const PictureRef* /*frame*/, UINT /*command*/,
                                        COLORREF /*tint*/) {
     return nullptr;
   }
-  virtual Control* CreateToolButton(int /*x*/, int /*y*/, const BarFramePicture* /*frame*/, UINT /*command*/,
+  virtual Control* CreateToolButton(int /*x*/, int /*y*/, const PictureRef* /*frame*/, UINT /*command*/,
                                     const char* /*userValue*/) {
     return nullptr;
   }
@@ -167,8 +161,8 @@ class MahjongTableGame : public MahjongTableBase {
   const std::string& GetSoundFolder() const { return m_soundFolder; }
   UINT GetCommonPicture(int which) const { return m_commonPictures[which]; }
   UINT GetSkinPicture(int which) const { return m_skinPictures[which]; }
-  const std::vector<BarFramePicture>& GetOperateBarFrames() const { return m_operateBarFrames; }
-  const std::vector<BarFramePicture>& GetSystemBarFrames() const { return m_systemBarFrames; }
+  const std::vector<PictureRef>& GetOperateBarFrames() const { return m_operateBarFrames; }
+  const std::vector<PictureRef>& GetSystemBarFrames() const { return m_systemBarFrames; }
 
   // ==== tile sprites and controls, seat areas, hands (tile_pools.cpp,
   // seat_areas.cpp, hand_display.cpp, hand_upkeep.cpp) ====
@@ -273,13 +267,14 @@ class MahjongTableGame : public MahjongTableBase {
   virtual void ShowStartButton();
   virtual void ShowKanPaiButton();
   void ShowBarControl(UINT controlId);
-  void FillBarFrames(std::vector<BarFramePicture>& set, int left, int right, int main);
+  // Frame 0 of the left, right and main pictures, in this order.
+  void FillBarFrames(std::vector<PictureRef>& set, int left, int right, int main);
   void CommitTileSprites(int kind);
 
   UINT m_commonPictures[PIC_COMMON_COUNT] = {};
   UINT m_skinPictures[PIC_SKIN_COUNT] = {};
-  std::vector<BarFramePicture> m_operateBarFrames;
-  std::vector<BarFramePicture> m_systemBarFrames;
+  std::vector<PictureRef> m_operateBarFrames;
+  std::vector<PictureRef> m_systemBarFrames;
   UINT m_nStartButton = 0;   // control ids, 0 until the bars exist
   UINT m_nKanPaiButton = 0;
   char m_szStyle[kStyleNameSize] = {};

@@ -4,7 +4,6 @@
 
 #include "client/app/game_app.h"
 #include "engine/core/engine_log.h"
-#include "engine/render/image_info.h"
 #include "engine/render/sound_player.h"
 #include "engine/script/resource_manager.h"
 #include "table/mahjong_table_game.h"
@@ -135,22 +134,11 @@ void MahjongTableGame::SetSoundFolder(const char* style) {
 }
 
 // Loaded at once, so a missing file ends the program here and not mid-hand.
-// The colour key is the engine picture loader's to apply.
-UINT MahjongTableGame::LoadTablePicture(const char* file, const char* name, COLORREF /*key*/) {
-  return ResourceManager::GetInstance()->RegisterFile(file, name, ".imge", TRUE, TRUE);
+UINT MahjongTableGame::LoadTablePicture(const char* file, const char* name, COLORREF key) {
+  return LoadPicture(file, TRUE, name, key, TRUE);
 }
 
-// Frame 0 of the left, right and main pictures, in this order.
-void MahjongTableGame::FillBarFrames(std::vector<BarFramePicture>& set, int left, int right, int main) {
+void MahjongTableGame::FillBarFrames(std::vector<PictureRef>& set, int left, int right, int main) {
   set.clear();
-  ResourceManager* rm = ResourceManager::GetInstance();
-  for (int slot : {left, right, main}) {
-    const UINT id = m_skinPictures[slot];
-    ImageInfo* image = id ? rm->GetImage(id) : nullptr;
-    if (!image) {
-      set.push_back(BarFramePicture{id, 0, 0, 0, 0, nullptr});
-      continue;
-    }
-    set.push_back(BarFramePicture{id, 0, 0, image->width, image->height, image->pixels});
-  }
+  for (int slot : {left, right, main}) set.push_back(GetPictureFrameRect(m_skinPictures[slot], 0));
 }

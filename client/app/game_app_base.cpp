@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client/app/client_utils.h"
+#include "client/app/rich_edit_loader.h"
 #include "client/skin/skin_config.h"
 #include "net/vek_log.h"
 #include "net/vek_socket.h"
@@ -71,7 +72,7 @@ BOOL CGameAppBase::InitInstance() {
     AfxMessageBox("Windows通信端口初始化失败。", MB_ICONHAND);
     return FALSE;
   }
-  LoadRichEdit();
+  CRichEditLoader::LoadRichEdit20();  // its result is not checked
   if (!StartCommThread()) return FALSE;
   return ConnectServer();
 }

@@ -162,10 +162,9 @@ class CGameAppBase : public CWinApp {
   void ListSoundFiles(CStringList* zeroList, CStringList* oneList);
 
  protected:
-  // Start-up steps whose pieces live elsewhere: the communication thread's
-  // run-time class (null: it cannot be started), and the rich-edit loader.
+  // The communication thread's run-time class, whose code lives elsewhere
+  // (null: it cannot be started).
   virtual CRuntimeClass* GetCommThreadClass() { return nullptr; }
-  virtual void LoadRichEdit() {}
   // Blocks the calling thread; tests replace it.
   virtual void Wait(DWORD ms) { ::Sleep(ms); }
 

@@ -3,22 +3,6 @@
 #include "client/chat/chat_markup.h"
 #include "net/vek_log.h"
 #include "net/vek_util.h"
-#include "platform/kernel/module.h"
-
-namespace {
-CRichEditLoader g_richEditLoader;
-}  // namespace
-
-CRichEditLoader::~CRichEditLoader() {
-  if (m_hModule != nullptr) ::FreeLibrary(m_hModule);
-}
-
-BOOL CRichEditLoader::LoadRichEdit20() {
-  if (!AfxInitRichEdit()) return FALSE;
-  if (g_richEditLoader.m_hModule != nullptr) return TRUE;
-  g_richEditLoader.m_hModule = ::LoadLibraryA("RICHED20.DLL");
-  return g_richEditLoader.m_hModule != nullptr;
-}
 
 BEGIN_MESSAGE_MAP(CChatRichEdit, CRichEditCtrl)
 END_MESSAGE_MAP()

@@ -1,18 +1,10 @@
 // The chat display: a rich edit that appends chat markup piece by piece with
 // its character formats, puts emoticon bitmaps in as pictures and keeps the
-// newest line in view; the rich-edit library loader and the one-bitmap data
-// object the pictures travel in.
+// newest line in view; the one-bitmap data object the pictures travel in.
 #pragma once
 
+#include "client/app/rich_edit_loader.h"
 #include "platform/mfc/afx_richedit.h"
-
-class CRichEditLoader {
- public:
-  virtual ~CRichEditLoader();
-  static BOOL LoadRichEdit20();
-
-  HMODULE m_hModule = nullptr;
-};
 
 class CChatRichEdit : public CRichEditCtrl {
  public:

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 #include <new>
@@ -40,12 +42,47 @@ struct Conversion {
   size_t transparent = 0;  // pixels counted as transparent
 };
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Eight pixels a step with one byte shuffle; reads stay within the row's
+// pixels. Returns the transparent pixels; *done is where it stopped.
+__attribute__((target("avx2"))) size_t ExpandRowAvx2(const BYTE* s, BYTE* o, UINT width, uint32_t key, UINT* done) {
+  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
+                                          0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m256i keys = _mm256_set1_epi32(static_cast<int>(key));
+  const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  __m256i hits = _mm256_setzero_si256();
+  size_t count = 0;
+  UINT x = 0;
+  for (; x + 10 <= width; x += 8) {
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x * 3));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x * 3 + 12));
+    const __m256i p = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1), spread);
+    const __m256i hit = _mm256_cmpeq_epi32(p, keys);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + x * 4), _mm256_or_si256(p, _mm256_andnot_si256(hit, opaque)));
+    hits = _mm256_sub_epi32(hits, hit);
+  }
+  alignas(32) uint32_t lanes[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), hits);
+  for (uint32_t n : lanes) count += n;
+  *done = x;
+  return count;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
 // One row of 24-bit pixels as blue, green, red and alpha 255, or alpha 0
 // where the colour is `key` (blue | green << 8 | red << 16; above 0xFFFFFF:
 // none). Returns the pixels made transparent.
 size_t ExpandRow(const BYTE* s, BYTE* o, UINT width, uint32_t key) {
   size_t count = 0;
   UINT x = 0;
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (HasAvx2()) count = ExpandRowAvx2(s, o, width, key, &x);
+#endif
 #if defined(__SSE2__)
   // Four pixels a step: 16 bytes are read, of which 12 are used.
   const __m128i m0 = _mm_setr_epi32(0xFFFFFF, 0, 0, 0), m1 = _mm_setr_epi32(0, 0xFFFFFF, 0, 0);

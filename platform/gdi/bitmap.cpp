@@ -176,6 +176,12 @@ int GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, LPBI
     int y = bottomUp ? v.height - 1 - static_cast<int>(s) : static_cast<int>(s);
     uint8_t* dst = out + stride * static_cast<size_t>(s - start);
     std::memset(dst, 0, stride);
+    if (bpp == 4 && v.fmt == Fmt::X32) {  // words as they are, without their top byte
+      std::memcpy(dst, v.Row32(y), static_cast<size_t>(width) * 4);
+      for (int x = 0; x < width; ++x) dst[x * 4 + 3] = 0;
+      ++copied;
+      continue;
+    }
     for (int x = 0; x < width; ++x) {
       uint32_t p = v.Get(x, y) & 0x00FFFFFF;
       dst[x * bpp] = static_cast<uint8_t>(p);

@@ -1,9 +1,13 @@
 // A small reader of our own for the two picture files the program loads: BMP
 // (1-32 bits per pixel, palettes, bit fields; RLE refused) and ICO (DIB or PNG
 // images). Every length and offset in a file is checked against its size.
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -30,20 +34,32 @@ int32_t I32(const uint8_t* p) { return static_cast<int32_t>(U32(p)); }
 
 bool ReadWhole(const char* path, std::vector<uint8_t>* out) {
   if (!path) return false;
-  FILE* f = OpenFile(path, "rb");
-  if (!f) return false;
+  int fd = OpenFd(path, O_RDONLY);
+  if (fd < 0) return false;
   out->clear();
-  uint8_t buf[65536];
-  size_t n;
+  // A regular file comes in one read of its size and a byte more; a short
+  // read of one is its end.
+  struct stat st {};
+  bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  size_t chunk = regular ? std::min(static_cast<size_t>(st.st_size), kMaxFile) + 1 : 65536;
   bool ok = true;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-    if (out->size() + n > kMaxFile) {
+  for (;;) {
+    size_t at = out->size();
+    out->resize(at + chunk);
+    ssize_t n = ::read(fd, out->data() + at, chunk);
+    out->resize(at + static_cast<size_t>(std::max<ssize_t>(n, 0)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    if (out->size() > kMaxFile) {
       ok = false;
       break;
     }
-    out->insert(out->end(), buf, buf + n);
+    if (regular && static_cast<size_t>(n) < chunk) break;
   }
-  std::fclose(f);
+  ::close(fd);
   return ok;
 }
 
@@ -157,6 +173,14 @@ bool DecodeRows(const Dib& d, const uint8_t* bits, size_t n, int rows, Picture* 
   for (int s = 0; s < rows; ++s) {
     const uint8_t* row = bits + stride * static_cast<size_t>(s);
     int y = d.topDown ? s : rows - 1 - s;
+    if (d.bpp == 24) {  // the commonest rows, without a choice per pixel
+      uint32_t* o = &out->C(0, y);
+      for (int x = 0; x < d.width; ++x) {
+        const uint8_t* q = row + x * 3;
+        o[x] = (static_cast<uint32_t>(q[2]) << 16) | (static_cast<uint32_t>(q[1]) << 8) | q[0];
+      }
+      continue;
+    }
     for (int x = 0; x < d.width; ++x) {
       uint32_t px = 0;
       switch (d.bpp) {

@@ -406,9 +406,15 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
   }
   auto find = std::make_shared<platform::SearchObject>();
   if (!platform::HasWildcard(last)) {
-    std::string mapped = platform::MapPath(whole);
+    // Where the path exists as spelt, mapping gives that same path.
+    std::string mapped = platform::SpeltPath(whole);
     platform::Found f;
-    if (::stat(mapped.c_str(), &f.st) != 0) {
+    bool there = ::stat(mapped.c_str(), &f.st) == 0;
+    if (!there) {
+      mapped = platform::MapPath(whole);
+      there = ::stat(mapped.c_str(), &f.st) == 0;
+    }
+    if (!there) {
       SetLastError(platform::PathError(errno, mapped));
       return INVALID_HANDLE_VALUE;
     }

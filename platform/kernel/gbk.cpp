@@ -4,6 +4,7 @@
 #include <iconv.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace platform {
@@ -143,9 +144,14 @@ std::string Utf16ToUtf8(std::u16string_view s) {
   return out;
 }
 
+bool IsAscii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 }  // namespace
 
 std::string GbkToUtf8(std::string_view gbk) {
+  if (IsAscii(gbk)) return std::string(gbk);  // the same bytes in both: most paths
   std::string out;
   out.reserve(gbk.size() * 3 / 2);
   GbkToUtf8Conv().Run(gbk.data(), gbk.size(), out, [](const char* rest, size_t left, std::string& o) {
@@ -162,8 +168,9 @@ std::string GbkToUtf8(std::string_view gbk) {
 std::u16string GbkToUtf16(std::string_view gbk) { return Utf8ToUtf16(GbkToUtf8(gbk)); }
 
 std::string Utf8ToGbk(std::string_view utf8, bool* ok) {
-  std::string out;
   if (ok) *ok = true;
+  if (IsAscii(utf8)) return std::string(utf8);
+  std::string out;
   Utf8ToGbkConv().Run(utf8.data(), utf8.size(), out, [ok](const char* rest, size_t left, std::string& o) {
     if (ok) *ok = false;
     o.push_back('?');

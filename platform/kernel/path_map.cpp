@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 #include "platform/kernel/file_internal.h"
@@ -47,24 +48,57 @@ bool FindNoCase(const std::string& dir, const std::string& name, std::string* fo
 
 }  // namespace
 
-std::string MapPath(std::string_view gbkPath) {
+namespace {
+
+// A path cut into its components, as spelt.
+struct Spelt {
+  bool absolute = false;
+  bool trailingSlash = false;
+  std::vector<std::string> parts;
+  std::string Joined(bool withTrailingSlash) const {
+    std::string out = absolute ? "/" : "";
+    for (size_t k = 0; k < parts.size(); ++k) {
+      if (k) out += '/';
+      out += parts[k];
+    }
+    if (withTrailingSlash && trailingSlash) out += '/';
+    return out;
+  }
+};
+
+Spelt Cut(std::string_view gbkPath) {
   std::string p = GbkToUtf8(gbkPath);
   if (p.size() >= 2 && p[1] == ':' && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')))
     p.erase(0, 2);
   std::replace(p.begin(), p.end(), '\\', '/');
-
-  bool absolute = !p.empty() && p[0] == '/';
-  std::vector<std::string> parts;
+  Spelt s;
+  s.absolute = !p.empty() && p[0] == '/';
   size_t i = 0;
   while (i < p.size()) {
     size_t j = p.find('/', i);
     if (j == std::string::npos) j = p.size();
-    if (j > i) parts.emplace_back(p.substr(i, j - i));
+    if (j > i) s.parts.emplace_back(p.substr(i, j - i));
     i = j + 1;
   }
-  bool trailingSlash = !p.empty() && p.back() == '/' && !parts.empty();
+  s.trailingSlash = !p.empty() && p.back() == '/' && !s.parts.empty();
+  return s;
+}
 
-  std::string out = absolute ? "/" : "";
+// Opens that create nothing may try the path as spelt first: where it
+// exists, mapping gives that same path.
+bool Missing(int err) { return err == ENOENT || err == ENOTDIR; }
+
+}  // namespace
+
+std::string SpeltPath(std::string_view gbkPath) { return Cut(gbkPath).Joined(true); }
+
+std::string MapPath(std::string_view gbkPath) {
+  const Spelt sp = Cut(gbkPath);
+  const std::vector<std::string>& parts = sp.parts;
+  // Most paths exist as spelt: one look-up then, instead of one per component.
+  if (!parts.empty() && Exists(sp.Joined(false))) return sp.Joined(true);
+
+  std::string out = sp.absolute ? "/" : "";
   bool resolving = true;  // once a component is missing, the rest is kept as spelt
   for (size_t k = 0; k < parts.size(); ++k) {
     const std::string& part = parts[k];
@@ -80,8 +114,8 @@ std::string MapPath(std::string_view gbkPath) {
     out = candidate;
     if (k + 1 < parts.size()) out += '/';
   }
-  if (trailingSlash) out += '/';
-  if (out.empty() && absolute) out.assign(1, '/');
+  if (sp.trailingSlash) out += '/';
+  if (out.empty() && sp.absolute) out.assign(1, '/');
   return out;
 }
 
@@ -90,7 +124,9 @@ FILE* OpenFile(const char* gbkPath, const char* mode) {
   std::string m;
   for (const char* c = mode; *c; ++c)
     if (*c != 't') m.push_back(*c);  // text mode writes bytes unchanged
-  FILE* f = std::fopen(MapPath(gbkPath).c_str(), m.c_str());
+  const bool creates = m.find_first_of("wa") != std::string::npos;
+  FILE* f = creates ? nullptr : std::fopen(SpeltPath(gbkPath).c_str(), m.c_str());
+  if (!f && (creates || Missing(errno))) f = std::fopen(MapPath(gbkPath).c_str(), m.c_str());
   if (f && m.find_first_of("wa+") != std::string::npos) NoteLayerWrite();
   return f;
 }
@@ -100,7 +136,9 @@ int OpenFd(const char* gbkPath, int flags, int mode) {
     errno = EINVAL;
     return -1;
   }
-  int fd = ::open(MapPath(gbkPath).c_str(), flags | O_CLOEXEC, mode);
+  const bool creates = (flags & O_CREAT) != 0;
+  int fd = creates ? -1 : ::open(SpeltPath(gbkPath).c_str(), flags | O_CLOEXEC, mode);
+  if (fd < 0 && (creates || Missing(errno))) fd = ::open(MapPath(gbkPath).c_str(), flags | O_CLOEXEC, mode);
   if (fd >= 0 && (flags & (O_WRONLY | O_RDWR))) NoteLayerWrite();
   return fd;
 }

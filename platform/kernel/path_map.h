@@ -13,6 +13,9 @@
 namespace platform {
 
 std::string MapPath(std::string_view gbkPath);
+// The same path as spelt, converted and with its separators mended but with no
+// look-up: what MapPath gives wherever the path exists as spelt.
+std::string SpeltPath(std::string_view gbkPath);
 
 // Mapped stdio open ("rb", "wb", "a+", "at", …); text modes write bytes unchanged.
 FILE* OpenFile(const char* gbkPath, const char* mode);

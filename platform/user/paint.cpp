@@ -158,8 +158,24 @@ Region VisibleClientRegion(Window* w, bool clipChildren) {
   return OffsetRegion(VisibleScreenRegion(w, ClientScreenRect(w), clipChildren), -o.x, -o.y);
 }
 
+namespace {
+// Whether the one rectangle of `update` holds all of r.
+bool Covers(const Region& update, const Region& r) {
+  if (update.Rects().size() != 1) return false;
+  const RECT& u = update.Rects()[0];
+  for (const RECT& q : r.Rects())
+    if (q.left < u.left || q.top < u.top || q.right > u.right || q.bottom > u.bottom) return false;
+  return true;
+}
+}  // namespace
+
 void AddUpdate(Window* w, const Region& r, bool erase) {
   if (w == S().desktop || w->destroying) return;
+  // A control invalidating itself on every change mostly finds that done.
+  if (Covers(w->update, r) && (w->erase || !erase)) {
+    Wake(*w->queue);
+    return;
+  }
   Region v = VisibleClientRegion(w, true);
   v.Intersect(r);
   if (v.Empty()) return;

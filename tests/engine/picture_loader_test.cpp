@@ -59,6 +59,36 @@ TEST(EnginePictureLoader, ColourBmpKeyedByMagenta) {
   }
 }
 
+TEST(EnginePictureLoader, ColourRowsOfEveryWidthKeepEachPixelAndCountTheKey) {
+  // Widths around the steps of the row copies (4 and 8 pixels, reads ending
+  // inside the row), magenta and its near misses at every place.
+  for (int width : {1, 5, 6, 7, 9, 10, 11, 13, 17, 18, 26, 33, 64}) {
+    SCOPED_TRACE(width);
+    fx::Bmp bmp;
+    bmp.width = width;
+    bmp.height = 3;
+    uint32_t seed = static_cast<uint32_t>(width);
+    for (int i = 0; i < width * 3; ++i) {
+      seed = seed * 1103515245 + 12345;
+      const uint32_t near[] = {0xFF00FF, 0xFE00FF, 0xFF01FF, 0xFF00FE, (seed >> 8) & 0xFFFFFF};
+      bmp.px.push_back(near[(seed >> 28) % 5]);
+    }
+    const Bytes file = fx::Encode(bmp);
+    Fresh info;
+    ASSERT_EQ(PictureLoader().LoadMemory(file.data(), file.size(), ".bmp", info), 1);
+    size_t keyed = 0;
+    for (int i = 0; i < width * 3; ++i) {
+      const uint32_t rgb = bmp.px[static_cast<size_t>(i)];
+      keyed += rgb == 0xFF00FF;
+      ASSERT_EQ(Bgra(info, i % width, i / width), (Bytes{static_cast<uint8_t>(rgb), static_cast<uint8_t>(rgb >> 8),
+                                                         static_cast<uint8_t>(rgb >> 16),
+                                                         static_cast<uint8_t>(rgb == 0xFF00FF ? 0 : 255)}))
+          << i;
+    }
+    EXPECT_EQ(info.flags, keyed ? UINT{IMAGE_KEYED} : 0u);
+  }
+}
+
 TEST(EnginePictureLoader, PalettisedBmpMatchesTheKeyOnlyExactly) {
   struct Case {
     const char* what;

@@ -3,9 +3,12 @@
 // and the table started in its engine pane on the manual clock.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
+#include "engine/render/kind_data.h"
+#include "platform/winmm/winmm.h"
 #include "tests/platform/bmp_file.h"
 #include "tests/table/table_doubles.h"
 #include "tests/table/table_harness.h"
@@ -20,6 +23,7 @@ class EventTable : public table_test::RecordingTable {
 
 class TableHarnessTest : public TableHarness {
  protected:
+  PictureData picture;  // kind data a test lends to a sprite; outlives the pane
   EventTable table;
 };
 
@@ -94,6 +98,41 @@ TEST_F(TableHarnessTest, TheTableStartsInItsPaneAndRunsFrames) {
   BoundSprite sprite;
   EXPECT_FALSE(SpriteOf(Record(AREA_HAND, 3, 1), &sprite)) << "no sprite is bound before the pools exist";
   EXPECT_TRUE(ChatLines().empty());
+}
+
+class RealTableHarnessBase : public TableHarness {
+ protected:
+  void SetUp() override {
+    TableHarness::SetUp();
+    if (!HaveAssets()) GTEST_SKIP() << "the asset tree is not built";
+  }
+  MahjongVariantTable real;
+};
+
+class PaneDeathTest : public TableHarness {
+ protected:
+  void SetUp() override {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    TableHarness::SetUp();
+  }
+  MahjongVariantTable real;
+};
+
+// In its pane, without pictures: the box stands over the main frame and the
+// program ends with code 0, as the client does.
+TEST_F(PaneDeathTest, AMissingPictureEndsTheClientOverItsMainFrame) {
+  EXPECT_EXIT(
+      {
+        platform::testing::SetMessageBoxHook([this](const platform::testing::MessageBoxCall& call) {
+          const bool named = std::string(call.text).find("dice1.bmp未能正确的载入,请重新下载游戏!") != std::string::npos;
+          const bool overFrame = Frame() && call.owner == Frame()->GetSafeHwnd();
+          std::fprintf(stderr, "box %s %s\n", named ? "names dice1.bmp" : "other", overFrame ? "over the frame" : "elsewhere");
+          return IDOK;
+        });
+        (void)StartTable(&real);
+        std::fprintf(stderr, "still running\n");
+      },
+      ::testing::ExitedWithCode(0), "box names dice1.bmp over the frame\n$");
 }
 
 // Only the table cloth is a real picture, written where the skin folder says.
@@ -204,6 +243,53 @@ TEST_F(TableHarnessTest, HoveringAPictureButtonLightsItAndSoundsOnce) {
   EXPECT_EQ(table.OnGameMessage(EngineMessage{210034, 0, 0}), 1) << "no input state: only the sound";
 }
 
+TEST_F(TableHarnessTest, TheSpriteBoundToARecord) {
+  ASSERT_TRUE(Serve(Script("enter_idle_image.txt")));
+  ASSERT_TRUE(StartTable(&table));
+  Entity* sprite = table.GetSceneWorld().CreateEntity(BIT_SINGLE, 0, 120, 80, 26, 36, 0.0, 1, TRUE, 1.0);
+  ASSERT_NE(sprite, nullptr);
+  picture.pictureId = 77;
+  picture.sourceX = 52;
+  picture.sourceY = 36;
+  picture.width = 26;
+  picture.height = 36;
+  sprite->SetKindData(&picture, FALSE);
+  table.TileEntities()[7].entity = sprite;
+  TileRecord* record = Record(AREA_DISCARDS, 2, 5);
+  ASSERT_NE(record, nullptr);
+  BoundSprite bound;
+  EXPECT_FALSE(SpriteOf(record, &bound)) << "not bound yet";
+  record->nObject = 7;
+  ASSERT_TRUE(SpriteOf(record, &bound));
+  EXPECT_EQ(bound.entityId, sprite->GetId());
+  EXPECT_EQ(bound.picture, 77u);
+  EXPECT_EQ(bound.source.left, 52);
+  EXPECT_EQ(bound.source.top, 36);
+  EXPECT_EQ(bound.source.right, 78);
+  EXPECT_EQ(bound.source.bottom, 72);
+  EXPECT_EQ(bound.centre.x, 120);
+  EXPECT_EQ(bound.centre.y, 80);
+  record->nObject = kTileEntities;
+  EXPECT_FALSE(SpriteOf(record, &bound)) << "an id outside the pool";
+}
+
+// The real table's sound goes through the application to the layer's sink;
+// chat lines reach the frame's chat window.
+TEST_F(RealTableHarnessBase, SoundsAndChatLinesReachTheirReaders) {
+  ASSERT_TRUE(Serve(Script("enter_idle_image.txt")));
+  UseAssets();
+  ASSERT_TRUE(StartTable(&real));
+  platform::sound::testing::Reset();
+  EXPECT_EQ(real.OnGameMessage(EngineMessage{210034, 0, 0}), 1);
+  const auto sounds = Sounds();
+  ASSERT_EQ(sounds.size(), 1u);
+  EXPECT_EQ(sounds[0].source, "memory");
+  EXPECT_EQ(sounds[0].flags & SND_ASYNC, static_cast<DWORD>(SND_ASYNC));
+  Pane()->AppendChatText("<c=255>系统\r\n");
+  ASSERT_EQ(ChatLines().size(), 1u);
+  EXPECT_EQ(ChatLines()[0], "<c=255>系统\r\n");
+}
+
 class RealTableHarness : public TableHarness {
  protected:
   MahjongVariantTable real;
@@ -220,6 +306,20 @@ TEST_F(RealTableHarness, TheRealTableLoadsTheAssetTreeAndStarts) {
     table.OnLoadResources();
     EXPECT_STREQ(table.GetCurrentStyle(), style);
     for (int i = 0; i < PIC_SKIN_COUNT; ++i) EXPECT_NE(table.GetSkinPicture(i), 0u) << i;
+    // The bars' frame sets: frame 0 of the left, right and main pictures.
+    const int order[2][3] = {{PIC_OPBAR_LEFT, PIC_OPBAR_RIGHT, PIC_OPBAR_MAIN},
+                             {PIC_SYSBAR_LEFT, PIC_SYSBAR_RIGHT, PIC_SYSBAR_MAIN}};
+    const std::vector<PictureRef>* sets[2] = {&table.GetOperateBarFrames(), &table.GetSystemBarFrames()};
+    for (int bar = 0; bar < 2; ++bar) {
+      ASSERT_EQ(sets[bar]->size(), 3u);
+      for (int k = 0; k < 3; ++k) {
+        const PictureRef& frame = (*sets[bar])[k];
+        EXPECT_EQ(frame.pictureId, table.GetSkinPicture(order[bar][k]));
+        EXPECT_GT(frame.width, 0);
+        EXPECT_EQ(frame.sourceY, 0);
+        EXPECT_NE(frame.pixels, nullptr);
+      }
+    }
   }
   WriteIni("[SKIN]\nStyle0=Classic\nDefault=0\n");
   ASSERT_TRUE(Serve(Script("enter_running.txt")));

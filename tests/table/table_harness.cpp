@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "client/chat/chat_messages.h"
 #include "client/ui/comm_thread.h"
 #include "engine/core/entity.h"
 #include "engine/core/kinds.h"
@@ -27,11 +28,25 @@ void TableHarness::SetUp() {
   Identity(0, false);
 }
 
+ChatLineWindow::ChatLineWindow() {
+  CreateEx(0, AfxRegisterWndClass(0), "chat", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
+}
+
+ChatLineWindow::~ChatLineWindow() { DestroyWindow(); }
+
+LRESULT ChatLineWindow::WindowProc(UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_CHAT_APPEND && w) lines.emplace_back(reinterpret_cast<const char*>(w));
+  return CWnd::WindowProc(msg, w, l);
+}
+
 void TableHarness::TearDown() {
-  if (pane_) {
-    ::DestroyWindow(pane_->Window());
-    pane_.reset();
+  if (frame_) {
+    frame_->DestroyWindow();  // the pane shuts the engine down first
+    frame_ = nullptr;
+    platform::testing::RunUntilIdle();
   }
+  app.m_pMainWnd = nullptr;
+  if (lobby_.m_hWnd) lobby_.DestroyWindow();
   app.connection.Disconnect();
   if (server_) server_->Stop();
   Pump();  // frees what arrived after the test stopped reading
@@ -92,17 +107,26 @@ void TableHarness::UseAssets() {
 }
 
 ::testing::AssertionResult TableHarness::StartTable(MahjongVariantTable* table) {
-  if (HaveAssets()) UseAssets();
   table_ = table;
   app.table = table;
   // The engine runs on the manual clock; the socket is done with by now.
   platform::clock::SetManual(1000000);
   app.SetSeatCount(4);
-  pane_ = std::make_unique<engine_host::HostPane>(0, 0, 1024, 768);
-  if (!pane_->AttachEngine(table)) return ::testing::AssertionFailure() << "the engine was not attached";
-  pane_->Start();
+  lobby_.CreateEx(0, AfxRegisterWndClass(0), "lobby", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
+  app.SetHallWindow(lobby_.GetSafeHwnd());
+  frame_ = new HarnessFrame;
+  if (!frame_->Create(nullptr, "table", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1024, 768)))
+    return ::testing::AssertionFailure() << "no frame";
+  app.m_pMainWnd = frame_;
+  auto* pane = new CMJGameTableView2;
+  if (!pane->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 1024, 768), frame_, AFX_IDW_PANE_FIRST,
+                    nullptr))
+    return ::testing::AssertionFailure() << "no table pane";
+  frame_->pane = pane;
+  if (!pane->AttachEngine(table)) return ::testing::AssertionFailure() << "the engine was not attached";
+  pane->SendMessage(WM_VIEW_INIT);
   platform::testing::RunUntilIdle();
-  if (!pane_->Started()) return ::testing::AssertionFailure() << "the pane did not start the engine";
+  if (!table->IsReady()) return ::testing::AssertionFailure() << "the pane did not start the engine";
   return ::testing::AssertionSuccess();
 }
 
@@ -160,10 +184,18 @@ bool TableHarness::SpriteOf(const TileRecord* record, BoundSprite* out) {
   return true;
 }
 
-uint32_t TableHarness::PanePixel(int x, int y) { return pane_ ? platform::testing::PixelAt(pane_->Window(), x, y) : 0; }
+// Pane client coordinates to the frame's surface, which holds the whole window.
+uint32_t TableHarness::PanePixel(int x, int y) {
+  if (!Pane()) return 0;
+  POINT p{x, y};
+  ::ClientToScreen(Pane()->m_hWnd, &p);
+  RECT window{};
+  ::GetWindowRect(frame_->m_hWnd, &window);
+  return platform::testing::PixelAt(frame_->m_hWnd, p.x - window.left, p.y - window.top);
+}
 
 std::vector<std::string> TableHarness::ChatLines() const {
-  return pane_ ? pane_->chatLines : std::vector<std::string>{};
+  return frame_ ? frame_->chat.lines : std::vector<std::string>{};
 }
 
 std::vector<std::string> TableHarness::ServerLog() const {

@@ -20,7 +20,8 @@
 #include "platform/winmm/testing.h"
 #include "table/mahjong_variant_table.h"
 #include "tests/client/app/app_fixture.h"
-#include "tools/engine_host/engine_host.h"
+#include "client/frame/game_frame.h"
+#include "client/panes/engine_table_view.h"
 #include "tools/game_server/game_server.h"
 
 namespace table_harness {
@@ -57,6 +58,28 @@ class HarnessApp : public CGameApp {
   BOOL IsSilence() override { return silent; }
   void Wait(DWORD) override {}
   GamePlayerRecord* Seated() { return m_players; }
+  void SetHallWindow(HWND hall) { m_hHallWnd = hall; }
+};
+
+// A window that keeps the chat lines it is sent (the chat pane's part).
+class ChatLineWindow : public CWnd {
+ public:
+  std::vector<std::string> lines;
+  ChatLineWindow();
+  ~ChatLineWindow() override;
+
+ protected:
+  LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override;
+};
+
+// The main frame around the table pane: the framework's frame with its
+// table view and a chat window; the other panes stay away.
+class HarnessFrame : public CGameFrameWnd {
+ public:
+  CMJGameTableView2* pane = nullptr;  // a child window, deleted with it
+  ChatLineWindow chat;
+  CWnd* GetTableView() override { return pane; }
+  HWND GetChatWindow() override { return chat.GetSafeHwnd(); }
 };
 
 // The sprite a record is bound to, as the renderer would draw it.
@@ -83,21 +106,23 @@ class TableHarness : public client_test::AppFixture {
   static std::string Script(const std::string& name);
 
   // ---- the table in its engine pane ----
-  // Attaches the table to a host pane on the headless display and starts it
-  // (load, init, start). The program folder takes the skin and sound folders
-  // of the asset tree when it was built; a real table without it ends the
-  // process at its first picture, as the client does.
+  // Makes the main frame with the client's engine table pane, attaches the
+  // table and starts it (load, init, start) on the headless display. A real
+  // table needs UseAssets first: without pictures it ends the process at the
+  // first one, as the client does.
   ::testing::AssertionResult StartTable(MahjongVariantTable* table);
   static bool HaveAssets();
-  // Links the asset tree's skin and sound folders into the program folder.
+  // Links the asset tree's skin and sound folders into the program folder;
+  // they are shared, so a test that uses them writes nothing below them.
   void UseAssets();
-  engine_host::HostPane* Pane() { return pane_.get(); }
+  CMJGameTableView2* Pane() { return frame_ ? frame_->pane : nullptr; }
+  HarnessFrame* Frame() { return frame_; }
 
   // ---- running ----
   // Dispatches every server message that has arrived; returns how many.
   int Pump();
   // Waits until `count` server messages were dispatched (ms of real waiting
-  // for the socket, never a sleep).
+  // for the socket's messages).
   bool PumpUntil(int count, DWORD timeoutMs = 5000);
   // Engine frames (the 30 ms frame interval each) or time on the manual clock.
   void Frames(int count);
@@ -120,7 +145,8 @@ class TableHarness : public client_test::AppFixture {
 
  private:
   std::unique_ptr<game_server::GameServer> server_;
-  std::unique_ptr<engine_host::HostPane> pane_;
+  HarnessFrame* frame_ = nullptr;  // deletes itself when destroyed
+  CWnd lobby_;                     // stands for the lobby, so the frame's watchdog stays calm
   MahjongVariantTable* table_ = nullptr;
   int dispatched_ = 0;
 };

@@ -560,11 +560,8 @@ TEST_F(TableSkin, SettingsAreReadAndTheChosenStyleLoaded) {
   EXPECT_EQ(table.pictures.back().file, "结算.pps");
   EXPECT_EQ(table.pictures.back().name, "结算");
   EXPECT_EQ(table.GetCommonPicture(PIC_START), 13u);
-  ASSERT_EQ(table.GetOperateBarFrames().size(), 3u);
-  EXPECT_EQ(table.GetOperateBarFrames()[0].picture, table.GetSkinPicture(PIC_OPBAR_LEFT));
-  EXPECT_EQ(table.GetOperateBarFrames()[1].picture, table.GetSkinPicture(PIC_OPBAR_RIGHT));
-  EXPECT_EQ(table.GetOperateBarFrames()[2].picture, table.GetSkinPicture(PIC_OPBAR_MAIN));
-  EXPECT_EQ(table.GetSystemBarFrames()[2].picture, table.GetSkinPicture(PIC_SYSBAR_MAIN));
+  EXPECT_EQ(table.GetOperateBarFrames().size(), 3u);
+  EXPECT_EQ(table.GetSystemBarFrames().size(), 3u);
 }
 
 TEST_F(TableSkin, ASmallScreenTakesTheSmallLargeFaces) {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "client/protocol/game_protocol.h"
+#include "platform/kernel/gbk.h"
 #include "rules/records.h"
 
 namespace game_server {
@@ -309,9 +310,15 @@ bool ParseBodyToken(const std::string& w, const std::string& record, std::vector
         *why = "bad text offset in " + w;
         return false;
       }
+      // Scripts are UTF-8 text; the client reads GBK.
+      bool ok = true;
       op.kind = BodyOp::Text;
       op.index = static_cast<int>(n);
-      op.bytes = value;
+      op.bytes = platform::Utf8ToGbk(value, &ok);
+      if (!ok) {
+        *why = "text without a GBK form in " + w;
+        return false;
+      }
     } else {
       op.kind = BodyOp::Ints;
       if (key.size() > 1 && key[0] == 'i' && ParseInt(key.substr(1), &n)) {

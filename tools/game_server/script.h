@@ -16,8 +16,8 @@
 // Body tokens, applied in order: record=enter|start|result|version|draw
 // (a builder's default body), echo (the body of the last expected message),
 // size=N (cut or zero-extend), iK=V[,V...] (ints from int K), a record's field
-// name instead of iK (banker=0, hand=1,2,3 ...), text@OFF=word (GBK bytes and a
-// NUL at byte OFF), hex=0a0b... (bytes appended).
+// name instead of iK (banker=0, hand=1,2,3 ...), text@OFF=word (the word, UTF-8
+// in the script, as GBK bytes and a NUL at byte OFF), hex=0a0b... (bytes appended).
 // Faults: !msgid=N (message id of the packets), !type=N, !clear (cipher layer
 // off), !compress (compression layer on), !nocrc, !badcrc, !badlen=L (first
 // packet's length field), !dup=K (piece K twice), !drop=K (piece K left out),

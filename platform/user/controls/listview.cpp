@@ -3,6 +3,7 @@
 // states, hit tests, scrolling a row into view, and custom draw per row and
 // per sub-item. Every view style is drawn as a report.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/user/controls/common.h"
@@ -35,7 +36,23 @@ struct Row {
   }
 };
 
+// Without WM_SETFONT a list view and its header show the icon-title font,
+// not the system font of a new DC.
+HFONT NewIconTitleFont() {
+  LOGFONTA lf{};
+  lf.lfHeight = -12;
+  lf.lfWeight = FW_NORMAL;
+  lf.lfCharSet = GB2312_CHARSET;
+  std::strcpy(lf.lfFaceName, "宋体");
+  return CreateFontIndirectA(&lf);
+}
+
 struct ListView : ControlState {
+  ~ListView() override {
+    if (ownFont) DeleteObject(ownFont);
+  }
+  HFONT ownFont{};  // drawn with until a font is given
+  HFONT given{};
   HWND header{};
   std::vector<Column> columns;
   std::vector<Row> rows;
@@ -378,13 +395,18 @@ struct ListView : ControlState {
         header = CreateWindowExA(0, WC_HEADERA, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, h,
                                  reinterpret_cast<HMENU>(static_cast<intptr_t>(kHeaderId)), nullptr, nullptr);
         if (!header) return -1;
+        ownFont = NewIconTitleFont();
+        font = ownFont;
+        SendMessageA(header, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         Layout(h);
         return 0;
       case WM_SIZE: Layout(h); return 0;
+      case WM_GETFONT: return reinterpret_cast<LRESULT>(given);
       case WM_SETFONT:
-        font = reinterpret_cast<HFONT>(w);
+        given = reinterpret_cast<HFONT>(w);
+        font = given ? given : ownFont;
         rowHeight = 0;
-        if (header) SendMessageA(header, WM_SETFONT, w, l);
+        if (header) SendMessageA(header, WM_SETFONT, reinterpret_cast<WPARAM>(font), l);
         Layout(h);
         if (l) Repaint(h);
         return 0;

@@ -41,7 +41,10 @@ struct RichEdit final : ControlState, Measurer {
   rich::Format defaultFmt;
   std::optional<rich::Format> pending;  // set on an empty selection, for the next insertion there
   LONG anchor = 0, caret = 0;
+  // The first document pixel row shown; read through ScrollY(), which first
+  // clamps it to the document as it stands after the latest changes.
   int scrollY = 0;
+  bool scrollStale = false;
   bool hideSel = false;
   bool focused = false;
   bool autoUrl = false;
@@ -54,10 +57,13 @@ struct RichEdit final : ControlState, Measurer {
   HWND hwnd{};
   HDC mdc{};
   std::map<std::string, Font> fonts;
-  const rich::Format* lastFmt = nullptr;
-  rich::Format lastKey;
-  bool lastUnderline = false;
-  Font* last = nullptr;
+  struct Recent {
+    rich::Format key;
+    bool underline = false;
+    Font* font = nullptr;
+  };
+  std::array<Recent, 4> recent{};
+  size_t nextRecent = 0;
   IRichEditOle* ole = nullptr;
 
   RichEdit() { defaultFmt.SetFace(rich::kDefaultFace); }
@@ -65,7 +71,16 @@ struct RichEdit final : ControlState, Measurer {
 
   // ---- fonts ------------------------------------------------------------------
   Font& FontFor(const rich::Format& f, bool underline) {
-    if (last && lastKey == f && lastUnderline == underline) return *last;
+    // Alternating runs of a line ask for a few formats in turn: look in the
+    // recently used ones before building a key.
+    for (Recent& r : recent)
+      if (r.font && r.underline == underline && r.key == f) return *r.font;
+    Font& e = FontByKey(f, underline);
+    recent[nextRecent] = Recent{f, underline, &e};
+    nextRecent = (nextRecent + 1) % recent.size();
+    return e;
+  }
+  Font& FontByKey(const rich::Format& f, bool underline) {
     // Faces and sizes come from remote text: keep the number of fonts bounded.
     if (fonts.size() >= kMaxFonts) DropFonts();
     char key[96];
@@ -85,15 +100,12 @@ struct RichEdit final : ControlState, Measurer {
       SelectObject(Dc(), old);
       e.metrics = {std::max<int>(1, tm.tmHeight), std::max<int>(0, tm.tmAscent)};
     }
-    lastKey = f;
-    lastUnderline = underline;
-    last = &e;
     return e;
   }
   void DropFonts() {
     for (auto& [key, f] : fonts) DeleteObject(f.font);
     fonts.clear();
-    last = nullptr;
+    recent.fill(Recent{});
   }
   HDC Dc() {
     if (!mdc) mdc = CreateCompatibleDC(nullptr);
@@ -135,26 +147,37 @@ struct RichEdit final : ControlState, Measurer {
     RECT v = View();
     return std::max<int>(0, v.bottom - v.top);
   }
-  int MaxScroll() { return std::max(0, doc.Height(*this) - ViewHeight()); }
-  void Relayout() {
+  int MaxScroll() { return std::max(0, Laid().Height(*this) - ViewHeight()); }
+  // Changes only mark what is stale: a burst of inserts and format calls is
+  // laid out once, when it is next painted, scrolled, measured or queried.
+  void Relayout() { scrollStale = true; }
+  // The document laid out at the view's width as it is now.
+  Document& Laid() {
     RECT v = View();
     doc.SetWidth(static_cast<int>(v.right - v.left) - 2 * kMargin);
-    scrollY = std::clamp(scrollY, 0, MaxScroll());
+    return doc;
+  }
+  int ScrollY() {
+    if (scrollStale) {
+      scrollStale = false;
+      scrollY = std::clamp(scrollY, 0, MaxScroll());
+    }
+    return scrollY;
   }
   void ScrollTo(int y) {
     y = std::clamp(y, 0, MaxScroll());
-    if (y != scrollY) {
+    if (y != ScrollY()) {
       scrollY = y;
       InvalidateRect(hwnd, nullptr, TRUE);
     }
   }
   int FirstVisibleLine() {
-    auto [para, line] = doc.LineAtY(*this, scrollY);
+    auto [para, line] = Laid().LineAtY(*this, ScrollY());
     return doc.Para(para).firstLine + line;
   }
   void ScrollLines(int n) {
-    int64_t target = std::clamp<int64_t>(int64_t{FirstVisibleLine()} + n, 0, doc.LineCount(*this) - 1);
-    ScrollTo(doc.LineTop(*this, static_cast<int>(target)));
+    int64_t target = std::clamp<int64_t>(int64_t{FirstVisibleLine()} + n, 0, Laid().LineCount(*this) - 1);
+    ScrollTo(Laid().LineTop(*this, static_cast<int>(target)));
   }
 
   // ---- selection and changes ------------------------------------------------------
@@ -168,10 +191,17 @@ struct RichEdit final : ControlState, Measurer {
     } else if (b < 0 || b > len) {
       b = len;
     }
+    auto before = SelectionLook();
     anchor = doc.Clamp(a);
     caret = doc.Clamp(b);
     pending.reset();
-    InvalidateRect(hwnd, nullptr, TRUE);
+    if (SelectionLook() != before) InvalidateRect(hwnd, nullptr, TRUE);
+  }
+  // What the selection puts on screen: a highlighted range, a caret or nothing.
+  std::array<LONG, 3> SelectionLook() const {
+    if (ShowSelection()) return {1, SelMin(), SelMax()};
+    if (focused && anchor == caret && !ReadOnly()) return {2, caret, caret};
+    return {0, 0, 0};
   }
   void Changed() {
     InvalidateRect(hwnd, nullptr, TRUE);
@@ -187,11 +217,11 @@ struct RichEdit final : ControlState, Measurer {
     Relayout();
     Changed();
   }
-  void InsertPicture(HBITMAP bitmap, LONG cp) {
+  void InsertPicture(std::shared_ptr<rich::Object> picture, LONG cp) {
     if (cp != REO_CP_SELECTION) anchor = caret = doc.Clamp(cp);
     LONG a = SelMin(), b = SelMax();
     rich::Format fmt = pending ? *pending : (doc.Length() == 0 ? defaultFmt : doc.FormatAt(a));
-    anchor = caret = doc.ReplaceWithObject(a, b, std::make_shared<rich::Object>(bitmap), fmt);
+    anchor = caret = doc.ReplaceWithObject(a, b, std::move(picture), fmt);
     pending.reset();
     Relayout();
     Changed();
@@ -249,10 +279,10 @@ struct RichEdit final : ControlState, Measurer {
     RECT c;
     GetClientRect(hwnd, &c);
     int track = static_cast<int>(c.bottom - c.top) - 2 * kBar;
-    int total = doc.Height(*this), view = ViewHeight(), max = MaxScroll();
+    int total = Laid().Height(*this), view = ViewHeight(), max = MaxScroll();
     if (max <= 0 || track < 8) return false;
     int h = std::clamp(static_cast<int>(static_cast<int64_t>(track) * view / total), 8, track);
-    int top = kBar + static_cast<int>(static_cast<int64_t>(track - h) * scrollY / max);
+    int top = kBar + static_cast<int>(static_cast<int64_t>(track - h) * ScrollY() / max);
     *r = RECT{c.right - kBar, c.top + top, c.right, c.top + top + h};
     return true;
   }
@@ -263,7 +293,6 @@ struct RichEdit final : ControlState, Measurer {
 
   void Paint(HWND h, HDC dc) override {
     hwnd = h;
-    Relayout();
     RECT client;
     GetClientRect(h, &client);
     RECT view = View();
@@ -273,8 +302,10 @@ struct RichEdit final : ControlState, Measurer {
     SetBkMode(dc, TRANSPARENT);
     bool sel = ShowSelection();
     LONG sa = SelMin(), sb = SelMax();
-    auto [para, line] = doc.LineAtY(*this, scrollY);
-    int top = doc.LineTop(*this, doc.Para(para).firstLine + line) - scrollY;
+    Relayout();
+    int y0 = ScrollY();  // fits the document to the view first
+    auto [para, line] = doc.LineAtY(*this, y0);
+    int top = doc.LineTop(*this, doc.Para(para).firstLine + line) - y0;
     HDC pic = CreateCompatibleDC(dc);
     while (top < view.bottom && para < doc.ParagraphCount()) {
       const rich::Paragraph& p = doc.Para(para);
@@ -356,8 +387,8 @@ struct RichEdit final : ControlState, Measurer {
 
   // ---- mouse ------------------------------------------------------------------
   LONG Hit(LPARAM l, LONG* under) {
-    int x = GET_X_LPARAM(l) - kMargin, y = GET_Y_LPARAM(l) + scrollY;
-    return doc.HitTest(*this, x, y, under);
+    int x = GET_X_LPARAM(l) - kMargin, y = GET_Y_LPARAM(l) + ScrollY();
+    return Laid().HitTest(*this, x, y, under);
   }
   // EN_LINK for a mouse message over a link; true when the parent handled it.
   bool LinkNotice(UINT m, WPARAM w, LPARAM l) {
@@ -402,8 +433,8 @@ struct RichEdit final : ControlState, Measurer {
     if (y < kBar) return ScrollLines(-1);
     if (y >= c.bottom - kBar) return ScrollLines(1);
     if (!Thumb(&thumb)) return;
-    if (y < thumb.top) return ScrollTo(scrollY - ViewHeight());
-    if (y >= thumb.bottom) return ScrollTo(scrollY + ViewHeight());
+    if (y < thumb.top) return ScrollTo(ScrollY() - ViewHeight());
+    if (y >= thumb.bottom) return ScrollTo(ScrollY() + ViewHeight());
     thumbGrab = y - thumb.top;
     SetCapture(hwnd);
   }
@@ -483,9 +514,10 @@ class RichEditOle final : public RefCounted<IRichEditOle> {
     if (!reo || reo->cbStruct < sizeof(REOBJECT) || !reo->poleobj) return E_INVALIDARG;
     HBITMAP picture = StaticObjectPicture(reo->poleobj);
     if (!picture) return E_INVALIDARG;
-    HBITMAP copy = CopyBitmap(picture);
-    if (!copy) return E_OUTOFMEMORY;
-    owner_->InsertPicture(copy, reo->cp);
+    // A static object's picture never changes: the control shares it.
+    reo->poleobj->AddRef();
+    std::shared_ptr<void> keeper(reo->poleobj, [](void* o) { static_cast<IOleObject*>(o)->Release(); });
+    owner_->InsertPicture(std::make_shared<rich::Object>(picture, std::move(keeper)), reo->cp);
     return S_OK;
   }
 
@@ -536,6 +568,7 @@ LRESULT RichEdit::Handle(HWND h, UINT m, WPARAM w, LPARAM l) {
       ReplaceSelection(l ? reinterpret_cast<const char*>(l) : "");
       anchor = caret = 0;
       scrollY = 0;
+      scrollStale = false;
       return TRUE;
     case WM_GETTEXT: return static_cast<LRESULT>(CopyOut(doc.Text(0, doc.Length()), reinterpret_cast<char*>(l), w));
     case WM_GETTEXTLENGTH: return doc.Length();
@@ -576,10 +609,12 @@ LRESULT RichEdit::Handle(HWND h, UINT m, WPARAM w, LPARAM l) {
       if (l) std::memcpy(reinterpret_cast<char*>(l), s.c_str(), s.size() + 1);
       return static_cast<LRESULT>(s.size());
     }
-    case EM_HIDESELECTION:
+    case EM_HIDESELECTION: {
+      auto before = SelectionLook();
       hideSel = w != 0;
-      InvalidateRect(h, nullptr, TRUE);
+      if (SelectionLook() != before) InvalidateRect(h, nullptr, TRUE);
       return 0;
+    }
     case EM_SETREADONLY: {
       DWORD st = StyleOf(h);
       st = w ? (st | ES_READONLY) : (st & ~static_cast<DWORD>(ES_READONLY));
@@ -590,27 +625,27 @@ LRESULT RichEdit::Handle(HWND h, UINT m, WPARAM w, LPARAM l) {
     case WM_CLEAR:
       if (!ReadOnly() && anchor != caret) ReplaceSelection("");
       return 0;
-    case EM_GETLINECOUNT: return doc.LineCount(*this);
+    case EM_GETLINECOUNT: return Laid().LineCount(*this);
     case EM_GETFIRSTVISIBLELINE: return FirstVisibleLine();
     case EM_LINESCROLL: ScrollLines(static_cast<int>(static_cast<LONG>(l))); return TRUE;
     case EM_LINEINDEX: {
       int line = static_cast<int>(static_cast<intptr_t>(w));
-      if (line < 0) line = doc.LineOfCp(*this, caret);
-      if (line >= doc.LineCount(*this)) return -1;
-      auto [para, k] = doc.LineAt(*this, line);
+      if (line < 0) line = Laid().LineOfCp(*this, caret);
+      if (line >= Laid().LineCount(*this)) return -1;
+      auto [para, k] = Laid().LineAt(*this, line);
       return doc.Para(para).cp + doc.Para(para).lines[static_cast<size_t>(k)].start;
     }
     case EM_LINEFROMCHAR:
-      return doc.LineOfCp(*this, static_cast<intptr_t>(w) < 0 ? caret : static_cast<LONG>(w));
-    case EM_EXLINEFROMCHAR: return doc.LineOfCp(*this, static_cast<LONG>(l));
+      return Laid().LineOfCp(*this, static_cast<intptr_t>(w) < 0 ? caret : static_cast<LONG>(w));
+    case EM_EXLINEFROMCHAR: return Laid().LineOfCp(*this, static_cast<LONG>(l));
     case WM_VSCROLL:
       switch (LOWORD(w)) {
         case SB_TOP: ScrollTo(0); break;
         case SB_BOTTOM: ScrollTo(MaxScroll()); break;
         case SB_LINEUP: ScrollLines(-1); break;
         case SB_LINEDOWN: ScrollLines(1); break;
-        case SB_PAGEUP: ScrollTo(scrollY - ViewHeight()); break;
-        case SB_PAGEDOWN: ScrollTo(scrollY + ViewHeight()); break;
+        case SB_PAGEUP: ScrollTo(ScrollY() - ViewHeight()); break;
+        case SB_PAGEDOWN: ScrollTo(ScrollY() + ViewHeight()); break;
         case SB_THUMBTRACK:
         case SB_THUMBPOSITION: ScrollTo(HIWORD(w)); break;
         default: break;

@@ -3,6 +3,7 @@
 #include "platform/user/controls/richedit_ole.h"
 
 #include <new>
+#include <vector>
 
 #include "platform/user/user.h"
 
@@ -61,17 +62,31 @@ HBITMAP StaticObjectPicture(IOleObject* object) {
 HBITMAP CopyBitmap(HBITMAP src) {
   BITMAP bm{};
   if (!src || !GetObjectA(src, sizeof bm, &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0) return nullptr;
+  // Colour pixels travel as 32-bit rows straight into the screen's format
+  // (a screen DC would compose the desktop).
+  HDC from = CreateCompatibleDC(nullptr);
+  if (!from) return nullptr;
   HBITMAP copy = nullptr;
-  // The screen's format without a screen DC, which would compose the desktop.
-  copy = CreateBitmap(bm.bmWidth, bm.bmHeight, 1, bm.bmBitsPixel == 1 ? 1 : 32, nullptr);
-  if (!copy) return nullptr;
-  HDC from = CreateCompatibleDC(nullptr), to = CreateCompatibleDC(nullptr);
-  HGDIOBJ oldFrom = SelectObject(from, src), oldTo = SelectObject(to, copy);
-  BitBlt(to, 0, 0, bm.bmWidth, bm.bmHeight, from, 0, 0, SRCCOPY);
-  SelectObject(from, oldFrom);
-  SelectObject(to, oldTo);
+  if (bm.bmBitsPixel != 1) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = bm.bmWidth;
+    info.bmiHeader.biHeight = -bm.bmHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    std::vector<uint32_t> rows(static_cast<size_t>(bm.bmWidth) * static_cast<size_t>(bm.bmHeight));
+    if (GetDIBits(from, src, 0, static_cast<UINT>(bm.bmHeight), rows.data(), &info, DIB_RGB_COLORS) == bm.bmHeight)
+      copy = CreateBitmap(bm.bmWidth, bm.bmHeight, 1, 32, rows.data());
+  } else if ((copy = CreateBitmap(bm.bmWidth, bm.bmHeight, 1, 1, nullptr)) != nullptr) {
+    HDC to = CreateCompatibleDC(nullptr);
+    HGDIOBJ oldFrom = SelectObject(from, src), oldTo = SelectObject(to, copy);
+    BitBlt(to, 0, 0, bm.bmWidth, bm.bmHeight, from, 0, 0, SRCCOPY);
+    SelectObject(from, oldFrom);
+    SelectObject(to, oldTo);
+    DeleteDC(to);
+  }
   DeleteDC(from);
-  DeleteDC(to);
   return copy;
 }
 
@@ -109,9 +124,16 @@ HRESULT OleCreateStaticFromData(LPDATAOBJECT pSrcDataObj, REFIID riid, DWORD, LP
     ReleaseStgMedium(&medium);
     return DV_E_TYMED;
   }
-  // The object keeps a copy of its own; the medium is the data object's to free.
-  HBITMAP copy = CopyBitmap(medium.hBitmap);
-  ReleaseStgMedium(&medium);
+  // The object keeps a picture of its own: a medium without a release object
+  // hands its bitmap over, any other is copied and released.
+  HBITMAP copy = nullptr;
+  BITMAP bm{};
+  if (!medium.pUnkForRelease && GetObjectA(medium.hBitmap, sizeof bm, &bm) && bm.bmWidth > 0 && bm.bmHeight > 0) {
+    copy = medium.hBitmap;
+  } else {
+    copy = CopyBitmap(medium.hBitmap);
+    ReleaseStgMedium(&medium);
+  }
   if (!copy) return E_OUTOFMEMORY;
   auto* obj = new (std::nothrow) StaticPicture(copy);
   if (!obj) {

@@ -78,12 +78,12 @@ Format FromLogFont(const LOGFONTA& lf) {
   return f;
 }
 
-Object::Object(HBITMAP b) : bitmap(b) {
+Object::Object(HBITMAP b, std::shared_ptr<void> k) : bitmap(b), keeper(std::move(k)) {
   BITMAP bm{};
   if (b && GetObjectA(b, sizeof bm, &bm)) size = SIZE{bm.bmWidth, bm.bmHeight};
 }
 Object::~Object() {
-  if (bitmap) DeleteObject(bitmap);
+  if (bitmap && !keeper) DeleteObject(bitmap);
 }
 
 std::string NormaliseGbk(std::string_view s) {

@@ -40,11 +40,13 @@ CHARFORMATA ToCharFormat(const Format& f);
 // The format of a font's LOGFONT (pixels to twips at 96 dpi).
 Format FromLogFont(const LOGFONTA& lf);
 
-// An embedded picture; the document owns the bitmap.
+// An embedded picture: the document owns the bitmap, or shares it with
+// `keeper` (an object whose pictures never change), which then frees it.
 struct Object {
   HBITMAP bitmap{};
   SIZE size{};
-  explicit Object(HBITMAP b);
+  std::shared_ptr<void> keeper;
+  explicit Object(HBITMAP b, std::shared_ptr<void> keeper = nullptr);
   ~Object();
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;

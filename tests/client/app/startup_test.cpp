@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/kernel/module.h"
 #include "platform/mfc/frame_testing.h"
 #include "platform/user/testing.h"
 #include "tests/client/app/app_doubles.h"
@@ -133,6 +134,17 @@ struct StartupRun : AppFixture {
   ScriptedConnection conn;
   TestApp app;
 };
+
+TEST_F(StartupRun, TheRichEditLibraryIsLoadedBeforeTheCommunicationThread) {
+  CommandLine("7|h|3|1234|0|55|2|1");
+  boxAnswer_ = IDNO;
+  EXPECT_FALSE(app.InitInstance());
+  EXPECT_EQ(GetModuleHandleA("RICHED20.DLL"), nullptr) << "a refused command line ends before it";
+  CommandLine("7|127.0.0.1|3|" + std::to_string(lobby.Number()) + "|0|55|2|1|0|1|t|8000");
+  app.commClass = nullptr;
+  EXPECT_FALSE(app.InitInstance());
+  EXPECT_NE(GetModuleHandleA("RICHED20.DLL"), nullptr) << "loaded even though the thread then fails";
+}
 
 TEST_F(StartupRun, WithoutACommunicationThreadStartUpStopsWithItsText) {
   app.commClass = nullptr;

@@ -391,6 +391,29 @@ TEST_F(List, CustomDrawAsksPerRowThenPerSubItemAndTakesTheNewFont) {
   DeleteObject(normal);
 }
 
+TEST_F(List, WithoutAGivenFontRowsAndHeaderShowTheIconTitleFont) {
+  MakeList(2);
+  auto picture = [&] {
+    InvalidateRect(lv, nullptr, TRUE);
+    t::RunUntilIdle();
+    std::vector<uint32_t> px;
+    for (int y = 0; y < 80; ++y)
+      for (int x = 0; x < 250; ++x) px.push_back(Pixel(10 + x, 10 + y) & 0xFFFFFF);
+    return px;
+  };
+  const std::vector<uint32_t> unset = picture();
+  HFONT gui = CreateFontA(-12, 0, 0, 0, 400, 0, 0, 0, 134, 0, 0, 0, 0, "宋体");
+  SendMessageA(lv, WM_SETFONT, reinterpret_cast<WPARAM>(gui), TRUE);
+  EXPECT_EQ(picture(), unset) << "the same as 宋体 of 12 pixels given";
+  SendMessageA(lv, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(SYSTEM_FONT)), TRUE);
+  EXPECT_NE(picture(), unset) << "the system font draws otherwise";
+  SendMessageA(lv, WM_SETFONT, 0, TRUE);
+  EXPECT_EQ(picture(), unset) << "no font: back to the icon-title font";
+  EXPECT_EQ(SendMessageA(lv, WM_GETFONT, 0, 0), 0);
+  DestroyWindow(top);
+  DeleteObject(gui);
+}
+
 TEST_F(List, TheHeaderResizesAColumnUnlessTheParentRefuses) {
   MakeList(1);
   HWND header = reinterpret_cast<HWND>(SendMessageA(lv, LVM_GETHEADER, 0, 0));

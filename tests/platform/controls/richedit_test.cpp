@@ -530,6 +530,30 @@ TEST_F(RichEdit, HiddenAndShownSelection) {
   Send(EM_HIDESELECTION, TRUE);
   UpdateWindow(re);
   EXPECT_EQ(Ink(RECT{0, 0, 40, 20}, 0), 2 * 12 * 12);
+  // Moved while hidden, shown again: only the new range is highlighted.
+  Sel(2, 4);
+  UpdateWindow(re);
+  EXPECT_EQ(Ink(RECT{0, 0, 40, 20}, 0), 2 * 12 * 12);
+  Send(EM_HIDESELECTION, FALSE);
+  UpdateWindow(re);
+  EXPECT_EQ(Ink(RECT{0, 0, 13, 20}, 0), 12 * 12);
+  EXPECT_EQ(Ink(RECT{13, 0, 40, 20}, 0), 0);
+}
+
+TEST_F(RichEdit, AShrunkDocumentIsShownFromWhereItNowEnds) {
+  MakeRich(DWORD{WS_VSCROLL} | ES_MULTILINE, 200, 100);
+  for (int i = 0; i < 40; ++i) Append("第一行\r\n", 0, RGB(0, 0, 255));
+  Send(WM_VSCROLL, SB_BOTTOM);
+  UpdateWindow(re);
+  ASSERT_GT(Send(EM_GETFIRSTVISIBLELINE), 0);
+  // Everything replaced by one short red line in a burst of changes, then drawn.
+  Sel(0, -1);
+  Replace("");
+  Append("短", 0, RGB(255, 0, 0));
+  EXPECT_EQ(Send(EM_GETFIRSTVISIBLELINE), 0);
+  UpdateWindow(re);
+  EXPECT_EQ(Ink(RECT{0, 0, 180, 100}, 0xFF0000), 12 * 12);
+  EXPECT_EQ(Ink(RECT{0, 0, 180, 100}, 0x0000FF), 0);
 }
 
 TEST_F(RichEdit, BadInputIsClamped) {

@@ -1,5 +1,6 @@
 #include "platform/kernel/path_map.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +45,9 @@ TEST_F(PathMap, MapsSeparatorsCaseAndGbk) {
       {Win("\\skins\\\\Common\\Table.BMP"), root_ + "/skins/Common/Table.BMP"},
       {platform::Utf8ToGbk(Win(U8(u8"\\skins\\common\\结算.PPS"))), root_ + U8(u8"/skins/Common/结算.pps")},
       {Win("\\missing\\Sub\\file"), root_ + "/missing/Sub/file"},
+      // Existing as spelt: still one separator each, "." kept, a trailing one too.
+      {Win("\\skins\\.\\\\Common\\"), root_ + "/skins/./Common/"},
+      {Win("\\Sound"), root_ + "/Sound"},
   };
   for (const auto& c : cases) EXPECT_EQ(platform::MapPath(c.in), c.out) << c.in;
 }
@@ -52,6 +56,30 @@ TEST_F(PathMap, ExactSpellingWinsOverOtherCase) {
   mkdir((root_ + "/sound").c_str(), 0755);
   EXPECT_EQ(platform::MapPath(Win("\\sound")), root_ + "/sound");
   EXPECT_EQ(platform::MapPath(Win("\\SOUND")), root_ + "/Sound");  // first in sorted order
+}
+
+TEST_F(PathMap, OpeningForReadingFindsAnyCaseAndCreatesNothing) {
+  const std::string spellings[] = {Win("\\skins\\Common\\Table.BMP"), Win("\\SKINS\\common\\table.bmp"),
+                                   Win("\\skins\\\\Common\\Table.BMP")};
+  for (const std::string& p : spellings) {
+    SCOPED_TRACE(p);
+    FILE* f = platform::OpenFile(p.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::fgetc(f), 'x');
+    std::fclose(f);
+    int fd = platform::OpenFd(p.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    close(fd);
+  }
+  EXPECT_EQ(platform::OpenFile(Win("\\skins\\none.txt").c_str(), "rb"), nullptr);
+  EXPECT_EQ(platform::OpenFd(Win("\\skins\\none.txt").c_str(), O_RDONLY), -1);
+  struct stat st;
+  EXPECT_NE(stat((root_ + "/skins/none.txt").c_str(), &st), 0);
+  // Creating still takes the existing folder's spelling.
+  int fd = platform::OpenFd(Win("\\SKINS\\made.txt").c_str(), O_WRONLY | O_CREAT);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  EXPECT_EQ(stat((root_ + "/skins/made.txt").c_str(), &st), 0);
 }
 
 TEST_F(PathMap, OpenFileCreatesAsSpelt) {

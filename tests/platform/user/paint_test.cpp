@@ -79,6 +79,26 @@ TEST_F(Paint, UpdateRegionsMergeAndEraseSticks) {
   }
 }
 
+TEST_F(Paint, EraseAskedInsideAPendingRectangleSticks) {
+  HWND h = Top(100, 100, 200, 200);
+  RunUntilIdle();
+  PaintProbe probe(h);
+  probe.Install();
+  probe.erased = 0;
+  rec::Clear();
+  InvalidateRect(h, nullptr, FALSE);
+  RECT inside{5, 5, 10, 10};
+  InvalidateRect(h, &inside, TRUE);
+  InvalidateRect(h, &inside, FALSE);
+  RunUntilIdle();
+  EXPECT_EQ(probe.paints, 1);
+  EXPECT_EQ(rec::Count(h, WM_ERASEBKGND), 1);
+  EXPECT_EQ(probe.ps.fErase, TRUE);
+  RECT client;
+  GetClientRect(h, &client);
+  EXPECT_TRUE(Same(probe.ps.rcPaint, client));
+}
+
 TEST_F(Paint, ValidateAndUpdateWindow) {
   HWND h = Top(0, 0, 100, 100);
   RunUntilIdle();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "client/protocol/game_protocol.h"
+#include "platform/kernel/gbk.h"
 #include "rules/records.h"
 #include "tools/game_server/script.h"
 
@@ -68,6 +69,8 @@ TEST(GameServerScript, BadLinesNameTheirLine) {
       {"reply 10 i0=1,,2", "line 1: bad ints in i0=1,,2"},
       {"wait forever", "line 1: wait needs milliseconds"},
       {"close now", "line 1: unknown step close"},
+      {"send 1 text@0=\xB4\xF3", "line 1: text without a GBK form in text@0=\xB4\xF3"},  // GBK, not UTF-8
+      {"send 1 text@0=\xF0\x9F\x98\x80", "line 1: text without a GBK form in text@0=\xF0\x9F\x98\x80"},
   };
   for (const auto& [text, why] : bad) {
     Script s;
@@ -90,6 +93,10 @@ TEST(GameServerScript, BodyTokensApplyInOrder) {
   b = Body("text@48=hello size=128");
   ASSERT_EQ(b.size(), 128u);
   EXPECT_EQ(std::memcmp(b.data() + 48, "hello", 6), 0);
+  // Script text is UTF-8 and reaches the wire as GBK (literals here are GBK at run time).
+  b = Body(platform::FromU8(u8"size=128 text@48=大家好<c=255><z=1>"));
+  ASSERT_EQ(b.size(), 128u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data()) + 48), "大家好<c=255><z=1>");
   EXPECT_EQ(Body("hex=0aff hex=01"), (std::vector<uint8_t>{0x0a, 0xff, 0x01}));
   EXPECT_EQ(Body("echo i1=9", {1, 0, 0, 0}), (std::vector<uint8_t>{1, 0, 0, 0, 9, 0, 0, 0}));
 }
