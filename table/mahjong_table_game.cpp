@@ -65,6 +65,7 @@ void MahjongTableGame::OnStart() {
 
 void MahjongTableGame::OnShutdown() {
   FreeDiceFrames();
+  ForgetTileSprites();
   CGameAppBase* app = GetGameAppBase();
   if (!app) return;
   const CString ini = app->GetIniPath();

@@ -475,6 +475,9 @@ class MahjongTableGame : public MahjongTableBase {
   virtual void RefreshTileControls();
   // The entry's control unbound and freed for another tile.
   void ReleaseTileControl(TileEntity& entry);
+  // The scene goes with the engine: the pools, labels, panel and marks it
+  // held are forgotten, so a notification after it draws nothing.
+  virtual void ForgetTileSprites();
   virtual void UnbindTileEntity(TileRecord* record, TileEntity* entry);
   virtual void UnbindRecordEntity(TileRecord* record);
   virtual void UnbindAllTileEntities();

@@ -39,6 +39,21 @@ void MahjongTableGame::CreateTileControlPool() {
   for (TileEntity*& user : m_tileControlUser) user = nullptr;
 }
 
+void MahjongTableGame::ForgetTileSprites() {
+  for (TileEntity& e : m_tileEntities) {
+    if (e.kind != 0)
+      if (TileRecord* r = GetTileRecord(e.kind, e.seat, e.index)) r->nObject = 0;
+    e = TileEntity{};
+    e.face = -1;
+  }
+  for (UINT& id : m_tileControls) id = 0;
+  for (TileEntity*& user : m_tileControlUser) user = nullptr;
+  m_spareTile = 0;
+  m_infoPanel = 0;
+  for (UINT& id : m_windMarks) id = 0;
+  for (SeatLabel& label : m_labels) label = SeatLabel{};
+}
+
 int MahjongTableGame::RequestTileEntity() {
   for (int i = 1; i < kTileEntities; ++i)
     if (m_tileEntities[i].kind == 0 && m_tileEntities[i].entity) return i;

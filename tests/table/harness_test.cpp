@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/core/kinds.h"
 #include "engine/render/kind_data.h"
 #include "platform/winmm/winmm.h"
 #include "tests/platform/bmp_file.h"
@@ -23,7 +24,6 @@ class EventTable : public table_test::RecordingTable {
 
 class TableHarnessTest : public TableHarness {
  protected:
-
   EventTable table;
 };
 
@@ -247,18 +247,7 @@ TEST_F(TableHarnessTest, TheSpriteBoundToARecord) {
   ASSERT_TRUE(StartTable(&table));
   Entity* sprite = table.GetSceneWorld().CreateEntity(BIT_SINGLE, 0, 120, 80, 26, 36, 0.0, 1, TRUE, 1.0);
   ASSERT_NE(sprite, nullptr);
-  // The sprite owns its kind data, as every drawable kind's entity does.
-  auto* picture = new PictureData;
-  picture->pictureId = 77;
-  picture->sourceX = 52;
-  picture->sourceY = 36;
-  picture->width = 26;
-  picture->height = 36;
-  auto* kind = new EntityKindData;
-  kind->kind = BIT_SINGLE;
-  kind->pictureId = 77;
-  kind->descriptor = picture;
-  sprite->SetKindData(kind, TRUE);
+  PictureEntity(*sprite).SetPicture(77, 52, 36, 26, 36, 0xFF00FF);  // the kind data as the engine builds it
   table.TileEntities()[7].entity = sprite;
   TileRecord* record = Record(AREA_DISCARDS, 2, 5);
   ASSERT_NE(record, nullptr);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "engine/core/kinds.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/path_map.h"
+#include "platform/user/testing.h"
 #include "rules/tiles.h"
 #include "tests/table/table_harness.h"
 #include "tools/asset_builder/patch.h"
@@ -114,7 +116,9 @@ class Hands : public TableHarness {
     app.*AppAccess::kSmall = small ? 1 : 0;
     ASSERT_TRUE(Serve(Script("enter_idle_image.txt")));
     Options()[34] = Options()[35] = -1;  // no jokers unless a test names them
-    ASSERT_TRUE(StartTable(&table));
+    UseAssets();
+    // A cell of 1022 x 766 gives the 1024 x 768 world the rectangles are told for.
+    ASSERT_TRUE(StartTable(&table, CSize(1022, 766)));
     table.GetSeatMap()->m_nSeatCount = seats;
   }
   int* Options() { return app.info.GetOptionRecord(); }
@@ -156,6 +160,10 @@ class Hands : public TableHarness {
     SYSTEMTIME now{};
     ::GetLocalTime(&now);
     logPath_ = platform::MapPath(EngineLogPath(now));
+    // The engine keeps the program folder of the process's first test, which
+    // that test's end removed.
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(logPath_).parent_path(), ec);
     std::remove(logPath_.c_str());
     table.SetLogOn(TRUE);
   }
@@ -466,15 +474,20 @@ TEST_F(Hands, PoolsAreMadeOnceWithTheHiddenFace) {
   Start();
   TileEntity* pool = table.TileEntities();
   const UINT large = table.GetSkinPicture(PIC_LARGE);
+  // The idle table's start may already bind a few (the wall); the rest keep
+  // the blank face they were made with.
+  int unbound = 0;
   for (int i = 0; i < kTileEntities; ++i) {
     ASSERT_NE(pool[i].entity, nullptr) << i;
-    EXPECT_EQ(pool[i].kind, 0) << i;
+    EXPECT_EQ(pool[i].entity->GetLayer(), 2);
     const PictureData* pd = PictureEntity(*pool[i].entity).Data();
     ASSERT_NE(pd, nullptr);
+    if (pool[i].kind != 0) continue;
+    ++unbound;
     EXPECT_EQ(pd->pictureId, large);
     EXPECT_EQ(pd->sourceX, 46 * 54) << "the blank face";
-    EXPECT_EQ(pool[i].entity->GetLayer(), 2);
   }
+  EXPECT_GT(unbound, kTileEntities / 2);
   ASSERT_NE(table.GetSpareTile(), nullptr);
   EXPECT_NE(table.GetSpareTileEvent(), 0u);
   for (int slot = 1; slot <= kTileControls; ++slot) {
@@ -735,6 +748,31 @@ TEST_F(Hands, ChoiceMessagesReachTheHandlersOfTheHoveredTile) {
   EXPECT_EQ(table.OnGameMessage(EngineMessage{210016, reinterpret_cast<UINT_PTR>(&none), 0}), 1);
   EXPECT_EQ(table.OnGameMessage(EngineMessage{210016, 0, 0}), 1);
   EXPECT_TRUE(table.calls.empty());
+}
+
+// The engine's scene goes at shutdown; a late notification's drawing finds
+// no sprite and binds nothing.
+TEST_F(Hands, AfterShutdownTheTableDrawsNothing) {
+  Start();
+  Deal(3, {1, 2, 3});
+  table.LayoutSeat(3);
+  ASSERT_NE(Hand(3, 1).nObject, 0);
+  table.Shutdown();
+  EXPECT_EQ(Hand(3, 1).nObject, 0);
+  Deal(1, {4});
+  Hand(3, 2).nFace = 9;
+  for (int p = 0; p < 4; ++p) {
+    table.LayoutSeat(p);
+    table.DrawInfoText(p);
+  }
+  table.DrawInfoPanel();
+  table.SetLabelMark(2, 1);
+  table.ResetTable();
+  Deal(3, {5});
+  table.LayoutSeat(3);
+  EXPECT_EQ(Hand(3, 1).nObject, 0);
+  EXPECT_EQ(Hand(1, 1).nObject, 0);
+  EXPECT_EQ(table.GetEntity(table.GetSeatLabelId(2)), nullptr);
 }
 
 // ---- the hand display --------------------------------------------------------------------

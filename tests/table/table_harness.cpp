@@ -106,7 +106,7 @@ void TableHarness::UseAssets() {
   }
 }
 
-::testing::AssertionResult TableHarness::StartTable(MahjongVariantTable* table) {
+::testing::AssertionResult TableHarness::StartTable(MahjongVariantTable* table, CSize cell) {
   table_ = table;
   app.table = table;
   // The engine runs on the manual clock; the socket is done with by now.
@@ -119,7 +119,7 @@ void TableHarness::UseAssets() {
     return ::testing::AssertionFailure() << "no frame";
   app.m_pMainWnd = frame_;
   auto* pane = new CMJGameTableView2;
-  if (!pane->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 1024, 768), frame_, AFX_IDW_PANE_FIRST,
+  if (!pane->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(CPoint(0, 0), cell), frame_, AFX_IDW_PANE_FIRST,
                     nullptr))
     return ::testing::AssertionFailure() << "no table pane";
   frame_->pane = pane;

@@ -114,7 +114,8 @@ class TableHarness : public client_test::AppFixture {
   // table and starts it (load, init, start) on the headless display. A real
   // table needs UseAssets first: without pictures it ends the process at the
   // first one, as the client does.
-  ::testing::AssertionResult StartTable(MahjongVariantTable* table);
+  // The pane's cell is `cell` (the pane reaches a pixel past it on every side).
+  ::testing::AssertionResult StartTable(MahjongVariantTable* table, CSize cell = CSize(1024, 768));
   static bool HaveAssets();
   // Links the asset tree's skin and sound folders into the program folder;
   // they are shared, so a test that uses them writes nothing below them.

@@ -1,0 +1,193 @@
+// The table's record and binding passes on a full table against the 30 ms
+// frame: the hand passes of a whole redraw with every sprite bound (under
+// 1 ms), the same with every sprite bound anew, one local layout after a
+// discard (under 20 us), beside the engine's render of the same scene.
+// The pictures are the asset tree's (MJ_ASSETS_DIR in the environment or
+// the build's own).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+#include "bench/net/ratios.h"
+#include "client/panes/engine_table_view.h"
+#include "platform/kernel/fakes.h"
+#include "table/mahjong_variant_table.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 1024, kHeight = 768;
+constexpr double kFrameNs = 30e6;
+
+fs::path AssetsDir() {
+  const char* env = std::getenv("MJ_ASSETS_DIR");
+  return fs::path(env && *env ? env : MJ_ASSETS_DIR) / "game";
+}
+
+class BenchTable : public MahjongVariantTable {
+ public:
+  // Every seat's hand standing and one pung laid beside it.
+  void FillTable() {
+    TileAreas& places = Places();
+    int tile = 0;
+    for (int seat = 0; seat < 4; ++seat) {
+      for (int i = seat == 3 ? 0 : 1; i < 14; ++i) {
+        TileRecord& r = places.hands[seat][i];
+        r.nFace = seat == 3 ? tile++ % 136 : FACE_HIDDEN;
+        r.bUsed = 1;
+      }
+      for (int i = 14; i < 17; ++i) {
+        TileRecord& r = places.hands[seat][i];
+        r.nFace = 40;
+        r.bUsed = 1;
+        r.bStand = 0;
+        r.nShow = SHOW_FACE;
+        r.nDir = (seat + 2) % 4;
+        r.nMeld = seat == 3 ? TileMeld::MELD_PENG : 0;
+        r.nX = 26 * (i - 14);
+      }
+    }
+  }
+  void HandPasses() {
+    for (int seat = 0; seat < 4; ++seat) LayoutSeat(seat);
+  }
+};
+
+struct Scene {
+  fs::path root;
+  BenchTable table;  // outlives the pane, which shuts it down
+  CWnd top;
+  CMJGameTableView2* pane = nullptr;
+  bool ready = false;
+
+  Scene() {
+    root = fs::temp_directory_path() / ("mj_table_hands_bench_" + std::to_string(::getpid()));
+    fs::create_directories(root / "bin");
+    std::error_code ec;
+    fs::create_directory_symlink(AssetsDir() / "skins", root / "bin" / "skins", ec);
+    if (ec || !fs::is_directory(root / "bin" / "skins" / "Common")) return;
+    platform::fakes::SetModulePath((root / "bin" / "mjclient").string());
+    top.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr, nullptr);
+    pane = new CMJGameTableView2;
+    pane->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, kWidth, kHeight), &top, AFX_IDW_PANE_FIRST,
+                 nullptr);
+    pane->AttachEngine(&table);
+    pane->SendMessage(0x8164);  // WM_VIEW_INIT
+    MSG msg;
+    for (int i = 0; i < 1000 && !table.IsReady(); ++i)
+      while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&msg);
+    ready = table.IsReady();
+    if (!ready) return;
+    table.FillTable();
+    table.RedrawTable(100);
+  }
+  ~Scene() {
+    if (top.m_hWnd) top.DestroyWindow();
+    platform::fakes::SetModulePath("");
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+};
+
+Scene* g_scene = nullptr;
+
+bool Ready(benchmark::State& state) {
+  if (g_scene && g_scene->ready) return true;
+  state.SkipWithError("no table: the asset tree is not built");
+  return false;
+}
+
+// Every sprite already bound: the comparison of 336 entries per seat.
+void BM_HandPassesBound(benchmark::State& state) {
+  if (!Ready(state)) return;
+  for (auto _ : state) g_scene->table.HandPasses();
+}
+
+// Every sprite released and bound again, as after a size change.
+void BM_HandPassesRebound(benchmark::State& state) {
+  if (!Ready(state)) return;
+  for (auto _ : state) {
+    g_scene->table.UnbindAllTileEntities();
+    g_scene->table.HandPasses();
+  }
+}
+
+// The whole redraw: background, every pass, the four labels and the commits.
+void BM_RedrawTable(benchmark::State& state) {
+  if (!Ready(state)) return;
+  for (auto _ : state) g_scene->table.RedrawTable(100);
+}
+
+// A discard from the middle of the local hand shifts the tiles after it;
+// the tile then comes back. Two layouts per iteration.
+void BM_LayoutAfterDiscard(benchmark::State& state) {
+  if (!Ready(state)) return;
+  BenchTable& t = g_scene->table;
+  TileRecord* local = t.Places().hands[3];
+  for (auto _ : state) {
+    const int tile = local[5].nFace;
+    TileRecord saved[14];
+    std::copy(local, local + 14, saved);
+    t.RemoveHandTile(3, tile);
+    t.LayoutSeat(3);
+    for (int i = 0; i < 14; ++i) {
+      local[i].nFace = saved[i].nFace;
+      local[i].bUsed = saved[i].bUsed;
+      local[i].bStand = saved[i].bStand;
+    }
+    t.LayoutSeat(3);
+  }
+}
+
+// The engine drawing the same scene over the whole screen.
+void BM_RenderScene(benchmark::State& state) {
+  if (!Ready(state)) return;
+  BenchTable& t = g_scene->table;
+  for (auto _ : state) {
+    t.InvalidateScreen();
+    t.RenderFrame();
+    t.EndFrame();
+  }
+}
+
+BENCHMARK(BM_HandPassesBound);
+BENCHMARK(BM_HandPassesRebound);
+BENCHMARK(BM_RedrawTable);
+BENCHMARK(BM_LayoutAfterDiscard);
+BENCHMARK(BM_RenderScene);
+
+void Share(const char* what, double ns, double target) {
+  if (ns <= 0) return;
+  std::printf("%-44s %9.2f us  %6.3f%% of the 30 ms frame  (target < %.0f us)\n", what, ns / 1000, 100 * ns / kFrameNs,
+              target / 1000);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchratio::Initialize(argc, argv);
+  Scene scene;
+  g_scene = &scene;
+  benchratio::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double bound = benchratio::Median(reporter.ns, "BM_HandPassesBound");
+  const double rebound = benchratio::Median(reporter.ns, "BM_HandPassesRebound");
+  const double redraw = benchratio::Median(reporter.ns, "BM_RedrawTable");
+  const double discard = benchratio::Median(reporter.ns, "BM_LayoutAfterDiscard") / 2;
+  const double render = benchratio::Median(reporter.ns, "BM_RenderScene");
+  std::printf("\n");
+  Share("hand passes of a redraw, all bound", bound, 1e6);
+  Share("hand passes of a redraw, all bound anew", rebound, 1e6);
+  Share("whole RedrawTable(100) with the labels", redraw, 30e6);
+  Share("one LayoutSeat(3) after a discard", discard, 20e3);
+  Share("engine render of the same scene", render, 30e6);
+  g_scene = nullptr;
+  benchmark::Shutdown();
+  return 0;
+}
