@@ -85,17 +85,13 @@ BENCHMARK(BM_MeasureTextLabel)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   benchratio::Initialize(argc, argv);
-  benchratio::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto t = [&](const char* name) { return benchratio::Median(reporter.ns, name); };
-  std::printf("\nRatios (ours / peer, lower is better):\n");
-  if (t("BM_DrawTextLabel") > 0 && t("BM_TextOutLine") > 0)
-    std::printf("%-58s %6.2fx  (target <= 2)\n", "per glyph, tagged DrawText / TextOutA of the line",
-                t("BM_DrawTextLabel") / t("BM_TextOutLine"));
-  if (t("BM_DrawTextLabel") > 0)
-    std::printf("%-58s %6.1f us  (target <= 1000)\n", "one 20-character tagged label", t("BM_DrawTextLabel"));
-  if (t("BM_MeasureTextLabel") > 0)
-    std::printf("%-58s %6.1f us\n", "MeasureText of the label", t("BM_MeasureTextLabel"));
-  benchmark::Shutdown();
-  return 0;
+  return benchratio::RunAndPrint([](const benchratio::Figures& t) {
+    std::printf("\nRatios (ours / peer, lower is better):\n");
+    benchratio::PrintRatio("per glyph, tagged DrawText / TextOutA of the line", t("BM_DrawTextLabel"),
+                           t("BM_TextOutLine"), "<= 2");
+    if (t("BM_DrawTextLabel") > 0)
+      std::printf("%-58s %6.1f us  (target <= 1000)\n", "one 20-character tagged label", t("BM_DrawTextLabel"));
+    if (t("BM_MeasureTextLabel") > 0)
+      std::printf("%-58s %6.1f us\n", "MeasureText of the label", t("BM_MeasureTextLabel"));
+  });
 }
