@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/common/dib.h"
 #include "bench/net/ratios.h"
 #include "engine/core/entity.h"
 #include "engine/render/blitters.h"
@@ -200,14 +201,7 @@ struct Scene {
     picture(1, kW, kH, 0, 0xFF104020);
     picture(2, 40, 56, IMAGE_KEYED, 0xFFE0E0D0);
     dc = CreateCompatibleDC(nullptr);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = kW;
-    bi.bmiHeader.biHeight = -kH;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    bitmap = benchdib::TopDown32(dc, kW, kH);
     old = SelectObject(dc, bitmap);
     renderer.Create(dc, kW, kH);
     renderer.SetBackgroundImage(1, 0, 0, kW, kH, 1);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/common/dib.h"
 #include "bench/net/ratios.h"
 #include "engine/render/text_renderer.h"
 #include "platform/gdi/gdi.h"
@@ -44,14 +45,7 @@ BENCHMARK(BM_DrawTextLabel)->Unit(benchmark::kMicrosecond);
 
 void BM_TextOutLine(benchmark::State& state) {
   HDC dc = CreateCompatibleDC(nullptr);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = kCanvasW;
-  info.bmiHeader.biHeight = -kCanvasH;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bm = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP bm = benchdib::TopDown32(dc, kCanvasW, kCanvasH);
   HGDIOBJ oldBm = SelectObject(dc, bm);
   HFONT font = CreateFontA(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                            PROOF_QUALITY, VARIABLE_PITCH, "宋体");
