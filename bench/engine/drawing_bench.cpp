@@ -274,7 +274,7 @@ int main(int argc, char** argv) {
   benchratio::Initialize(argc, argv);
   return benchratio::RunAndPrint([](const benchratio::Figures& t) {
     using benchratio::PrintRatio;
-    std::printf("\nRatios (ours / peer, lower is better):\n");
+    benchratio::PrintRatiosHeading();
     PrintRatio("keyed 32-bit copy / SDL colour-keyed blit", t("BM_Blit_Keyed32"), t("BM_Sdl_ColorKey"), "<= 1.5");
     PrintRatio("per-pixel alpha / pixman OVER", t("BM_Blit_Alpha32"), t("BM_Pixman_Over"), "<= 1.5");
     PrintRatio("tinted / SDL colour-keyed blit", t("BM_Blit_Tinted"), t("BM_Sdl_ColorKey"), "report");

@@ -162,7 +162,7 @@ double IdleShare(int seconds) {
 int main(int argc, char** argv) {
   benchratio::Initialize(argc, argv);
   return benchratio::RunAndPrint([](const benchratio::Figures& t) {
-    std::printf("\nRatios (ours / peer, lower is better):\n");
+    benchratio::PrintRatiosHeading();
     benchratio::PrintRatio("10^5 post+pop, World queue / std::deque", t("BM_Queue_World"), t("BM_Queue_Deque"),
                            "<= 1.5");
     if (t("BM_IdleFrameTick") > 0) std::printf("%-58s %6.1f ns\n", "one idle frame tick", t("BM_IdleFrameTick"));

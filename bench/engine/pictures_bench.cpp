@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
   benchratio::Initialize(argc, argv);
   return benchratio::RunAndPrint([](const benchratio::Figures& t) {
     using benchratio::PrintRatio;
-    std::printf("\nRatios (ours / peer, lower is better):\n");
+    benchratio::PrintRatiosHeading();
     PrintRatio("40-frame zlib sprite / zlib uncompress of its parts", t("BM_Pps_Parse"), t("BM_Pps_ZlibParts"),
                "<= 1.3");
     PrintRatio("PictureLoader 744x710 BMP / library decode", t("BM_Loader_Bmp"), t("BM_Library_Bmp"), "<= 1.5");

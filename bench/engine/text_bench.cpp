@@ -80,7 +80,7 @@ BENCHMARK(BM_MeasureTextLabel)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
   benchratio::Initialize(argc, argv);
   return benchratio::RunAndPrint([](const benchratio::Figures& t) {
-    std::printf("\nRatios (ours / peer, lower is better):\n");
+    benchratio::PrintRatiosHeading();
     benchratio::PrintRatio("per glyph, tagged DrawText / TextOutA of the line", t("BM_DrawTextLabel"),
                            t("BM_TextOutLine"), "<= 2");
     if (t("BM_DrawTextLabel") > 0)

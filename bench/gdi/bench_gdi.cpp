@@ -211,7 +211,7 @@ int main(int argc, char** argv) {
   benchratio::Initialize(argc, argv);
   return benchratio::RunAndPrint([](const benchratio::Figures& t) {
     using benchratio::PrintRatio;
-    std::printf("\nRatios (ours / peer, lower is better):\n");
+    benchratio::PrintRatiosHeading();
     PrintRatio("HALFTONE 1024x768 -> 1280x1024 / pixman box filter", t("BM_StretchTo1280x1024/4"),
                t("BM_StretchPixmanBox"), "<= 1.5");
     PrintRatio("nearest 1024x768 -> 1280x1024 / SDL_BlitScaled", t("BM_StretchTo1280x1024/3"),

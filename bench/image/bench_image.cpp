@@ -404,7 +404,7 @@ int main(int argc, char** argv) {
   benchratio::Initialize(argc, argv);
   return benchratio::RunAndPrint([](const benchratio::Figures& t) {
     using benchratio::PrintRatio;
-    std::printf("\nRatios (ours / peer, lower is better):\n");
+    benchratio::PrintRatiosHeading();
     PrintRatio("BMP 24-bit to top-down RGBA / stb_image RGBA", t("OursRgba/bmp24"), t("StbRgba/bmp24"), "<= 1.2");
     PrintRatio("BMP 8-bit to top-down RGBA / stb_image RGBA", t("OursRgba/bmp8"), t("StbRgba/bmp8"), "<= 1.2");
     PrintRatio("BMP 24-bit decode / plain copy of its pixels", t("Ours/bmp24"), t("PlainCopy/bmp24"), "report");

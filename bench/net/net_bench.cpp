@@ -353,7 +353,7 @@ int main(int argc, char** argv) {
   benchratio::Initialize(argc, argv);
   return benchratio::RunAndPrint([](const benchratio::Figures& t) {
     using benchratio::PrintRatio;
-    std::printf("\nRatios (ours / peer, lower is better):\n");
+    benchratio::PrintRatiosHeading();
     PrintRatio("CRC-32, 4000-byte piece / zlib crc32", t("BM_Crc32_Ours"), t("BM_Crc32_Zlib"), "<= 1.3");
     PrintRatio("CRC-32 table path / zlib crc32", t("BM_Crc32_OursTable"), t("BM_Crc32_Zlib"), "report");
     PrintRatio("AES-128 4 KiB enc+dec, AES-NI / OpenSSL EVP ECB", t("BM_Aes128_OursHardware"),

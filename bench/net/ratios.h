@@ -61,6 +61,9 @@ class Figures {
   const RatioReporter& reporter_;
 };
 
+// The title above a table of ratios.
+inline void PrintRatiosHeading() { std::printf("\nRatios (ours / peer, lower is better):\n"); }
+
 // One row of a ratio table, printed only when both sides ran.
 inline void PrintRatio(const char* what, double a, double b, const char* target) {
   if (a > 0 && b > 0) std::printf("%-58s %6.2fx  (target %s)\n", what, a / b, target);

@@ -142,7 +142,7 @@ BENCHMARK(BM_Notifications)->UseRealTime()->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   benchratio::Initialize(argc, argv);
   return benchratio::RunAndPrint([](const benchratio::Figures& t) {
-    std::printf("\nRatios (ours / peer, lower is better):\n");
+    benchratio::PrintRatiosHeading();
     for (const char* size : {"256", "5000"}) {
       const double ours = t(std::string("BM_RoundTrip_VekSocket/") + size + "/real_time");
       const double raw = t(std::string("BM_RoundTrip_RawTcp/") + size + "/real_time");
