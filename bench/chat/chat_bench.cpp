@@ -81,13 +81,8 @@ BENCHMARK(BM_ChatBurstPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
   benchratio::Initialize(argc, argv);
-  benchratio::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double tagged = benchratio::Median(reporter.ns, "BM_ChatBurstTagged/real_time");
-  const double plain = benchratio::Median(reporter.ns, "BM_ChatBurstPlain/real_time");
-  if (tagged > 0 && plain > 0)
-    std::printf("\n200 chat lines with tags and emoticons / the same lines plain   %6.2fx  (target <= 2)\n",
-                tagged / plain);
-  benchmark::Shutdown();
-  return 0;
+  return benchratio::RunAndPrint([](const benchratio::Figures& t) {
+    benchratio::PrintLoneRatio("200 chat lines with tags and emoticons / the same lines plain",
+                               t("BM_ChatBurstTagged/real_time"), t("BM_ChatBurstPlain/real_time"), "<= 2");
+  });
 }

@@ -62,13 +62,8 @@ BENCHMARK(BM_BitBlt)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char** argv) {
   benchratio::Initialize(argc, argv);
-  benchratio::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double frame = benchratio::Median(reporter.ns, "BM_FrameToPane/real_time");
-  const double blit = benchratio::Median(reporter.ns, "BM_BitBlt/real_time");
-  if (frame > 0 && blit > 0)
-    std::printf("\nengine frame to the pane's surface / one BitBlt of the same area   %6.2fx  (target <= 1.5)\n",
-                frame / blit);
-  benchmark::Shutdown();
-  return 0;
+  return benchratio::RunAndPrint([](const benchratio::Figures& t) {
+    benchratio::PrintLoneRatio("engine frame to the pane's surface / one BitBlt of the same area",
+                               t("BM_FrameToPane/real_time"), t("BM_BitBlt/real_time"), "<= 1.5");
+  });
 }

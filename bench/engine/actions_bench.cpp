@@ -124,23 +124,20 @@ BENCHMARK(BM_Destroy337WithTwoActions);
 
 int main(int argc, char** argv) {
   benchratio::Initialize(argc, argv);
-  benchratio::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto t = [&](const char* name) { return benchratio::Median(reporter.ns, name); };
-  std::printf("\nFigures:\n");
-  if (t("BM_RunActions") > 0) {
-    std::printf("%-58s %8.1f ns  (%.3f ms per due frame, target <= 0.2)\n", "RunActions, per record of 1,000",
-                t("BM_RunActions") / kRecords, t("BM_RunActions") / 1e6);
-    if (t("BM_PlainLoop") > 0)
-      std::printf("%-58s %8.2fx  (target <= 3)\n", "RunActions / plain loop of the same callbacks",
-                  t("BM_RunActions") / t("BM_PlainLoop"));
-  }
-  if (t("BM_ParticleUpdate") > 0)
-    std::printf("%-58s %8.1f ns  (target <= 1000)\n", "particle update, per particle of 1,000",
-                t("BM_ParticleUpdate") / kParticles);
-  if (t("BM_Destroy337WithTwoActions") > 0)
-    std::printf("%-58s %8.1f us\n", "destroying 337 entities with two actions each",
-                t("BM_Destroy337WithTwoActions") / 1e3);
-  benchmark::Shutdown();
-  return 0;
+  return benchratio::RunAndPrint([](const benchratio::Figures& t) {
+    std::printf("\nFigures:\n");
+    if (t("BM_RunActions") > 0) {
+      std::printf("%-58s %8.1f ns  (%.3f ms per due frame, target <= 0.2)\n", "RunActions, per record of 1,000",
+                  t("BM_RunActions") / kRecords, t("BM_RunActions") / 1e6);
+      if (t("BM_PlainLoop") > 0)
+        std::printf("%-58s %8.2fx  (target <= 3)\n", "RunActions / plain loop of the same callbacks",
+                    t("BM_RunActions") / t("BM_PlainLoop"));
+    }
+    if (t("BM_ParticleUpdate") > 0)
+      std::printf("%-58s %8.1f ns  (target <= 1000)\n", "particle update, per particle of 1,000",
+                  t("BM_ParticleUpdate") / kParticles);
+    if (t("BM_Destroy337WithTwoActions") > 0)
+      std::printf("%-58s %8.1f us\n", "destroying 337 entities with two actions each",
+                  t("BM_Destroy337WithTwoActions") / 1e3);
+  });
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/common/dib.h"
 #include "bench/net/ratios.h"
 #include "engine/core/entity.h"
 #include "engine/render/blitters.h"
@@ -200,14 +201,7 @@ struct Scene {
     picture(1, kW, kH, 0, 0xFF104020);
     picture(2, 40, 56, IMAGE_KEYED, 0xFFE0E0D0);
     dc = CreateCompatibleDC(nullptr);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = kW;
-    bi.bmiHeader.biHeight = -kH;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    bitmap = benchdib::TopDown32(dc, kW, kH);
     old = SelectObject(dc, bitmap);
     renderer.Create(dc, kW, kH);
     renderer.SetBackgroundImage(1, 0, 0, kW, kH, 1);
@@ -278,26 +272,22 @@ BENCHMARK(BM_Memcpy_Frame)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   benchratio::Initialize(argc, argv);
-  benchratio::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto t = [&](const char* name) { return benchratio::Median(reporter.ns, name); };
-  auto ratio = [&](const char* what, double a, double b, const char* target) {
-    if (a > 0 && b > 0) std::printf("%-58s %6.2fx  (target %s)\n", what, a / b, target);
-  };
-  std::printf("\nRatios (ours / peer, lower is better):\n");
-  ratio("keyed 32-bit copy / SDL colour-keyed blit", t("BM_Blit_Keyed32"), t("BM_Sdl_ColorKey"), "<= 1.5");
-  ratio("per-pixel alpha / pixman OVER", t("BM_Blit_Alpha32"), t("BM_Pixman_Over"), "<= 1.5");
-  ratio("tinted / SDL colour-keyed blit", t("BM_Blit_Tinted"), t("BM_Sdl_ColorKey"), "report");
-  ratio("scaled 64->96 / SDL_BlitScaled", t("BM_Blit_Scaled"), t("BM_Sdl_Scaled"), "report, aim <= 2");
-  ratio("rotated nearest / pixman nearest transform", t("BM_Blit_RotatedNearest"), t("BM_Pixman_RotatedNearest"),
-        "report, aim <= 2");
-  ratio("rotated bilinear / pixman bilinear transform", t("BM_Blit_RotatedBilinear"),
-        t("BM_Pixman_RotatedBilinear"), "report, aim <= 2");
-  ratio("table scene full redraw / memcpy of the frame", t("BM_Scene_FullRedraw"), t("BM_Memcpy_Frame"), "report");
-  ratio("table scene one-sprite frame / memcpy of the frame", t("BM_Scene_OneSprite"), t("BM_Memcpy_Frame"),
-        "report");
-  std::printf("table scene full redraw: %.2f ms (target <= 5), one-sprite frame: %.2f ms\n",
-              t("BM_Scene_FullRedraw") / 1e3, t("BM_Scene_OneSprite") / 1e3);
-  benchmark::Shutdown();
-  return 0;
+  return benchratio::RunAndPrint([](const benchratio::Figures& t) {
+    using benchratio::PrintRatio;
+    benchratio::PrintRatiosHeading();
+    PrintRatio("keyed 32-bit copy / SDL colour-keyed blit", t("BM_Blit_Keyed32"), t("BM_Sdl_ColorKey"), "<= 1.5");
+    PrintRatio("per-pixel alpha / pixman OVER", t("BM_Blit_Alpha32"), t("BM_Pixman_Over"), "<= 1.5");
+    PrintRatio("tinted / SDL colour-keyed blit", t("BM_Blit_Tinted"), t("BM_Sdl_ColorKey"), "report");
+    PrintRatio("scaled 64->96 / SDL_BlitScaled", t("BM_Blit_Scaled"), t("BM_Sdl_Scaled"), "report, aim <= 2");
+    PrintRatio("rotated nearest / pixman nearest transform", t("BM_Blit_RotatedNearest"),
+               t("BM_Pixman_RotatedNearest"), "report, aim <= 2");
+    PrintRatio("rotated bilinear / pixman bilinear transform", t("BM_Blit_RotatedBilinear"),
+               t("BM_Pixman_RotatedBilinear"), "report, aim <= 2");
+    PrintRatio("table scene full redraw / memcpy of the frame", t("BM_Scene_FullRedraw"), t("BM_Memcpy_Frame"),
+               "report");
+    PrintRatio("table scene one-sprite frame / memcpy of the frame", t("BM_Scene_OneSprite"), t("BM_Memcpy_Frame"),
+               "report");
+    std::printf("table scene full redraw: %.2f ms (target <= 5), one-sprite frame: %.2f ms\n",
+                t("BM_Scene_FullRedraw") / 1e3, t("BM_Scene_OneSprite") / 1e3);
+  });
 }

@@ -161,20 +161,16 @@ double IdleShare(int seconds) {
 
 int main(int argc, char** argv) {
   benchratio::Initialize(argc, argv);
-  benchratio::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto t = [&](const char* name) { return benchratio::Median(reporter.ns, name); };
-  std::printf("\nRatios (ours / peer, lower is better):\n");
-  if (t("BM_Queue_World") > 0 && t("BM_Queue_Deque") > 0)
-    std::printf("%-58s %6.2fx  (target <= 1.5)\n", "10^5 post+pop, World queue / std::deque",
-                t("BM_Queue_World") / t("BM_Queue_Deque"));
-  if (t("BM_IdleFrameTick") > 0) std::printf("%-58s %6.1f ns\n", "one idle frame tick", t("BM_IdleFrameTick"));
-  if (t("BM_MouseMove_400Entities") > 0)
-    std::printf("%-58s %6.2f us  (target <= 50; %.2f messages per move)\n",
-                "OnMouseMove over 400 interactive entities, end to end", t("BM_MouseMove_400Entities") / 1000.0,
-                g_moves ? static_cast<double>(g_moveMessages) / static_cast<double>(g_moves) : 0.0);
-  std::printf("%-58s %6.2f%%  (target < 3%%)\n", "idle engine on the test host, 10 s, share of one core",
-              100.0 * IdleShare(10));
-  benchmark::Shutdown();
-  return 0;
+  return benchratio::RunAndPrint([](const benchratio::Figures& t) {
+    benchratio::PrintRatiosHeading();
+    benchratio::PrintRatio("10^5 post+pop, World queue / std::deque", t("BM_Queue_World"), t("BM_Queue_Deque"),
+                           "<= 1.5");
+    if (t("BM_IdleFrameTick") > 0) std::printf("%-58s %6.1f ns\n", "one idle frame tick", t("BM_IdleFrameTick"));
+    if (t("BM_MouseMove_400Entities") > 0)
+      std::printf("%-58s %6.2f us  (target <= 50; %.2f messages per move)\n",
+                  "OnMouseMove over 400 interactive entities, end to end", t("BM_MouseMove_400Entities") / 1000.0,
+                  g_moves ? static_cast<double>(g_moveMessages) / static_cast<double>(g_moves) : 0.0);
+    std::printf("%-58s %6.2f%%  (target < 3%%)\n", "idle engine on the test host, 10 s, share of one core",
+                100.0 * IdleShare(10));
+  });
 }

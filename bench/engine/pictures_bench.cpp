@@ -139,16 +139,12 @@ BENCHMARK(BM_Library_Png)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   benchratio::Initialize(argc, argv);
-  benchratio::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto t = [&](const char* name) { return benchratio::Median(reporter.ns, name); };
-  auto ratio = [&](const char* what, double a, double b, const char* target) {
-    if (a > 0 && b > 0) std::printf("%-58s %6.2fx  (target %s)\n", what, a / b, target);
-  };
-  std::printf("\nRatios (ours / peer, lower is better):\n");
-  ratio("40-frame zlib sprite / zlib uncompress of its parts", t("BM_Pps_Parse"), t("BM_Pps_ZlibParts"), "<= 1.3");
-  ratio("PictureLoader 744x710 BMP / library decode", t("BM_Loader_Bmp"), t("BM_Library_Bmp"), "<= 1.5");
-  ratio("PictureLoader 744x710 PNG / library decode", t("BM_Loader_Png"), t("BM_Library_Png"), "<= 1.5");
-  benchmark::Shutdown();
-  return 0;
+  return benchratio::RunAndPrint([](const benchratio::Figures& t) {
+    using benchratio::PrintRatio;
+    benchratio::PrintRatiosHeading();
+    PrintRatio("40-frame zlib sprite / zlib uncompress of its parts", t("BM_Pps_Parse"), t("BM_Pps_ZlibParts"),
+               "<= 1.3");
+    PrintRatio("PictureLoader 744x710 BMP / library decode", t("BM_Loader_Bmp"), t("BM_Library_Bmp"), "<= 1.5");
+    PrintRatio("PictureLoader 744x710 PNG / library decode", t("BM_Loader_Png"), t("BM_Library_Png"), "<= 1.5");
+  });
 }

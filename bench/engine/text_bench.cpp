@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/common/dib.h"
 #include "bench/net/ratios.h"
 #include "engine/render/text_renderer.h"
 #include "platform/gdi/gdi.h"
@@ -44,14 +45,7 @@ BENCHMARK(BM_DrawTextLabel)->Unit(benchmark::kMicrosecond);
 
 void BM_TextOutLine(benchmark::State& state) {
   HDC dc = CreateCompatibleDC(nullptr);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = kCanvasW;
-  info.bmiHeader.biHeight = -kCanvasH;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bm = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP bm = benchdib::TopDown32(dc, kCanvasW, kCanvasH);
   HGDIOBJ oldBm = SelectObject(dc, bm);
   HFONT font = CreateFontA(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                            PROOF_QUALITY, VARIABLE_PITCH, "宋体");
@@ -85,17 +79,13 @@ BENCHMARK(BM_MeasureTextLabel)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   benchratio::Initialize(argc, argv);
-  benchratio::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto t = [&](const char* name) { return benchratio::Median(reporter.ns, name); };
-  std::printf("\nRatios (ours / peer, lower is better):\n");
-  if (t("BM_DrawTextLabel") > 0 && t("BM_TextOutLine") > 0)
-    std::printf("%-58s %6.2fx  (target <= 2)\n", "per glyph, tagged DrawText / TextOutA of the line",
-                t("BM_DrawTextLabel") / t("BM_TextOutLine"));
-  if (t("BM_DrawTextLabel") > 0)
-    std::printf("%-58s %6.1f us  (target <= 1000)\n", "one 20-character tagged label", t("BM_DrawTextLabel"));
-  if (t("BM_MeasureTextLabel") > 0)
-    std::printf("%-58s %6.1f us\n", "MeasureText of the label", t("BM_MeasureTextLabel"));
-  benchmark::Shutdown();
-  return 0;
+  return benchratio::RunAndPrint([](const benchratio::Figures& t) {
+    benchratio::PrintRatiosHeading();
+    benchratio::PrintRatio("per glyph, tagged DrawText / TextOutA of the line", t("BM_DrawTextLabel"),
+                           t("BM_TextOutLine"), "<= 2");
+    if (t("BM_DrawTextLabel") > 0)
+      std::printf("%-58s %6.1f us  (target <= 1000)\n", "one 20-character tagged label", t("BM_DrawTextLabel"));
+    if (t("BM_MeasureTextLabel") > 0)
+      std::printf("%-58s %6.1f us\n", "MeasureText of the label", t("BM_MeasureTextLabel"));
+  });
 }

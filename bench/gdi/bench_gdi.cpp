@@ -209,18 +209,13 @@ BENCHMARK(BM_FontPerTag);
 
 int main(int argc, char** argv) {
   benchratio::Initialize(argc, argv);
-  benchratio::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto t = [&](const char* name) { return benchratio::Median(reporter.ns, name); };
-  auto ratio = [&](const char* what, const char* a, const char* b, const char* target) {
-    if (t(a) > 0 && t(b) > 0) std::printf("%-58s %6.2fx  (target %s)\n", what, t(a) / t(b), target);
-  };
-  std::printf("\nRatios (ours / peer, lower is better):\n");
-  ratio("HALFTONE 1024x768 -> 1280x1024 / pixman box filter", "BM_StretchTo1280x1024/4", "BM_StretchPixmanBox",
-        "<= 1.5");
-  ratio("nearest 1024x768 -> 1280x1024 / SDL_BlitScaled", "BM_StretchTo1280x1024/3", "BM_StretchSdlBlitScaled",
-        "<= 1.2");
-  ratio("BitBlt SRCCOPY 1024x768 / memcpy", "BM_BitBltMemoryToMemory", "BM_Memcpy", "report");
-  benchmark::Shutdown();
-  return 0;
+  return benchratio::RunAndPrint([](const benchratio::Figures& t) {
+    using benchratio::PrintRatio;
+    benchratio::PrintRatiosHeading();
+    PrintRatio("HALFTONE 1024x768 -> 1280x1024 / pixman box filter", t("BM_StretchTo1280x1024/4"),
+               t("BM_StretchPixmanBox"), "<= 1.5");
+    PrintRatio("nearest 1024x768 -> 1280x1024 / SDL_BlitScaled", t("BM_StretchTo1280x1024/3"),
+               t("BM_StretchSdlBlitScaled"), "<= 1.2");
+    PrintRatio("BitBlt SRCCOPY 1024x768 / memcpy", t("BM_BitBltMemoryToMemory"), t("BM_Memcpy"), "report");
+  });
 }

@@ -402,20 +402,15 @@ BENCHMARK_CAPTURE(GiflibAllFrames, gif_20_frames, Gif20());
 
 int main(int argc, char** argv) {
   benchratio::Initialize(argc, argv);
-  benchratio::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto t = [&](const char* name) { return benchratio::Median(reporter.ns, name); };
-  auto ratio = [&](const char* what, const char* a, const char* b, const char* target) {
-    if (t(a) > 0 && t(b) > 0) std::printf("%-58s %6.2fx  (target %s)\n", what, t(a) / t(b), target);
-  };
-  std::printf("\nRatios (ours / peer, lower is better):\n");
-  ratio("BMP 24-bit to top-down RGBA / stb_image RGBA", "OursRgba/bmp24", "StbRgba/bmp24", "<= 1.2");
-  ratio("BMP 8-bit to top-down RGBA / stb_image RGBA", "OursRgba/bmp8", "StbRgba/bmp8", "<= 1.2");
-  ratio("BMP 24-bit decode / plain copy of its pixels", "Ours/bmp24", "PlainCopy/bmp24", "report");
-  ratio("BMP 8-bit decode / plain copy of its pixels", "Ours/bmp8", "PlainCopy/bmp8", "report");
-  ratio("GIF 640x480 to indices / giflib", "Ours/gif_640x480", "Giflib/gif_640x480", "report");
-  ratio("GIF 20 frames, each composed and kept / giflib the same", "OursAllFrames/gif_20_frames",
-        "GiflibAllFrames/gif_20_frames", "report");
-  benchmark::Shutdown();
-  return 0;
+  return benchratio::RunAndPrint([](const benchratio::Figures& t) {
+    using benchratio::PrintRatio;
+    benchratio::PrintRatiosHeading();
+    PrintRatio("BMP 24-bit to top-down RGBA / stb_image RGBA", t("OursRgba/bmp24"), t("StbRgba/bmp24"), "<= 1.2");
+    PrintRatio("BMP 8-bit to top-down RGBA / stb_image RGBA", t("OursRgba/bmp8"), t("StbRgba/bmp8"), "<= 1.2");
+    PrintRatio("BMP 24-bit decode / plain copy of its pixels", t("Ours/bmp24"), t("PlainCopy/bmp24"), "report");
+    PrintRatio("BMP 8-bit decode / plain copy of its pixels", t("Ours/bmp8"), t("PlainCopy/bmp8"), "report");
+    PrintRatio("GIF 640x480 to indices / giflib", t("Ours/gif_640x480"), t("Giflib/gif_640x480"), "report");
+    PrintRatio("GIF 20 frames, each composed and kept / giflib the same", t("OursAllFrames/gif_20_frames"),
+               t("GiflibAllFrames/gif_20_frames"), "report");
+  });
 }

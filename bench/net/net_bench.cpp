@@ -351,34 +351,25 @@ BENCHMARK(BM_CompressEncode_Zlib);
 
 int main(int argc, char** argv) {
   benchratio::Initialize(argc, argv);
-  benchratio::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  // With --benchmark_repetitions the medians are compared.
-  struct Times {
-    const std::map<std::string, double>& ns;
-    double operator[](const std::string& name) const { return benchratio::Median(ns, name); }
-  } t{reporter.ns};
-  auto ratio = [&](const char* what, double a, double b, const char* target) {
-    if (a > 0 && b > 0) std::printf("%-58s %6.2fx  (target %s)\n", what, a / b, target);
-  };
-  std::printf("\nRatios (ours / peer, lower is better):\n");
-  ratio("CRC-32, 4000-byte piece / zlib crc32", t["BM_Crc32_Ours"], t["BM_Crc32_Zlib"], "<= 1.3");
-  ratio("CRC-32 table path / zlib crc32", t["BM_Crc32_OursTable"], t["BM_Crc32_Zlib"], "report");
-  ratio("AES-128 4 KiB enc+dec, AES-NI / OpenSSL EVP ECB", t["BM_Aes128_OursHardware"], t["BM_Aes128_OpenSsl"],
-        "<= 1.5");
-  ratio("AES-128 4 KiB enc+dec, table / OpenSSL EVP ECB", t["BM_Aes128_OursTable"], t["BM_Aes128_OpenSsl"],
-        "report");
-  const double crc = t["BM_MessagePart_Crc"];
-  ratio("5012-byte reply encode / (codec + framing + CRC)", t["BM_MessageEncode_Whole"],
-        t["BM_MessageEncodePart_Codec"] + t["BM_MessageEncodePart_Framing"] + crc, "<= 1.3");
-  ratio("5012-byte reply decode / (framing + CRC + codec)", t["BM_MessageDecode_Whole"],
-        t["BM_MessageDecodePart_Framing"] + crc + t["BM_MessageDecodePart_Codec"], "<= 1.3");
-  ratio("compressed 5012-byte message encode / zlib reused stream", t["BM_CompressEncode_Ours"],
-        t["BM_CompressEncode_Zlib"], "<= 1.2");
-  ratio("compression layer 5012 B / zlib deflate+inflate", t["BM_CompressLayer_Ours/5012"],
-        t["BM_CompressLayer_Zlib/5012"], "<= 1.2");
-  ratio("compression layer 64 KiB / zlib deflate+inflate", t["BM_CompressLayer_Ours/65536"],
-        t["BM_CompressLayer_Zlib/65536"], "<= 1.2");
-  benchmark::Shutdown();
-  return 0;
+  return benchratio::RunAndPrint([](const benchratio::Figures& t) {
+    using benchratio::PrintRatio;
+    benchratio::PrintRatiosHeading();
+    PrintRatio("CRC-32, 4000-byte piece / zlib crc32", t("BM_Crc32_Ours"), t("BM_Crc32_Zlib"), "<= 1.3");
+    PrintRatio("CRC-32 table path / zlib crc32", t("BM_Crc32_OursTable"), t("BM_Crc32_Zlib"), "report");
+    PrintRatio("AES-128 4 KiB enc+dec, AES-NI / OpenSSL EVP ECB", t("BM_Aes128_OursHardware"),
+               t("BM_Aes128_OpenSsl"), "<= 1.5");
+    PrintRatio("AES-128 4 KiB enc+dec, table / OpenSSL EVP ECB", t("BM_Aes128_OursTable"), t("BM_Aes128_OpenSsl"),
+               "report");
+    const double crc = t("BM_MessagePart_Crc");
+    PrintRatio("5012-byte reply encode / (codec + framing + CRC)", t("BM_MessageEncode_Whole"),
+               t("BM_MessageEncodePart_Codec") + t("BM_MessageEncodePart_Framing") + crc, "<= 1.3");
+    PrintRatio("5012-byte reply decode / (framing + CRC + codec)", t("BM_MessageDecode_Whole"),
+               t("BM_MessageDecodePart_Framing") + crc + t("BM_MessageDecodePart_Codec"), "<= 1.3");
+    PrintRatio("compressed 5012-byte message encode / zlib reused stream", t("BM_CompressEncode_Ours"),
+               t("BM_CompressEncode_Zlib"), "<= 1.2");
+    PrintRatio("compression layer 5012 B / zlib deflate+inflate", t("BM_CompressLayer_Ours/5012"),
+               t("BM_CompressLayer_Zlib/5012"), "<= 1.2");
+    PrintRatio("compression layer 64 KiB / zlib deflate+inflate", t("BM_CompressLayer_Ours/65536"),
+               t("BM_CompressLayer_Zlib/65536"), "<= 1.2");
+  });
 }

@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -46,6 +47,42 @@ inline double Median(const std::map<std::string, double>& m, const std::string& 
   auto it = m.find(name + "_median");
   if (it == m.end()) it = m.find(name);
   return it == m.end() ? 0.0 : it->second;
+}
+
+// The run's figures by benchmark name: f(name) is the time in ns, f.Rate(name)
+// the per_second counter (medians when repeated; 0 when it did not run).
+class Figures {
+ public:
+  explicit Figures(const RatioReporter& reporter) : reporter_(reporter) {}
+  double operator()(const std::string& name) const { return Median(reporter_.ns, name); }
+  double Rate(const std::string& name) const { return Median(reporter_.rate, name); }
+
+ private:
+  const RatioReporter& reporter_;
+};
+
+// The title above a table of ratios.
+inline void PrintRatiosHeading() { std::printf("\nRatios (ours / peer, lower is better):\n"); }
+
+// One row of a ratio table, printed only when both sides ran.
+inline void PrintRatio(const char* what, double a, double b, const char* target) {
+  if (a > 0 && b > 0) std::printf("%-58s %6.2fx  (target %s)\n", what, a / b, target);
+}
+
+// A benchmark's only ratio, on its own line after the table.
+inline void PrintLoneRatio(const char* what, double a, double b, const char* target) {
+  if (a > 0 && b > 0) std::printf("\n%s   %6.2fx  (target %s)\n", what, a / b, target);
+}
+
+// Runs the benchmarks the command line picked (after Initialize) and hands
+// their figures to `print`.
+template <class Print>
+int RunAndPrint(Print print) {
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  print(Figures(reporter));
+  benchmark::Shutdown();
+  return 0;
 }
 
 }  // namespace benchratio

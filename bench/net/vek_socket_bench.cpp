@@ -141,20 +141,17 @@ BENCHMARK(BM_Notifications)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   benchratio::Initialize(argc, argv);
-  benchratio::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  using benchratio::Median;
-  std::printf("\nRatios (ours / peer, lower is better):\n");
-  for (const char* size : {"256", "5000"}) {
-    const double ours = Median(reporter.ns, std::string("BM_RoundTrip_VekSocket/") + size + "/real_time");
-    const double raw = Median(reporter.ns, std::string("BM_RoundTrip_RawTcp/") + size + "/real_time");
-    if (ours > 0 && raw > 0)
-      std::printf("request round trip, %5s-byte body / raw TCP ping-pong      %6.2fx  (target <= 3)\n", size,
-                  ours / raw);
-  }
-  const double perSecond = Median(reporter.rate, "BM_Notifications/real_time");
-  if (perSecond > 0)
-    std::printf("notifications delivered to a thread queue: %.0f per second  (target >= 500000)\n", perSecond);
-  benchmark::Shutdown();
-  return 0;
+  return benchratio::RunAndPrint([](const benchratio::Figures& t) {
+    benchratio::PrintRatiosHeading();
+    for (const char* size : {"256", "5000"}) {
+      const double ours = t(std::string("BM_RoundTrip_VekSocket/") + size + "/real_time");
+      const double raw = t(std::string("BM_RoundTrip_RawTcp/") + size + "/real_time");
+      if (ours > 0 && raw > 0)
+        std::printf("request round trip, %5s-byte body / raw TCP ping-pong      %6.2fx  (target <= 3)\n", size,
+                    ours / raw);
+    }
+    const double perSecond = t.Rate("BM_Notifications/real_time");
+    if (perSecond > 0)
+      std::printf("notifications delivered to a thread queue: %.0f per second  (target >= 500000)\n", perSecond);
+  });
 }

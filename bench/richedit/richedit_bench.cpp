@@ -78,12 +78,8 @@ BENCHMARK(BM_AppendChatLine)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond
 
 int main(int argc, char** argv) {
   benchratio::Initialize(argc, argv);
-  benchratio::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double small = benchratio::Median(reporter.ns, "BM_AppendChatLine/100/real_time");
-  const double large = benchratio::Median(reporter.ns, "BM_AppendChatLine/10000/real_time");
-  if (small > 0 && large > 0)
-    std::printf("\nappending a chat line at 10000 lines of history / at 100   %6.2fx  (target <= 1.5)\n", large / small);
-  benchmark::Shutdown();
-  return 0;
+  return benchratio::RunAndPrint([](const benchratio::Figures& t) {
+    benchratio::PrintLoneRatio("appending a chat line at 10000 lines of history / at 100",
+                               t("BM_AppendChatLine/10000/real_time"), t("BM_AppendChatLine/100/real_time"), "<= 1.5");
+  });
 }

@@ -87,16 +87,12 @@ BENCHMARK(BM_CheckWin_FourJokersTwoPools_Win)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   benchratio::Initialize(argc, argv);
-  benchratio::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double ours = benchratio::Median(reporter.rate, "BM_CheckWin_JokerFree14/0");
-  const double withPatterns = benchratio::Median(reporter.rate, "BM_CheckWin_JokerFree14/16777456");
-  const double ref = benchratio::Median(reporter.rate, "BM_Reference_JokerFree14");
-  std::printf("\nJoker-free 14-tile hands per second: CheckWin %.0f (target >= 2000000), with every pattern %.0f, "
-              "reference %.0f\n", ours, withPatterns, ref);
-  std::printf("Four jokers in two pools, no win: %.2f us, win: %.2f us (target <= 50 us)\n",
-              benchratio::Median(reporter.ns, "BM_CheckWin_FourJokersTwoPools_NoWin"),
-              benchratio::Median(reporter.ns, "BM_CheckWin_FourJokersTwoPools_Win"));
-  benchmark::Shutdown();
-  return 0;
+  return benchratio::RunAndPrint([](const benchratio::Figures& t) {
+    std::printf("\nJoker-free 14-tile hands per second: CheckWin %.0f (target >= 2000000), with every pattern %.0f, "
+                "reference %.0f\n",
+                t.Rate("BM_CheckWin_JokerFree14/0"), t.Rate("BM_CheckWin_JokerFree14/16777456"),
+                t.Rate("BM_Reference_JokerFree14"));
+    std::printf("Four jokers in two pools, no win: %.2f us, win: %.2f us (target <= 50 us)\n",
+                t("BM_CheckWin_FourJokersTwoPools_NoWin"), t("BM_CheckWin_FourJokersTwoPools_Win"));
+  });
 }

@@ -101,15 +101,11 @@ BENCHMARK(BM_Convert32)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   benchratio::Initialize(argc, argv);
-  benchratio::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double ours = benchratio::Median(reporter.ns, "BM_JpegFile_Ours");
-  const double peer = benchratio::Median(reporter.ns, "BM_JpegFile_Libjpeg");
-  const double rate = benchratio::Median(reporter.rate, "BM_Convert32");
-  std::printf("\n");
-  if (ours > 0 && peer > 0)
-    std::printf("%-58s %6.2fx  (target <= 1.2)\n", "1920x1080 JpegFile / libjpeg-turbo direct", ours / peer);
-  if (rate > 0) std::printf("%-58s %6.0f MP/s  (target >= 500)\n", "32-bit DIB rows to RGB rows", rate / 1e6);
-  benchmark::Shutdown();
-  return 0;
+  return benchratio::RunAndPrint([](const benchratio::Figures& t) {
+    std::printf("\n");
+    benchratio::PrintRatio("1920x1080 JpegFile / libjpeg-turbo direct", t("BM_JpegFile_Ours"),
+                           t("BM_JpegFile_Libjpeg"), "<= 1.2");
+    const double rate = t.Rate("BM_Convert32");
+    if (rate > 0) std::printf("%-58s %6.0f MP/s  (target >= 500)\n", "32-bit DIB rows to RGB rows", rate / 1e6);
+  });
 }

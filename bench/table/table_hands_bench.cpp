@@ -7,31 +7,22 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 
-#include <unistd.h>
-
+#include "bench/common/table_scene.h"
 #include "bench/net/ratios.h"
-#include "client/panes/engine_table_view.h"
-#include "platform/kernel/fakes.h"
 #include "table/mahjong_variant_table.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr int kWidth = 1024, kHeight = 768;
 constexpr double kFrameNs = 30e6;
-
-fs::path AssetsDir() {
-  const char* env = std::getenv("MJ_ASSETS_DIR");
-  return fs::path(env && *env ? env : MJ_ASSETS_DIR) / "game";
-}
 
 class BenchTable : public MahjongVariantTable {
  public:
+  // The scene the benchmarks measure.
+  void Prepare() {
+    FillTable();
+    RedrawTable(100);
+  }
   // Every seat's hand standing and one pung laid beside it.
   void FillTable() {
     TileAreas& places = Places();
@@ -59,49 +50,11 @@ class BenchTable : public MahjongVariantTable {
   }
 };
 
-struct Scene {
-  fs::path root;
-  BenchTable table;  // outlives the pane, which shuts it down
-  CWnd top;
-  CMJGameTableView2* pane = nullptr;
-  bool ready = false;
-
-  Scene() {
-    root = fs::temp_directory_path() / ("mj_table_hands_bench_" + std::to_string(::getpid()));
-    fs::create_directories(root / "bin");
-    std::error_code ec;
-    fs::create_directory_symlink(AssetsDir() / "skins", root / "bin" / "skins", ec);
-    if (ec || !fs::is_directory(root / "bin" / "skins" / "Common")) return;
-    platform::fakes::SetModulePath((root / "bin" / "mjclient").string());
-    top.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr, nullptr);
-    pane = new CMJGameTableView2;
-    pane->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, kWidth, kHeight), &top, AFX_IDW_PANE_FIRST,
-                 nullptr);
-    pane->AttachEngine(&table);
-    pane->SendMessage(0x8164);  // WM_VIEW_INIT
-    MSG msg;
-    for (int i = 0; i < 1000 && !table.IsReady(); ++i)
-      while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&msg);
-    ready = table.IsReady();
-    if (!ready) return;
-    table.FillTable();
-    table.RedrawTable(100);
-  }
-  ~Scene() {
-    if (top.m_hWnd) top.DestroyWindow();
-    platform::fakes::SetModulePath("");
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-};
+using Scene = benchtable::Scene<BenchTable>;
 
 Scene* g_scene = nullptr;
 
-bool Ready(benchmark::State& state) {
-  if (g_scene && g_scene->ready) return true;
-  state.SkipWithError("no table: the asset tree is not built");
-  return false;
-}
+bool Ready(benchmark::State& state) { return benchtable::Ready(g_scene, state); }
 
 // Every sprite already bound: the comparison of 336 entries per seat.
 void BM_HandPassesBound(benchmark::State& state) {
@@ -172,22 +125,16 @@ void Share(const char* what, double ns, double target) {
 
 int main(int argc, char** argv) {
   benchratio::Initialize(argc, argv);
-  Scene scene;
+  Scene scene("mj_table_hands_bench");
   g_scene = &scene;
-  benchratio::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double bound = benchratio::Median(reporter.ns, "BM_HandPassesBound");
-  const double rebound = benchratio::Median(reporter.ns, "BM_HandPassesRebound");
-  const double redraw = benchratio::Median(reporter.ns, "BM_RedrawTable");
-  const double discard = benchratio::Median(reporter.ns, "BM_LayoutAfterDiscard") / 2;
-  const double render = benchratio::Median(reporter.ns, "BM_RenderScene");
-  std::printf("\n");
-  Share("hand passes of a redraw, all bound", bound, 1e6);
-  Share("hand passes of a redraw, all bound anew", rebound, 1e6);
-  Share("whole RedrawTable(100) with the labels", redraw, 30e6);
-  Share("one LayoutSeat(3) after a discard", discard, 20e3);
-  Share("engine render of the same scene", render, 30e6);
+  const int result = benchratio::RunAndPrint([](const benchratio::Figures& t) {
+    std::printf("\n");
+    Share("hand passes of a redraw, all bound", t("BM_HandPassesBound"), 1e6);
+    Share("hand passes of a redraw, all bound anew", t("BM_HandPassesRebound"), 1e6);
+    Share("whole RedrawTable(100) with the labels", t("BM_RedrawTable"), 30e6);
+    Share("one LayoutSeat(3) after a discard", t("BM_LayoutAfterDiscard") / 2, 20e3);
+    Share("engine render of the same scene", t("BM_RenderScene"), 30e6);
+  });
   g_scene = nullptr;
-  benchmark::Shutdown();
-  return 0;
+  return result;
 }

@@ -6,31 +6,22 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 
-#include <unistd.h>
-
+#include "bench/common/table_scene.h"
 #include "bench/net/ratios.h"
-#include "client/panes/engine_table_view.h"
-#include "platform/kernel/fakes.h"
 #include "table/mahjong_variant_table.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr int kWidth = 1024, kHeight = 768;
 constexpr double kFrameNs = 30e6;
-
-fs::path AssetsDir() {
-  const char* env = std::getenv("MJ_ASSETS_DIR");
-  return fs::path(env && *env ? env : MJ_ASSETS_DIR) / "game";
-}
 
 class BenchTable : public MahjongVariantTable {
  public:
+  // The scene the benchmarks measure.
+  void Prepare() {
+    FillTable();
+    FullRedraw();
+  }
   // Forty tiles gone from the wall, the indicator face up, every hand with a
   // pung laid, twelve discards, two flowers a seat and one shown tile.
   void FillTable() {
@@ -78,49 +69,11 @@ class BenchTable : public MahjongVariantTable {
   }
 };
 
-struct Scene {
-  fs::path root;
-  BenchTable table;  // outlives the pane, which shuts it down
-  CWnd top;
-  CMJGameTableView2* pane = nullptr;
-  bool ready = false;
-
-  Scene() {
-    root = fs::temp_directory_path() / ("mj_table_wall_bench_" + std::to_string(::getpid()));
-    fs::create_directories(root / "bin");
-    std::error_code ec;
-    fs::create_directory_symlink(AssetsDir() / "skins", root / "bin" / "skins", ec);
-    if (ec || !fs::is_directory(root / "bin" / "skins" / "Common")) return;
-    platform::fakes::SetModulePath((root / "bin" / "mjclient").string());
-    top.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr, nullptr);
-    pane = new CMJGameTableView2;
-    pane->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, kWidth, kHeight), &top, AFX_IDW_PANE_FIRST,
-                 nullptr);
-    pane->AttachEngine(&table);
-    pane->SendMessage(0x8164);  // WM_VIEW_INIT
-    MSG msg;
-    for (int i = 0; i < 1000 && !table.IsReady(); ++i)
-      while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&msg);
-    ready = table.IsReady();
-    if (!ready) return;
-    table.FillTable();
-    table.FullRedraw();
-  }
-  ~Scene() {
-    if (top.m_hWnd) top.DestroyWindow();
-    platform::fakes::SetModulePath("");
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-};
+using Scene = benchtable::Scene<BenchTable>;
 
 Scene* g_scene = nullptr;
 
-bool Ready(benchmark::State& state) {
-  if (g_scene && g_scene->ready) return true;
-  state.SkipWithError("no table: the asset tree is not built");
-  return false;
-}
+bool Ready(benchmark::State& state) { return benchtable::Ready(g_scene, state); }
 
 void BM_FullRedrawAndRender(benchmark::State& state) {
   if (!Ready(state)) return;
@@ -145,17 +98,16 @@ BENCHMARK(BM_RenderBareCloth);
 
 int main(int argc, char** argv) {
   benchratio::Initialize(argc, argv);
-  Scene scene;
+  Scene scene("mj_table_wall_bench");
   g_scene = &scene;
-  benchratio::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double full = benchratio::Median(reporter.ns, "BM_FullRedrawAndRender");
-  const double cloth = benchratio::Median(reporter.ns, "BM_RenderBareCloth");
-  if (full > 0 && cloth > 0)
-    std::printf("\nfull redraw + render %.2f ms = %.1f%% of the 30 ms frame (target < 20%%); bare cloth %.2f ms; "
-                "ratio %.2f; %d tile sprites\n",
-                full / 1e6, 100 * full / kFrameNs, cloth / 1e6, full / cloth, scene.table.BoundSprites());
+  const int result = benchratio::RunAndPrint([&scene](const benchratio::Figures& t) {
+    const double full = t("BM_FullRedrawAndRender");
+    const double cloth = t("BM_RenderBareCloth");
+    if (full > 0 && cloth > 0)
+      std::printf("\nfull redraw + render %.2f ms = %.1f%% of the 30 ms frame (target < 20%%); bare cloth %.2f ms; "
+                  "ratio %.2f; %d tile sprites\n",
+                  full / 1e6, 100 * full / kFrameNs, cloth / 1e6, full / cloth, scene.table.BoundSprites());
+  });
   g_scene = nullptr;
-  benchmark::Shutdown();
-  return 0;
+  return result;
 }
