@@ -700,6 +700,9 @@ class MahjongTableGame : public MahjongTableBase {
   void TurnClockToLocal();
   void ClearShownOf(int seat);
   bool TakeLocalMeldMark(int id, int chair, int tile);
+  // Peng and chi notifications differ only in their id, name and placing.
+  void OnPengOrChiMade(int id, const char* what, void (MahjongTableGame::*place)(int, const void*),
+                       const void* body, size_t length);
   int m_localMeldId = 0;
   int m_localMeldTile = -1;
 };
