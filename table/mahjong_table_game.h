@@ -695,6 +695,7 @@ class MahjongTableGame : public MahjongTableBase {
   void MarkLocalMeld(int id, int tile) { m_localMeldId = id, m_localMeldTile = tile; }
   // Steps the kongs and the flower share (table/local_moves.cpp).
   void TakeReplacement(const int* answer);
+  void FinishOwnKong(int id, const int* body, const int* answer);
   void OfferNextStep(int claimFlags);
   int HoldClaim(int operation);
   void TurnClockToLocal();
