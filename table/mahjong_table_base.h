@@ -421,6 +421,7 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   bool IsGdiTable() const { return m_nTableVersion == 1; }
   int V1HandRecordLimit();
   int V1FindPungBlock(int view, int tile);
+  int V1TakeAddedKong(int view, const void* message, int* tile);
   void V1StackOnPung(int view, const void* message);
   void V1ShiftPungDown(int view, const void* message);
   void V1LaidPlace(int view, int i, int* x, int* y);
