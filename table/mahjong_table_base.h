@@ -243,6 +243,8 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual void LayDownHand2(const int* list);
   virtual void LayDownHand3(const int* list);
   virtual void LayDownHandWithDrawn(int /*seat*/, const int* /*list*/) {}
+  // A hand laid open at the result: a winner's winning tile lies apart.
+  void LayResultHand(int seat, int* list, bool won, bool dropWinning, int winningTile);
   virtual void LayDownHandWithDrawn0(const int* list);
   virtual void LayDownHandWithDrawn1(const int* list);
   virtual void LayDownHandWithDrawn2(const int* list);
