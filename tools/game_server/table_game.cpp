@@ -1,7 +1,6 @@
 #include "tools/game_server/table_game.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstring>
 #include <ctime>
 
@@ -10,6 +9,7 @@
 #include "rules/claims.h"
 #include "rules/logic_utils.h"
 #include "rules/mj_variant_logic.h"
+#include "tools/game_server/format.h"
 
 namespace game_server {
 
@@ -20,16 +20,6 @@ constexpr uint64_t kNever = ~0ull;
 // The variant's values (as the table game constructs it), but for the rule
 // word's deposit game and the clock seconds, which the settings give.
 constexpr DWORD kVariantRules = 0x80003300;
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  char buf[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buf, sizeof buf, format, args);
-  va_end(args);
-  return buf;
-}
 
 std::vector<uint8_t> IntsToBytes(const std::vector<int>& ints) {
   std::vector<uint8_t> out(ints.size() * 4);
