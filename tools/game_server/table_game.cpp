@@ -506,8 +506,13 @@ int TableGame::MakeKong(int chair, int id, const std::vector<int>& r, std::vecto
                                          : MJ_CONCEALED_KONG_MADE;
   if (reply) *reply = DrawAnswer(chair, tile, place);
   Notify(made, IntsToBytes(n), chair, reply == nullptr);
+  if (tile < 0) *why = "the wall is empty";
+  return TurnAfterReplacement(chair, tile);
+}
+
+// A kong's or flower's replacement: the same seat plays on; an empty wall ends the hand.
+int TableGame::TurnAfterReplacement(int chair, int tile) {
   if (tile < 0) {
-    *why = "the wall is empty";
     EndHand(0);
     return MJ_RESULT_OK;
   }
@@ -547,13 +552,7 @@ int TableGame::HandleFlower(int chair, const std::vector<int>& r, std::vector<ui
   const MJFlowerReplacedNotice n{{m_config.seats[chair].user, m_config.room, m_config.table, chair},
                                  r[REQ_FLOWER], tile, place};
   Notify(MJ_FLOWER_REPLACED, RecordBytes(n), chair, false);
-  if (tile < 0) {
-    EndHand(0);
-    return MJ_RESULT_OK;
-  }
-  m_lastDrawn[chair] = tile;
-  TurnTo(chair, false);
-  return MJ_RESULT_OK;
+  return TurnAfterReplacement(chair, tile);
 }
 
 void TableGame::RunHeldClaims() {
