@@ -96,15 +96,16 @@ bool ClaimFits(MahjongTableBase& t, bool (MahjongTableBase::*seatOf)(const char*
 
 }  // namespace
 
-void MahjongTableGame::OnPengMade(const void* body, size_t length) {
-  static const char kWhat[] = "碰牌通知";
+void MahjongTableGame::OnPengOrChiMade(int id, const char* what,
+                                       void (MahjongTableGame::*place)(int, const void*), const void* body,
+                                       size_t length) {
   KillTurnTimers();
-  if (!NotificationFits(kWhat, MJ_PENG_MADE, body, length)) return;
+  if (!NotificationFits(what, id, body, length)) return;
   const Body b(body, length);
   int s = -1, d = -1;
-  if (!ClaimFits(*this, &MahjongTableGame::SeatOfChair, &MahjongTableGame::TileFits, kWhat, b, 3, true, &s, &d)) return;
-  if (!TakeLocalMeldMark(MJ_PENG_MADE, b[3], b[5])) {
-    PlacePeng(s, b.v);
+  if (!ClaimFits(*this, &MahjongTableGame::SeatOfChair, &MahjongTableGame::TileFits, what, b, 3, true, &s, &d)) return;
+  if (!TakeLocalMeldMark(id, b[3], b[5])) {
+    (this->*place)(s, b.v);
     LayoutSeat(s);
     m_places.shown[d].bUsed = 0;
     DrawShownTile(d);
@@ -116,24 +117,12 @@ void MahjongTableGame::OnPengMade(const void* body, size_t length) {
   EndLocalOperation();
 }
 
+void MahjongTableGame::OnPengMade(const void* body, size_t length) {
+  OnPengOrChiMade(MJ_PENG_MADE, "碰牌通知", &MahjongTableGame::PlacePeng, body, length);
+}
+
 void MahjongTableGame::OnChiMade(const void* body, size_t length) {
-  static const char kWhat[] = "吃牌通知";
-  KillTurnTimers();
-  if (!NotificationFits(kWhat, MJ_CHI_MADE, body, length)) return;
-  const Body b(body, length);
-  int s = -1, d = -1;
-  if (!ClaimFits(*this, &MahjongTableGame::SeatOfChair, &MahjongTableGame::TileFits, kWhat, b, 3, true, &s, &d)) return;
-  if (!TakeLocalMeldMark(MJ_CHI_MADE, b[3], b[5])) {
-    PlaceChi(s, b.v);
-    LayoutSeat(s);
-    m_places.shown[d].bUsed = 0;
-    DrawShownTile(d);
-  }
-  CMJAppGameInfo* info = GetGameInfo();
-  m_clock.bCountdownSound = 0;
-  m_clock.nSecondsLeft = info ? info->GetWord18() : 0;
-  QX_MoveClockHand(QX_GetPointTo(), 2 * s);
-  EndLocalOperation();
+  OnPengOrChiMade(MJ_CHI_MADE, "吃牌通知", &MahjongTableGame::PlaceChi, body, length);
 }
 
 void MahjongTableGame::OnKongMade(int id, const void* body, size_t length) {

@@ -6,20 +6,18 @@
 #include "client/seats/game_info.h"
 #include "engine/core/control.h"
 #include "table/mahjong_table_game.h"
+#include "table/pane_timers.h"
 
 namespace {
 
 constexpr UINT_PTR kKanPaiTimer = 7;
-constexpr UINT_PTR kAutoDrawTimer = 10;
-constexpr UINT_PTR kAutoDiscardTimer = 11;
 constexpr UINT_PTR kFirstClockId = 10000;
 constexpr int kIdleBeforeReport = 30;
 constexpr int kIdleReportEvery = 10;
 
-HWND PaneWindow() {
-  CWnd* view = GetTableView();
-  return view ? view->GetSafeHwnd() : nullptr;
-}
+using pane_timers::kAutoDiscardTimer;
+using pane_timers::kAutoDrawTimer;
+using pane_timers::PaneWindow;
 
 }  // namespace
 

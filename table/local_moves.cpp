@@ -226,18 +226,10 @@ struct WaitCursor {
 
 }  // namespace
 
-int MahjongTableGame::DoConcealedKong(int tile) {
-  WaitCursor wait;
-  int body[kBodyInts] = {}, answer[kAnswerInts] = {0, -1, -1, 0, 0, 0, 0, 0};
-  if (!RequestConcealedKong(tile, body, answer)) {
-    OnCmdKong();  // leaves the kong choice
-    return 0;
-  }
-  SetPendingOperation(OP_NONE);
-  m_clock.nSecondsLeft += 3;
-  m_clock.bCountdownSound = 0;
-  PlaceConcealedKong(kLocal, body);
-  MarkLocalMeld(MJ_CONCEALED_KONG_MADE, body[5]);
+// The placed kong shows without the drawn tile for a moment before the
+// replacement stands in its place.
+void MahjongTableGame::FinishOwnKong(int id, const int* body, const int* answer) {
+  MarkLocalMeld(id, body[5]);
   ClearSelectionMarks();
   TileRecord& drawn = m_places.hands[kLocal][0];
   drawn.bUsed = 0;
@@ -249,6 +241,20 @@ int MahjongTableGame::DoConcealedKong(int tile) {
   TakeReplacement(answer);
   OfferNextStep(answer[3]);
   LayoutSeat(kLocal);
+}
+
+int MahjongTableGame::DoConcealedKong(int tile) {
+  WaitCursor wait;
+  int body[kBodyInts] = {}, answer[kAnswerInts] = {0, -1, -1, 0, 0, 0, 0, 0};
+  if (!RequestConcealedKong(tile, body, answer)) {
+    OnCmdKong();  // leaves the kong choice
+    return 0;
+  }
+  SetPendingOperation(OP_NONE);
+  m_clock.nSecondsLeft += 3;
+  m_clock.bCountdownSound = 0;
+  PlaceConcealedKong(kLocal, body);
+  FinishOwnKong(MJ_CONCEALED_KONG_MADE, body, answer);
   return 1;
 }
 
@@ -278,18 +284,7 @@ int MahjongTableGame::DoAddedKong(int tile) {
   m_clock.bCountdownSound = 0;
   m_clock.nSecondsLeft = DiscardTime(info);
   PlaceAddedKong(kLocal, body);
-  MarkLocalMeld(MJ_ADDED_KONG_MADE, body[5]);
-  ClearSelectionMarks();
-  TileRecord& drawn = m_places.hands[kLocal][0];
-  drawn.bUsed = 0;
-  LayoutSeat(kLocal);
-  ShowOperateButton(CLAIM_REC_KONG, 0);
-  Sleep(kReplacementPause);
-  drawn.bUsed = 1;
-  drawn.nFace = answer[1];
-  TakeReplacement(answer);
-  OfferNextStep(answer[3]);
-  LayoutSeat(kLocal);
+  FinishOwnKong(MJ_ADDED_KONG_MADE, body, answer);
   return 1;
 }
 

@@ -51,3 +51,16 @@ void MahjongTableBase::RestoreTable() {
   SortHand(m_places.hands[3], HasDrawnTile(3) ? 0 : 1, GetLastStandingIndex(3));
   LayoutSeat(3);
 }
+
+void MahjongTableBase::LayResultHand(int seat, int* list, bool won, bool dropWinning, int winningTile) {
+  if (won) {
+    if (dropWinning) RemoveFromTileList(list, winningTile);
+    LayDownHand(seat, list);
+    LayWinningTile(seat, winningTile);
+  } else if (HasDrawnTile(seat)) {
+    LayDownHandWithDrawn(seat, list);
+  } else {
+    LayDownHand(seat, list);
+  }
+  LayoutSeat(seat);
+}

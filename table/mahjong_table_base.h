@@ -243,6 +243,8 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual void LayDownHand2(const int* list);
   virtual void LayDownHand3(const int* list);
   virtual void LayDownHandWithDrawn(int /*seat*/, const int* /*list*/) {}
+  // A hand laid open at the result: a winner's winning tile lies apart.
+  void LayResultHand(int seat, int* list, bool won, bool dropWinning, int winningTile);
   virtual void LayDownHandWithDrawn0(const int* list);
   virtual void LayDownHandWithDrawn1(const int* list);
   virtual void LayDownHandWithDrawn2(const int* list);
@@ -421,6 +423,7 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   bool IsGdiTable() const { return m_nTableVersion == 1; }
   int V1HandRecordLimit();
   int V1FindPungBlock(int view, int tile);
+  int V1TakeAddedKong(int view, const void* message, int* tile);
   void V1StackOnPung(int view, const void* message);
   void V1ShiftPungDown(int view, const void* message);
   void V1LaidPlace(int view, int i, int* x, int* y);

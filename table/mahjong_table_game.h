@@ -695,11 +695,15 @@ class MahjongTableGame : public MahjongTableBase {
   void MarkLocalMeld(int id, int tile) { m_localMeldId = id, m_localMeldTile = tile; }
   // Steps the kongs and the flower share (table/local_moves.cpp).
   void TakeReplacement(const int* answer);
+  void FinishOwnKong(int id, const int* body, const int* answer);
   void OfferNextStep(int claimFlags);
   int HoldClaim(int operation);
   void TurnClockToLocal();
   void ClearShownOf(int seat);
   bool TakeLocalMeldMark(int id, int chair, int tile);
+  // Peng and chi notifications differ only in their id, name and placing.
+  void OnPengOrChiMade(int id, const char* what, void (MahjongTableGame::*place)(int, const void*),
+                       const void* body, size_t length);
   int m_localMeldId = 0;
   int m_localMeldTile = -1;
 };

@@ -45,17 +45,11 @@ void MahjongTableGame::OnGameResult(const void* /*body*/, size_t /*length*/) {
     std::fill(std::begin(list), std::end(list), -1);
     ClearTileList(list);
     info->GetSeatRow(chair, list);
-    if (result->nWinner[chair] > 0) {
+    const bool won = result->nWinner[chair] > 0;
+    if (won) {
       ShowWinEffect(seat);
-      if (info->IsResultFlag2000000()) RemoveFromTileList(list, result->nWinningTile);
-      LayDownHand(seat, list);
-      LayWinningTile(seat, result->nWinningTile);
-    } else if (HasDrawnTile(seat)) {
-      LayDownHandWithDrawn(seat, list);
-    } else {
-      LayDownHand(seat, list);
     }
-    LayoutSeat(seat);
+    LayResultHand(seat, list, won, info->IsResultFlag2000000(), result->nWinningTile);
   }
   ClearHandRunning();
 }

@@ -10,20 +10,18 @@
 #include "engine/core/kinds.h"
 #include "platform/kernel/crt.h"
 #include "table/mahjong_table_game.h"
+#include "table/pane_timers.h"
 
 namespace {
 
 constexpr int kLocal = 3;
 constexpr int kLocalDirection = 6;
-constexpr UINT_PTR kAutoDrawTimer = 10;
-constexpr UINT_PTR kAutoDiscardTimer = 11;
 // Server seconds beyond an hour are not a delay a player waits for.
 constexpr int kLongestDelay = 3600;
 
-HWND PaneWindow() {
-  CWnd* view = GetTableView();
-  return view ? view->GetSafeHwnd() : nullptr;
-}
+using pane_timers::kAutoDiscardTimer;
+using pane_timers::kAutoDrawTimer;
+using pane_timers::PaneWindow;
 
 }  // namespace
 

@@ -36,19 +36,13 @@ void MahjongTableBase::OnGameResult(const void* /*body*/, size_t /*length*/) {
     int list[32];
     std::fill(std::begin(list), std::end(list), -1);
     info->GetSeatRow(chair, list);
-    if (result->nWinner[chair] > 0) {
+    const bool won = result->nWinner[chair] > 0;
+    if (won) {
       m_places.shown[seat].bUsed = 1;
       m_places.shown[seat].bWinMark = 1;
       DrawShownTile(seat);
-      if (info->IsResultFlag2000000()) RemoveFromTileList(list, result->nWinningTile);
-      LayDownHand(seat, list);
-      LayWinningTile(seat, result->nWinningTile);
-    } else if (HasDrawnTile(seat)) {
-      LayDownHandWithDrawn(seat, list);
-    } else {
-      LayDownHand(seat, list);
     }
-    LayoutSeat(seat);
+    LayResultHand(seat, list, won, info->IsResultFlag2000000(), result->nWinningTile);
   }
 }
 

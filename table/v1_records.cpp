@@ -29,13 +29,19 @@ int MahjongTableBase::V1FindPungBlock(int view, int tile) {
   return -1;
 }
 
+// The added tile leaves the hand; returns the block of its pung, -1 when none.
+int MahjongTableBase::V1TakeAddedKong(int view, const void* message, int* tile) {
+  if (!IsGdiTable()) return -1;
+  if (view < 0 || view >= kTableSeats || !message) return -1;
+  TakeAddedKongTile(view, message);
+  *tile = AddedTile(message);
+  return V1FindPungBlock(view, *tile);
+}
+
 // Left and bottom: the stacked tile takes record k - 3 over the middle record.
 void MahjongTableBase::V1StackOnPung(int view, const void* message) {
-  if (!IsGdiTable()) return;
-  if (view < 0 || view >= kTableSeats || !message) return;
-  TakeAddedKongTile(view, message);
-  const int tile = AddedTile(message);
-  const int k = V1FindPungBlock(view, tile);
+  int tile = -1;
+  const int k = V1TakeAddedKong(view, message, &tile);
   if (k < 0) return;
   TileRecord* hand = m_places.hands[view];
   for (int i = k - 3; i <= k; ++i) hand[i].nMeld = TileMeld::MELD_KONG;
@@ -52,11 +58,8 @@ void MahjongTableBase::V1StackOnPung(int view, const void* message) {
 // Top and right: the pung moves one record down and record k becomes the
 // stacked tile, so the rising paint order draws it last.
 void MahjongTableBase::V1ShiftPungDown(int view, const void* message) {
-  if (!IsGdiTable()) return;
-  if (view < 0 || view >= kTableSeats || !message) return;
-  TakeAddedKongTile(view, message);
-  const int tile = AddedTile(message);
-  const int k = V1FindPungBlock(view, tile);
+  int tile = -1;
+  const int k = V1TakeAddedKong(view, message, &tile);
   if (k < 0) return;
   TileRecord* hand = m_places.hands[view];
   const TileRecord middle = hand[k - 1];

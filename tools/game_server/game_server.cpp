@@ -12,13 +12,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdarg>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "client/protocol/game_protocol.h"
 #include "net/vek_wire.h"
+#include "tools/game_server/format.h"
 
 namespace game_server {
 
@@ -30,16 +30,6 @@ struct GameServer::Receiver {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  char buf[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buf, sizeof buf, format, args);
-  va_end(args);
-  return buf;
-}
 
 int MsLeft(Clock::time_point deadline) {
   // Rounded up, so a wait never ends before its deadline.

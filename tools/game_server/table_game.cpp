@@ -1,7 +1,6 @@
 #include "tools/game_server/table_game.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstring>
 #include <ctime>
 
@@ -10,6 +9,7 @@
 #include "rules/claims.h"
 #include "rules/logic_utils.h"
 #include "rules/mj_variant_logic.h"
+#include "tools/game_server/format.h"
 
 namespace game_server {
 
@@ -20,16 +20,6 @@ constexpr uint64_t kNever = ~0ull;
 // The variant's values (as the table game constructs it), but for the rule
 // word's deposit game and the clock seconds, which the settings give.
 constexpr DWORD kVariantRules = 0x80003300;
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  char buf[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buf, sizeof buf, format, args);
-  va_end(args);
-  return buf;
-}
 
 std::vector<uint8_t> IntsToBytes(const std::vector<int>& ints) {
   std::vector<uint8_t> out(ints.size() * 4);
@@ -516,8 +506,13 @@ int TableGame::MakeKong(int chair, int id, const std::vector<int>& r, std::vecto
                                          : MJ_CONCEALED_KONG_MADE;
   if (reply) *reply = DrawAnswer(chair, tile, place);
   Notify(made, IntsToBytes(n), chair, reply == nullptr);
+  if (tile < 0) *why = "the wall is empty";
+  return TurnAfterReplacement(chair, tile);
+}
+
+// A kong's or flower's replacement: the same seat plays on; an empty wall ends the hand.
+int TableGame::TurnAfterReplacement(int chair, int tile) {
   if (tile < 0) {
-    *why = "the wall is empty";
     EndHand(0);
     return MJ_RESULT_OK;
   }
@@ -557,13 +552,7 @@ int TableGame::HandleFlower(int chair, const std::vector<int>& r, std::vector<ui
   const MJFlowerReplacedNotice n{{m_config.seats[chair].user, m_config.room, m_config.table, chair},
                                  r[REQ_FLOWER], tile, place};
   Notify(MJ_FLOWER_REPLACED, RecordBytes(n), chair, false);
-  if (tile < 0) {
-    EndHand(0);
-    return MJ_RESULT_OK;
-  }
-  m_lastDrawn[chair] = tile;
-  TurnTo(chair, false);
-  return MJ_RESULT_OK;
+  return TurnAfterReplacement(chair, tile);
 }
 
 void TableGame::RunHeldClaims() {

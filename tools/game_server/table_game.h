@@ -105,6 +105,7 @@ class TableGame {
   void ScheduleHand(uint64_t at);
   void EndHand(int winners);
   void TurnTo(int chair, bool mustDraw);
+  int TurnAfterReplacement(int chair, int tile);
   std::vector<uint8_t> DrawAnswer(int chair, int tile, int wallPlace) const;
   int SelfClaimFlags(int chair, int tile) const;
   void Notify(int id, const std::vector<uint8_t>& body, int mover, bool automatic);
