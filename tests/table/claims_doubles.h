@@ -108,4 +108,16 @@ class ClaimTable : public table_test::RecordingTable {
   ClaimOption& Option(int n) { return *GetClaimOption(n); }
 };
 
+// The application, game information and seat object around a claim table,
+// with all option words cleared and no jokers. Four seats with chair 0 local:
+// chair 1 at view 0, 2 at view 1, 3 at view 2.
+class ClaimFixture : public table_test::TableFixtureOf<ClaimTable> {
+ protected:
+  void SetUp() override {
+    TableFixtureOf::SetUp();
+    for (int i = 0; i < 40; ++i) info.GetOptionRecord()[i] = 0;
+    info.GetOptionRecord()[34] = info.GetOptionRecord()[35] = -1;
+  }
+};
+
 }  // namespace claims_test
