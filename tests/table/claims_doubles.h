@@ -75,14 +75,6 @@ class ClaimTable : public table_test::RecordingTable {
   // The turn clock's record keeps the pending operation.
   int GetPendingOperation() override { return Clock().nPending; }
   void SetPendingOperation(int op) override { Clock().nPending = op; }
-  int GetSelectedLocalFaces(int* out) override {
-    int n = 0;
-    for (int i = 0; i < GetHandSize(); ++i) {
-      const TileRecord& r = Places().hands[3][i];
-      if (r.bUsed && r.bStand && r.bRaised) out[n++] = r.nFace;
-    }
-    return n;
-  }
   void QX_MoveClockHand(int from, int to) override { Rec("Clock " + std::to_string(from) + ">" + std::to_string(to)); }
   int GetMeldRowY(int seat) override { return seat == 1 ? 5 : seat == 3 ? 12 : 0; }
   int GetMeldColumnX(int seat) override { return seat == 2 ? 9 : 0; }
