@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 
 #include "engine/core/engine_log.h"
 #include "engine/core/engine_memory.h"
@@ -26,6 +25,7 @@
 #include "platform/kernel/path_map.h"
 #include "platform/user/testing.h"
 #include "tests/engine/fixtures.h"
+#include "tests/engine/input_steps.h"
 #include "tests/engine/picture_files.h"
 #include "tools/engine_host/engine_host.h"
 
@@ -159,37 +159,11 @@ struct Widgets : ::testing::Test {
   T* New() {
     return RegisterEngineObject(W(), std::make_unique<T>());
   }
-  // "move x,y" (pane coordinates), "out", "ldown", "lup", "keydown k", "keyup k", "wait ms".
+  // One step as enginetest::InputStep reads it, then a frame: the queue
+  // drained, actions run.
   void Do(const std::string& step) {
-    std::istringstream in(step);
-    std::string verb;
-    in >> verb;
-    POINT p;
-    GetCursorPos(&p);
-    if (verb == "move") {
-      int x, y;
-      char comma;
-      in >> x >> comma >> y;
-      pt::MouseMove(kPaneX + x, kPaneY + y);
-    } else if (verb == "out") {
-      pt::MouseMove(1000, 750);
-    } else if (verb == "ldown") {
-      pt::MouseDown(p.x, p.y);
-    } else if (verb == "lup") {
-      pt::MouseUp(p.x, p.y);
-    } else if (verb == "keydown" || verb == "keyup") {
-      UINT k;
-      in >> k;
-      pt::InjectInput(pane->Window(), verb == "keydown" ? WM_KEYDOWN : WM_KEYUP, k, 1);
-    } else if (verb == "wait") {
-      DWORD ms;
-      in >> ms;
-      pt::RunFor(ms);
-    } else {
-      FAIL() << "unknown step " << step;
-    }
-    pt::RunUntilIdle();
-    pt::RunFor(40);  // a frame: the queue drained, actions run
+    enginetest::InputStep(pane->Window(), {kPaneX, kPaneY}, step);
+    pt::RunFor(40);
   }
   // A shown Button at (x, y) on a 4-frame 40 × 20 picture.
   Button* MakeButton(INT x, INT y) {
