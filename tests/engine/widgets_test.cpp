@@ -25,6 +25,7 @@
 #include "platform/kernel/path_map.h"
 #include "platform/user/testing.h"
 #include "tests/engine/fixtures.h"
+#include "tests/engine/frame_pictures.h"
 #include "tests/engine/input_steps.h"
 #include "tests/engine/picture_files.h"
 #include "tools/engine_host/engine_host.h"
@@ -130,29 +131,8 @@ struct Widgets : ::testing::Test {
   // A picture of solid frames, one per colour (0xAARRGGBB), registered under
   // `name` from a PNG file of the frames stacked.
   UINT AddPicture(const char* name, WORD w, WORD h, const std::vector<uint32_t>& colours) {
-    picfiles::Png png;
-    png.width = w;
-    png.height = h * static_cast<int>(colours.size());
-    for (uint32_t c : colours)
-      for (int i = 0; i < w * h; ++i)
-        png.samples.insert(png.samples.end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
-                                               static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 24)});
-    const std::string file = "p" + std::to_string(++pictureCount) + ".png";
-    const picfiles::Bytes bytes = picfiles::WritePng(png);
-    std::ofstream(folder / file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                          static_cast<std::streamsize>(bytes.size()));
-    std::string path = (folder / file).string();
-    for (char& ch : path)
-      if (ch == '/') ch = '\\';
-    ResourceManager* rm = ResourceManager::GetInstance();
-    const UINT id = rm->RegisterFile(path.c_str(), name, ".imge", TRUE, FALSE);
-    ImageInfo* image = rm->GetImage(id);
-    EXPECT_NE(image, nullptr) << name;
-    if (image) {
-      image->height = h;
-      image->frameCount = static_cast<WORD>(colours.size());
-    }
-    return id;
+    return enginetest::AddFramePicture(folder / ("p" + std::to_string(++pictureCount) + ".png"), name, w, h, colours,
+                                       /*opaque=*/false);
   }
   int pictureCount = 0;
   template <class T>
