@@ -16,6 +16,7 @@
 #include "platform/user/msgbox.h"
 #include "platform/user/testing.h"
 #include "tests/engine/fixtures.h"
+#include "tests/engine/noting_engine.h"
 #include "tools/engine_host/engine_host.h"
 
 namespace {
@@ -32,47 +33,27 @@ constexpr UINT kMessageBoxMessage = 501;
 constexpr UINT_PTR kEscapeTimer = 777;
 
 // A game that writes down what the engine and the host call.
-struct Game : EngineSystem {
-  std::vector<std::string> calls;
+struct Game : enginetest::NotingEngine {
   std::vector<UINT> gameMessages;
   INT gameAnswer = 0;
   bool fixedSize = false;
   bool inModal = false;
-  int updates = 0, updatesInModal = 0;
-  BOOL attach = TRUE;
+  int updatesInModal = 0;
   int boxAnswer = 0;
 
-  void Note(const std::string& s) { calls.push_back(s); }
-  BOOL OnAttach() override {
-    Note("OnAttach");
-    return attach;
-  }
   void OnConfigure() override {
-    Note("OnConfigure");
-    EngineSystem::OnConfigure();
+    NotingEngine::OnConfigure();
     if (fixedSize) SetLogicalSize(320, 240, TRUE);
   }
-  void OnAttached() override { Note("OnAttached"); }
-  void OnScreenReady() override { Note("OnScreenReady"); }
-  void OnLoadResources() override { Note("OnLoadResources"); }
-  void OnInitGameData() override { Note("OnInitGameData"); }
-  void OnStart() override { Note("OnStart"); }
-  void OnShutdown() override { Note("OnShutdown"); }
-  void OnSize() override { Note("OnSize"); }
-  void OnMouseEnter() override { Note("OnMouseEnter"); }
-  void OnMouseLeave() override {
-    Note("OnMouseLeave");
-    EngineSystem::OnMouseLeave();
-  }
   void OnTimer(UINT_PTR id) override {
-    Note("OnTimer " + std::to_string(id));
+    NotingEngine::OnTimer(id);
     if (id == kEscapeTimer) {  // the user closes the box
       platform::testing::KeyDown(0x1B);
       platform::testing::KeyUp(0x1B);
     }
   }
   void OnUpdate() override {
-    ++updates;
+    NotingEngine::OnUpdate();
     if (inModal) ++updatesInModal;
   }
   void ShowMessageBox(MessageBoxRecord* record) override {

@@ -3,11 +3,11 @@
 // entity's control receive.
 #include <gtest/gtest.h>
 
-#include <sstream>
 
 #include "engine/core/engine_system.h"
 #include "platform/user/testing.h"
 #include "tests/engine/fixtures.h"
+#include "tests/engine/input_steps.h"
 #include "tools/engine_host/engine_host.h"
 
 namespace {
@@ -118,48 +118,8 @@ struct Input : ::testing::Test {
     return v;
   }
 
-  // One step of a script: "move x,y" (pane coordinates), "out" (off the
-  // pane), "ldown", "lup", "rdown", "rup", "mdown", "mup", "wheel d",
-  // "keydown k", "keyup k", "wait ms".
-  void Do(const std::string& step) {
-    std::istringstream in(step);
-    std::string verb;
-    in >> verb;
-    POINT p;
-    GetCursorPos(&p);
-    if (verb == "move") {
-      int x, y;
-      char comma;
-      in >> x >> comma >> y;
-      pt::MouseMove(kPaneX + x, kPaneY + y);
-    } else if (verb == "out") {
-      pt::MouseMove(1000, 750);
-    } else if (verb == "ldown" || verb == "lup" || verb == "rdown" || verb == "rup" || verb == "mdown" ||
-               verb == "mup") {
-      using platform::input::Button;
-      Button b = verb[0] == 'l' ? Button::Left : verb[0] == 'r' ? Button::Right
-                                                                 : Button::Middle;
-      if (verb.substr(1) == "down")
-        pt::MouseDown(p.x, p.y, b);
-      else
-        pt::MouseUp(p.x, p.y, b);
-    } else if (verb == "wheel") {
-      int d;
-      in >> d;
-      pt::Wheel(d, p.x, p.y);
-    } else if (verb == "keydown" || verb == "keyup") {
-      UINT k;
-      in >> k;
-      pt::InjectInput(pane->Window(), verb == "keydown" ? WM_KEYDOWN : WM_KEYUP, k, 1);
-    } else if (verb == "wait") {
-      DWORD ms;
-      in >> ms;
-      pt::RunFor(ms);
-    } else {
-      FAIL() << "unknown step " << step;
-    }
-    pt::RunUntilIdle();
-  }
+  // One step of a script, as enginetest::InputStep reads it.
+  void Do(const std::string& step) { enginetest::InputStep(pane->Window(), {kPaneX, kPaneY}, step); }
 
   struct Row {
     const char* step;

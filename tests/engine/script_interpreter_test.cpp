@@ -18,7 +18,7 @@
 #include "engine/core/sound_player.h"
 #include "engine/script/resource_manager.h"
 #include "engine/script/script_interpreter.h"
-#include "tests/engine/picture_files.h"
+#include "tests/engine/frame_pictures.h"
 #include "tests/engine/scene_fixture.h"
 
 namespace {
@@ -263,28 +263,9 @@ struct InterpreterPictures : Interpreter {
   }
   // A picture of `frames` solid frames of w x h, registered by name and known to the renderer.
   UINT AddNamedPicture(const char* name, WORD w, WORD h, const std::vector<uint32_t>& colours) {
-    picfiles::Png png;
-    png.width = w;
-    png.height = h * static_cast<int>(colours.size());
-    for (uint32_t c : colours)
-      for (int i = 0; i < w * h; ++i)
-        png.samples.insert(png.samples.end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
-                                               static_cast<uint8_t>(c), 255});
     std::filesystem::create_directories(folder);
-    const std::filesystem::path file = folder / (std::to_string(ids.size()) + ".png");
-    const picfiles::Bytes bytes = picfiles::WritePng(png);
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-    std::string path = file.string();
-    for (char& c : path)
-      if (c == '/') c = '\\';
-    const UINT id = ResourceManager::GetInstance()->RegisterFile(path.c_str(), name, ".imge", TRUE, FALSE);
-    ImageInfo* image = ResourceManager::GetInstance()->GetImage(id);
-    EXPECT_NE(image, nullptr);
-    if (image) {
-      image->height = h;
-      image->frameCount = static_cast<WORD>(colours.size());
-    }
+    const UINT id = enginetest::AddFramePicture(folder / (std::to_string(ids.size()) + ".png"), name, w, h, colours,
+                                                /*opaque=*/true);
     AddPicture(id, w, h, colours);
     ids.push_back(id);
     return id;

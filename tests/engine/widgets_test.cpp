@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 
 #include "engine/core/engine_log.h"
 #include "engine/core/engine_memory.h"
@@ -26,6 +25,8 @@
 #include "platform/kernel/path_map.h"
 #include "platform/user/testing.h"
 #include "tests/engine/fixtures.h"
+#include "tests/engine/frame_pictures.h"
+#include "tests/engine/input_steps.h"
 #include "tests/engine/picture_files.h"
 #include "tools/engine_host/engine_host.h"
 
@@ -130,66 +131,19 @@ struct Widgets : ::testing::Test {
   // A picture of solid frames, one per colour (0xAARRGGBB), registered under
   // `name` from a PNG file of the frames stacked.
   UINT AddPicture(const char* name, WORD w, WORD h, const std::vector<uint32_t>& colours) {
-    picfiles::Png png;
-    png.width = w;
-    png.height = h * static_cast<int>(colours.size());
-    for (uint32_t c : colours)
-      for (int i = 0; i < w * h; ++i)
-        png.samples.insert(png.samples.end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
-                                               static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 24)});
-    const std::string file = "p" + std::to_string(++pictureCount) + ".png";
-    const picfiles::Bytes bytes = picfiles::WritePng(png);
-    std::ofstream(folder / file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                          static_cast<std::streamsize>(bytes.size()));
-    std::string path = (folder / file).string();
-    for (char& ch : path)
-      if (ch == '/') ch = '\\';
-    ResourceManager* rm = ResourceManager::GetInstance();
-    const UINT id = rm->RegisterFile(path.c_str(), name, ".imge", TRUE, FALSE);
-    ImageInfo* image = rm->GetImage(id);
-    EXPECT_NE(image, nullptr) << name;
-    if (image) {
-      image->height = h;
-      image->frameCount = static_cast<WORD>(colours.size());
-    }
-    return id;
+    return enginetest::AddFramePicture(folder / ("p" + std::to_string(++pictureCount) + ".png"), name, w, h, colours,
+                                       /*opaque=*/false);
   }
   int pictureCount = 0;
   template <class T>
   T* New() {
     return RegisterEngineObject(W(), std::make_unique<T>());
   }
-  // "move x,y" (pane coordinates), "out", "ldown", "lup", "keydown k", "keyup k", "wait ms".
+  // One step as enginetest::InputStep reads it, then a frame: the queue
+  // drained, actions run.
   void Do(const std::string& step) {
-    std::istringstream in(step);
-    std::string verb;
-    in >> verb;
-    POINT p;
-    GetCursorPos(&p);
-    if (verb == "move") {
-      int x, y;
-      char comma;
-      in >> x >> comma >> y;
-      pt::MouseMove(kPaneX + x, kPaneY + y);
-    } else if (verb == "out") {
-      pt::MouseMove(1000, 750);
-    } else if (verb == "ldown") {
-      pt::MouseDown(p.x, p.y);
-    } else if (verb == "lup") {
-      pt::MouseUp(p.x, p.y);
-    } else if (verb == "keydown" || verb == "keyup") {
-      UINT k;
-      in >> k;
-      pt::InjectInput(pane->Window(), verb == "keydown" ? WM_KEYDOWN : WM_KEYUP, k, 1);
-    } else if (verb == "wait") {
-      DWORD ms;
-      in >> ms;
-      pt::RunFor(ms);
-    } else {
-      FAIL() << "unknown step " << step;
-    }
-    pt::RunUntilIdle();
-    pt::RunFor(40);  // a frame: the queue drained, actions run
+    enginetest::InputStep(pane->Window(), {kPaneX, kPaneY}, step);
+    pt::RunFor(40);
   }
   // A shown Button at (x, y) on a 4-frame 40 × 20 picture.
   Button* MakeButton(INT x, INT y) {

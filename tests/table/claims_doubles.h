@@ -75,14 +75,6 @@ class ClaimTable : public table_test::RecordingTable {
   // The turn clock's record keeps the pending operation.
   int GetPendingOperation() override { return Clock().nPending; }
   void SetPendingOperation(int op) override { Clock().nPending = op; }
-  int GetSelectedLocalFaces(int* out) override {
-    int n = 0;
-    for (int i = 0; i < GetHandSize(); ++i) {
-      const TileRecord& r = Places().hands[3][i];
-      if (r.bUsed && r.bStand && r.bRaised) out[n++] = r.nFace;
-    }
-    return n;
-  }
   void QX_MoveClockHand(int from, int to) override { Rec("Clock " + std::to_string(from) + ">" + std::to_string(to)); }
   int GetMeldRowY(int seat) override { return seat == 1 ? 5 : seat == 3 ? 12 : 0; }
   int GetMeldColumnX(int seat) override { return seat == 2 ? 9 : 0; }
@@ -106,6 +98,18 @@ class ClaimTable : public table_test::RecordingTable {
   }
   TileRecord& At(int seat, int index) { return Places().hands[seat][index]; }
   ClaimOption& Option(int n) { return *GetClaimOption(n); }
+};
+
+// The application, game information and seat object around a claim table,
+// with all option words cleared and no jokers. Four seats with chair 0 local:
+// chair 1 at view 0, 2 at view 1, 3 at view 2.
+class ClaimFixture : public table_test::TableFixtureOf<ClaimTable> {
+ protected:
+  void SetUp() override {
+    TableFixtureOf::SetUp();
+    for (int i = 0; i < 40; ++i) info.GetOptionRecord()[i] = 0;
+    info.GetOptionRecord()[34] = info.GetOptionRecord()[35] = -1;
+  }
 };
 
 }  // namespace claims_test

@@ -12,28 +12,14 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-class ClaimOptions : public client_test::AppFixture {
+class ClaimOptions : public ClaimFixture {
  protected:
-  void SetUp() override {
-    AppFixture::SetUp();
-    app.info = &info;
-    app.players = &players;
-    app.game = &table;
-    app.SetChair(0);  // four seats: chair 1 at view 0, 2 at view 1, 3 at view 2
-    for (int i = 0; i < 40; ++i) info.GetOptionRecord()[i] = 0;
-    info.GetOptionRecord()[34] = info.GetOptionRecord()[35] = -1;
-  }
   Calls Buttons() {
     Calls out;
     for (const std::string& c : table.calls)
       if (c.rfind("Button", 0) == 0) out.push_back(c);
     return out;
   }
-
-  table_test::TableApp app;
-  CMJAppGameInfo info;
-  client_test::RecordingTablePlayers players;
-  ClaimTable table;
 };
 
 // Server flags per chair against the five records: which are allowed, which

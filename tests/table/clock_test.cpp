@@ -42,9 +42,8 @@ class ClockTest : public TableHarness {
   void SetUp() override {
     TableHarness::SetUp();
     if (!HaveAssets()) GTEST_SKIP() << "the asset tree is not built";
-    ASSERT_TRUE(Serve(Script("enter_idle_image.txt")));
     UseAssets();
-    ASSERT_TRUE(StartTable(&table));
+    ASSERT_TRUE(StartIdle(&table));
   }
 
   int HandCell() {

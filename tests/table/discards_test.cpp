@@ -146,10 +146,7 @@ class DiscardHarness : public TableHarness {
   void SetUp() override {
     TableHarness::SetUp();
     if (!HaveAssets()) GTEST_SKIP() << "the asset tree is not built";
-    UseAssets();
-    WriteIni("[SKIN]\nStyle0=Classic\nDefault=0\n");
-    ASSERT_TRUE(Serve(Script("enter_idle_image.txt")));
-    ASSERT_TRUE(StartTable(&table));
+    ASSERT_TRUE(StartClassic(&table));
   }
   // The frame a drawn face shows at its centre's patch.
   int FrameAt(const BoundSprite& s) {

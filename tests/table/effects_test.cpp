@@ -247,8 +247,7 @@ class RealSkinSwitch : public TableHarness {
 // A sprite made before the switch names its picture by id and draws the new
 // style's picture; so does the cloth behind it.
 TEST_F(RealSkinSwitch, LiveSpritesAndTheClothDrawTheNewStyle) {
-  ASSERT_TRUE(Serve(Script("enter_idle_image.txt")));
-  ASSERT_TRUE(StartTable(&real));
+  ASSERT_TRUE(StartIdle(&real));
   const PictureRef face = real.GetPictureFrameRect(real.GetSkinPicture(PIC_LARGE), 0);
   ASSERT_GT(face.width, 0);
   const int w0 = face.width / 47;
@@ -280,8 +279,7 @@ TEST_F(RealSkinSwitch, LiveSpritesAndTheClothDrawTheNewStyle) {
 }
 
 TEST_F(RealSkinSwitch, MusicOnOffAndAcrossASkinSwitchAndARestart) {
-  ASSERT_TRUE(Serve(Script("enter_idle_image.txt")));
-  ASSERT_TRUE(StartTable(&real));
+  ASSERT_TRUE(StartIdle(&real));
   platform::sound::testing::Reset();
   const std::string classic = Win("bin/sound/Classic/") + "default.mp3";
   const std::string jade = Win("bin/sound/Jade/") + "default.mp3";
@@ -366,8 +364,7 @@ class BarLayout : public TableHarness {
   ::testing::AssertionResult Start(bool lookOn, bool small) {
     Identity(0, lookOn);
     if (small) app.SetSmallScreen(TRUE);
-    if (!Serve(Script("enter_idle_image.txt"))) return ::testing::AssertionFailure() << "serve";
-    return StartTable(&table);
+    return StartIdle(&table);
   }
   void CheckPlacement(bool small);
   POINT Centre(BUTTONFRAME* bar) {
@@ -508,8 +505,7 @@ class TableEffects : public TableHarness {
   }
   ::testing::AssertionResult Start(bool small) {
     if (small) app.SetSmallScreen(TRUE);
-    if (!Serve(Script("enter_idle_image.txt"))) return ::testing::AssertionFailure() << "serve";
-    return StartTable(&table);
+    return StartIdle(&table);
   }
   Entity* Bar() { return table.GetSystemBar()->GetEntity(); }
   // A world point of layer `layer` as the client point of the pane's mouse messages.

@@ -76,7 +76,7 @@ TEST_F(TableHarnessTest, NotificationsReachTheTableThroughTheDispatch) {
 }
 
 TEST_F(TableHarnessTest, TheTableStartsInItsPaneAndRunsFrames) {
-  WriteIni("[SKIN]\nStyle0=Classic\nDefault=0\n");
+  WriteIni(kClassicSkin);
   ASSERT_TRUE(Serve(Script("enter_running.txt")));
   ASSERT_TRUE(StartTable(&table));
   EXPECT_FALSE(table.pictures.empty());
@@ -197,8 +197,7 @@ TEST_F(TableHarnessTest, RestoreAsksForTheGameNoticeUnlessLookingOn) {
 // Tile sprites of the pool entries are committed by the redraw of their kind,
 // only among the first wall-size entries; hiding them all hides every sprite.
 TEST_F(TableHarnessTest, RedrawCommitsTheSpritesOfItsKind) {
-  ASSERT_TRUE(Serve(Script("enter_idle_image.txt")));
-  ASSERT_TRUE(StartTable(&table));
+  ASSERT_TRUE(StartIdle(&table));
   World& world = table.GetSceneWorld();
   struct Entry {
     int index, kind;
@@ -228,8 +227,7 @@ TEST_F(TableHarnessTest, RedrawCommitsTheSpritesOfItsKind) {
 }
 
 TEST_F(TableHarnessTest, HoveringAPictureButtonLightsItAndSoundsOnce) {
-  ASSERT_TRUE(Serve(Script("enter_idle_image.txt")));
-  ASSERT_TRUE(StartTable(&table));
+  ASSERT_TRUE(StartIdle(&table));
   World& world = table.GetSceneWorld();
   Entity* button = world.CreateEntity(BIT_NONE, 0, 50, 50, 40, 40, 0.0, 1, TRUE, 0.8);
   ASSERT_NE(button, nullptr);
@@ -243,8 +241,7 @@ TEST_F(TableHarnessTest, HoveringAPictureButtonLightsItAndSoundsOnce) {
 }
 
 TEST_F(TableHarnessTest, TheSpriteBoundToARecord) {
-  ASSERT_TRUE(Serve(Script("enter_idle_image.txt")));
-  ASSERT_TRUE(StartTable(&table));
+  ASSERT_TRUE(StartIdle(&table));
   Entity* sprite = table.GetSceneWorld().CreateEntity(BIT_SINGLE, 0, 120, 80, 26, 36, 0.0, 1, TRUE, 1.0);
   ASSERT_NE(sprite, nullptr);
   PictureEntity(*sprite).SetPicture(77, 52, 36, 26, 36, 0xFF00FF);  // the kind data as the engine builds it
@@ -270,9 +267,8 @@ TEST_F(TableHarnessTest, TheSpriteBoundToARecord) {
 // The real table's sound goes through the application to the layer's sink;
 // chat lines reach the frame's chat window.
 TEST_F(RealTableHarnessBase, SoundsAndChatLinesReachTheirReaders) {
-  ASSERT_TRUE(Serve(Script("enter_idle_image.txt")));
   UseAssets();
-  ASSERT_TRUE(StartTable(&real));
+  ASSERT_TRUE(StartIdle(&real));
   platform::sound::testing::Reset();
   EXPECT_EQ(real.OnGameMessage(EngineMessage{210034, 0, 0}), 1);
   const auto sounds = Sounds();
@@ -315,7 +311,7 @@ TEST_F(RealTableHarness, TheRealTableLoadsTheAssetTreeAndStarts) {
       }
     }
   }
-  WriteIni("[SKIN]\nStyle0=Classic\nDefault=0\n");
+  WriteIni(kClassicSkin);
   ASSERT_TRUE(Serve(Script("enter_running.txt")));
   ASSERT_TRUE(StartTable(&real));
   Frames(2);

@@ -384,9 +384,8 @@ class NoticesInThePane : public TableHarness {
 
 TEST_F(NoticesInThePane, NoticesWriteTheirChatLines) {
   if (!HaveAssets()) GTEST_SKIP() << "the asset tree is not built";
-  ASSERT_TRUE(Serve(Script("enter_idle_image.txt")));
   UseAssets();
-  ASSERT_TRUE(StartTable(&real));
+  ASSERT_TRUE(StartIdle(&real));
   std::strcpy(app.Seated()[1].szUserName, "阿明");
   int notice[5] = {0, 0, 0, 1, 0};
   for (int kind : {1, 2, 3, 6}) {

@@ -11,16 +11,10 @@
 namespace claims_test {
 namespace {
 
-class MeldPlacement : public client_test::AppFixture {
+class MeldPlacement : public ClaimFixture {
  protected:
   void SetUp() override {
-    AppFixture::SetUp();
-    app.info = &info;
-    app.players = &players;
-    app.game = &table;
-    app.SetChair(0);  // chair 1 at view 0, 2 at view 1, 3 at view 2
-    for (int i = 0; i < 40; ++i) info.GetOptionRecord()[i] = 0;
-    info.GetOptionRecord()[34] = info.GetOptionRecord()[35] = -1;
+    ClaimFixture::SetUp();
     for (int seat = 0; seat < 3; ++seat) Hidden(seat, 13);
   }
   // A hidden hand of n standing tiles in records 1..n.
@@ -39,11 +33,6 @@ class MeldPlacement : public client_test::AppFixture {
            std::to_string(r.nDir) + " s" + std::to_string(r.nShow) + " m" + std::to_string(r.nMeld) +
            (r.bStand ? " standing" : "") + (r.bUsed ? "" : " free");
   }
-
-  table_test::TableApp app;
-  CMJAppGameInfo info;
-  client_test::RecordingTablePlayers players;
-  ClaimTable table;
 };
 
 enum Kind { PENG, CHI, EXPOSED, CONCEALED };

@@ -57,10 +57,7 @@ class Opening : public TableHarness {
   void SetUp() override {
     TableHarness::SetUp();
     if (!HaveAssets()) GTEST_SKIP() << "the asset tree is not built";
-    UseAssets();
-    WriteIni("[SKIN]\nStyle0=Classic\nDefault=0\n");
-    ASSERT_TRUE(Serve(Script("enter_idle_image.txt")));
-    ASSERT_TRUE(StartTable(&table));
+    ASSERT_TRUE(StartClassic(&table));
     Options()[11] = 0;  // the local player deals: view position 3
     table.steps.clear();  // the start's own redraw
   }
@@ -334,7 +331,7 @@ class ScriptedStart : public TableHarness {
     TableHarness::SetUp();
     if (!HaveAssets()) GTEST_SKIP() << "the asset tree is not built";
     UseAssets();
-    WriteIni("[SKIN]\nStyle0=Classic\nDefault=0\n");
+    WriteIni(kClassicSkin);
   }
   int FrameAt(const TileRecord* record) {
     BoundSprite s;

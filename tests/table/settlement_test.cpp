@@ -228,7 +228,7 @@ class SettlementPanel : public table_harness::TableHarness {
   // (`extra` messages) and the result with the body tokens `result`.
   ::testing::AssertionResult Start(const std::string& before, const std::string& result, int extra = 0) {
     if (!HaveAssets()) return ::testing::AssertionFailure() << "no asset tree";
-    WriteIni("[SKIN]\nStyle0=Classic\nDefault=0\n");
+    WriteIni(table_harness::kClassicSkin);
     auto started = StartTable(&table);
     if (!started) return started;
     auto served = Serve(std::string(kIdleEnter) + before + "send GAME_RESULT record=result " + result + "\nwait 50\n");

@@ -140,8 +140,9 @@ class RecordingTable : public MahjongVariantTable {
 };
 
 // A program folder of its own, the application, its game information and
-// seat object, and the table with a local chair.
-class TableFixture : public client_test::AppFixture {
+// seat object, and a table of the test's kind with a local chair.
+template <class Table>
+class TableFixtureOf : public client_test::AppFixture {
  protected:
   void SetUp() override {
     AppFixture::SetUp();
@@ -156,7 +157,8 @@ class TableFixture : public client_test::AppFixture {
   TableApp app;
   CMJAppGameInfo info;
   client_test::RecordingTablePlayers players;
-  RecordingTable table;
+  Table table;
 };
+using TableFixture = TableFixtureOf<RecordingTable>;
 
 }  // namespace table_test

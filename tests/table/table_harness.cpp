@@ -95,6 +95,18 @@ namespace {
 fs::path GameAssets() { return fs::path(MJ_ASSETS_DIR) / "game"; }
 }  // namespace
 
+::testing::AssertionResult TableHarness::StartIdle(MahjongVariantTable* table) {
+  ::testing::AssertionResult served = Serve(Script("enter_idle_image.txt"));
+  if (!served) return served;
+  return StartTable(table);
+}
+
+::testing::AssertionResult TableHarness::StartClassic(MahjongVariantTable* table) {
+  UseAssets();
+  WriteIni(kClassicSkin);
+  return StartIdle(table);
+}
+
 bool TableHarness::HaveAssets() { return fs::is_directory(GameAssets() / "skins" / "Common"); }
 
 // The pictures and sounds are shared; the ini file stays the test's own.

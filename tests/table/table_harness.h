@@ -29,6 +29,8 @@ namespace table_harness {
 constexpr int kUser = 1001;
 constexpr int kRoom = 7;
 constexpr int kTableNo = 3;
+// A Kelo.ini whose only skin style is the classic one.
+constexpr char kClassicSkin[] = "[SKIN]\nStyle0=Classic\nDefault=0\n";
 
 // Requests answered at once by the scripted server; a missing answer fails
 // in seconds instead of the real ten, and a request a test leaves unanswered
@@ -116,6 +118,10 @@ class TableHarness : public client_test::AppFixture {
   // first one, as the client does.
   // The pane's cell is `cell` (the pane reaches a pixel past it on every side).
   ::testing::AssertionResult StartTable(MahjongVariantTable* table, CSize cell = CSize(1024, 768));
+  // Serves the idle table's script and starts `table` on it.
+  ::testing::AssertionResult StartIdle(MahjongVariantTable* table);
+  // Links the asset tree, writes the classic skin and starts an idle table.
+  ::testing::AssertionResult StartClassic(MahjongVariantTable* table);
   static bool HaveAssets();
   // Links the asset tree's skin and sound folders into the program folder;
   // they are shared, so a test that uses them writes nothing below them.

@@ -102,14 +102,6 @@ class RobotTable : public MahjongVariantTable {
     return (FindChowPairs(hand, 32, tile, -1, -1, 0, out, 32) & CLAIM_CHOW) ? 1 : 0;
   }
   int GetChowOfferTile() override { return chowTile; }
-  int GetSelectedLocalFaces(int* out) override {
-    int n = 0;
-    for (int i = 0; i < GetHandSize(); ++i) {
-      const TileRecord& r = Places().hands[3][i];
-      if (r.bUsed && r.bStand && r.bRaised) out[n++] = r.nFace;
-    }
-    return n;
-  }
   void GetOtherCopies(int tile, int* out) override {
     int n = 0;
     for (int id = 0; id <= kMaxTileId && n < 3; ++id)

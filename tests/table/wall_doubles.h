@@ -27,15 +27,8 @@ inline std::string Rect(const RECT& r) {
          std::to_string(r.bottom) + "}";
 }
 
-class WallFixture : public client_test::AppFixture {
+class WallFixture : public TableFixtureOf<WallTable> {
  protected:
-  void SetUp() override {
-    AppFixture::SetUp();
-    app.info = &info;
-    app.players = &players;
-    app.game = &table;
-    app.SetChair(0);
-  }
   // Option words 32, 33, 36, 37 and 38; an indicator tile of -1 means none.
   void SetOptions(int start, int indicator, int indicatorTile, int tail, int head) {
     int* o = info.GetOptionRecord();
@@ -45,11 +38,6 @@ class WallFixture : public client_test::AppFixture {
     o[37] = tail;
     o[38] = head;
   }
-
-  TableApp app;
-  CMJAppGameInfo info;
-  client_test::RecordingTablePlayers players;
-  WallTable table;
 };
 
 }  // namespace table_test

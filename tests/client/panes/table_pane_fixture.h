@@ -15,6 +15,7 @@
 #include "engine/core/engine_system.h"
 #include "engine/core/input_tracker.h"
 #include "tests/engine/input_recorder.h"
+#include "tests/engine/noting_engine.h"
 #include "engine/core/seams.h"
 #include "engine/core/sound_player.h"
 #include "engine/script/resource_manager.h"
@@ -25,36 +26,11 @@
 namespace client_test {
 
 // An engine that writes down what its host calls.
-struct HostedEngine : EngineSystem {
-  std::vector<std::string> calls;
-  int updates = 0;
+struct HostedEngine : enginetest::NotingEngine {
   DWORD updateCost = 0;  // ms each OnUpdate takes on the manual clock
-  BOOL attach = TRUE;
-  void Note(const std::string& s) { calls.push_back(s); }
   size_t Count(const std::string& s) const { return std::count(calls.begin(), calls.end(), s); }
-  BOOL OnAttach() override {
-    Note("OnAttach");
-    return attach;
-  }
-  void OnConfigure() override {
-    Note("OnConfigure");
-    EngineSystem::OnConfigure();
-  }
-  void OnAttached() override { Note("OnAttached"); }
-  void OnScreenReady() override { Note("OnScreenReady"); }
-  void OnLoadResources() override { Note("OnLoadResources"); }
-  void OnInitGameData() override { Note("OnInitGameData"); }
-  void OnStart() override { Note("OnStart"); }
-  void OnShutdown() override { Note("OnShutdown"); }
-  void OnSize() override { Note("OnSize"); }
-  void OnMouseEnter() override { Note("OnMouseEnter"); }
-  void OnMouseLeave() override {
-    Note("OnMouseLeave");
-    EngineSystem::OnMouseLeave();
-  }
-  void OnTimer(UINT_PTR id) override { Note("OnTimer " + std::to_string(id)); }
   void OnUpdate() override {
-    ++updates;
+    NotingEngine::OnUpdate();
     if (updateCost) platform::clock::Advance(updateCost);
   }
 };
