@@ -112,8 +112,7 @@ int MahjongTableGame::DoDraw() {
   if (spare) {
     RECT area{};
     GetSeatAreaRect(kLocal, &area);
-    const PictureData* d = PictureEntity(*spare).Data();
-    const int w = d ? d->width : 0, h = d ? d->height : 0;
+    const int w = Metrics().largeW, h = Metrics().largeH;
     const int cx = area.left + drawn.nX + w / 2, cy = area.top + drawn.nY + h / 2;
     if (IsJoker(answer[1]))
       PictureEntity(*spare).SetPicture(m_skinPictures[PIC_JOKER], 0, 0, w, h, 0xFF00FF);
@@ -122,7 +121,7 @@ int MahjongTableGame::DoDraw() {
     spare->SetZ(drawn.nZ);
     MoveEntityTo(spare, cx - 10, cy - 10);
     ShowEntity(spare, TRUE);
-    MoveToSpeed(spare, 0, cx, cy, 4, 0, kMsgDrawShown, 0, 0);
+    MoveToSpeed(spare, GetSpareTileEvent(), cx, cy, 4, 0, kMsgDrawShown, 0, 0);
   } else {
     PostMessage(kMsgDrawShown, 0, 0, 0);
   }
@@ -150,9 +149,20 @@ int MahjongTableGame::DoDiscard(int index) {
   shown.bUsed = 1;
   shown.nFace = tile;
   shown.nShow = SHOW_FACE;
-  if (Entity* spare = GetSpareTileSprite()) ShowEntity(spare, FALSE);
+  Entity* spare = GetSpareTileSprite();
+  if (spare) ShowEntity(spare, FALSE);
   HideOperateBar(0);
   PlayWaveResource(kWaveDiscard, 1);
+  if (spare) {
+    // The discarded tile stays large on its place until the shown place is drawn.
+    RECT area{};
+    GetSeatAreaRect(kLocal, &area);
+    const int w = Metrics().largeW, h = Metrics().largeH;
+    PictureEntity(*spare).SetPicture(m_skinPictures[PIC_LARGE], GetTileFrame(tile) * w, 0, w, h, 0xFF00FF);
+    spare->SetZ(1800);
+    MoveEntityTo(spare, area.left + place.nX + w / 2, area.top + place.nY + h / 2);
+    ShowEntity(spare, TRUE);
+  }
   SetPendingOperation(OP_NONE);
   m_clock.bCountdownSound = 0;
   m_clock.nSecondsLeft = ClaimTime(GetGameInfo());

@@ -265,7 +265,7 @@ class MahjongTableGame : public MahjongTableBase {
   virtual void FinishJokerDisplay();
   // The table's one sprite that shows a tile large while it moves; null until
   // the sprite pools exist.
-  virtual Entity* GetSpareTileSprite() { return nullptr; }
+  virtual Entity* GetSpareTileSprite() { return GetSpareTile(); }
 
   // ---- claims, own hand and notices (table/claim_notifications.cpp) ----
   void OnPengCalled(const void* body, size_t length) override;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "client/protocol/game_protocol.h"
 #include "engine/core/engine_log.h"
 #include "engine/core/engine_memory.h"
 #include "engine/core/kinds.h"
@@ -76,6 +77,23 @@ class HandTable : public MahjongVariantTable {
   void PlaceConcealedKong(int s, const void* m) override { Place(5, s, m); }
   void PlayWaveResource(UINT id, UINT flags) override {
     calls.push_back("wave " + std::to_string(id) + "/" + std::to_string(flags));
+  }
+  // A draw answered here instead of by the server, when one is set.
+  std::vector<int> drawAnswer;
+  std::vector<POINT> drawEnds;  // where the spare sprite stood at each end of a draw's display
+  BOOL RequestDraw(int* answer) override {
+    if (drawAnswer.empty()) return MahjongVariantTable::RequestDraw(answer);
+    std::copy(drawAnswer.begin(), drawAnswer.end(), answer);
+    return TRUE;
+  }
+  int discardReply = -1;  // -1 asks the server
+  int RequestDiscardEx(int tile) override {
+    return discardReply < 0 ? MahjongVariantTable::RequestDiscardEx(tile) : discardReply;
+  }
+  void FinishDrawDisplay() override {
+    Entity* spare = GetSpareTile();
+    drawEnds.push_back(spare ? POINT{spare->GetX(), spare->GetY()} : POINT{-1, -1});
+    MahjongVariantTable::FinishDrawDisplay();
   }
 
   TileEntity& Entry(const TileRecord* r) { return TileEntities()[r->nObject]; }
@@ -466,6 +484,65 @@ TEST_F(Hands, ANameWithTagsStaysInsideItsLabel) {
   std::memset(plate.szUserName, 'W', sizeof plate.szUserName);
   table.DrawInfoText(1);
   EXPECT_EQ(cd->width, 200);
+}
+
+// ---- the local draw's flight ---------------------------------------------------------
+
+// The drawn tile flies in large on the spare sprite from 10 px up and left of
+// the drawn place's centre; the display ends only once it has arrived.
+TEST_F(Hands, TheLocalDrawFliesTheSpareSpriteBeforeItsDisplayEnds) {
+  Start();
+  Deal(3, {1, 2, 3, 10, 11, 12, 19, 20, 21, 28, 29, 30, 100});
+  table.LayoutSeat(3);
+  Entity* spare = table.GetSpareTile();
+  ASSERT_NE(spare, nullptr);
+  ASSERT_EQ(table.GetSpareTileSprite(), spare);
+  table.ShowEntity(spare, FALSE);
+  Frames(2);
+  table.Places().wall[41].bUsed = 1;
+  table.drawAnswer = {0, 5, 41, 0, 0, 0, 0, 0};
+
+  ASSERT_EQ(table.DoDraw(), 1);
+  const TileRecord& drawn = Hand(3, 0);
+  EXPECT_EQ(drawn.nFace, 5);
+  const TileMetrics& m = table.Metrics();
+  const RECT area = Area(3);
+  const int cx = area.left + drawn.nX + m.largeW / 2, cy = area.top + drawn.nY + m.largeH / 2;
+  EXPECT_TRUE(spare->IsVisible());
+  EXPECT_EQ(spare->GetX(), cx - 10);
+  EXPECT_EQ(spare->GetY(), cy - 10);
+  const PictureData* pd = PictureEntity(*spare).Data();
+  ASSERT_NE(pd, nullptr);
+  EXPECT_EQ(pd->pictureId, table.GetSkinPicture(PIC_LARGE));
+  EXPECT_EQ(pd->sourceX, table.GetTileFrame(5) * m.largeW);
+  EXPECT_EQ(pd->width, m.largeW);
+  EXPECT_EQ(pd->height, m.largeH);
+
+  Frames(1);
+  EXPECT_TRUE(table.drawEnds.empty()) << "the display ends only after the flight";
+  EXPECT_NE(spare->GetX(), cx);
+  Frames(30);
+  ASSERT_EQ(table.drawEnds.size(), 1u);
+  EXPECT_EQ(table.drawEnds[0].x, cx);
+  EXPECT_EQ(table.drawEnds[0].y, cy);
+  EXPECT_FALSE(spare->IsVisible()) << "hidden once the drawn place is laid out";
+
+  // A discard shows its tile large on the place it left until the shown place is drawn.
+  int index = -1;
+  for (int i = 1; i < kHandPlaces; ++i)
+    if (Hand(3, i).bUsed && Hand(3, i).bStand && Hand(3, i).nFace == 100) index = i;
+  ASSERT_GE(index, 0);
+  const int px = area.left + Hand(3, index).nX + m.largeW / 2, py = area.top + Hand(3, index).nY + m.largeH / 2;
+  table.discardReply = MJ_RESULT_OK;
+  ASSERT_EQ(table.DoDiscard(index), 1);
+  EXPECT_TRUE(spare->IsVisible());
+  EXPECT_EQ(spare->GetX(), px);
+  EXPECT_EQ(spare->GetY(), py);
+  EXPECT_EQ(spare->GetZ(), 1800);
+  EXPECT_EQ(PictureEntity(*spare).Data()->sourceX, table.GetTileFrame(100) * m.largeW);
+  Frames(3);
+  EXPECT_FALSE(spare->IsVisible());
+  EXPECT_EQ(table.Places().shown[3].nFace, 100);
 }
 
 // ---- pools and binding ------------------------------------------------------------------
