@@ -46,9 +46,9 @@ class MahjongVariantTable : public MahjongTableGame {
   // pane's clock still ticks.
   virtual void ResetForNextHand();
   INT OnOtherControl(UINT id, UINT_PTR parameter, UINT target) override;
-  // A picture button posting `message` on a click; its control, null when
-  // the picture gives no entity.
-  virtual Control* CreateButton(const char* picture, UINT message, const char* tooltip, UINT drawFlags);
+  // A picture button posting `message` on a click, with the table's press
+  // and hover sounds; null when the picture gives no entity.
+  virtual Button* CreateButton(const char* picture, UINT message, const char* tooltip, UINT drawFlags);
   // The information panel and the turn clock's face; their pieces fill these.
   virtual void HideInfoPanel() {}
   virtual void HideClockFace() {}

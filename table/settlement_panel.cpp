@@ -2,6 +2,7 @@
 // settlement panel with its 确定 button, the ready icons, and the way back
 // to waiting for the next hand.
 #include <algorithm>
+#include <memory>
 
 #include "client/app/game_app.h"
 #include "client/seats/game_info.h"
@@ -9,6 +10,8 @@
 #include "engine/core/control.h"
 #include "engine/core/entity.h"
 #include "engine/core/kinds.h"
+#include "engine/core/widgets.h"
+#include "engine/core/world.h"
 #include "table/mahjong_variant_table.h"
 #include "table/settlement.h"
 
@@ -17,6 +20,8 @@ namespace {
 constexpr UINT kConfirmMessage = 210062;
 constexpr UINT kPanelDragMessage = 210063;
 constexpr UINT kResultSound = 29106;
+constexpr UINT kPressSound = 29010;
+constexpr UINT kEnterSound = 29011;
 constexpr int kOffScreen = -100000;
 constexpr int kButtonBelowCentre = 167;
 
@@ -81,33 +86,29 @@ void MahjongVariantTable::CreateSceneParts() {
     SetControlMessage(ApplyControl(panel->GetId(), 0), IE_LDRAG, kPanelDragMessage);
   }
   LoadTablePicture("确定.pps", "确定", 0xFF00FF);
-  if (Control* button = CreateButton("确定", kConfirmMessage, "", 0)) {
-    m_nSettlementButton = button->id;
-    if (button->entity) {
-      button->entity->SetZ(11);
-      button->entity->Commit();
-    }
+  if (Button* button = CreateButton("确定", kConfirmMessage, "", 0)) {
+    m_nSettlementButton = button->GetControlId();
+    button->SetZ(11);
   }
 }
 
-// Until the engine's picture button widget is in, a picture entity whose
-// control posts the message on a click stands for it.
-Control* MahjongVariantTable::CreateButton(const char* picture, UINT message, const char* tooltip, UINT drawFlags) {
-  const PictureRef frame = GetPictureFrameRectByName(picture, 0);
-  Entity* entity = CreatePictureEntity(4, kOffScreen, kOffScreen, frame.pictureId, frame.sourceX, frame.sourceY,
-                                       frame.width, frame.height, 0, 0xFF00FF);
-  if (!entity) return nullptr;
-  Control* control = ApplyControl(entity->GetId(), 0);
-  if (!control) return nullptr;
-  SetControlMessage(control, IE_CLICK, message);
-  entity->SetFlags(drawFlags);
-  if (tooltip && *tooltip) {
-    control->SetSlot(IE_HOVER, 91, 0, 0);
-    control->SetSlot(IE_HOVEREND, 92, 0, 0);
+Button* MahjongVariantTable::CreateButton(const char* picture, UINT message, const char* tooltip, UINT drawFlags) {
+  Button* button = RegisterEngineObject(GetSceneWorld(), std::make_unique<Button>());
+  if (!button->Create(picture, message, 0, 0)) {
+    button->Destroy();
+    return nullptr;
   }
-  entity->SetZ(100000);
-  entity->Commit();
-  return control;
+  // The leave sound is a boolean on purpose: it names no sound, so leaving is silent.
+  button->SetSounds(ScriptValue(INT(kPressSound)), ScriptValue(INT(kEnterSound)), ScriptValue(false));
+  if (Entity* entity = button->GetEntity()) entity->SetFlags(drawFlags);
+  if (tooltip && *tooltip) {
+    button->SetTag(tooltip);
+    const auto tag = reinterpret_cast<UINT_PTR>(button->GetTag().c_str());
+    button->GetControl()->SetSlot(IE_HOVER, 91, 0, tag);
+    button->GetControl()->SetSlot(IE_HOVEREND, 92, 0, tag);
+  }
+  button->SetZ(100000);
+  return button;
 }
 
 Entity* MahjongVariantTable::GetReadyIcon(int chair) {

@@ -10,6 +10,8 @@
 #include "engine/core/control.h"
 #include "engine/core/entity.h"
 #include "engine/core/kinds.h"
+#include "engine/core/widgets.h"
+#include "engine/core/world.h"
 #include "table/settlement.h"
 #include "tests/client/app/app_doubles.h"
 #include "tests/table/table_doubles.h"
@@ -228,6 +230,7 @@ class SettlementPanel : public table_harness::TableHarness {
   // (`extra` messages) and the result with the body tokens `result`.
   ::testing::AssertionResult Start(const std::string& before, const std::string& result, int extra = 0) {
     if (!HaveAssets()) return ::testing::AssertionFailure() << "no asset tree";
+    UseAssets();
     WriteIni(table_harness::kClassicSkin);
     auto started = StartTable(&table);
     if (!started) return started;
@@ -311,15 +314,44 @@ TEST_F(SettlementPanel, ConfirmHidesThePanelAndResets) {
   EXPECT_FALSE(table.Has("OnCmdStart"));
 }
 
-// A click on the button itself reaches the same message.
-TEST_F(SettlementPanel, TheButtonsClickPostsConfirm) {
+// The button itself: hover and press play the table's sounds, leaving plays
+// nothing (its leave sound is a boolean), its picture shows the state, and a
+// click reaches the same message.
+TEST_F(SettlementPanel, TheButtonSoundsItsStatesAndItsClickConfirms) {
   if (!HaveAssets()) GTEST_SKIP() << "the asset tree was not built";
   ASSERT_TRUE(Start("", kDiscardWin));
-  const ControlSlot* slot = table.GetSettlementButton()->GetSlot(IE_CLICK);
-  ASSERT_NE(slot, nullptr);
-  EXPECT_EQ(slot->message, 210062u);
+  app.m_pMainWnd = &frame;
+  Control* button = table.GetSettlementButton();
+  ASSERT_NE(button, nullptr);
+  ASSERT_NE(dynamic_cast<Button*>(button->owner), nullptr);
   EXPECT_EQ(ButtonEntity()->GetZ(), 11);
   EXPECT_EQ(table.GetSettlementPanel()->GetZ(), 10);
+  struct Step {
+    UINT event;
+    const char* sound;  // the resource played, null for none
+    int frame;
+  };
+  for (const Step& step : {Step{IE_ENTER, "resource:29011", 1}, Step{IE_LEAVE, nullptr, 0},
+                           Step{IE_LDOWN, "resource:29010", 2}, Step{IE_LUP, nullptr, 1}}) {
+    platform::sound::testing::Reset();
+    table.GetSceneWorld().PostMessageTo(button->id, step.event, 0, 0);
+    Frames(1);
+    const std::vector<platform::sound::testing::EffectRecord> sounds = Sounds();
+    if (step.sound) {
+      ASSERT_EQ(sounds.size(), 1u) << step.event;
+      EXPECT_EQ(sounds[0].source, step.sound);
+    } else {
+      EXPECT_TRUE(sounds.empty()) << step.event << " played " << sounds[0].source;
+    }
+    EXPECT_EQ(PictureEntity(*ButtonEntity()).GetFrame(), step.frame) << step.event;
+  }
+  table.calls.clear();
+  table.GetSceneWorld().PostMessageTo(button->id, IE_CLICK, 0, 0);
+  Frames(2);
+  EXPECT_FALSE(table.GetSettlementPanel()->IsVisible());
+  EXPECT_FALSE(ButtonEntity()->IsVisible());
+  EXPECT_TRUE(table.Has("ResetTable"));
+  EXPECT_TRUE(table.Has("ShowStartButton"));
 }
 
 TEST_F(SettlementPanel, TrusteeModeSkipsThePanelAndStartsAgain) {
