@@ -1,0 +1,236 @@
+// Server notifications handed to the client's dispatch with a real table in
+// the engine's pane on the headless display. An input is a run of records:
+// a 32-bit id (one outside the protocol picks a notification of the
+// catalogue by its value), a 16-bit length, then the body (cut short by the
+// input's end). The table's pictures are plain bitmaps the target writes
+// once into a folder of its own, so no asset tree is needed.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "client/app/game_app.h"
+#include "client/connection/mj_game_connection.h"
+#include "client/frame/game_frame.h"
+#include "client/frame/notify_handler.h"
+#include "client/panes/engine_table_view.h"
+#include "client/protocol/game_protocol.h"
+#include "client/seats/game_info.h"
+#include "client/seats/table_players.h"
+#include "net/vek_socket.h"
+#include "platform/kernel/clock.h"
+#include "platform/kernel/fakes.h"
+#include "platform/user/msgbox.h"
+#include "platform/user/testing.h"
+#include "table/mahjong_variant_table.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Requests the table sends find no server: they fail at once.
+class FuzzConnection : public CMJAppConnection {
+ public:
+  int GetRequestTimeout(int) override { return 0; }
+  int GetConnectTimeout() override { return 0; }
+};
+
+class FuzzApp : public CGameApp {
+ public:
+  FuzzApp() : CGameApp("Kelo", 1, 2, 21336) {}
+  FuzzConnection connection;
+  CMJAppGameInfo info;
+  CMJAppTablePlayers players;
+  CMJAppNotifyHandler notify;
+  MahjongVariantTable* table = nullptr;
+
+  GameServerLink* GetConnection() override { return &connection; }
+  TableGame* GetGame() override { return table; }
+  CMJAppGameInfo* GetGameInfo() override { return &info; }
+  CMJAppTablePlayers* GetTablePlayers() override { return &players; }
+  CGameNotifyHandler* GetNotifyHandler() override { return &notify; }
+  void* GetGameOptions() override { return info.GetOptionRecord(); }
+  BOOL IsSilence() override { return TRUE; }
+  void Wait(DWORD) override {}
+  GamePlayerRecord* Seated() { return m_players; }
+  void SetHallWindow(HWND hall) { m_hHallWnd = hall; }
+};
+
+class FuzzFrame : public CGameFrameWnd {
+ public:
+  CMJGameTableView2* pane = nullptr;
+  CWnd* GetTableView() override { return pane; }
+  HWND GetChatWindow() override { return nullptr; }
+
+ protected:
+  // A notification that ends the program closes the frame; the run goes on
+  // with the table as it stands instead of with a shut-down engine.
+  LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+    return msg == WM_CLOSE ? 0 : CGameFrameWnd::WindowProc(msg, w, l);
+  }
+};
+
+// Picture sizes of the classic skin where the table cuts a picture into
+// frames; every other picture is a small square.
+const std::map<std::string, std::pair<int, int>>& Sizes() {
+  static const std::map<std::string, std::pair<int, int>> sizes = {
+      {"TableCloth0.bmp", {744, 710}}, {"clock.bmp", {65, 65}},          {"clock_hand.bmp", {448, 56}},
+      {"mj_back0.bmp", {33, 36}},      {"mj_back1.bmp", {26, 36}},       {"mj_joker.bmp", {54, 77}},
+      {"mj_large1024.bmp", {2538, 77}}, {"mj_large800.bmp", {1974, 60}}, {"mj_middle0.bmp", {1551, 32}},
+      {"mj_middle1.bmp", {1222, 36}},  {"mj_middle2.bmp", {1551, 32}},   {"mj_middle3.bmp", {1222, 36}},
+      {"mj_side0.bmp", {19, 49}},      {"mj_side1.bmp", {26, 37}},       {"mj_side2.bmp", {19, 49}},
+      {"mj_small0.bmp", {1034, 23}},   {"mj_small1.bmp", {799, 26}},     {"mj_smallback0.bmp", {22, 23}},
+      {"mj_smallback1.bmp", {17, 26}}, {"clock_digit.bmp", {80, 17}},    {"hu.bmp", {96, 96}},
+  };
+  return sizes;
+}
+
+void Put32(std::vector<char>& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+}
+
+// A grey 24-bit bitmap, bottom-up, rows padded to four bytes.
+void WriteBitmap(const fs::path& path, int w, int h) {
+  const uint32_t row = (static_cast<uint32_t>(w) * 3 + 3) & ~3u;
+  std::vector<char> out = {'B', 'M'};
+  Put32(out, 54 + row * h);
+  Put32(out, 0);
+  Put32(out, 54);
+  Put32(out, 40);
+  Put32(out, w);
+  Put32(out, h);
+  Put32(out, 1 | (24 << 16));
+  Put32(out, 0);
+  Put32(out, row * h);
+  for (int i = 0; i < 4; ++i) Put32(out, 0);
+  out.resize(out.size() + row * h, static_cast<char>(0x80));
+  std::ofstream(path, std::ios::binary).write(out.data(), static_cast<std::streamsize>(out.size()));
+}
+
+std::string Windows(std::string p) {
+  for (char& c : p)
+    if (c == '/') c = '\\';
+  return p;
+}
+
+class FuzzTable : public MahjongVariantTable {
+ public:
+  explicit FuzzTable(fs::path folder) : folder_(std::move(folder)) {}
+
+ protected:
+  // Every picture the table asks for becomes a bitmap of its own name (a
+  // numbered one: some are .pps pictures, and file names carry GBK bytes).
+  UINT LoadTablePicture(const char* file, const char* name, COLORREF key) override {
+    auto it = Sizes().find(file ? file : "");
+    const auto size = it != Sizes().end() ? it->second : std::pair<int, int>{64, 64};
+    const fs::path path = folder_ / ("p" + std::to_string(count_++) + ".bmp");
+    if (!fs::exists(path)) WriteBitmap(path, size.first, size.second);
+    return LoadPicture(Windows(path.string()).c_str(), TRUE, name, key, FALSE);
+  }
+
+ private:
+  fs::path folder_;
+  int count_ = 0;
+};
+
+struct Harness {
+  FuzzApp app;
+  FuzzTable* table = nullptr;
+  CWnd lobby;
+  std::vector<int> notifications;
+};
+
+fs::path& Root() {
+  static fs::path root;
+  return root;
+}
+
+// One table for the whole run: a table shut down and made again does not
+// come back the same within one process, and the program makes one.
+Harness* Start() {
+  char tmpl[] = "/tmp/fuzz_table_notify_XXXXXX";
+  if (!mkdtemp(tmpl)) std::abort();
+  const fs::path root = Root() = tmpl;
+  std::atexit([] {
+    std::error_code ec;
+    fs::remove_all(Root(), ec);
+  });
+  fs::create_directories(root / "bin");
+  fs::create_directories(root / "pictures");
+  std::ofstream(root / "bin" / "Kelo.ini") << "[SKIN]\nStyle0=Classic\nDefault=0\n";
+  platform::fakes::SetModulePath((root / "bin" / "mjclient").string());
+  platform::fakes::RecordSpawns(true);
+  platform::testing::SetMessageBoxHook([](const platform::testing::MessageBoxCall&) { return IDOK; });
+  platform::fakes::SetCommandLine("12|127.0.0.1|7|0|0|1001|3|0|0");
+
+  auto* h = new Harness;
+  FuzzApp& app = h->app;
+  if (!app.ParseLobbyCommandLine()) std::abort();
+  app.Seated()[0].nUserID = 1001;
+  app.Seated()[0].nChairNo = 0;
+  CVekSocket::RegisterWindowClass();
+  app.connection.SetupCipher();
+  app.connection.SetNotifyThread(::GetCurrentThreadId());
+  platform::clock::SetManual(1000000);
+  app.SetSeatCount(4);
+  h->lobby.CreateEx(0, AfxRegisterWndClass(0), "lobby", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
+  app.SetHallWindow(h->lobby.GetSafeHwnd());
+
+  h->table = new FuzzTable(root / "pictures");
+  app.table = h->table;
+  auto* frame = new FuzzFrame;
+  if (!frame->Create(nullptr, "table", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1024, 768))) std::abort();
+  app.m_pMainWnd = frame;
+  auto* pane = new CMJGameTableView2;
+  if (!pane->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 1024, 768), frame, AFX_IDW_PANE_FIRST,
+                    nullptr))
+    std::abort();
+  frame->pane = pane;
+  if (!pane->AttachEngine(h->table)) std::abort();
+  pane->SendMessage(WM_VIEW_INIT);
+  platform::testing::RunUntilIdle();
+  if (!h->table->IsReady()) std::abort();
+
+  size_t count = 0;
+  const GameMessageInfo* all = GameMessages(&count);
+  for (size_t i = 0; i < count; ++i)
+    if (all[i].kind != MessageKind::Request) h->notifications.push_back(all[i].id);
+  return h;
+}
+
+Harness& TheHarness() {
+  static Harness* harness = Start();
+  return *harness;
+}
+
+uint32_t Read(const uint8_t* p, int bytes) {
+  uint32_t v = 0;
+  for (int i = 0; i < bytes; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * i);
+  return v;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Harness& h = TheHarness();
+  size_t at = 0;
+  while (size - at >= 6) {
+    int id = static_cast<int>(Read(data + at, 4));
+    size_t length = Read(data + at + 4, 2);
+    at += 6;
+    if (length > size - at) length = size - at;
+    if (!FindGameMessage(id)) id = h.notifications[static_cast<uint32_t>(id) % h.notifications.size()];
+    // The body in a block of its own length, so a read past it is seen.
+    std::vector<uint8_t> body(data + at, data + at + length);
+    h.app.notify.Dispatch(id, body.empty() ? nullptr : body.data(), body.size());
+    at += length;
+    platform::testing::RunFor(h.table->GetFrameInterval());
+  }
+  return 0;
+}
