@@ -680,9 +680,6 @@ class MahjongTableGame : public MahjongTableBase {
   // The shown tile of a seat goes to its discards, as the next draw does.
   void MoveShownToDiscards(int seat);
   void TakeWallPlace(int place);
-  // Sprites the scene parts make and a game start hides (null until made).
-  Entity* m_pInfoPlane = nullptr;
-  Entity* m_pClockRoot = nullptr;
 
   // ---- claims ----
   // The kong declaration; the running class also sets the claim time on a

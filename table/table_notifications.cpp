@@ -101,8 +101,9 @@ void MahjongTableGame::BeginHand(Entity* const* readyIcons) {
   ResetTable();
   RestoreFlowers();
   RestoreOwnHand();
-  if (m_pInfoPlane) ShowEntity(m_pInfoPlane, FALSE);
-  if (m_pClockRoot) ShowEntity(m_pClockRoot, FALSE);
+  // Looked up by id: after a shutdown the sprites are gone and nothing is hidden.
+  if (Entity* panel = GetEntity(m_infoPanel)) ShowEntity(panel, FALSE);
+  if (Entity* clock = GetClockRoot()) ShowEntity(clock, FALSE);
   RedrawTable(1);
   SetHandRunning();
   // The opening's steps still queued for the last hand see a new generation.

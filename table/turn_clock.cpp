@@ -178,7 +178,6 @@ void MahjongTableGame::CreateClockParts() {
   tens->SetZ(5002);
   ones->SetZ(5002);
   m_clockRoot = root->GetId();
-  m_pClockRoot = root;
   m_clockHand = hand->GetId();
   m_clockTens = tens->GetId();
   m_clockOnes = ones->GetId();
