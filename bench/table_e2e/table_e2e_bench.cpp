@@ -337,11 +337,7 @@ void BM_ClientPeakMemoryOverHand(benchmark::State& state) {
     run.Server().WaitForLine("recv id=201160 GAME_START", table_run::Clock::now() + std::chrono::seconds(10));
     state.counters["peak_mb"] = PeakMegabytes(pid);
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    const table_run::Outcome out = run.Finish(std::chrono::seconds(60), until);
-    if (out.server != 0 || out.client != 0) {
-      state.SkipWithError("the run did not end cleanly");
-      break;
-    }
+    // The clean end is the process test's: here the run is stopped.
   }
   std::error_code ec;
   std::filesystem::remove_all(o.programDir, ec);
@@ -375,9 +371,9 @@ int main(int argc, char** argv) {
       std::printf("notifications absorbed by the client: %.0f per second (target >= 1000); bare socket %.0f per "
                   "second; ratio %.2f\n",
                   client, socket, socket > 0 ? client / socket : 0.0);
-    const double idle = t.Counter("BM_ClientIdleTableCpu/iterations:1/manual_time", "cpu_percent");
+    const double idle = t.Counter("BM_ClientIdleTableCpu/iterations:1/repeats:3/manual_time", "cpu_percent");
     if (idle > 0) std::printf("client CPU at an idle table: %.2f%% of a core (target < 3%%)\n", idle);
-    const double peak = t.Counter("BM_ClientPeakMemoryOverHand/iterations:1/manual_time", "peak_mb");
+    const double peak = t.Counter("BM_ClientPeakMemoryOverHand/iterations:1/repeats:3/manual_time", "peak_mb");
     if (peak > 0) std::printf("client peak resident memory over a hand: %.1f MB (target < 200 MB)\n", peak);
   });
   g_client = nullptr;
