@@ -72,6 +72,13 @@ class BenchTable : public MahjongVariantTable {
     RenderFrame();
     EndFrame();
   }
+  // Tiles in the local player's hand places (the local seat is drawn at the bottom, view 3).
+  int LocalHandTiles() {
+    int n = 0;
+    for (int i = 0; i < GetHandRecordCount(); ++i)
+      if (const TileRecord* r = GetTileRecord(2, 3, i)) n += r->bUsed ? 1 : 0;
+    return n;
+  }
   int BoundSprites() {
     int n = 0;
     for (int i = 1; i < kTileEntities; ++i) n += TileEntities()[i].kind != 0 ? 1 : 0;

@@ -65,10 +65,13 @@ void FinishHand() {
 void BM_ReplayHand(benchmark::State& state) {
   if (!Ready(state)) return;
   FinishHand();
+  const int failedBefore = g_client->app.failedRequests;
   for (auto _ : state)
     for (size_t i = 0; i < g_hand.size(); ++i) TakeNext(false);
   state.counters["notices"] = static_cast<double>(g_hand.size());
-  state.counters["failed_requests"] = g_client->app.failedRequests;
+  // The client's own requests (its moves when its clock ran out) find no server.
+  state.counters["failed_requests"] = benchmark::Counter(g_client->app.failedRequests - failedBefore,
+                                                         benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ReplayHand);
 
@@ -88,6 +91,7 @@ void BM_BareRender(benchmark::State& state) {
   FinishHand();
   while (g_next < g_hand.size() / 2) TakeNext(false);
   state.counters["sprites"] = g_client->table.BoundSprites();
+  state.counters["own_tiles"] = g_client->table.LocalHandTiles();
   for (auto _ : state) g_client->table.RenderWhole();
   FinishHand();
 }
