@@ -16,7 +16,8 @@ const char kHelp[] =
     "web server for the advert page and the fake lobby, which starts the client\n"
     "placed in the build's asset tree. Prints the lobby's lines as they come,\n"
     "then the server's and the client's logs; ends with status 0 when the\n"
-    "server, the lobby and the client all ended with 0.\n"
+    "lobby and the client (and, with --hands, the server) ended with 0 or\n"
+    "the --seconds bound stopped the client.\n"
     "  --build DIR     the build folder (build/asan): programs and assets\n"
     "  --table FILE    the table file the server and the lobby read\n"
     "  --headless      the client without a display\n"
@@ -76,5 +77,7 @@ int main(int argc, char** argv) {
   std::printf("== lobby status %d, client status %d\n== client log\n", out.lobby, out.client);
   const std::string log = table_run::ClientLog(run.ProgramDir());
   std::fputs(log.empty() ? "(no log)\n" : platform::GbkToUtf8(log).c_str(), stdout);
-  return out.server == 0 && out.lobby == 0 && out.client == 0 ? 0 : 1;
+  // A client stopped by the lobby's --seconds bound ended as asked.
+  const bool bounded = run.Lobby().WaitForLine("time is up", table_run::Clock::now());
+  return (o.hands == 0 || out.server == 0) && out.lobby == 0 && (out.client == 0 || bounded) ? 0 : 1;
 }

@@ -271,12 +271,17 @@ void Run::StopClient() {
 
 Outcome Run::Finish(Clock::duration grace, Clock::time_point until) {
   Outcome out;
-  // Hands = 0: the server ends when the client has closed.
-  out.server = m_server.Wait(m_options.hands > 0 ? until : Clock::now());
-  if (m_options.hands > 0 && m_lobby.Wait(std::min(until, Clock::now() + grace)) < 0 && !m_lobby.Ended())
-    m_lobby.Say("quit");
-  out.lobby = m_lobby.Wait(until);
-  if (m_options.hands == 0) out.server = m_server.Wait(until);
+  if (m_options.hands > 0) {
+    out.server = m_server.Wait(until);
+    if (m_lobby.Wait(std::min(until, Clock::now() + grace)) < 0 && !m_lobby.Ended()) m_lobby.Say("quit");
+    out.lobby = m_lobby.Wait(until);
+  } else {
+    // Without a hand count the server would wait for the client's return: it is
+    // stopped once the lobby has ended.
+    out.lobby = m_lobby.Wait(until);
+    m_server.Terminate();
+    out.server = m_server.Wait(until);
+  }
   std::string ended;
   if (m_lobby.WaitForLine("client ended status=", Clock::now(), nullptr, &ended))
     out.client = std::atoi(ended.c_str() + std::string("client ended status=").size());
