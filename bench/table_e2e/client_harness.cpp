@@ -91,6 +91,14 @@ DWORD Client::FrameInterval() {
   return interval ? interval : 30;
 }
 
+void Client::RenderAndPresent() {
+  table.RenderWhole();
+  if (!m_frame || !m_frame->pane) return;
+  const RECT screen = table.GetScreenRect();
+  ::InvalidateRect(m_frame->pane->GetSafeHwnd(), &screen, FALSE);
+  ::UpdateWindow(m_frame->pane->GetSafeHwnd());
+}
+
 void Client::Frames(int count) { platform::testing::RunFor(FrameInterval() * static_cast<DWORD>(count)); }
 
 }  // namespace benche2e

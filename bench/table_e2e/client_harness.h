@@ -96,6 +96,9 @@ class Client {
   void Take(int id, const void* body, size_t length);
   // Engine frames on the manual clock.
   void Frames(int count);
+  // The engine's render of the whole screen and its present to the pane, as a
+  // frame step ends, without the step's messages, updates and timers.
+  void RenderAndPresent();
   DWORD FrameInterval();
   BenchApp app;
   BenchTable table;

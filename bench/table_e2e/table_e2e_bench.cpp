@@ -85,14 +85,15 @@ void BM_ClientFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ClientFrame);
 
-// The engine's render of the whole screen at the middle of the same hand.
+// The engine's render of the whole screen at the middle of the same hand,
+// presented to the pane as the frame step does.
 void BM_BareRender(benchmark::State& state) {
   if (!Ready(state)) return;
   FinishHand();
   while (g_next < g_hand.size() / 2) TakeNext(false);
   state.counters["sprites"] = g_client->table.BoundSprites();
   state.counters["own_tiles"] = g_client->table.LocalHandTiles();
-  for (auto _ : state) g_client->table.RenderWhole();
+  for (auto _ : state) g_client->RenderAndPresent();
   FinishHand();
 }
 BENCHMARK(BM_BareRender);
