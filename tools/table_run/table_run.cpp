@@ -76,6 +76,10 @@ bool PlaceClient(const Options& o, std::string* error) {
 
 Program::~Program() {
   Terminate();
+  if (Wait(Clock::now() + std::chrono::seconds(10)) < 0) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_pid > 0 && !m_ended) ::kill(m_pid, SIGKILL);  // it ignored the polite end
+  }
   if (m_waiter.joinable()) m_waiter.join();
   // A grandchild may hold the output open: the reader is told to stop.
   if (m_stop >= 0 && ::eventfd_write(m_stop, 1) != 0) std::perror("table_run: eventfd");
