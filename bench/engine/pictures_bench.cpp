@@ -1,10 +1,15 @@
 // Engine pictures beside their peers: a 40-frame zlib sprite decoded by
 // ParsePps beside zlib's uncompress of the same parts, and PictureLoader on a
-// 744 x 710 BMP and PNG beside the image library's decode alone.
+// 744 x 710 BMP and PNG beside the image library's decode alone. The decode
+// alone stops at the library's 24-bit rows while the loader also writes its
+// 32-bit record, so the BMP is also set beside the decode plus one plain
+// write of a record that size: the least any loader on that decode can do.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "bench/net/ratios.h"
@@ -126,12 +131,25 @@ void Library(benchmark::State& state, const Bytes& file, DWORD type) {
     benchmark::DoNotOptimize(pic.GetBits());
   }
 }
+void DecodeAndFill(benchmark::State& state, const Bytes& file, DWORD type) {
+  for (auto _ : state) {
+    CPicture pic(file.data(), static_cast<DWORD>(file.size()), type);
+    const size_t n = size_t{pic.GetWidth()} * pic.GetHeight();
+    std::unique_ptr<uint32_t[]> record(new uint32_t[n]);
+    std::fill_n(record.get(), n, 0xFF000000u);
+    benchmark::DoNotOptimize(pic.GetBits());
+    benchmark::DoNotOptimize(record.get());
+    benchmark::ClobberMemory();
+  }
+}
 void BM_Loader_Bmp(benchmark::State& s) { Loader(s, Bmp(), ".bmp"); }
 void BM_Library_Bmp(benchmark::State& s) { Library(s, Bmp(), CPICTURE_FORMAT_BMP); }
+void BM_LibraryFill_Bmp(benchmark::State& s) { DecodeAndFill(s, Bmp(), CPICTURE_FORMAT_BMP); }
 void BM_Loader_Png(benchmark::State& s) { Loader(s, Png(), ".png"); }
 void BM_Library_Png(benchmark::State& s) { Library(s, Png(), CPICTURE_FORMAT_PNG); }
 BENCHMARK(BM_Loader_Bmp)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Library_Bmp)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LibraryFill_Bmp)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Loader_Png)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Library_Png)->Unit(benchmark::kMicrosecond);
 
@@ -145,6 +163,8 @@ int main(int argc, char** argv) {
     PrintRatio("40-frame zlib sprite / zlib uncompress of its parts", t("BM_Pps_Parse"), t("BM_Pps_ZlibParts"),
                "<= 1.3");
     PrintRatio("PictureLoader 744x710 BMP / library decode", t("BM_Loader_Bmp"), t("BM_Library_Bmp"), "<= 1.5");
+    PrintRatio("PictureLoader 744x710 BMP / decode + plain record write", t("BM_Loader_Bmp"),
+               t("BM_LibraryFill_Bmp"), "floor 1");
     PrintRatio("PictureLoader 744x710 PNG / library decode", t("BM_Loader_Png"), t("BM_Library_Png"), "<= 1.5");
   });
 }
