@@ -539,6 +539,9 @@ void CPicture::Bitfield2RGBRow(const BYTE* src, long y, DWORD redMask, DWORD gre
       p[1] = g.Get(v);
       p[2] = r.Get(v);
     }
+  } else if (bpp == 32 && redMask == 0x00FF0000 && greenMask == 0x0000FF00 && blueMask == 0x000000FF) {
+    // The usual byte layout: the first three bytes are blue, green, red.
+    for (long x = 0; x < w; x++) d[3 * x] = src[4 * x], d[3 * x + 1] = src[4 * x + 1], d[3 * x + 2] = src[4 * x + 2];
   } else if (bpp == 32) {
     const Channel r(redMask), g(greenMask), b(blueMask);
     for (long x = 0; x < w; x++) {

@@ -163,11 +163,15 @@ bool CPictureBMP::Decode(CPicFile* stream) {
       return true;
     }
 
-    if (Create(static_cast<DWORD>(bi.biWidth), static_cast<DWORD>(height), bitCount, CPICTURE_FORMAT_BMP) ==
-        nullptr) {
+    // Plain rows are read over the whole raster and the short read's rest is
+    // cleared, so only the palette needs clearing first.
+    const bool plainRows = compression == BI_RGB && (bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 24);
+    if (CreateDib(static_cast<DWORD>(bi.biWidth), static_cast<DWORD>(height), bitCount, CPICTURE_FORMAT_BMP,
+                  !plainRows) == nullptr) {
       error = "";  // Create's own text stays
       break;
     }
+    if (plainRows && IsIndexed()) memset(GetPalette(), 0, GetPaletteSize());
     SetXDPI(static_cast<long>(std::floor(bi.biXPelsPerMeter * 0.0254 + 0.5)));
     SetYDPI(static_cast<long>(std::floor(bi.biYPelsPerMeter * 0.0254 + 0.5)));
     if (info.escape) {
@@ -258,7 +262,7 @@ bool CPictureBMP::Decode(CPicFile* stream) {
           error = "unknown compression";
           break;
         }
-        stream->Read(GetBits(0), 1, head.biSizeImage);
+        ReadRows(stream);
         break;
       case 16: {
         DWORD masks[3] = {0x7C00, 0x03E0, 0x001F};
@@ -274,7 +278,7 @@ bool CPictureBMP::Decode(CPicFile* stream) {
       case 8:
         if (offset) stream->Seek(start + offset, PICFILE_SEEK_SET);
         switch (compression) {
-          case BI_RGB: stream->Read(GetBits(0), 1, head.biSizeImage); break;
+          case BI_RGB: ReadRows(stream); break;
           case BI_RLE8: DecodeRle8(stream); break;
           case BI_RLE4: DecodeRle4(stream); break;
           default: error = "compression type not supported"; break;
@@ -289,6 +293,13 @@ bool CPictureBMP::Decode(CPicFile* stream) {
   } while (false);
   if (error != nullptr && error[0] != '\0') SetLastError(error);
   return false;
+}
+
+void CPictureBMP::ReadRows(CPicFile* stream) {
+  BYTE* bits = GetBits(0);
+  const size_t got = stream->Read(bits, 1, head.biSizeImage);
+  // Pixels a short file does not deliver are black.
+  if (got < head.biSizeImage) memset(bits + got, 0, head.biSizeImage - got);
 }
 
 void CPictureBMP::DecodeRle8(CPicFile* stream) {

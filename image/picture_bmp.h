@@ -15,6 +15,8 @@ class CPictureBMP : public CPicture {
                       bool* hasMasks = nullptr);
 
  private:
+  // The raster as stored (uncompressed rows), black where the file ends early.
+  void ReadRows(CPicFile* stream);
   void DecodeRle8(CPicFile* stream);
   void DecodeRle4(CPicFile* stream);
 };

@@ -1,10 +1,16 @@
 // Engine pictures beside their peers: a 40-frame zlib sprite decoded by
 // ParsePps beside zlib's uncompress of the same parts, and PictureLoader on a
-// 744 x 710 BMP and PNG beside the image library's decode alone.
+// 744 x 710 BMP and PNG beside the image library's decode alone. The decode
+// alone stops at the library's 24-bit rows while the loader also writes its
+// 32-bit record, so the BMP is also set beside the decode plus one plain
+// write of a record that size: the least any loader on that decode can do.
+// A 32-bit BMP shows the rows merged with the library's alpha plane.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "bench/net/ratios.h"
@@ -75,26 +81,35 @@ constexpr int kPicW = 744, kPicH = 710;
 
 uint8_t Channel(int x, int y, int c) { return static_cast<uint8_t>((x * (c + 1) + y * (3 - c) + (x * y >> 6)) & 0xFF); }
 
-// A 24-bit BMP, bottom-up, of a busy picture.
-const Bytes& Bmp() {
-  static const Bytes b = [] {
-    const uint32_t row = (kPicW * 3 + 3) & ~3u, data = row * kPicH;
-    Bytes out = {'B', 'M'};
-    ppsw::Put32(out, 54 + data);
-    ppsw::Put32(out, 0);
-    ppsw::Put32(out, 54);
-    ppsw::Put32(out, 40);
-    ppsw::Put32(out, kPicW);
-    ppsw::Put32(out, kPicH);
-    ppsw::Put16(out, 1);
-    ppsw::Put16(out, 24);
-    for (int i = 0; i < 6; ++i) ppsw::Put32(out, 0);
-    for (int y = kPicH - 1; y >= 0; --y) {
-      for (int x = 0; x < kPicW; ++x) out.insert(out.end(), {Channel(x, y, 2), Channel(x, y, 1), Channel(x, y, 0)});
-      out.resize(out.size() + row - kPicW * 3, 0);
+// A BMP, bottom-up, of a busy picture: 24 bits, or 32 with an alpha channel.
+Bytes WriteBmp(int bits) {
+  const uint32_t row = (kPicW * bits / 8 + 3) & ~3u, data = row * kPicH;
+  Bytes out = {'B', 'M'};
+  ppsw::Put32(out, 54 + data);
+  ppsw::Put32(out, 0);
+  ppsw::Put32(out, 54);
+  ppsw::Put32(out, 40);
+  ppsw::Put32(out, kPicW);
+  ppsw::Put32(out, kPicH);
+  ppsw::Put16(out, 1);
+  ppsw::Put16(out, static_cast<uint16_t>(bits));
+  for (int i = 0; i < 6; ++i) ppsw::Put32(out, 0);
+  for (int y = kPicH - 1; y >= 0; --y) {
+    const size_t start = out.size();
+    for (int x = 0; x < kPicW; ++x) {
+      out.insert(out.end(), {Channel(x, y, 2), Channel(x, y, 1), Channel(x, y, 0)});
+      if (bits == 32) out.push_back(static_cast<uint8_t>(x ^ y));
     }
-    return out;
-  }();
+    out.resize(start + row, 0);
+  }
+  return out;
+}
+const Bytes& Bmp() {
+  static const Bytes b = WriteBmp(24);
+  return b;
+}
+const Bytes& Bmp32() {
+  static const Bytes b = WriteBmp(32);
   return b;
 }
 
@@ -126,12 +141,29 @@ void Library(benchmark::State& state, const Bytes& file, DWORD type) {
     benchmark::DoNotOptimize(pic.GetBits());
   }
 }
+void DecodeAndFill(benchmark::State& state, const Bytes& file, DWORD type) {
+  for (auto _ : state) {
+    CPicture pic(file.data(), static_cast<DWORD>(file.size()), type);
+    const size_t n = size_t{pic.GetWidth()} * pic.GetHeight();
+    std::unique_ptr<uint32_t[]> record(new uint32_t[n]);
+    std::fill_n(record.get(), n, 0xFF000000u);
+    benchmark::DoNotOptimize(pic.GetBits());
+    benchmark::DoNotOptimize(record.get());
+    benchmark::ClobberMemory();
+  }
+}
 void BM_Loader_Bmp(benchmark::State& s) { Loader(s, Bmp(), ".bmp"); }
 void BM_Library_Bmp(benchmark::State& s) { Library(s, Bmp(), CPICTURE_FORMAT_BMP); }
+void BM_LibraryFill_Bmp(benchmark::State& s) { DecodeAndFill(s, Bmp(), CPICTURE_FORMAT_BMP); }
 void BM_Loader_Png(benchmark::State& s) { Loader(s, Png(), ".png"); }
 void BM_Library_Png(benchmark::State& s) { Library(s, Png(), CPICTURE_FORMAT_PNG); }
+void BM_Loader_Bmp32(benchmark::State& s) { Loader(s, Bmp32(), ".bmp"); }
+void BM_Library_Bmp32(benchmark::State& s) { Library(s, Bmp32(), CPICTURE_FORMAT_BMP); }
 BENCHMARK(BM_Loader_Bmp)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Library_Bmp)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Loader_Bmp32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Library_Bmp32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LibraryFill_Bmp)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Loader_Png)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Library_Png)->Unit(benchmark::kMicrosecond);
 
@@ -145,6 +177,10 @@ int main(int argc, char** argv) {
     PrintRatio("40-frame zlib sprite / zlib uncompress of its parts", t("BM_Pps_Parse"), t("BM_Pps_ZlibParts"),
                "<= 1.3");
     PrintRatio("PictureLoader 744x710 BMP / library decode", t("BM_Loader_Bmp"), t("BM_Library_Bmp"), "<= 1.5");
+    PrintRatio("PictureLoader 744x710 BMP / decode + plain record write", t("BM_Loader_Bmp"),
+               t("BM_LibraryFill_Bmp"), "floor 1");
+    PrintRatio("PictureLoader 744x710 32-bit BMP / library decode", t("BM_Loader_Bmp32"), t("BM_Library_Bmp32"),
+               "none");
     PrintRatio("PictureLoader 744x710 PNG / library decode", t("BM_Loader_Png"), t("BM_Library_Png"), "<= 1.5");
   });
 }

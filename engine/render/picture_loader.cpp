@@ -68,6 +68,22 @@ __attribute__((target("avx2"))) size_t ExpandRowAvx2(const BYTE* s, BYTE* o, UIN
   return count;
 }
 
+// Eight pixels a step: the colour bytes spread as above, each alpha byte
+// widened into the top byte of its pixel. Returns where it stopped.
+__attribute__((target("avx2"))) UINT MergeRowAvx2(const BYTE* s, const BYTE* a, BYTE* o, UINT width) {
+  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
+                                          0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  UINT x = 0;
+  for (; x + 10 <= width; x += 8) {
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x * 3));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x * 3 + 12));
+    const __m256i p = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1), spread);
+    const __m256i alpha = _mm256_slli_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + x))), 24);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + x * 4), _mm256_or_si256(p, alpha));
+  }
+  return x;
+}
+
 bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
@@ -110,6 +126,31 @@ size_t ExpandRow(const BYTE* s, BYTE* o, UINT width, uint32_t key) {
   return count;
 }
 
+// One row of 24-bit pixels and its alpha plane's row as blue, green, red, alpha.
+void MergeRow(const BYTE* s, const BYTE* a, BYTE* o, UINT width) {
+  UINT x = 0;
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (HasAvx2()) x = MergeRowAvx2(s, a, o, width);
+#endif
+#if defined(__SSE2__)
+  // Four pixels a step; the colour bytes are gathered as in ExpandRow.
+  const __m128i m0 = _mm_setr_epi32(0xFFFFFF, 0, 0, 0), m1 = _mm_setr_epi32(0, 0xFFFFFF, 0, 0);
+  const __m128i m2 = _mm_setr_epi32(0, 0, 0xFFFFFF, 0), m3 = _mm_setr_epi32(0, 0, 0, 0xFFFFFF);
+  const __m128i zero = _mm_setzero_si128();
+  for (; x + 6 <= width; x += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x * 3));
+    const __m128i p = _mm_or_si128(_mm_or_si128(_mm_and_si128(v, m0), _mm_and_si128(_mm_slli_si128(v, 1), m1)),
+                                   _mm_or_si128(_mm_and_si128(_mm_slli_si128(v, 2), m2),
+                                                _mm_and_si128(_mm_slli_si128(v, 3), m3)));
+    int four;
+    std::memcpy(&four, a + x, 4);
+    const __m128i alpha = _mm_unpacklo_epi16(zero, _mm_unpacklo_epi8(zero, _mm_cvtsi32_si128(four)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + x * 4), _mm_or_si128(p, alpha));
+  }
+#endif
+  for (; x < width; ++x) o[x * 4] = s[x * 3], o[x * 4 + 1] = s[x * 3 + 1], o[x * 4 + 2] = s[x * 3 + 2], o[x * 4 + 3] = a[x];
+}
+
 // Colour frames: blue, green, red, then alpha.
 void FillColour(const CPicture& src, BYTE* out, Conversion& c) {
   bool test = true;
@@ -130,6 +171,10 @@ void FillColour(const CPicture& src, BYTE* out, Conversion& c) {
       continue;
     }
     const BYTE* a = rows && c.alpha ? src.AlphaGetPointer(0, from) : nullptr;
+    if (s && a) {
+      MergeRow(s, a, o, c.width);
+      continue;
+    }
     for (UINT x = 0; x < c.width; ++x, o += 4) {
       BYTE b, g, r;
       if (s) {

@@ -23,13 +23,24 @@ int RunUntilIdle(int limit) {
   return n;
 }
 
+namespace {
+
+// A pending quit outranks timers, so a due timer would never be taken and
+// the clock never moved: the run ends there instead.
+bool QuitPending() {
+  MSG msg;
+  return PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
+}
+
+}  // namespace
+
 int RunFor(DWORD ms, int limit) {
   int n = 0;
   if (clock::IsManual()) {
     uint64_t end = clock::NowMs() + ms;
     for (;;) {
       n += RunUntilIdle(limit - n);
-      if (n >= limit) return n;
+      if (n >= limit || QuitPending()) return n;
       std::optional<uint64_t> next;
       {
         user::Lock lk(user::S().mu);
@@ -44,6 +55,7 @@ int RunFor(DWORD ms, int limit) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   for (;;) {
     n += RunUntilIdle(limit - n);
+    if (QuitPending()) return n;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
     if (left <= 0 || n >= limit) return n;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left), QS_ALLINPUT);

@@ -20,7 +20,8 @@ int RunUntilIdle(int limit = 100000);
 
 // Runs the calling thread's loop for `ms`. On the manual clock the clock is
 // moved from one due timer to the next, running until idle at each step, and
-// ends `ms` later; on the real clock it waits in real time.
+// ends `ms` later; on the real clock it waits in real time. A WM_QUIT ends the
+// run early and stays pending.
 int RunFor(DWORD ms, int limit = 1000000);
 
 // The headless screen (1024 × 768 unless set); setting it resets the work area.

@@ -2,6 +2,8 @@
 // palettes, row order, frames and their delays, as the record holds them.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/render/picture_loader.h"
 #include "tests/engine/picture_files.h"
 
@@ -61,12 +63,15 @@ TEST(EnginePictureLoader, ColourBmpKeyedByMagenta) {
 
 TEST(EnginePictureLoader, ColourRowsOfEveryWidthKeepEachPixelAndCountTheKey) {
   // Widths around the steps of the row copies (4 and 8 pixels, reads ending
-  // inside the row), magenta and its near misses at every place.
+  // inside the row), magenta and its near misses at every place, files stored
+  // bottom-up and top-down.
+  for (bool topDown : {false, true})
   for (int width : {1, 5, 6, 7, 9, 10, 11, 13, 17, 18, 26, 33, 64}) {
-    SCOPED_TRACE(width);
+    SCOPED_TRACE(std::to_string(width) + (topDown ? " top-down" : ""));
     fx::Bmp bmp;
     bmp.width = width;
     bmp.height = 3;
+    bmp.topDown = topDown;
     uint32_t seed = static_cast<uint32_t>(width);
     for (int i = 0; i < width * 3; ++i) {
       seed = seed * 1103515245 + 12345;
@@ -86,6 +91,37 @@ TEST(EnginePictureLoader, ColourRowsOfEveryWidthKeepEachPixelAndCountTheKey) {
           << i;
     }
     EXPECT_EQ(info.flags, keyed ? UINT{IMAGE_KEYED} : 0u);
+  }
+}
+
+TEST(EnginePictureLoader, AlphaRowsOfEveryWidthKeepEachPixel) {
+  // 32-bit files: the library's colour rows and alpha plane merge into each
+  // pixel, around the steps of the row copies, in both stored row orders.
+  for (bool topDown : {false, true})
+  for (int width : {1, 5, 6, 7, 9, 10, 11, 13, 17, 18, 33}) {
+    SCOPED_TRACE(std::to_string(width) + (topDown ? " top-down" : ""));
+    fx::Bmp bmp;
+    bmp.width = width;
+    bmp.height = 3;
+    bmp.bpp = 32;
+    bmp.topDown = topDown;
+    uint32_t seed = static_cast<uint32_t>(width) + 100;
+    for (int i = 0; i < width * 3; ++i) {
+      seed = seed * 1103515245 + 12345;
+      bmp.px.push_back(seed ^ (seed << 9));  // 0xAARRGGBB
+    }
+    bmp.px[0] |= 0xFF000000;  // some alpha is never zero: kept as the file holds it
+    bmp.px.back() = 0x00FF00FF;  // magenta, keyed only by its alpha
+    const Bytes file = fx::Encode(bmp);
+    Fresh info;
+    ASSERT_EQ(PictureLoader().LoadMemory(file.data(), file.size(), ".bmp", info), 1);
+    EXPECT_EQ(info.flags, UINT{IMAGE_KEYED | IMAGE_ALPHA});
+    for (int i = 0; i < width * 3; ++i) {
+      const uint32_t v = bmp.px[static_cast<size_t>(i)];
+      ASSERT_EQ(Bgra(info, i % width, i / width), (Bytes{static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
+                                                         static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)}))
+          << i;
+    }
   }
 }
 

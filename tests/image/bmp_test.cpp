@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -471,6 +472,50 @@ TEST(Bmp, ColourTables) {
   EXPECT_EQ(three.GetPaletteColor(2).rgbGreen, few.palette[2].rgbGreen);
   EXPECT_EQ(three.GetPaletteColor(3).rgbGreen, 0);
   EXPECT_EQ(three.GetPaletteColor(0).rgbReserved, 0);
+}
+
+TEST(Bmp, ShortFilesEndInBlack) {
+  // Uncompressed rows cut anywhere: what the file holds is kept, the rest of
+  // the raster and of the palette is zero, bottom-up and top-down alike.
+  struct Case {
+    int bpp;
+    bool topDown;
+  } cases[] = {{1, false}, {4, false}, {8, false}, {8, true}, {24, false}, {24, true}};
+  for (const Case& c : cases) {
+    fx::Bmp m = Random(7, 5, c.bpp, 40 + c.bpp);
+    m.topDown = c.topDown;
+    const Bytes file = fx::Encode(m);
+    DWORD stored32;
+    memcpy(&stored32, file.data() + 10, 4);
+    const size_t offset = stored32;
+    const size_t rowBytes = (7 * static_cast<size_t>(c.bpp) + 31) / 32 * 4, raster = rowBytes * 5;
+    ASSERT_EQ(file.size(), offset + raster);
+    for (size_t cut : {size_t{54 + 2}, offset, offset + 1, offset + rowBytes + 3, file.size() - 1}) {
+      SCOPED_TRACE(std::to_string(c.bpp) + (c.topDown ? " top-down" : "") + " cut at " + std::to_string(cut));
+      CPicture full = DecodeBytes(file);  // leaves its pixels behind in freed memory
+      ASSERT_TRUE(full.IsValid());
+      const std::vector<RGBQUAD> fullPalette(full.GetPalette(), full.GetPalette() + full.GetNumColors());
+      full.Destroy();
+      const Bytes cutFile(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut));
+      CPicture pic = DecodeBytes(cutFile);
+      ASSERT_TRUE(pic.IsValid());
+      // Rows in file order: what was delivered, then zeros.
+      std::vector<BYTE> stored(raster, 0);
+      if (cut > offset) memcpy(stored.data(), file.data() + offset, cut - offset);
+      for (size_t r = 0; r < 5; r++) {
+        const size_t from = (c.topDown ? 4 - r : r) * rowBytes;
+        EXPECT_EQ(0, memcmp(pic.GetBits(static_cast<DWORD>(r)), stored.data() + from, rowBytes)) << "row " << r;
+      }
+      const size_t entries = cut > 54 ? (std::min<size_t>(cut, offset) - 54) / 4 : 0;
+      for (size_t i = 0; i < pic.GetNumColors(); i++) {
+        const RGBQUAD q = pic.GetPaletteColor(static_cast<long>(i));
+        const RGBQUAD want = i < entries ? fullPalette[i] : RGBQUAD{0, 0, 0, 0};
+        EXPECT_EQ(std::vector<int>({q.rgbBlue, q.rgbGreen, q.rgbRed, q.rgbReserved}),
+                  std::vector<int>({want.rgbBlue, want.rgbGreen, want.rgbRed, want.rgbReserved}))
+            << "entry " << i;
+      }
+    }
+  }
 }
 
 TEST(Bmp, MessagesAndEscapes) {

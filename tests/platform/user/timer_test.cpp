@@ -33,6 +33,22 @@ TEST_F(Timers, ReturnTheIdGivenAndKeepAMinimumPeriod) {
   EXPECT_EQ(Ticks(h, 1), 11);
 }
 
+TEST_F(Timers, APendingQuitEndsARunWithADueTimer) {
+  HWND h = Top();
+  SetTimer(h, 1, 10, nullptr);
+  RunFor(10);
+  ASSERT_EQ(Ticks(h, 1), 1);
+  PostQuitMessage(4);
+  platform::clock::Advance(10);  // due, but the quit comes first
+  RunFor(1000);
+  EXPECT_EQ(Ticks(h, 1), 1);
+  MSG quit;
+  ASSERT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(quit.wParam, 4u);
+  RunFor(10);
+  EXPECT_EQ(Ticks(h, 1), 2);
+}
+
 TEST_F(Timers, OneTickAfterABlockedThreadNotABurst) {
   HWND h = Top();
   SetTimer(h, 1, 100, nullptr);
