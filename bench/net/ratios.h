@@ -17,12 +17,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> ns;
   std::map<std::string, double> rate;
+  std::map<std::string, double> cpu;
+  std::map<std::string, std::map<std::string, double>> counters;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       if (r.error_occurred || !(r.iterations || r.run_type == Run::RT_Aggregate)) continue;
       ns[r.benchmark_name()] = r.GetAdjustedRealTime();
+      cpu[r.benchmark_name()] = r.GetAdjustedCPUTime();
       auto it = r.counters.find("per_second");
       if (it != r.counters.end()) rate[r.benchmark_name()] = it->second.value;
+      for (const auto& [key, counter] : r.counters) counters[r.benchmark_name()][key] = counter.value;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -56,6 +60,15 @@ class Figures {
   explicit Figures(const RatioReporter& reporter) : reporter_(reporter) {}
   double operator()(const std::string& name) const { return Median(reporter_.ns, name); }
   double Rate(const std::string& name) const { return Median(reporter_.rate, name); }
+  double Cpu(const std::string& name) const { return Median(reporter_.cpu, name); }
+  // A counter of the run (its median when repeated); 0 when absent.
+  double Counter(const std::string& name, const std::string& key) const {
+    auto it = reporter_.counters.find(name + "_median");
+    if (it == reporter_.counters.end()) it = reporter_.counters.find(name);
+    if (it == reporter_.counters.end()) return 0.0;
+    auto c = it->second.find(key);
+    return c == it->second.end() ? 0.0 : c->second;
+  }
 
  private:
   const RatioReporter& reporter_;

@@ -20,6 +20,7 @@
 #include "platform/kernel/module.h"
 #include "platform/kernel/object.h"
 #include "platform/kernel/path_map.h"
+#include "platform/kernel/thread.h"
 
 extern char** environ;
 
@@ -296,6 +297,17 @@ BOOL CreateProcessA(LPCSTR app, LPSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECU
   auto p = std::make_shared<ProcessObject>();
   Reap(pid, p);
   FillInfo(info, p, pid);
+  return TRUE;
+}
+
+BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
+  auto p = platform::FindObjectAs<ProcessObject>(process);
+  if (!p || !exitCode) {
+    SetLastError(p ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> lock(platform::SyncMutex());
+  *exitCode = p->ended_ ? static_cast<DWORD>(p->exitCode_) : STILL_ACTIVE;
   return TRUE;
 }
 

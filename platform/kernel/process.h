@@ -66,6 +66,10 @@ inline BOOL CreateProcess(LPCSTR app, LPSTR commandLine, LPSECURITY_ATTRIBUTES p
                         currentDir, startup, info);
 }
 
+// STILL_ACTIVE while the started program runs, then its exit status (1 when a
+// signal ended it).
+BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
+
 constexpr INT_PTR SE_ERR_FNF = 2;
 constexpr INT_PTR SE_ERR_NOASSOC = 31;
 

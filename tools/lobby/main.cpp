@@ -123,7 +123,9 @@ LRESULT CALLBACK LobbyProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     }
     case WM_TIMER:
       if (w == kWatchTimer && WaitForSingleObject(g_client.hProcess, 0) == WAIT_OBJECT_0) {
-        Say("client ended");
+        DWORD status = 0;
+        GetExitCodeProcess(g_client.hProcess, &status);
+        Say("client ended status=" + std::to_string(status));
         DestroyWindow(h);
       } else if (w == kDeadlineTimer) {
         Say("time is up");
@@ -168,6 +170,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   Say("start " + platform::GbkToUtf8(cmd));
+  Say("client pid=" + std::to_string(g_client.dwProcessId));
   SetTimer(self, kWatchTimer, 100, nullptr);
   if (g_opts.seconds > 0) SetTimer(self, kDeadlineTimer, static_cast<UINT>(g_opts.seconds) * 1000u, nullptr);
 

@@ -25,7 +25,7 @@ TEST(TwoProcesses, LobbyStartsTheClientWhichReportsAndHandlesAPlayerExit) {
   std::vector<std::string> lines;
   for (std::string line = lobby.Line(30000); !line.empty(); line = lobby.Line(30000)) {
     lines.push_back(line);
-    if (line == "client ended" || line == "time is up") break;
+    if (line.rfind("client ended", 0) == 0 || line == "time is up") break;
   }
   EXPECT_EQ(lobby.Wait(10000), 0);
   std::string all;

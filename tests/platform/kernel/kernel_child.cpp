@@ -44,5 +44,5 @@ int main(int argc, char**) {
   if (!f) return 1;
   std::fprintf(f, "%s\n%s\n%d\n%s", g_early, GetCommandLineA(), argc, g_staticUse.c_str());
   std::fclose(f);
-  return 0;
+  return 40 + argc;  // the parent reads it back as the exit status
 }

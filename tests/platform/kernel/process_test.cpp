@@ -143,6 +143,27 @@ TEST_F(Processes, ChildGetsTheCommandLineAsItsOnlyArgument) {
   EXPECT_EQ(Read("child.ini"), "[exit]\r\nlayer=ok\r\n");
 }
 
+TEST_F(Processes, ExitCodeIsTheStatusOnceEnded) {
+  std::string app = Backslashed(KERNEL_CHILD_PATH);
+  std::string dir = Win("");
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  char arg[] = "x";
+  ASSERT_TRUE(CreateProcessA(app.c_str(), arg, nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi));
+  DWORD code = 0;
+  ASSERT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+  ASSERT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
+  ASSERT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+  EXPECT_EQ(code, 42u);  // two arguments
+  CloseHandle(pi.hThread);
+  EXPECT_FALSE(GetExitCodeProcess(pi.hProcess, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  CloseHandle(pi.hProcess);
+  EXPECT_FALSE(GetExitCodeProcess(pi.hProcess, &code));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
 TEST_F(Processes, MissingProgramFails) {
   PROCESS_INFORMATION pi{};
   char arg[] = "x";

@@ -1,0 +1,317 @@
+#include "tools/table_run/table_run.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace table_run {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path GameDir(const Options& o) {
+  return o.programDir.empty() ? fs::path(o.buildDir) / "assets" / "game" : fs::path(o.programDir);
+}
+
+bool Link(const fs::path& target, const fs::path& link, std::string* error) {
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(link, ec))) return true;
+  fs::create_directory_symlink(target, link, ec);
+  if (ec) *error = "cannot link " + link.string() + ": " + ec.message();
+  return !ec;
+}
+
+}  // namespace
+
+bool PlaceClient(const Options& o, std::string* error) {
+  const fs::path build = fs::absolute(o.buildDir);
+  const fs::path game = fs::absolute(GameDir(o));
+  const fs::path tree = build / "assets" / "game";
+  std::error_code ec;
+  fs::create_directories(game / "system", ec);
+  if (!fs::is_directory(tree / "skins")) {
+    *error = "no asset tree in " + tree.string() + " (build the assets target)";
+    return false;
+  }
+  if (!fs::equivalent(game, tree, ec)) {
+    if (!Link(tree / "skins", game / "skins", error) || !Link(tree / "sound", game / "sound", error)) return false;
+  }
+  // A link keeps the client beside its pictures; a copy where links cannot cross.
+  const fs::path client = game / "mjclient";
+  fs::remove(client, ec);
+  fs::create_hard_link(build / "mjclient" / "mjclient", client, ec);
+  if (ec) fs::copy_file(build / "mjclient" / "mjclient", client, fs::copy_options::overwrite_existing, ec);
+  if (ec) {
+    *error = "cannot place the client in " + game.string() + ": " + ec.message();
+    return false;
+  }
+  const fs::path zemu = game / "system" / "zemu.ini";
+  std::ifstream in(zemu, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  if (text.str().find("ExePath=") == std::string::npos)
+    std::ofstream(zemu, std::ios::binary | std::ios::app)
+        << "[SYSTEM]\r\nExePath=" << (build / "assets" / "lobby").string() << "\r\n";
+  if (!o.kelo.empty()) std::ofstream(game / "Kelo.ini", std::ios::binary) << o.kelo;
+  return true;
+}
+
+// ---- Program -------------------------------------------------------------------------------------
+
+Program::~Program() {
+  Terminate();
+  if (Wait(Clock::now() + std::chrono::seconds(10)) < 0) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_pid > 0 && !m_ended) ::kill(m_pid, SIGKILL);  // it ignored the polite end
+  }
+  if (m_waiter.joinable()) m_waiter.join();
+  // A grandchild may hold the output open: the reader is told to stop.
+  if (m_stop >= 0 && ::eventfd_write(m_stop, 1) != 0) std::perror("table_run: eventfd");
+  if (m_reader.joinable()) m_reader.join();
+  if (m_stop >= 0) ::close(m_stop);
+  if (m_in >= 0) ::close(m_in);
+}
+
+bool Program::Start(const std::vector<std::string>& argv, const std::vector<std::string>& env, bool withInput) {
+  int out[2], in[2] = {-1, -1};
+  if (::pipe2(out, O_CLOEXEC) != 0) return false;
+  if (withInput && ::pipe2(in, O_CLOEXEC) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+  if (withInput) posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  std::vector<std::string> args = argv;
+  std::vector<char*> argp;
+  for (std::string& a : args) argp.push_back(a.data());
+  argp.push_back(nullptr);
+  std::vector<std::string> vars = env;
+  for (char** e = environ; *e; ++e) vars.emplace_back(*e);  // the earlier entry of a name wins
+  std::vector<char*> envp;
+  for (std::string& v : vars) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  const int r = ::posix_spawn(&m_pid, args[0].c_str(), &actions, nullptr, argp.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  if (withInput) ::close(in[0]);
+  if (r != 0) {
+    m_pid = -1;
+    ::close(out[0]);
+    if (withInput) ::close(in[1]);
+    return false;
+  }
+  m_in = in[1];
+  const int fd = out[0];
+  m_stop = ::eventfd(0, EFD_CLOEXEC);
+  m_reader = std::thread([this, fd] {
+    std::string pending;
+    char buf[4096];
+    for (;;) {
+      pollfd fds[2] = {{fd, POLLIN, 0}, {m_stop, POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      if (fds[1].revents & POLLIN) break;
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      pending.append(buf, static_cast<size_t>(n));
+      std::lock_guard<std::mutex> lock(m_mutex);
+      for (size_t nl = pending.find('\n'); nl != std::string::npos; nl = pending.find('\n')) {
+        m_lines.push_back(pending.substr(0, nl));
+        if (m_echo) std::printf("%s\n", m_lines.back().c_str());
+        pending.erase(0, nl + 1);
+      }
+      if (m_echo) std::fflush(stdout);
+      m_changed.notify_all();
+    }
+    ::close(fd);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!pending.empty()) m_lines.push_back(pending);
+    m_outputEnded = true;
+    m_changed.notify_all();
+  });
+  const pid_t pid = m_pid;
+  m_waiter = std::thread([this, pid] {
+    int status = 0;
+    pid_t r;
+    do {
+      r = ::waitpid(pid, &status, 0);
+    } while (r < 0 && errno == EINTR);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_status = r == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    m_ended = true;
+    m_changed.notify_all();
+  });
+  return true;
+}
+
+bool Program::WaitForLine(const std::string& prefix, Clock::time_point until, size_t* from, std::string* line) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  size_t next = from ? *from : 0;
+  for (;;) {
+    for (; next < m_lines.size(); ++next) {
+      if (m_lines[next].rfind(prefix, 0) != 0) continue;
+      if (from) *from = next;
+      if (line) *line = m_lines[next];
+      return true;
+    }
+    if (m_outputEnded) return false;
+    if (m_changed.wait_until(lock, until) == std::cv_status::timeout && next >= m_lines.size()) return false;
+  }
+}
+
+int Program::Wait(Clock::time_point until) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  if (m_pid < 0) return -1;
+  return m_changed.wait_until(lock, until, [this] { return m_ended; }) ? m_status : -1;
+}
+
+bool Program::Ended() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_pid < 0 || m_ended;
+}
+
+void Program::Say(const std::string& line) {
+  const std::string text = line + "\n";
+  if (m_in >= 0 && ::write(m_in, text.data(), text.size()) < 0) std::perror("table_run: write");
+}
+
+void Program::Terminate() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (m_pid > 0 && !m_ended) ::kill(m_pid, SIGTERM);  // not yet reaped: the id is still its own
+}
+
+std::vector<std::string> Program::Lines() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_lines;
+}
+
+// ---- Run -----------------------------------------------------------------------------------------
+
+Run::~Run() {
+  StopClient();
+  m_lobby.Terminate();
+  m_advert.Terminate();
+  m_server.Terminate();
+}
+
+std::string Run::ProgramDir() const { return fs::absolute(GameDir(m_options)).string(); }
+
+bool Run::Start(const Options& o, std::string* error) {
+  m_options = o;
+  if (!PlaceClient(o, error)) return false;
+  const fs::path build = fs::absolute(o.buildDir);
+  const Clock::time_point until = Clock::now() + std::chrono::seconds(30);
+  std::vector<std::string> server = {(build / "tools" / "game_server" / "game_server").string(), "--table",
+                                     o.tableFile, "--hands", std::to_string(o.hands)};
+  if (o.quick) server.push_back("--quick");
+  if (o.autoStart) server.push_back("--auto-start");
+  server.insert(server.end(), o.serverArgs.begin(), o.serverArgs.end());
+  std::string listen;
+  if (!m_server.Start(server, {}, false) || !m_server.WaitForLine("listen 127.0.0.1:", until, nullptr, &listen)) {
+    *error = "the game server did not start";
+    for (const std::string& l : m_server.Lines()) *error += "\n" + l;
+    return false;
+  }
+  m_port = std::atoi(listen.c_str() + std::string("listen 127.0.0.1:").size());
+
+  std::string advert = "127.0.0.1:80";
+  std::string serving;
+  if (!o.advertDir.empty() &&
+      m_advert.Start({"/usr/bin/env", "python3", "-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory",
+                      o.advertDir, "0"},
+                     {}, false) &&
+      m_advert.WaitForLine("Serving HTTP on 127.0.0.1 port ", until, nullptr, &serving))
+    advert = "127.0.0.1:" + std::to_string(std::atoi(serving.c_str() + std::string("Serving HTTP on 127.0.0.1 port ").size()));
+
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(GameDir(o), ec))
+    if (entry.path().filename().string().rfind("Game", 0) == 0 && entry.path().extension() == ".log")
+      fs::remove(entry.path(), ec);
+  std::vector<std::string> env;
+  if (o.headless) env.push_back("MJ_DISPLAY=headless");
+  m_lobby.m_echo = o.echo;
+  if (!m_lobby.Start({(build / "tools" / "lobby" / "lobby").string(), "--client", ProgramDir() + "/mjclient",
+                      "--port", std::to_string(m_port), "--advert", advert, "--table-file", o.tableFile, "--seconds",
+                      std::to_string(o.seconds)},
+                     env, true)) {
+    *error = "the lobby did not start";
+    return false;
+  }
+  return true;
+}
+
+pid_t Run::ClientPid(Clock::time_point until) {
+  std::string line;
+  if (!m_lobby.WaitForLine("client pid=", until, nullptr, &line)) return -1;
+  return static_cast<pid_t>(std::atoi(line.c_str() + std::string("client pid=").size()));
+}
+
+// A client the lobby neither saw end nor stopped would hold the lobby's output open.
+void Run::StopClient() {
+  const Clock::time_point now = Clock::now();
+  if (m_lobby.WaitForLine("client ended", now) || m_lobby.WaitForLine("stopping the client", now)) return;
+  const pid_t client = ClientPid(now);
+  if (client > 0) ::kill(client, SIGKILL);
+}
+
+Outcome Run::Finish(Clock::duration grace, Clock::time_point until) {
+  Outcome out;
+  if (m_options.hands > 0) {
+    out.server = m_server.Wait(until);
+    if (m_lobby.Wait(std::min(until, Clock::now() + grace)) < 0 && !m_lobby.Ended()) m_lobby.Say("quit");
+    out.lobby = m_lobby.Wait(until);
+  } else {
+    // Without a hand count the server would wait for the client's return: it is
+    // stopped once the lobby has ended.
+    out.lobby = m_lobby.Wait(until);
+    m_server.Terminate();
+    out.server = m_server.Wait(until);
+  }
+  std::string ended;
+  if (m_lobby.WaitForLine("client ended status=", Clock::now(), nullptr, &ended))
+    out.client = std::atoi(ended.c_str() + std::string("client ended status=").size());
+  StopClient();
+  m_lobby.Terminate();
+  m_server.Terminate();
+  m_advert.Terminate();
+  m_advert.Wait(until);
+  return out;
+}
+
+std::string ClientLog(const std::string& programDir) {
+  std::vector<fs::path> logs;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(programDir, ec))
+    if (entry.path().filename().string().rfind("Game", 0) == 0 && entry.path().extension() == ".log")
+      logs.push_back(entry.path());
+  std::sort(logs.begin(), logs.end());
+  std::string all;
+  for (const fs::path& p : logs) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    all += text.str();
+  }
+  return all;
+}
+
+}  // namespace table_run
