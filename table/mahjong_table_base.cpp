@@ -17,18 +17,10 @@ CMJAppGameInfo* MahjongTableBase::GetGameInfo() {
   return app ? app->GetGameInfo() : nullptr;
 }
 
-// The areas come with the tile metrics; until then a seat has no area.
-void MahjongTableBase::GetSeatAreaRect(int /*position*/, RECT* out) {
-  if (out) *out = RECT{};
-}
-
 void MahjongTableBase::ClearHandMarks() {
   m_nIdleTicks = 0;
   m_bDeferredClaim = 0;
 }
-
-// The GDI table's reset; the engine table has its own.
-void MahjongTableBase::ResetTable() {}
 
 void MahjongTableBase::RestoreTable() {
   // Opening steps still queued belong to the hand before the restore.

@@ -111,16 +111,16 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual int GetLastStandingIndex(int seat);
 
   // ---- display steps of other parts of the table (empty at this level) ----
-  virtual void InitWall() {}
-  virtual void SetWallInUse(int /*value*/) {}
+  virtual void InitWall();
+  virtual void SetWallInUse(int value);
   virtual void RebuildWall() {}
   virtual void DrawWall();
-  virtual void InitHandArea() {}
+  virtual void InitHandArea();
   virtual void LayoutSeat(int seat);
   virtual void SortHand(TileRecord* /*first*/, int /*from*/, int /*to*/) {}
   virtual void RestoreMelds() {}
   virtual void RestoreOwnHand() {}
-  virtual void InitFlowerArea() {}
+  virtual void InitFlowerArea();
   virtual void RestoreFlowers() {}
   virtual void DrawFlowers(int seat);
   virtual void DrawDiscards(int seat);
@@ -144,16 +144,16 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual int IsJoker(int /*tile*/) { return 0; }
   virtual int IsSubstitute(int /*tile*/) { return 0; }
   // Centre panel, information panel and dice.
-  virtual int GetCentreLift() { return 0; }
-  virtual int GetCentrePanelWidth() { return 0; }
-  virtual int GetCentrePanelHeight() { return 0; }
-  virtual void GetCentrePanelRect(RECT* /*out*/) {}
+  virtual int GetCentreLift();
+  virtual int GetCentrePanelWidth() { return 212; }
+  virtual int GetCentrePanelHeight() { return 120; }
+  virtual void GetCentrePanelRect(RECT* out);
   virtual void PaintInfoPanel(CDC* dc);
-  virtual void GetInfoPanelRect(RECT* /*out*/) {}
+  virtual void GetInfoPanelRect(RECT* out);
   virtual void DiceRollStep(int die1, int die2);
-  virtual void GetDiceRect(RECT* /*out*/) {}
+  virtual void GetDiceRect(RECT* out);
   virtual void PaintDice(CDC* dc);
-  virtual void GetShownTileRect(int /*seat*/, RECT* /*out*/) {}
+  virtual void GetShownTileRect(int seat, RECT* out);
   virtual void PaintShownTile(CDC* dc, int seat);
   // Hands.
   virtual void DealHands();
@@ -176,10 +176,10 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual void SetHandTiles(int /*seat*/, const int* /*list*/) {}
   virtual int GetStandingFaces(int /*seat*/, int* /*out*/) { return 0; }
   virtual int GetSelectedLocalFaces(int* /*out*/) { return 0; }
-  virtual int GetMeldColumnX(int /*seat*/) { return 0; }
-  virtual int GetMeldRowY(int /*seat*/) { return 0; }
-  virtual int GetSeatAreaWidth(int /*seat*/) { return 0; }
-  virtual int GetSeatAreaHeight(int /*seat*/) { return 0; }
+  virtual int GetMeldColumnX(int seat);
+  virtual int GetMeldRowY(int seat);
+  virtual int GetSeatAreaWidth(int seat);
+  virtual int GetSeatAreaHeight(int seat);
   virtual void PaintSeatTiles0(CDC* dc);
   virtual void PaintSeatTiles1(CDC* dc);
   virtual void PaintSeatTiles2(CDC* dc);
@@ -191,24 +191,24 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual void OnTableLButtonDown(UINT keys, int x, int y);
   // Wall.
   virtual void PaintWall(CDC* dc);
-  virtual void GetWallSideRect(int /*side*/, RECT* /*out*/) {}
+  virtual void GetWallSideRect(int side, RECT* out);
   virtual void GetWallTileRect(int index, RECT* out);
   virtual void GetIndicatorTileRect(RECT* out);
   virtual void GetIndicatorZoomRect(RECT* out);
   virtual void ShowIndicatorZoom(int show);
-  virtual void GetWallPortionStacks(int* /*out*/) {}
-  virtual int GetWallSideStacks(int /*side*/) { return 0; }
-  virtual int GetWallSideFirstRecord(int /*side*/) { return 0; }
+  virtual void GetWallPortionStacks(int* out);
+  virtual int GetWallSideStacks(int side);
+  virtual int GetWallSideFirstRecord(int side);
   // Discards and flowers.
-  virtual void GetDiscardAreaRect(int /*seat*/, RECT* /*out*/) {}
+  virtual void GetDiscardAreaRect(int seat, RECT* out);
   virtual void PaintDiscards0(CDC* dc);
   virtual void PaintDiscards1(CDC* dc);
   virtual void PaintDiscards2(CDC* dc);
   virtual void PaintDiscards3(CDC* dc);
   virtual void PaintDiscards(CDC* /*dc*/) {}
-  virtual int CountFlowers(int /*seat*/) { return 0; }
-  virtual void GetFlowerAreaOrigin(int /*seat*/, RECT* /*out*/) {}
-  virtual void GetFlowerAreaRect(int /*seat*/, RECT* /*out*/) {}
+  virtual int CountFlowers(int seat);
+  virtual void GetFlowerAreaOrigin(int seat, RECT* out);
+  virtual void GetFlowerAreaRect(int seat, RECT* out);
   virtual void PaintFlowers(CDC* /*dc*/) {}
   virtual void PaintFlowers0(CDC* dc);
   virtual void PaintFlowers1(CDC* dc);
@@ -292,7 +292,7 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual void DecClockSeconds() {}
   virtual int GetPendingOperation() { return 0; }
   virtual void SetPendingOperation(int /*operation*/) {}
-  virtual void GetClockRect(RECT* /*out*/) {}
+  virtual void GetClockRect(RECT* out);
   virtual void PaintTurnClock(CDC* dc);
   virtual void QX_MoveClockHand(int from, int to);
   virtual int QX_GetPointTo() { return 0; }
@@ -510,6 +510,10 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   void V1PaintFlowerRow(CDC* dc, int view);
   void V1PaintIndicatorZoom(CDC* dc);
   int V1IndicatorPlace();
+  // The GDI table's fixed cells on the pane's size.
+  bool V1SmallScreen();
+  int V1WallSidePortion(int side);
+  void V1PlaceDiscards();
   int m_v1Dice[2] = {};
   int m_v1DiceFrame = 0;
 };

@@ -100,7 +100,7 @@ class V1Areas : public ::testing::Test {
     t_.LoadTableBitmaps();
     HDC screen = ::GetDC(nullptr);
     HDC dc = ::CreateCompatibleDC(screen);
-    bitmap_ = ::CreateCompatibleBitmap(screen, 640, 520);
+    bitmap_ = ::CreateCompatibleBitmap(screen, 800, 600);
     ::ReleaseDC(nullptr, screen);
     old_ = ::SelectObject(dc, bitmap_);
     dc_.Attach(dc);
@@ -123,7 +123,7 @@ class V1Areas : public ::testing::Test {
     std::ofstream(fs::path(root_) / name, std::ios::binary) << bytes;
   }
   void Clear() {
-    const RECT all{0, 0, 640, 520};
+    const RECT all{0, 0, 800, 600};
     HBRUSH grey = ::CreateSolidBrush(Ref(kGrey));
     ::FillRect(dc_.m_hDC, &all, grey);
     ::DeleteObject(grey);
@@ -316,6 +316,116 @@ TEST_F(V1Areas, DiceSideBySideInTheirColoursAtTheirFrame) {
     EXPECT_EQ(At(kDice.left + 106 + 50, kDice.top + 50), Pic(B::V1_DICE1 + 6 + c.d2 - 1, 8));
     EXPECT_EQ(At(kDice.left + 212, kDice.top + 50), Ref(kGrey));
   }
+}
+
+// ---- the places on an 800 × 600 pane
+
+class PlacedTable : public MahjongTableBase {
+ public:
+  int wall = 136;
+  int GetTableWidth() override { return 800; }
+  int GetTableHeight() override { return 600; }
+  int GetWallSize() override { return wall; }
+  void SetChairs(int n) { m_seats.m_nChairCount = m_seats.m_nSeatCount = n; }
+  TileRecord* Hand(int view) { return Places().hands[view]; }
+};
+
+class LocalApp : public client_test::TestApp {
+ public:
+  void Sit(int chair, int small) { m_nChairNo = chair, m_bSmallScreen = small; }
+};
+
+CRect Rect(void (MahjongTableBase::*get)(int, RECT*), MahjongTableBase& t, int which) {
+  RECT r{};
+  (t.*get)(which, &r);
+  return CRect(r);
+}
+
+TEST(V1Places, SeatsAndCentreOnThePaneWithTheFixedCells) {
+  LocalApp app;
+  app.Sit(0, 0);
+  PlacedTable t;
+  struct Case { int view; CRect area, shown; } cases[] = {
+      {0, {10, 47, 59, 473}, {83, 230, 125, 290}},
+      {1, {187, 4, 613, 53}, {379, 77, 421, 137}},
+      {2, {741, 47, 790, 473}, {675, 230, 717, 290}},
+      {3, {100, 526, 700, 596}, {379, 442, 421, 502}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.view);
+    EXPECT_EQ(Rect(&MahjongTableBase::GetSeatAreaRect, t, c.view), c.area) << "426 × 49 beside, 600 × 70 below";
+    EXPECT_EQ(Rect(&MahjongTableBase::GetShownTileRect, t, c.view), c.shown) << "42 × 60, 24 from the area";
+  }
+  RECT r{};
+  t.GetCentrePanelRect(&r);
+  EXPECT_EQ(CRect(r), CRect(294, 210, 506, 330));
+  t.GetDiceRect(&r);
+  EXPECT_EQ(CRect(r), CRect(294, 221, 506, 320));
+  t.GetClockRect(&r);
+  EXPECT_EQ(CRect(r), CRect(304, 237, 369, 302));
+  t.GetInfoPanelRect(&r);
+  EXPECT_EQ(CRect(r), CRect(379, 210, 506, 330));
+  EXPECT_EQ(t.GetMeldRowY(3), 17);
+  // The small screen lifts the centre less and puts the pools nearer the wall.
+  app.Sit(0, 1);
+  t.GetCentrePanelRect(&r);
+  EXPECT_EQ(CRect(r), CRect(294, 230, 506, 350));
+  EXPECT_EQ(Rect(&MahjongTableBase::GetSeatAreaRect, t, 0), CRect(10, 61, 59, 487));
+  RECT side{};
+  t.GetWallSideRect(3, &side);
+  EXPECT_EQ(Rect(&MahjongTableBase::GetDiscardAreaRect, t, 3).top, side.bottom + 2);
+}
+
+TEST(V1Places, WallSidesFollowTheLocalChairAndAThreeChairTableCentresTheBottom) {
+  LocalApp app;
+  PlacedTable t;
+  struct Case { int chairs, local, side, first, stacks; CRect rect; } cases[] = {
+      {4, 0, 0, 0, 17, {272, 190, 294, 431}},
+      {4, 1, 0, 34, 17, {272, 190, 294, 431}},
+      {4, 0, 3, 102, 17, {294, 330, 583, 366}},
+      {3, 0, 1, 0, 0, {506, 174, 506, 210}},
+      {3, 0, 3, 90, 23, {205, 330, 596, 366}},
+      {3, 2, 0, 90, 23, {272, 11, 294, 330}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.chairs) + " chairs, local " + std::to_string(c.local) + ", side " +
+                 std::to_string(c.side));
+    t.SetChairs(c.chairs);
+    app.Sit(c.local, 0);
+    EXPECT_EQ(t.GetWallSideFirstRecord(c.side), c.first);
+    EXPECT_EQ(t.GetWallSideStacks(c.side), c.stacks);
+    EXPECT_EQ(Rect(&MahjongTableBase::GetWallSideRect, t, c.side), c.rect);
+  }
+  int stacks[4] = {-1, -1, -1, -1};
+  t.wall = 137;
+  t.GetWallPortionStacks(stacks);
+  EXPECT_EQ(stacks[0], -1) << "an odd wall has no portions";
+}
+
+// The reset places every record where the painter finds it.
+TEST_F(V1Areas, AResetTablePaintsEachPlaceWhereItsAreaIs) {
+  LocalApp app;
+  app.Sit(0, 0);
+  PlacedTable t;
+  t.LoadTableBitmaps();
+  t.ResetTable();
+  for (int i = 1; i < 14; ++i) {
+    t.Hand(0)[i].bUsed = t.Hand(3)[i].bUsed = 1;
+    t.Hand(3)[i].nFace = 3;
+  }
+  t.Places().discards[3][10].bUsed = 1;
+  t.Places().discards[3][10].nFace = 6;
+  t.Places().shown[3].bUsed = 1;
+  t.Places().shown[3].nFace = 2;
+  t.PaintTable(&dc_);
+  EXPECT_EQ(At(604 + 20, 536 + 30), Pic(B::V1_LARGE1, 3)) << "local record 1 at rest, 10 below the area top";
+  EXPECT_EQ(At(604 + 20, 530), Ref(kGrey));
+  EXPECT_EQ(At(15, 47 + 339 + 20), Pic(B::V1_SIDE0, 0)) << "the left seat's record 1 edge-on";
+  EXPECT_EQ(At(275, 398 + 5), Pic(B::V1_SMALLBACK0, 0)) << "the wall's first stack, bottom of the left side";
+  EXPECT_EQ(At(294, 398 + 5), Ref(kGrey)) << "22 wide";
+  EXPECT_EQ(At(310, 376 + 25 + 10), Pic(B::V1_MIDDLE3, 6)) << "the second row of the bottom pool";
+  EXPECT_EQ(At(379 + 20, 442 + 30), Pic(B::V1_LARGE1, 2)) << "the shown tile";
+  EXPECT_EQ(t.Places().shown[3].nZ, 0) << "the shown places are only cleared";
 }
 
 // ---- repaints into the version-1 pane
