@@ -56,7 +56,8 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   void RedrawTable(int /*kind*/) override {}
   void ResetAfterHandFinished() override {}
   void UpdatePlayerLabels() override {}
-  void OnSkinChanged() override {}
+  // The GDI pane's skin change loads the GDI table's bitmaps again.
+  void OnSkinChanged() override;
   void OnViewDestroyed() override {}
   void OnCmdStart() override;
   void OnCmdPeng() override {}
@@ -81,7 +82,7 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   // ---- the framework's services, as the table reaches them ----
   virtual CMJAppGameInfo* GetGameInfo();
   virtual void InitPaintObjects();
-  virtual void LoadTableResources() {}
+  virtual void LoadTableResources();
   virtual void ClearHandMarks();
   virtual void OnServerMessage(int /*id*/, const void* /*body*/) {}
 

@@ -49,6 +49,18 @@ void MahjongTableBase::LoadTableBitmaps() {
   }
 }
 
+void MahjongTableBase::LoadTableResources() {
+  if (!IsGdiTable()) return;
+  LoadTableBitmaps();
+  OnLoadResources();
+}
+
+void MahjongTableBase::OnSkinChanged() {
+  if (!IsGdiTable()) return;
+  LoadTableResources();
+  OnLoadResources();
+}
+
 void MahjongTableBase::V1Blit(CDC* dc, int bitmap, int x, int y, int w, int h, int sx, int sy, COLORREF key) {
   HBITMAP source = V1BitmapHandle(bitmap);
   if (!dc || !dc->m_hDC || !source) return;

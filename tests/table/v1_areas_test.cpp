@@ -587,6 +587,23 @@ TEST_F(V1PaneRepaint, WallIndicatorZoomAndDiceRollIntoThePane) {
   EXPECT_EQ(p_.V1DieValue(0), 2);
 }
 
+TEST_F(V1PaneRepaint, ThePanesSkinLoadReloadsTheTablesBitmapsOnlyInAGdiTable) {
+  struct Version2 : PaneTable {
+    Version2() { m_nTableVersion = 2; }
+  };
+  PaneTable gdi;
+  Version2 engine;
+  for (MahjongTableBase* table : {static_cast<MahjongTableBase*>(&gdi), static_cast<MahjongTableBase*>(&engine)}) {
+    app_.game = table;
+    pane_->LoadSkinBitmaps();
+    app_.game = nullptr;
+  }
+  EXPECT_NE(gdi.V1BitmapHandle(B::V1_LARGE1), nullptr);
+  EXPECT_NE(gdi.V1BitmapHandle(B::V1_DICE1 + 11), nullptr);
+  EXPECT_EQ(gdi.V1BitmapHandle(B::V1_CLOCK), nullptr) << "the skin has no clock";
+  EXPECT_EQ(engine.V1BitmapHandle(B::V1_LARGE1), nullptr);
+}
+
 TEST_F(V1PaneRepaint, NothingIsRepaintedInAnEngineTableOrWithoutAPane) {
   p_.Hand(0)[3] = Tile(2, 0, 100, SHOW_EDGE, 0, 1);
   p_.pane = nullptr;
