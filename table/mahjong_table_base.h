@@ -114,7 +114,7 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   // ---- display steps of other parts of the table (empty at this level) ----
   virtual void InitWall();
   virtual void SetWallInUse(int value);
-  virtual void RebuildWall() {}
+  virtual void RebuildWall();
   virtual void DrawWall();
   virtual void InitHandArea();
   virtual void LayoutSeat(int seat);

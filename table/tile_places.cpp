@@ -72,7 +72,7 @@ void MahjongTableBase::AddToDiscards(int seat, int face) {
     if (r.bUsed) continue;
     r.bUsed = 1;
     r.nFace = face;
-    r.nShow = m_places.shown[seat].nShow;
+    if (!IsGdiTable()) r.nShow = m_places.shown[seat].nShow;
     return;
   }
 }

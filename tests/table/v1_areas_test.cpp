@@ -406,9 +406,15 @@ TEST(V1Places, WallSidesFollowTheLocalChairAndAThreeChairTableCentresTheBottom) 
 TEST_F(V1Areas, AResetTablePaintsEachPlaceWhereItsAreaIs) {
   LocalApp app;
   app.Sit(0, 0);
+  CMJAppGameInfo info;
+  app.info = &info;
+  int* words = info.GetOptionRecord();
+  words[32] = 10, words[37] = 0, words[38] = 14;  // four tiles drawn from the head
+  words[33] = 20, words[36] = 5;                  // the indicator
   PlacedTable t;
   t.LoadTableBitmaps();
   t.ResetTable();
+  t.RebuildWall();
   for (int i = 1; i < 14; ++i) {
     t.Hand(0)[i].bUsed = t.Hand(3)[i].bUsed = 1;
     t.Hand(3)[i].nFace = 3;
@@ -417,12 +423,18 @@ TEST_F(V1Areas, AResetTablePaintsEachPlaceWhereItsAreaIs) {
   t.Places().discards[3][10].nFace = 6;
   t.Places().shown[3].bUsed = 1;
   t.Places().shown[3].nFace = 2;
+  t.Places().shown[3].nShow = SHOW_EDGE;
+  t.AddToDiscards(3, 5);
+  EXPECT_EQ(t.Places().discards[3][0].nShow, SHOW_BACK) << "the shown place's face state is not copied";
   t.PaintTable(&dc_);
   EXPECT_EQ(At(604 + 20, 536 + 30), Pic(B::V1_LARGE1, 3)) << "local record 1 at rest, 10 below the area top";
   EXPECT_EQ(At(604 + 20, 530), Ref(kGrey));
   EXPECT_EQ(At(15, 47 + 339 + 20), Pic(B::V1_SIDE0, 0)) << "the left seat's record 1 edge-on";
   EXPECT_EQ(At(275, 398 + 5), Pic(B::V1_SMALLBACK0, 0)) << "the wall's first stack, bottom of the left side";
   EXPECT_EQ(At(294, 398 + 5), Ref(kGrey)) << "22 wide";
+  EXPECT_EQ(At(275, 268 + 5), Pic(B::V1_SMALL0, 5)) << "the indicator face up in its stack";
+  EXPECT_EQ(At(275, 341), Ref(kGrey)) << "the stacks drawn from the head";
+  EXPECT_EQ(At(310, 376 + 10), Pic(B::V1_MIDDLE3, 5)) << "a discard at the pool's start";
   EXPECT_EQ(At(310, 376 + 25 + 10), Pic(B::V1_MIDDLE3, 6)) << "the second row of the bottom pool";
   EXPECT_EQ(At(379 + 20, 442 + 30), Pic(B::V1_LARGE1, 2)) << "the shown tile";
   EXPECT_EQ(t.Places().shown[3].nZ, 0) << "the shown places are only cleared";
