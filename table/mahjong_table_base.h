@@ -111,7 +111,8 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual int HasDrawnTile(int seat);
   virtual int GetLastStandingIndex(int seat);
 
-  // ---- display steps of other parts of the table (empty at this level) ----
+  // ---- display steps: the GDI table's bodies at this level, empty where it
+  // has none; the engine table replaces them ----
   virtual void InitWall();
   virtual void SetWallInUse(int value);
   virtual void RebuildWall();
