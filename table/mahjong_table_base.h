@@ -175,7 +175,7 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual void ClearSelectionMarks() {}
   virtual void ClearNewMarks() {}
   virtual void HideSeatHand(int /*seat*/) {}
-  virtual void SetHandTiles(int /*seat*/, const int* /*list*/) {}
+  virtual void SetHandTiles(int seat, const int* list);
   virtual int GetStandingFaces(int /*seat*/, int* /*out*/) { return 0; }
   virtual int GetSelectedLocalFaces(int* /*out*/) { return 0; }
   virtual int GetMeldColumnX(int seat);

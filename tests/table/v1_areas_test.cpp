@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "client/connection/mj_game_connection.h"
 #include "client/panes/gdi_table_view.h"
 #include "client/seats/game_info.h"
 #include "platform/kernel/clock.h"
@@ -438,6 +439,68 @@ TEST_F(V1Areas, AResetTablePaintsEachPlaceWhereItsAreaIs) {
   EXPECT_EQ(At(310, 376 + 25 + 10), Pic(B::V1_MIDDLE3, 6)) << "the second row of the bottom pool";
   EXPECT_EQ(At(379 + 20, 442 + 30), Pic(B::V1_LARGE1, 2)) << "the shown tile";
   EXPECT_EQ(t.Places().shown[3].nZ, 0) << "the shown places are only cleared";
+}
+
+class NoticeConnection : public CMJAppConnection {
+ public:
+  std::vector<int> notices;
+  BOOL SendGameNotice(int kind) override { return notices.push_back(kind), TRUE; }
+};
+
+class RestoringTable : public PlacedTable {
+ public:
+  std::vector<std::string> calls;
+  void KillTurnTimers() override { calls.push_back("KillTurnTimers"); }
+  void RestoreOwnHand() override { calls.push_back("RestoreOwnHand"); }
+  void PrepareTurnControls() override { calls.push_back("PrepareTurnControls"); }
+  void DrawInfoPanel() override { calls.push_back("DrawInfoPanel"); }
+  void StartTurnClock() override { calls.push_back("StartTurnClock"); }
+  void SortHand(TileRecord*, int, int) override { calls.push_back("SortHand"); }
+  void LayoutSeat(int) override { calls.push_back("LayoutSeat"); }
+  void MakeEngineTable() { m_nTableVersion = 2; }
+};
+
+TEST(V1Places, ARestoreSendsNoNoticeAndLeavesThePanelAndTheOwnHandsOrderAlone) {
+  LocalApp app;
+  app.Sit(1, 0);
+  NoticeConnection connection;
+  app.conn = &connection;
+  for (bool gdi : {true, false}) {
+    SCOPED_TRACE(gdi ? "GDI table" : "engine table");
+    RestoringTable t;
+    if (!gdi) t.MakeEngineTable();
+    connection.notices.clear();
+    t.RestoreTable();
+    std::vector<std::string> want = {"KillTurnTimers", "RestoreOwnHand", "PrepareTurnControls"};
+    if (!gdi) want.push_back("DrawInfoPanel");
+    want.push_back("StartTurnClock");
+    if (!gdi) want.insert(want.end(), {"SortHand", "LayoutSeat"});
+    EXPECT_EQ(t.calls, want);
+    EXPECT_EQ(t.IsHandRunning(), gdi ? 0 : 1);
+    EXPECT_EQ(connection.notices, gdi ? std::vector<int>{} : std::vector<int>{1});
+  }
+}
+
+TEST(V1Places, SetHandTilesWritesOnlyTheFacesOfItsEntries) {
+  PlacedTable t;
+  TileRecord* hand = t.Hand(2);
+  int list[32];
+  std::fill(list, list + 32, -1);
+  list[0] = 7, list[2] = 9, list[3] = 500, list[4] = FACE_HIDDEN;
+  for (int drawn : {0, 1}) {
+    SCOPED_TRACE(drawn);
+    std::fill(hand, hand + 32, TileRecord{});
+    hand[0].bUsed = drawn;
+    t.SetHandTiles(2, list);
+    const int from = drawn ? 0 : 1;
+    EXPECT_EQ(hand[from].nFace, 7);
+    EXPECT_EQ(hand[from + 1].nFace, 9) << "an empty entry is passed over";
+    EXPECT_EQ(hand[from + 2].nFace, FACE_HIDDEN) << "a face outside the tiles is not taken";
+    EXPECT_EQ(hand[from + 1].bUsed, 0) << "the places' use is left as it was";
+    if (!drawn) {
+      EXPECT_EQ(hand[0].nFace, 0) << "the empty drawn-tile place is not written";
+    }
+  }
 }
 
 // ---- repaints into the version-1 pane
