@@ -97,6 +97,7 @@ class V1Areas : public ::testing::Test {
     };
     for (auto p : pics) Put(std::string(p.name) + ".bmp", Strip(p.bitmap, p.w, p.h, p.frames));
     for (int d = 0; d < 12; ++d) Put("DICE" + std::to_string(d + 1) + ".bmp", Strip(B::V1_DICE1 + d, 106, 99, 9));
+    Put("CLOCK.bmp", Strip(B::V1_CLOCK, 65, 65, 1));
     ASSERT_TRUE(qxSkinOrdinal3((root_ + "/skin.ini").c_str(), 1));
     t_.LoadTableBitmaps();
     HDC screen = ::GetDC(nullptr);
@@ -662,6 +663,19 @@ TEST_F(V1PaneRepaint, WallIndicatorZoomAndDiceRollIntoThePane) {
   EXPECT_EQ(p_.V1DieValue(0), 2);
 }
 
+TEST_F(V1PaneRepaint, TheClockRepaintsItsBoxOnTheCentrePanel) {
+  // The clock box lies 10 inside the centre panel's left edge, vertically centred.
+  p_.Clock().bEnabled = 1;
+  p_.DrawTurnClock();
+  EXPECT_EQ(Screen(224 + 2, 197 + 2), Pic(B::V1_CLOCK, 0));
+  EXPECT_EQ(Screen(224 + 64, 197 + 64), Pic(B::V1_CLOCK, 0));
+  EXPECT_EQ(Screen(223, 197 + 2), kCloth);
+  EXPECT_EQ(Screen(224 + 65, 197 + 2), kCloth);
+  p_.Clock().bEnabled = 0;
+  p_.DrawTurnClock();
+  EXPECT_EQ(Screen(224 + 2, 197 + 2), kCloth) << "a disabled clock leaves its box to the cloth";
+}
+
 TEST_F(V1PaneRepaint, ThePanesSkinLoadReloadsTheTablesBitmapsOnlyInAGdiTable) {
   struct Version2 : PaneTable {
     Version2() { m_nTableVersion = 2; }
@@ -675,7 +689,7 @@ TEST_F(V1PaneRepaint, ThePanesSkinLoadReloadsTheTablesBitmapsOnlyInAGdiTable) {
   }
   EXPECT_NE(gdi.V1BitmapHandle(B::V1_LARGE1), nullptr);
   EXPECT_NE(gdi.V1BitmapHandle(B::V1_DICE1 + 11), nullptr);
-  EXPECT_EQ(gdi.V1BitmapHandle(B::V1_CLOCK), nullptr) << "the skin has no clock";
+  EXPECT_EQ(gdi.V1BitmapHandle(B::V1_JOKER), nullptr) << "the skin has no new-tile picture";
   EXPECT_EQ(engine.V1BitmapHandle(B::V1_LARGE1), nullptr);
 }
 
