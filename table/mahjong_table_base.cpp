@@ -17,24 +17,19 @@ CMJAppGameInfo* MahjongTableBase::GetGameInfo() {
   return app ? app->GetGameInfo() : nullptr;
 }
 
-// The areas come with the tile metrics; until then a seat has no area.
-void MahjongTableBase::GetSeatAreaRect(int /*position*/, RECT* out) {
-  if (out) *out = RECT{};
-}
-
 void MahjongTableBase::ClearHandMarks() {
   m_nIdleTicks = 0;
   m_bDeferredClaim = 0;
 }
 
-// The GDI table's reset; the engine table has its own.
-void MahjongTableBase::ResetTable() {}
-
+// The GDI table sends no notice, leaves the panel and the hand-running flag
+// alone and sorts its own hand while restoring it.
 void MahjongTableBase::RestoreTable() {
   // Opening steps still queued belong to the hand before the restore.
   ++m_nHandGeneration;
+  const bool engine = !IsGdiTable();
   CGameAppBase* app = GetGameAppBase();
-  if (app && !app->IsLookOn())
+  if (engine && app && !app->IsLookOn())
     if (auto* connection = dynamic_cast<CMJGameConnection*>(app->GetConnection())) connection->SendGameNotice(1);
   ResetTable();
   KillTurnTimers();
@@ -45,9 +40,12 @@ void MahjongTableBase::RestoreTable() {
   RestoreMelds();
   RestoreOwnHand();
   PrepareTurnControls();
-  DrawInfoPanel();
-  m_bHandRunning = 1;
+  if (engine) {
+    DrawInfoPanel();
+    m_bHandRunning = 1;
+  }
   StartTurnClock();
+  if (!engine) return;
   SortHand(m_places.hands[3], HasDrawnTile(3) ? 0 : 1, GetLastStandingIndex(3));
   LayoutSeat(3);
 }

@@ -56,7 +56,8 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   void RedrawTable(int /*kind*/) override {}
   void ResetAfterHandFinished() override {}
   void UpdatePlayerLabels() override {}
-  void OnSkinChanged() override {}
+  // The GDI pane's skin change loads the GDI table's bitmaps again.
+  void OnSkinChanged() override;
   void OnViewDestroyed() override {}
   void OnCmdStart() override;
   void OnCmdPeng() override {}
@@ -81,7 +82,7 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   // ---- the framework's services, as the table reaches them ----
   virtual CMJAppGameInfo* GetGameInfo();
   virtual void InitPaintObjects();
-  virtual void LoadTableResources() {}
+  virtual void LoadTableResources();
   virtual void ClearHandMarks();
   virtual void OnServerMessage(int /*id*/, const void* /*body*/) {}
 
@@ -110,25 +111,26 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual int HasDrawnTile(int seat);
   virtual int GetLastStandingIndex(int seat);
 
-  // ---- display steps of other parts of the table (empty at this level) ----
-  virtual void InitWall() {}
-  virtual void SetWallInUse(int /*value*/) {}
-  virtual void RebuildWall() {}
-  virtual void DrawWall() {}
-  virtual void InitHandArea() {}
-  virtual void LayoutSeat(int /*seat*/) {}
+  // ---- display steps: the GDI table's bodies at this level, empty where it
+  // has none; the engine table replaces them ----
+  virtual void InitWall();
+  virtual void SetWallInUse(int value);
+  virtual void RebuildWall();
+  virtual void DrawWall();
+  virtual void InitHandArea();
+  virtual void LayoutSeat(int seat);
   virtual void SortHand(TileRecord* /*first*/, int /*from*/, int /*to*/) {}
   virtual void RestoreMelds() {}
   virtual void RestoreOwnHand() {}
-  virtual void InitFlowerArea() {}
+  virtual void InitFlowerArea();
   virtual void RestoreFlowers() {}
-  virtual void DrawFlowers(int /*seat*/) {}
-  virtual void DrawDiscards(int /*seat*/) {}
-  virtual void DrawShownTile(int /*seat*/) {}
-  virtual void DrawInfoPanel() {}
+  virtual void DrawFlowers(int seat);
+  virtual void DrawDiscards(int seat);
+  virtual void DrawShownTile(int seat);
+  virtual void DrawInfoPanel();
   virtual void InitTurnClock() {}
   virtual void StartTurnClock() {}
-  virtual void DrawTurnClock() {}
+  virtual void DrawTurnClock();
   virtual void KillTurnTimers() {}
   virtual void PrepareTurnControls() {}
   virtual void ShowBars(int /*show*/) {}
@@ -144,16 +146,16 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual int IsJoker(int /*tile*/) { return 0; }
   virtual int IsSubstitute(int /*tile*/) { return 0; }
   // Centre panel, information panel and dice.
-  virtual int GetCentreLift() { return 0; }
-  virtual int GetCentrePanelWidth() { return 0; }
-  virtual int GetCentrePanelHeight() { return 0; }
-  virtual void GetCentrePanelRect(RECT* /*out*/) {}
+  virtual int GetCentreLift();
+  virtual int GetCentrePanelWidth() { return 212; }
+  virtual int GetCentrePanelHeight() { return 120; }
+  virtual void GetCentrePanelRect(RECT* out);
   virtual void PaintInfoPanel(CDC* dc);
-  virtual void GetInfoPanelRect(RECT* /*out*/) {}
-  virtual void DiceRollStep(int /*die1*/, int /*die2*/) {}
-  virtual void GetDiceRect(RECT* /*out*/) {}
-  virtual void PaintDice(CDC* /*dc*/) {}
-  virtual void GetShownTileRect(int /*seat*/, RECT* /*out*/) {}
+  virtual void GetInfoPanelRect(RECT* out);
+  virtual void DiceRollStep(int die1, int die2);
+  virtual void GetDiceRect(RECT* out);
+  virtual void PaintDice(CDC* dc);
+  virtual void GetShownTileRect(int seat, RECT* out);
   virtual void PaintShownTile(CDC* dc, int seat);
   // Hands.
   virtual void DealHands();
@@ -173,16 +175,16 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual void ClearSelectionMarks() {}
   virtual void ClearNewMarks() {}
   virtual void HideSeatHand(int /*seat*/) {}
-  virtual void SetHandTiles(int /*seat*/, const int* /*list*/) {}
+  virtual void SetHandTiles(int seat, const int* list);
   virtual int GetStandingFaces(int /*seat*/, int* /*out*/) { return 0; }
   virtual int GetSelectedLocalFaces(int* /*out*/) { return 0; }
-  virtual int GetMeldColumnX(int /*seat*/) { return 0; }
-  virtual int GetMeldRowY(int /*seat*/) { return 0; }
-  virtual int GetSeatAreaWidth(int /*seat*/) { return 0; }
-  virtual int GetSeatAreaHeight(int /*seat*/) { return 0; }
-  virtual void PaintSeatTiles0(CDC* /*dc*/) {}
-  virtual void PaintSeatTiles1(CDC* /*dc*/) {}
-  virtual void PaintSeatTiles2(CDC* /*dc*/) {}
+  virtual int GetMeldColumnX(int seat);
+  virtual int GetMeldRowY(int seat);
+  virtual int GetSeatAreaWidth(int seat);
+  virtual int GetSeatAreaHeight(int seat);
+  virtual void PaintSeatTiles0(CDC* dc);
+  virtual void PaintSeatTiles1(CDC* dc);
+  virtual void PaintSeatTiles2(CDC* dc);
   virtual void PaintSeatTiles3(CDC* dc);
   virtual void PaintSeatTiles(CDC* /*dc*/) {}
   virtual void OnTableMouseMove(UINT keys, int x, int y);
@@ -190,33 +192,33 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual int OnTableRButtonUp(UINT /*keys*/, int /*x*/, int /*y*/) { return 0; }
   virtual void OnTableLButtonDown(UINT keys, int x, int y);
   // Wall.
-  virtual void PaintWall(CDC* /*dc*/) {}
-  virtual void GetWallSideRect(int /*side*/, RECT* /*out*/) {}
-  virtual void GetWallTileRect(int /*index*/, RECT* /*out*/) {}
-  virtual void GetIndicatorTileRect(RECT* /*out*/) {}
-  virtual void GetIndicatorZoomRect(RECT* /*out*/) {}
-  virtual void ShowIndicatorZoom(int /*show*/) {}
-  virtual void GetWallPortionStacks(int* /*out*/) {}
-  virtual int GetWallSideStacks(int /*side*/) { return 0; }
-  virtual int GetWallSideFirstRecord(int /*side*/) { return 0; }
+  virtual void PaintWall(CDC* dc);
+  virtual void GetWallSideRect(int side, RECT* out);
+  virtual void GetWallTileRect(int index, RECT* out);
+  virtual void GetIndicatorTileRect(RECT* out);
+  virtual void GetIndicatorZoomRect(RECT* out);
+  virtual void ShowIndicatorZoom(int show);
+  virtual void GetWallPortionStacks(int* out);
+  virtual int GetWallSideStacks(int side);
+  virtual int GetWallSideFirstRecord(int side);
   // Discards and flowers.
-  virtual void GetDiscardAreaRect(int /*seat*/, RECT* /*out*/) {}
-  virtual void PaintDiscards0(CDC* /*dc*/) {}
-  virtual void PaintDiscards1(CDC* /*dc*/) {}
-  virtual void PaintDiscards2(CDC* /*dc*/) {}
-  virtual void PaintDiscards3(CDC* /*dc*/) {}
+  virtual void GetDiscardAreaRect(int seat, RECT* out);
+  virtual void PaintDiscards0(CDC* dc);
+  virtual void PaintDiscards1(CDC* dc);
+  virtual void PaintDiscards2(CDC* dc);
+  virtual void PaintDiscards3(CDC* dc);
   virtual void PaintDiscards(CDC* /*dc*/) {}
-  virtual int CountFlowers(int /*seat*/) { return 0; }
-  virtual void GetFlowerAreaOrigin(int /*seat*/, RECT* /*out*/) {}
-  virtual void GetFlowerAreaRect(int /*seat*/, RECT* /*out*/) {}
+  virtual int CountFlowers(int seat);
+  virtual void GetFlowerAreaOrigin(int seat, RECT* out);
+  virtual void GetFlowerAreaRect(int seat, RECT* out);
   virtual void PaintFlowers(CDC* /*dc*/) {}
-  virtual void PaintFlowers0(CDC* /*dc*/) {}
-  virtual void PaintFlowers1(CDC* /*dc*/) {}
-  virtual void PaintFlowers2(CDC* /*dc*/) {}
-  virtual void PaintFlowers3(CDC* /*dc*/) {}
+  virtual void PaintFlowers0(CDC* dc);
+  virtual void PaintFlowers1(CDC* dc);
+  virtual void PaintFlowers2(CDC* dc);
+  virtual void PaintFlowers3(CDC* dc);
   virtual void AddFlower(int /*seat*/, int /*tile*/) {}
   // Tile lists, faces and sounds.
-  virtual int GetTileFrame(int /*tile*/) { return 0; }
+  virtual int GetTileFrame(int tile);
   virtual void RemoveFromTileList(int* /*list*/, int /*tile*/) {}
   virtual void ClearTileList(int* /*list*/) {}
   virtual int CountTileList(const int* /*list*/) { return 0; }
@@ -292,7 +294,7 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual void DecClockSeconds() {}
   virtual int GetPendingOperation() { return 0; }
   virtual void SetPendingOperation(int /*operation*/) {}
-  virtual void GetClockRect(RECT* /*out*/) {}
+  virtual void GetClockRect(RECT* out);
   virtual void PaintTurnClock(CDC* dc);
   virtual void QX_MoveClockHand(int from, int to);
   virtual int QX_GetPointTo() { return 0; }
@@ -479,4 +481,46 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   void V1PaintStanding(CDC* dc, const RECT& area, const TileRecord& r);
   CFont m_v1Fonts[kV1Fonts];
   HBITMAP m_v1Bitmaps[kV1Bitmaps] = {};
+
+  // ---- the GDI table's other seats, wall, discards, flowers, dice and its
+  // repaints into the pane ----
+ public:
+  // The picture a hand record is painted with; false when it shows nothing.
+  struct V1Cell {
+    int bitmap, w, h;
+    bool face;  // a face strip: the frame follows the tile
+  };
+  static bool V1HandCell(int view, const TileRecord& r, V1Cell* out);
+  // The dice a roll step shows and the frame it is at.
+  int V1DieValue(int which) const { return which == 0 || which == 1 ? m_v1Dice[which] : 0; }
+
+ protected:
+  // The pane the GDI table repaints into.
+  virtual CWnd* V1Pane() { return GetTableView(); }
+  // Repaints r of the pane: its background, then what paint draws, through a
+  // buffer of the pane's size.
+  template <class Paint>
+  void V1Repaint(const RECT& r, Paint paint);
+  void V1RepaintWith(const RECT& r, void (*paint)(MahjongTableBase*, CDC*, void*), void* context);
+  void V1PaintHand(CDC* dc, int view, bool rising);
+  void V1PaintLaid(CDC* dc, int view, const RECT& area, const TileRecord& r);
+  void V1PaintMiddleRow(CDC* dc, int view, const TileRecord* records, int count, const RECT& origin);
+  void V1PaintSeatTiles(CDC* dc, int view);
+  void V1PaintDiscards(CDC* dc, int view);
+  void V1PaintFlowers(CDC* dc, int view);
+  void V1PaintDiscardPool(CDC* dc, int view);
+  void V1PaintFlowerRow(CDC* dc, int view);
+  void V1PaintIndicatorZoom(CDC* dc);
+  int V1IndicatorPlace();
+  // The GDI table's fixed cells on the pane's size.
+  bool V1SmallScreen();
+  int V1WallSidePortion(int side);
+  void V1PlaceDiscards();
+  int m_v1Dice[2] = {};
+  int m_v1DiceFrame = 0;
 };
+
+template <class Paint>
+void MahjongTableBase::V1Repaint(const RECT& r, Paint paint) {
+  V1RepaintWith(r, [](MahjongTableBase*, CDC* dc, void* p) { (*static_cast<Paint*>(p))(dc); }, &paint);
+}

@@ -42,6 +42,7 @@ int MahjongTableBase::IsShownInUse(int seat) { return ValidSeat(seat) ? m_places
 
 void MahjongTableBase::InitShownArea() {
   std::memset(m_places.shown, 0, sizeof m_places.shown);
+  if (IsGdiTable()) return;
   for (int s = 0; s < kTableSeats; ++s) {
     m_places.shown[s].nSeat = s;
     m_places.shown[s].nZ = 3000;
@@ -57,6 +58,7 @@ void MahjongTableBase::SetDiscardsInUse(int value) {
 // The places' positions come with the tile metrics of the skin.
 void MahjongTableBase::InitDiscardArea() {
   std::memset(m_places.discards, 0, sizeof m_places.discards);
+  if (IsGdiTable()) return V1PlaceDiscards();
   for (int s = 0; s < kTableSeats; ++s)
     for (TileRecord& r : m_places.discards[s]) {
       r.nSeat = s;
@@ -70,7 +72,7 @@ void MahjongTableBase::AddToDiscards(int seat, int face) {
     if (r.bUsed) continue;
     r.bUsed = 1;
     r.nFace = face;
-    r.nShow = m_places.shown[seat].nShow;
+    if (!IsGdiTable()) r.nShow = m_places.shown[seat].nShow;
     return;
   }
 }

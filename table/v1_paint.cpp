@@ -49,6 +49,18 @@ void MahjongTableBase::LoadTableBitmaps() {
   }
 }
 
+void MahjongTableBase::LoadTableResources() {
+  if (!IsGdiTable()) return;
+  LoadTableBitmaps();
+  OnLoadResources();
+}
+
+void MahjongTableBase::OnSkinChanged() {
+  if (!IsGdiTable()) return;
+  LoadTableResources();
+  OnLoadResources();
+}
+
 void MahjongTableBase::V1Blit(CDC* dc, int bitmap, int x, int y, int w, int h, int sx, int sy, COLORREF key) {
   HBITMAP source = V1BitmapHandle(bitmap);
   if (!dc || !dc->m_hDC || !source) return;
@@ -92,7 +104,8 @@ void MahjongTableBase::PaintShownTile(CDC* dc, int seat) {
   else V1Blit(dc, V1_LARGE1, x, y, kLargeW, kLargeH, kLargeW * GetTileFrame(place.nFace), 0);
 }
 
-// The local hand: standing tiles as large faces, the dragged one last.
+// The local hand: standing tiles as large faces, laid ones as the other
+// seats' are, the dragged tile last.
 void MahjongTableBase::PaintSeatTiles3(CDC* dc) {
   if (!IsGdiTable()) return;
   RECT area{};
@@ -101,7 +114,11 @@ void MahjongTableBase::PaintSeatTiles3(CDC* dc) {
   int dragged = -1;
   for (int i = V1HandRecordLimit() - 1; i >= 0; --i) {
     const TileRecord& r = hand[i];
-    if (!r.bUsed || !r.bStand) continue;
+    if (r.bUsed != 1) continue;
+    if (!r.bStand) {
+      V1PaintLaid(dc, 3, area, r);
+      continue;
+    }
     if (r.bDragged && r.bRaised) {
       dragged = i;
       continue;

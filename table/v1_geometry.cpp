@@ -1,0 +1,464 @@
+// Where the GDI table puts its seats, centre panel, wall, pools and flower
+// rows on the pane, with the tile cells fixed at the small screen's sizes,
+// and the table's reset that places every record.
+#include <algorithm>
+#include <cstring>
+
+#include "client/app/game_app.h"
+#include "client/seats/game_info.h"
+#include "engine/core/engine_log.h"
+#include "rules/logic_utils.h"
+#include "table/mahjong_table_base.h"
+
+namespace {
+
+constexpr int kLargeW = 42, kLargeH = 60;
+// Wall: stack step and tile length of the side walls, step of the top and
+// bottom walls, depth between a stack's two tiles.
+constexpr int kSideStep = 13, kSideLength = 22, kTopStep = 17, kDepth = 10;
+constexpr int kClockBox = 65;
+// Portion shown on sides 0-3 of a three-chair table, by local chair.
+constexpr int kThreeChairPortions[3][4] = {{0, 2, 1, 3}, {1, 2, 3, 0}, {3, 2, 0, 1}};
+
+bool ValidSeat(int seat) { return seat >= 0 && seat < kTableSeats; }
+
+}  // namespace
+
+bool MahjongTableBase::V1SmallScreen() {
+  CGameAppBase* app = GetGameAppBase();
+  return app && app->IsSmallScreen();
+}
+
+int MahjongTableBase::GetSeatAreaWidth(int seat) {
+  if (seat >= 0 && seat <= 2) return (GetHandSize() + 2) * 26 + 10;
+  if (seat == 3) return GetHandSize() * kLargeW + 12;
+  return 0;
+}
+
+int MahjongTableBase::GetSeatAreaHeight(int seat) {
+  if (seat >= 0 && seat <= 2) return 49;
+  if (seat == 3) return kLargeH + 10;
+  return 0;
+}
+
+int MahjongTableBase::GetCentreLift() { return V1SmallScreen() ? 10 : 30; }
+
+// Side seats 10 from the pane's edges, the top one 4 from its top, the own
+// seat ending 4 above its bottom.
+void MahjongTableBase::GetSeatAreaRect(int seat, RECT* out) {
+  if (!out || !ValidSeat(seat)) return;
+  const int wd = GetTableWidth(), ht = GetTableHeight();
+  const int aw = GetSeatAreaWidth(seat), ah = GetSeatAreaHeight(seat);
+  const int g = V1SmallScreen() ? 16 : 10;
+  RECT r{};
+  if (seat == 0 || seat == 2) {
+    r.left = seat == 0 ? 10 : wd - 10 - ah;
+    r.right = r.left + ah;
+    r.top = ht / 2 - aw / 2 - g - GetCentreLift();
+    r.bottom = r.top + aw;
+  } else {
+    r.left = wd / 2 - aw / 2;
+    r.right = r.left + aw;
+    r.top = seat == 1 ? 4 : ht - 4 - ah;
+    r.bottom = r.top + ah;
+  }
+  *out = r;
+}
+
+void MahjongTableBase::GetCentrePanelRect(RECT* out) {
+  if (!out) return;
+  out->left = GetTableWidth() / 2 - GetCentrePanelWidth() / 2;
+  out->top = GetTableHeight() / 2 - GetCentrePanelHeight() / 2 - GetCentreLift();
+  out->right = out->left + GetCentrePanelWidth();
+  out->bottom = out->top + GetCentrePanelHeight();
+}
+
+void MahjongTableBase::GetDiceRect(RECT* out) {
+  if (!out) return;
+  RECT c{};
+  GetCentrePanelRect(&c);
+  *out = RECT{c.left, c.top + 11, c.left + 212, c.top + 11 + 99};
+}
+
+void MahjongTableBase::GetClockRect(RECT* out) {
+  if (!out) return;
+  RECT c{};
+  GetCentrePanelRect(&c);
+  out->left = c.left + 10;
+  out->top = c.top + (c.bottom - c.top - kClockBox) / 2;
+  out->right = out->left + kClockBox;
+  out->bottom = out->top + kClockBox;
+}
+
+void MahjongTableBase::GetInfoPanelRect(RECT* out) {
+  if (!out) return;
+  RECT c{}, k{};
+  GetCentrePanelRect(&c);
+  GetClockRect(&k);
+  *out = RECT{k.right + (k.left - c.left), c.top, c.right, c.bottom};
+}
+
+int MahjongTableBase::GetMeldRowY(int seat) {
+  if (seat == 1) return 11;
+  if (seat == 3) return (GetSeatAreaHeight(3) - 11 - 25) / 2;
+  return 0;
+}
+
+int MahjongTableBase::GetMeldColumnX(int seat) { return seat == 2 ? GetSeatAreaHeight(2) - 33 : 0; }
+
+// ---- wall
+
+// Only the remainders of even wall sizes have a row; others write nothing.
+void MahjongTableBase::GetWallPortionStacks(int* out) {
+  if (!out) return;
+  const int chairs = GetChairCount(), size = GetWallSize();
+  if ((chairs != 3 && chairs != 4) || size < 0) return;
+  const int q = size / (2 * chairs), r = size % (2 * chairs);
+  static constexpr int kFour[4][4] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 1, 0}, {1, 1, 1, 0}};
+  static constexpr int kThree[3][4] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 0, 1}};
+  if (r % 2 != 0 || r / 2 >= chairs) return;
+  const int* extra = chairs == 4 ? kFour[r / 2] : kThree[r / 2];
+  for (int k = 0; k < 4; ++k) out[k] = chairs == 3 && k == 2 ? 0 : q + extra[k];
+}
+
+int MahjongTableBase::V1WallSidePortion(int side) {
+  if (side < 0 || side > 3) return -1;
+  const int c = LocalChair();
+  if (GetChairCount() == 4) return c >= 0 ? (c + side) % 4 : -1;
+  if (GetChairCount() == 3) return c >= 0 && c < 3 ? kThreeChairPortions[c][side] : -1;
+  return -1;
+}
+
+int MahjongTableBase::GetWallSideStacks(int side) {
+  const int portion = V1WallSidePortion(side);
+  if (portion < 0) return 0;
+  int stacks[4] = {};
+  GetWallPortionStacks(stacks);
+  return stacks[portion];
+}
+
+int MahjongTableBase::GetWallSideFirstRecord(int side) {
+  const int portion = V1WallSidePortion(side);
+  if (portion < 0) return 0;
+  int stacks[4] = {};
+  GetWallPortionStacks(stacks);
+  if (stacks[portion] == 0) return 0;
+  int first = 0;
+  for (int k = 0; k < portion; ++k) first += 2 * stacks[k];
+  return first;
+}
+
+void MahjongTableBase::GetWallSideRect(int side, RECT* out) {
+  if (!out) return;
+  *out = RECT{};
+  RECT c{};
+  GetCentrePanelRect(&c);
+  const int n = GetWallSideStacks(side);
+  const bool four = GetChairCount() == 4;
+  switch (side) {
+    case 0:
+      *out = four ? RECT{c.left - kSideLength, c.top - 20, c.left, c.top + kSideStep * n}
+                  : RECT{c.left - kSideLength, c.bottom - 20 - kSideStep * n, c.left, c.bottom};
+      break;
+    case 1: *out = RECT{c.right - kTopStep * n, c.top - 36, c.right, c.top}; break;
+    case 2:
+      *out = four ? RECT{c.right, c.bottom - kSideStep * n, c.right + kSideLength, c.bottom + 20}
+                  : RECT{c.right, c.bottom - 20 - kSideStep * n, c.right + kSideLength, c.bottom};
+      break;
+    case 3: {
+      const int left = four ? c.left : c.left + (c.right - c.left) / 2 - kTopStep * n / 2;
+      *out = RECT{left, c.bottom, left + kTopStep * n, c.bottom + 36};
+      break;
+    }
+    default: break;
+  }
+}
+
+// The ring runs right to left along the bottom, up the left, left to right
+// along the top and down the right; every tile starts face down.
+void MahjongTableBase::InitWall() {
+  std::memset(m_places.wall, 0, sizeof m_places.wall);
+  for (int s = 0; s < 4; ++s) {
+    RECT r{};
+    GetWallSideRect(s, &r);
+    const int n = GetWallSideStacks(s), first = GetWallSideFirstRecord(s);
+    for (int j = 0; j < n; ++j) {
+      const int upper = first + 2 * j;
+      if (upper < 0 || upper + 1 >= kWallPlaces) break;
+      TileRecord& u = m_places.wall[upper];
+      TileRecord& l = m_places.wall[upper + 1];
+      u.nSeat = l.nSeat = s;
+      u.nShow = l.nShow = SHOW_BACK;
+      switch (s) {
+        case 0:
+          u.nY = (r.bottom - r.top) - kSideStep * j - 33, l.nY = u.nY + 9;
+          u.nZ = 1400 - upper, l.nZ = 1200 - upper;
+          break;
+        case 1:
+          u.nX = l.nX = kTopStep * j;
+          l.nY = kDepth;
+          u.nZ = 1200, l.nZ = 1000;
+          break;
+        case 2:
+          u.nY = kSideStep * j, l.nY = kSideStep * j + kDepth;
+          u.nZ = 1400 + upper, l.nZ = 1200 + upper;
+          break;
+        default:
+          u.nX = l.nX = (r.right - r.left) - kTopStep * (j + 1);
+          l.nY = kDepth;
+          u.nZ = 1600, l.nZ = 1400;
+          break;
+      }
+    }
+  }
+}
+
+void MahjongTableBase::SetWallInUse(int value) {
+  const int size = std::clamp(GetWallSize(), 0, kWallPlaces);
+  for (int i = 0; i < size; ++i) m_places.wall[i].bUsed = value;
+}
+
+// The server's counters say how far each end of the wall has been drawn; a
+// value that cannot address the wall is logged and its step skipped.
+void MahjongTableBase::RebuildWall() {
+  if (!IsGdiTable()) return;
+  CGameInfo* info = GetGameInfo();
+  const int size = std::min(GetWallSize(), kWallPlaces);
+  if (!info || size < 1) return;
+  const int indicator = info->GetJokerIndicator();
+  if (info->HasIndicatorTile()) {
+    const int tile = info->GetIndicatorTile();
+    if (indicator < 0 || indicator >= size || tile < 0 || tile > kMaxTileId) {
+      WriteLog("牌墙恢复错误:翻牌位置%d或翻牌%d无效", indicator, tile);
+    } else {
+      m_places.wall[indicator].nShow = SHOW_FACE;
+      m_places.wall[indicator].nFace = tile;
+    }
+  }
+  const int start = info->GetWallStart();
+  if (start < 0 || start >= size) {
+    WriteLog("牌墙恢复错误:起牌位置%d无效", start);
+    return;
+  }
+  // The tail counter counts the skipped indicator too; the step bound keeps
+  // a counter that jumps past word 37 from running on.
+  const int tail = info->GetWord37();
+  int counter = 0, skipped = 0;
+  for (int step = 0; step < std::clamp(tail, 0, size) && counter < tail; ++step) {
+    const int index = NextTailDrawIndex(start, indicator, size, &counter, &skipped);
+    if (index < 0 || index >= size) {
+      WriteLog("牌墙恢复错误:牌尾位置%d无效", index);
+      break;
+    }
+    m_places.wall[index].bUsed = 0;
+  }
+  const int head = info->GetWord38();
+  if (head < 0 || head >= size) {
+    WriteLog("牌墙恢复错误:牌头位置%d无效", head);
+    return;
+  }
+  for (int i = 0; i < size; ++i) {
+    const int index = (start + i) % size;
+    if (index == head) break;
+    m_places.wall[index].bUsed = 0;
+  }
+}
+
+// ---- pools, shown tiles, flowers and hands
+
+// Two rows of ten next to the wall side, and two shifted rows over them.
+void MahjongTableBase::GetDiscardAreaRect(int seat, RECT* out) {
+  if (!out) return;
+  *out = RECT{};
+  if (!ValidSeat(seat)) return;
+  RECT s{};
+  GetWallSideRect(seat, &s);
+  const bool small = V1SmallScreen(), four = GetChairCount() == 4;
+  const int d = small ? 2 : 10, e = small ? 22 : 30;
+  RECT r{};
+  switch (seat) {
+    case 0:
+      r.right = s.left - d, r.left = r.right - 2 * 33;
+      r.top = four ? s.top + e : s.bottom - 10 - 10 * 21 - 11;
+      r.bottom = r.top + 10 * 21 + 11;
+      break;
+    case 1:
+      r.right = s.right - d, r.left = r.right - 10 * 26;
+      r.bottom = s.top - d, r.top = r.bottom - 2 * 25 - 11;
+      break;
+    case 2:
+      r.left = s.right + d, r.right = r.left + 2 * 33;
+      r.bottom = four ? s.bottom - e : s.bottom - 10;
+      r.top = r.bottom - 10 * 21 - 11;
+      break;
+    default:
+      r.left = four ? s.left + d : s.left + (s.right - s.left) / 2 - (10 * 26) / 2;
+      r.right = r.left + 10 * 26;
+      r.top = s.bottom + d, r.bottom = r.top + 2 * 25 + 11;
+      break;
+  }
+  *out = r;
+}
+
+// Places of the pools as the engine table's, without depth, seat or face state.
+void MahjongTableBase::V1PlaceDiscards() {
+  for (int v = 0; v < kTableSeats; ++v) {
+    const bool side = v == 0 || v == 2;
+    const int a = side ? 21 : 26, b = side ? 33 : 25;
+    for (int i = 0; i < kDiscardPlaces; ++i) {
+      const int row = i < 10 ? 0 : i < 20 ? 1 : i < 29 ? 2 : 3;
+      const int k = i - (row == 0 ? 0 : row == 1 ? 10 : row == 2 ? 20 : 29);
+      int x = 0, y = 0;
+      switch (v * 4 + row) {
+        case 0: x = b, y = a * k; break;
+        case 1: x = 0, y = a * k; break;
+        case 2: x = b / 2, y = a * k + a / 2 - 4; break;
+        case 3: x = b / 2, y = a * (k + 1) - 4; break;
+        case 4: x = a * (9 - k), y = b; break;
+        case 5: x = a * (9 - k), y = 0; break;
+        case 6: x = a * (9 - k) - a / 2, y = b / 2 - 4; break;
+        case 7: x = a * (8 - k), y = 0; break;
+        case 8: x = 0, y = a * (9 - k); break;
+        case 9: x = b, y = a * (9 - k); break;
+        case 10: x = b / 2, y = a * (8 - k) + 4; break;
+        case 11: x = b / 2, y = a * (7 - k) + 4; break;
+        case 12: x = a * k, y = 0; break;
+        case 13: x = a * k, y = b; break;
+        case 14: x = a * k + a / 2, y = b / 2 - 4; break;
+        default: x = a * (k + 1), y = 0; break;
+      }
+      m_places.discards[v][i].nX = x;
+      m_places.discards[v][i].nY = y;
+    }
+  }
+}
+
+// The large tile on the table side of the seat's area, centred along it.
+void MahjongTableBase::GetShownTileRect(int seat, RECT* out) {
+  if (!out) return;
+  *out = RECT{};
+  if (!ValidSeat(seat)) return;
+  RECT a{};
+  GetSeatAreaRect(seat, &a);
+  CMJAppGameInfo* info = GetGameInfo();
+  const int g = info ? info->GetPanelGap() : 24;
+  const int length = GetSeatAreaWidth(seat);
+  int left = 0, top = 0;
+  switch (seat) {
+    case 0: left = a.right + g, top = a.top + (length - kLargeH) / 2; break;
+    case 1: left = a.left + (length - kLargeW) / 2, top = a.bottom + g; break;
+    case 2: left = a.left - g - kLargeW, top = a.top + (length - kLargeH) / 2; break;
+    default: left = a.left + (length - kLargeW) / 2, top = a.top - g - kLargeH; break;
+  }
+  *out = RECT{left, top, left + kLargeW, top + kLargeH};
+}
+
+void MahjongTableBase::InitFlowerArea() {
+  std::memset(m_places.flowers, 0, sizeof m_places.flowers);
+  const int count = std::clamp(GetFlowerCount(), 0, kFlowerPlaces);
+  const int last = count - 1;
+  for (int i = 0; i < count; ++i) {
+    TileRecord* f[4] = {&m_places.flowers[0][i], &m_places.flowers[1][i], &m_places.flowers[2][i],
+                        &m_places.flowers[3][i]};
+    f[0]->nY = 21 * i, f[0]->nZ = 1000 + i;
+    f[1]->nX = 26 * (last - i), f[1]->nZ = 1000 - i;
+    f[2]->nY = 21 * (last - i), f[2]->nZ = 1000 - i;
+    f[3]->nX = 26 * i, f[3]->nZ = 1000 + i;
+    for (int v = 0; v < 4; ++v) f[v]->nSeat = v;
+  }
+}
+
+int MahjongTableBase::CountFlowers(int seat) {
+  if (!ValidSeat(seat)) return 0;
+  const int count = std::clamp(GetFlowerCount(), 0, kFlowerPlaces);
+  int n = 0;
+  for (int i = 0; i < count; ++i) n += m_places.flowers[seat][i].bUsed ? 1 : 0;
+  return n;
+}
+
+void MahjongTableBase::GetFlowerAreaOrigin(int seat, RECT* out) {
+  if (!out || !ValidSeat(seat)) return;
+  RECT s{}, d{}, r{};
+  GetSeatAreaRect(seat, &s);
+  const int f = GetFlowerCount();
+  const bool small = V1SmallScreen();
+  switch (seat) {
+    case 0:
+      r.left = s.right, r.right = s.right + 33;
+      if (small) GetDiscardAreaRect(1, &d);
+      r.top = !small ? s.top : GetChairCount() == 4 ? d.top : s.top + 21;
+      r.bottom = r.top + 21 * f + 11;
+      break;
+    case 1:
+      if (small) GetDiscardAreaRect(2, &d);
+      r.right = small ? d.right : s.right, r.left = r.right - 26 * f;
+      r.top = s.bottom, r.bottom = r.top + 11 + 25;
+      break;
+    case 2:
+      r.left = s.left - 33, r.right = s.left;
+      if (small) GetDiscardAreaRect(3, &d);
+      r.bottom = small ? d.bottom : s.bottom, r.top = r.bottom - 21 * f - 11;
+      break;
+    default:
+      if (small) GetDiscardAreaRect(0, &d);
+      r.left = small ? d.left : s.left, r.right = r.left + 26 * f;
+      r.bottom = s.top, r.top = r.bottom - 11 - 25;
+      break;
+  }
+  *out = r;
+}
+
+void MahjongTableBase::GetFlowerAreaRect(int seat, RECT* out) {
+  if (!out || !ValidSeat(seat)) return;
+  RECT o{};
+  GetFlowerAreaOrigin(seat, &o);
+  const int f = GetFlowerCount(), n = CountFlowers(seat);
+  switch (seat) {
+    case 0: *out = RECT{o.left, o.top, o.right, o.top + 21 * n + 11}; break;
+    case 1: *out = RECT{o.left + 26 * (f - n), o.top, o.right, o.bottom}; break;
+    case 2: *out = RECT{o.left, o.top + 21 * (f - n), o.right, o.bottom}; break;
+    default: *out = RECT{o.left, o.top, o.left + 26 * n, o.bottom}; break;
+  }
+}
+
+// The local standing tiles lie at the area's top: the painter sets a tile at
+// rest 10 lower than a raised one.
+void MahjongTableBase::InitHandArea() {
+  std::memset(m_places.hands, 0, sizeof m_places.hands);
+  const int records = V1HandRecordLimit();
+  const int size = std::clamp(GetHandSize(), 0, records);
+  for (int p = 0; p < kTableSeats; ++p)
+    for (int i = 0; i < records; ++i) {
+      m_places.hands[p][i].nSeat = p;
+      m_places.hands[p][i].nZ = p == 0 ? 2400 - i : p == 3 ? 2800 - i : 2400 + i;
+    }
+  for (int i = 0; i < size; ++i) {
+    TileRecord& v0 = m_places.hands[0][i];
+    v0.nY = i == 0 ? GetSeatAreaWidth(0) - 49 : GetSeatAreaWidth(0) - 12 - 26 * (i + 1) - 23;
+    m_places.hands[1][i].nX = i == 0 ? 0 : 26 * i + 10;
+    TileRecord& v2 = m_places.hands[2][i];
+    v2.nX = GetSeatAreaHeight(2) - 19;
+    v2.nY = i == 0 ? 0 : 26 * i + 12;
+    m_places.hands[3][i].nX = i == 0 ? GetSeatAreaWidth(3) - kLargeW : GetSeatAreaWidth(3) - 12 - kLargeW * (i + 1);
+    for (int p = 0; p < kTableSeats; ++p) {
+      TileRecord& r = m_places.hands[p][i];
+      r.nFace = FACE_HIDDEN;
+      r.nShow = p == 3 ? SHOW_FACE : SHOW_EDGE;
+      r.bStand = 1;
+    }
+  }
+}
+
+// The engine table's reset steps on the GDI table's places: no sprite is
+// hidden, and the idle count and the deferred claim are cleared.
+void MahjongTableBase::ResetTable() {
+  if (!IsGdiTable()) return;
+  InitWall();
+  SetWallInUse(1);
+  InitHandArea();
+  InitDiscardArea();
+  InitShownArea();
+  InitFlowerArea();
+  InitTurnClock();
+  ClearHandMarks();
+}
