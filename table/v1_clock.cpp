@@ -1,0 +1,76 @@
+// The GDI table's turn clock: its record, a start without a current frame and
+// a repaint of the clock box straight into the pane, and the one-second tick.
+#include "client/app/game_app_base.h"
+#include "client/seats/game_info.h"
+#include "client/ui/game_views.h"
+#include "table/mahjong_table_base.h"
+
+namespace {
+
+constexpr int kClockBox = 65;
+
+}  // namespace
+
+int MahjongTableBase::IsCountdownSoundOn() { return m_clock.bCountdownSound; }
+int MahjongTableBase::IsClaimWindowOpen() { return m_clock.bClaimWindow; }
+int MahjongTableBase::GetClockSeconds() { return m_clock.nSecondsLeft; }
+void MahjongTableBase::SetClockSeconds(int seconds) { m_clock.nSecondsLeft = seconds; }
+void MahjongTableBase::DecClockSeconds() { --m_clock.nSecondsLeft; }
+int MahjongTableBase::GetPendingOperation() { return m_clock.nPending; }
+// The GDI table has no tile controls to refresh.
+void MahjongTableBase::SetPendingOperation(int operation) { m_clock.nPending = operation; }
+int MahjongTableBase::QX_GetPointTo() { return m_clock.nPointTo; }
+void MahjongTableBase::SetClockDirection(int direction) { m_clock.nPointTo = direction; }
+
+void MahjongTableBase::StartTurnClock() {
+  CGameInfo* info = GetGameInfo();
+  const int seat = info ? ChairToSeat(info->GetTurnChair()) : 0;
+  m_clock.bEnabled = 1;
+  m_clock.bCountdownSound = 1;
+  m_clock.bDigitsShown = 1;
+  m_clock.nPointTo = 2 * seat;
+  m_clock.nSecondsLeft = !info ? 0 : info->IsStateBit100() ? info->GetWord18() : info->GetClaimTimeout();
+  if (auto* view = dynamic_cast<CGameTableView*>(GetTableView())) view->StartClock();
+}
+
+// The box is painted over the pane's background in a table-sized memory
+// context and only the box is copied to the pane.
+void MahjongTableBase::DrawTurnClock() {
+  if (!IsGdiTable()) return;
+  auto* view = dynamic_cast<CGameTableView*>(GetTableView());
+  HWND window = view ? view->GetSafeHwnd() : nullptr;
+  if (!window) return;
+  view->UpdateWindow();
+  RECT box{};
+  GetClockRect(&box);
+  box.right = box.left + kClockBox;
+  box.bottom = box.top + kClockBox;
+  ::InvalidateRect(window, &box, FALSE);
+  HDC paneDc = ::GetDC(window);
+  if (!paneDc) return;
+  HDC memDc = ::CreateCompatibleDC(paneDc);
+  HBITMAP bitmap = ::CreateCompatibleBitmap(paneDc, GetTableWidth(), GetTableHeight());
+  if (memDc && bitmap) {
+    HGDIOBJ old = ::SelectObject(memDc, bitmap);
+    CDC dc;
+    dc.Attach(memDc);
+    view->DrawBackground(&dc, &box);
+    PaintTurnClock(&dc);
+    dc.Detach();
+    ::BitBlt(paneDc, box.left, box.top, kClockBox, kClockBox, memDc, box.left, box.top, SRCCOPY);
+    ::SelectObject(memDc, old);
+  }
+  if (bitmap) ::DeleteObject(bitmap);
+  if (memDc) ::DeleteDC(memDc);
+  ::ReleaseDC(window, paneDc);
+}
+
+// As the engine table's tick, without the robot's step.
+void MahjongTableBase::V1TickClock() {
+  if (GetClockSeconds() <= 0) return;
+  DecClockSeconds();
+  DrawTurnClock();
+  const int left = GetClockSeconds();
+  if (IsCountdownSoundOn() == 1 && left >= 0 && left < 6) PlayWaveResource(29000 + left, 1);
+  if (left == 0) OnClockExpired();
+}
