@@ -385,7 +385,7 @@ int MahjongTableGame::DoChi() {
 
 // ---- offers after a new tile ----
 
-void MahjongTableGame::OfferOwnKong() {
+void MahjongTableBase::OfferOwnKong() {
   int list[kHandPlaces];
   std::fill(std::begin(list), std::end(list), -1);
   const int records = std::clamp(GetHandRecordCount(), 0, kHandPlaces);
@@ -415,7 +415,7 @@ void MahjongTableGame::OfferOwnKong() {
   ShowOperateButton(CLAIM_REC_KONG, allowed);
 }
 
-void MahjongTableGame::OfferSelfDrawnWin(int claimFlags) {
+void MahjongTableBase::OfferSelfDrawnWin(int claimFlags) {
   ClaimOption& hu = m_claimOptions[CLAIM_REC_HU];
   hu.nTile = m_places.hands[kLocal][0].nFace;
   hu.bAllowed = (claimFlags & CLAIM_WIN) ? 1 : 0;

@@ -132,7 +132,7 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual void StartTurnClock();
   virtual void DrawTurnClock();
   virtual void KillTurnTimers();
-  virtual void PrepareTurnControls() {}
+  virtual void PrepareTurnControls();
   virtual void ShowBars(int show);
   virtual void LayoutBars() {}
 
@@ -317,8 +317,8 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual void RollDice();
   virtual int DoDraw();
   virtual void ShowJokerDrawn();
-  virtual void OfferOwnKong() {}
-  virtual void OfferSelfDrawnWin(int /*claimFlags*/) {}
+  virtual void OfferOwnKong();
+  virtual void OfferSelfDrawnWin(int claimFlags);
   // Requests (table_requests.cpp). Waited ones block until the reply; the
   // BOOL ones answer 1 for MJ_RESULT_OK, the int ones the reply's code.
   // Reply records take 8 ints (the kong calls 12), body copies 16.

@@ -117,7 +117,6 @@ class MahjongTableGame : public MahjongTableBase {
   virtual void OnOpeningFlowers(UINT_PTR parameter);
   void AddFlower(int seat, int tile) override;
   void DrawFlowers(int seat) override;
-  void PrepareTurnControls() override;
   // Die 1..4, null before CreateDice.
   Entity* GetDie(int die);
   // Sequence A (0: dice 1 and 3) or B (1: dice 2 and 4).
@@ -253,8 +252,6 @@ class MahjongTableGame : public MahjongTableBase {
   void HideOperateBar(int show) override;
   int DoDraw() override;
   void ShowJokerDrawn() override;
-  void OfferOwnKong() override;
-  void OfferSelfDrawnWin(int claimFlags) override;
   // The ends of the local draw, discard and drawn-joker displays (engine
   // messages 210054, 210055, 210058).
   virtual void FinishDrawDisplay();

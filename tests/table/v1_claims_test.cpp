@@ -397,3 +397,38 @@ TEST_F(V1Claims, PaneButtonsShowAndHide) {
 }
 
 }  // namespace
+
+namespace {
+
+class ClockTable : public ClaimTable {
+ public:
+  int ChairToSeat(int chair) override { return chair; }
+  void PlayWaveResource(UINT id, UINT flags) override { Rec("Wave " + std::to_string(id) + "/" + std::to_string(flags)); }
+  void OnClockExpired() override { Rec("Expired"); }
+};
+
+// The start keeps the hand's drawn frame; the seconds come from the state bit.
+TEST_F(V1Claims, ClockStartsAtTheTurnsSeatAndTicksItsCountdown) {
+  ClockTable t;
+  t.info.GetOptionRecord()[13] = 1;  // chair 1 on turn: view 1
+  t.Clock().nFrame = 5;
+  t.StartTurnClock();
+  EXPECT_EQ(t.Clock().bEnabled, 1);
+  EXPECT_EQ(t.Clock().bCountdownSound, 1);
+  EXPECT_EQ(t.Clock().bDigitsShown, 1);
+  EXPECT_EQ(t.Clock().nPointTo, 2);
+  EXPECT_EQ(t.Clock().nFrame, 5);
+  EXPECT_EQ(t.GetClockSeconds(), kClaimTime);
+
+  t.SetClockSeconds(7);
+  for (int i = 0; i < 7; ++i) t.OnTimer(kClockTimer);
+  EXPECT_EQ(t.calls, (std::vector<std::string>{"Wave 29005/1", "Wave 29004/1", "Wave 29003/1", "Wave 29002/1",
+                                               "Wave 29001/1", "Wave 29000/1", "Expired"}));
+  // Stopped at 0: later ticks only count the idle seconds.
+  t.calls.clear();
+  t.OnTimer(kClockTimer);
+  EXPECT_TRUE(t.calls.empty());
+  EXPECT_EQ(t.GetClockSeconds(), 0);
+}
+
+}  // namespace
