@@ -529,3 +529,153 @@ TEST_F(V1ClockPane, ClaimButtonsAreThePanesWindows) {
 }
 
 }  // namespace
+
+namespace {
+
+class MoveTable : public ClaimTable {
+ public:
+  BOOL concealedOk = TRUE, flowerOk = TRUE, chiRequestOk = TRUE;
+  int flowerReplacement = 61, lifted[2] = {-1, -1}, huReply = MJ_RESULT_OK;
+  BOOL RequestConcealedKong(int tile, int* body, int* reply) override {
+    Rec("RequestConcealedKong " + std::to_string(tile) + At());
+    body[5] = tile;
+    reply[1] = replacement, reply[2] = replacementPlace;
+    return concealedOk;
+  }
+  BOOL RequestFlowerReplace(int tile, int* reply) override {
+    Rec("RequestFlowerReplace " + std::to_string(tile));
+    reply[1] = flowerReplacement, reply[2] = replacementPlace;
+    return flowerOk;
+  }
+  void PlaceConcealedKong(int seat, const void*) override { Rec("PlaceConcealedKong", seat); }
+  void PlaceChi(int seat, const void*) override { Rec("PlaceChi", seat); }
+  void AddFlower(int seat, int tile) override { Rec("AddFlower " + std::to_string(seat), tile); }
+  void DrawFlowers(int seat) override { Rec("DrawFlowers", seat); }
+  void RemoveHandTile(int seat, int tile) override { Rec("Remove " + std::to_string(seat), tile); }
+  void SortDrawnTileIn(int seat) override { Rec("SortDrawnIn", seat); }
+  void PlayWaveResource(UINT id, UINT flags) override { Rec("Wave " + std::to_string(id) + "/" + std::to_string(flags)); }
+  int GetSelectedLocalFaces(int* out) override {
+    int n = 0;
+    for (int f : lifted)
+      if (f != -1) out[n++] = f;
+    return n;
+  }
+  int HasChow(const int* pair, int tile, int*) override { return pair[0] != -1 && pair[1] != -1 && tile == 30; }
+  BOOL RequestChi(const int* pair, int*) override {
+    Rec("RequestChi " + std::to_string(pair[0]) + "," + std::to_string(pair[1]));
+    return chiRequestOk;
+  }
+  int RequestSelfDrawnHu() override { return Rec("RequestSelfDrawnHu"), huReply; }
+  int RequestHu() override { return Rec("RequestHu"), huReply; }
+};
+
+TEST_F(V1Claims, AConcealedKongAddsThreeSecondsAndShowsTheReplacementAfterAPause) {
+  MoveTable t;
+  t.SetClockSeconds(9);
+  t.SetPendingOperation(OP_KONG);
+  Stand(t.Hand(3)[0], 21, 0);
+  EXPECT_EQ(t.MahjongTableBase::DoConcealedKong(21), 1);
+  const std::vector<std::string> want = {
+      "RequestConcealedKong 21 at 0", "PlaceConcealedKong 3", "ClearMarks", "LayoutSeat 3", "Button 2/0",
+      "DrawWall at 200",              "OfferOwnKong",         "OfferWin 0", "LayoutSeat 3"};
+  EXPECT_EQ(t.calls, want);
+  EXPECT_EQ(t.GetClockSeconds(), 12);
+  EXPECT_EQ(t.GetPendingOperation(), OP_NONE);
+  EXPECT_EQ(t.Hand(3)[0].nFace, t.replacement);
+
+  platform::clock::SetNow(1000);
+  MoveTable refused;
+  refused.concealedOk = FALSE;
+  EXPECT_EQ(refused.MahjongTableBase::DoConcealedKong(21), 0);
+  EXPECT_EQ(refused.calls, (std::vector<std::string>{"RequestConcealedKong 21 at 0", "OnCmdKong"}));
+}
+
+TEST_F(V1Claims, AFlowerIsReplacedOrTheTurnPassesOn) {
+  for (int replacement : {61, -1}) {
+    SCOPED_TRACE(replacement);
+    platform::clock::SetNow(1000);
+    MoveTable t;
+    t.flowerReplacement = replacement;
+    t.SetPendingOperation(OP_KONG);
+    Stand(t.Hand(3)[4], 140, 0);
+    const int made = t.MahjongTableBase::DoReplaceFlower(4);
+    std::vector<std::string> want = {"Voice 3 hua0",  "RequestFlowerReplace 140", "HideBar 0", "Clock 6>6",
+                                     "Wave 29104/17", "AddFlower 3 140",          "DrawFlowers 3",
+                                     "ClearMarks",    "Remove 3 140",             "SortDrawnIn 3", "LayoutSeat 3"};
+    if (replacement == -1)
+      want.push_back("Clock 6>4");
+    else
+      want.insert(want.end(), {"DrawWall at 200", "OfferOwnKong", "OfferWin 0", "LayoutSeat 3"});
+    EXPECT_EQ(t.calls, want);
+    EXPECT_EQ(made, replacement == -1 ? 0 : 1);
+    EXPECT_EQ(t.GetPendingOperation(), OP_NONE);
+    EXPECT_EQ(t.GetClockSeconds(), replacement == -1 ? kClaimTime : kDiscardTime);
+  }
+  MoveTable refused;
+  refused.flowerOk = FALSE;
+  EXPECT_EQ(refused.MahjongTableBase::DoReplaceFlower(4), 0);
+  EXPECT_EQ(refused.MahjongTableBase::DoReplaceFlower(-1), 0);
+  EXPECT_EQ(refused.calls, (std::vector<std::string>{"Voice 3 hua0", "RequestFlowerReplace 0"}));
+}
+
+TEST_F(V1Claims, AChowTakesTheLiftedPairOrTheOnlyCandidates) {
+  struct Case {
+    const char* what;
+    int lifted0, lifted1, candidates;
+    BOOL ok;
+    std::string request;
+    int result;
+  } cases[] = {
+      {"two lifted", 28, 32, 0, TRUE, "RequestChi 28,32", 1},
+      {"one lifted, two candidates", 28, -1, 2, TRUE, "RequestChi 24,36", 1},
+      {"one lifted, more candidates", 28, -1, 3, TRUE, "", 0},
+      {"nothing lifted", -1, -1, 2, TRUE, "", 0},
+      {"refused", 28, 32, 0, FALSE, "RequestChi 28,32", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MoveTable t;
+    t.lifted[0] = c.lifted0, t.lifted[1] = c.lifted1;
+    t.chiRequestOk = c.ok;
+    ClaimOption* chi = t.GetClaimOption(CLAIM_REC_CHI);
+    chi->nTile = 30;
+    chi->nCount = c.candidates;
+    chi->candidates[0] = 24, chi->candidates[1] = 36;
+    t.Places().shown[0].bUsed = 1;
+    EXPECT_EQ(t.MahjongTableBase::DoChi(), c.result);
+    std::vector<std::string> want;
+    if (!c.request.empty()) want.push_back(c.request);
+    if (c.result)
+      want.insert(want.end(), {"DrawShown 0 at 0", "PlaceChi 3", "ClearMarks", "LayoutSeat 3", "OfferOwnKong"});
+    EXPECT_EQ(t.calls, want) << "the bar stays as it is";
+    EXPECT_EQ(t.Places().shown[0].bUsed, c.result ? 0 : 1);
+  }
+}
+
+TEST_F(V1Claims, HuAnswersTheRequestsOwnResult) {
+  struct Case {
+    const char* what;
+    int allowed, drawn, reply;
+    std::string request;
+    BOOL result;
+  } cases[] = {
+      {"not offered", 0, 0, MJ_RESULT_OK, "", FALSE},
+      {"on a discard", 1, 0, MJ_RESULT_OK, "RequestHu", MJ_RESULT_OK},
+      {"self-drawn", 1, 1, MJ_RESULT_OK, "RequestSelfDrawnHu", MJ_RESULT_OK},
+      {"a waiting answer is no wait here", 1, 0, MJ_RESULT_WAIT, "RequestHu", MJ_RESULT_WAIT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MoveTable t;
+    t.huReply = c.reply;
+    t.GetClaimOption(CLAIM_REC_HU)->bAllowed = c.allowed;
+    t.Hand(3)[0].bUsed = c.drawn;
+    EXPECT_EQ(t.MahjongTableBase::DoHu(), c.result);
+    std::vector<std::string> want = {"Voice 3 hu0", "HideBar 0"};
+    if (!c.request.empty()) want.push_back(c.request);
+    EXPECT_EQ(t.calls, want);
+    EXPECT_EQ(t.GetPendingOperation(), OP_NONE);
+  }
+}
+
+}  // namespace
