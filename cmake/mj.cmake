@@ -54,11 +54,12 @@ endfunction()
 
 # mj_test(name SUITE suite SOURCES ... LIBS ...): a GoogleTest binary whose cases
 # are registered with CTest as "<suite>.<Case>.<test>", so "ctest -R <suite>" selects them.
+# Its main (tests/test_main) fails a test that ends the process with exit() midway.
 function(mj_test name)
   cmake_parse_arguments(T "" "SUITE;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   mj_settings(${name})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest mj_test_main Threads::Threads)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()

@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "client/protocol/game_protocol.h"
 #include "engine/core/engine_memory.h"
 #include "engine/core/entity.h"
 #include "engine/core/kinds.h"
 #include "engine/render/kind_data.h"
+#include "rules/tiles.h"
 #include "tests/table/table_harness.h"
 
 namespace table_harness {
@@ -314,6 +316,86 @@ TEST_F(ClockTest, NotificationsTurnTheHandWithTheirSeconds) {
   table.OnTileDiscarded(discard, sizeof discard);
   EXPECT_EQ(table.GetClockSeconds(), 1);
   EXPECT_EQ(table.IsClaimWindowOpen(), 0);
+  // The same when the local player is not next: the window closes, the
+  // claim time stays.
+  discard[1] = table.SeatToChair(1);
+  RestAt(2);
+  table.OnTileDiscarded(discard, sizeof discard);
+  EXPECT_EQ(table.QX_GetPointTo(), 0);
+  EXPECT_EQ(table.GetClockSeconds(), 8);
+  EXPECT_EQ(table.IsClaimWindowOpen(), 0);
+}
+
+// A flower and a concealed kong of the seat on turn, with 9 s running and the
+// countdown sound on: a flower without a replacement passes the turn on with
+// the claim time, one with a replacement keeps it with the discard time; a
+// concealed kong adds 3 s and leaves the sound as it was.
+TEST_F(ClockTest, FlowersAndConcealedKongsSetTheClock) {
+  int* options = app.info.GetOptionRecord();
+  options[18] = 15;
+  options[39] = 8;
+  std::vector<int> kong;
+  for (int id = 0; id <= kMaxTileId && kong.size() < 4; ++id)
+    if (TileCode(id, 0) == MakeTileCode(1, 5)) kong.push_back(id);
+  ASSERT_EQ(kong.size(), 4u);
+  const int flower = 137;
+  const int place = 30;
+  enum Move { kFlower, kConcealedKong };
+  struct Case {
+    const char* what;
+    Move move;
+    int seat, replacement;
+    int pointTo, seconds, sound;
+    std::vector<int> frames;
+    bool wallTaken;
+  };
+  const Case cases[] = {
+      {"flower, none, view 1", kFlower, 1, -1, 0, 8, 0, {1, 0}, false},
+      {"flower, none, view 0", kFlower, 0, -1, 6, 8, 0, {7, 6}, false},
+      {"flower, replaced", kFlower, 1, 20, 2, 15, 0, {}, true},
+      {"concealed kong, view 2", kConcealedKong, 2, 0, 4, 12, 1, {}, true},
+      {"concealed kong, view 0", kConcealedKong, 0, 0, 0, 12, 1, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TileAreas& p = table.Places();
+    p.wall[place].bUsed = 1;
+    for (int i = 1; i <= 13; ++i) {
+      p.hands[c.seat][i] = TileRecord{};
+      p.hands[c.seat][i].bUsed = p.hands[c.seat][i].bStand = 1;
+      p.hands[c.seat][i].nFace = FACE_HIDDEN;
+    }
+    RestAt(2 * c.seat);
+    table.SetClockSeconds(9);
+    table.SetCountdownSound(1);
+    const int chair = table.SeatToChair(c.seat);
+    if (c.move == kFlower) {
+      const int32_t body[7] = {0, 0, 0, chair, flower, c.replacement, place};
+      table.OnFlowerReplaced(body, sizeof body);
+    } else {
+      int32_t body[16] = {0, 0, 0, chair, chair, kong[0], kong[1], kong[2], kong[3], 0, 0, place};
+      table.OnKongMade(MJ_CONCEALED_KONG_MADE, body, sizeof body);
+    }
+    EXPECT_EQ(table.QX_GetPointTo(), c.pointTo);
+    EXPECT_EQ(table.GetClockSeconds(), c.seconds);
+    EXPECT_EQ(table.IsCountdownSoundOn(), c.sound);
+    EXPECT_EQ(Watch(500), c.frames);
+    EXPECT_EQ(p.wall[place].bUsed, c.wallTaken ? 0 : 1);
+  }
+}
+
+// The server's time-out is the local expiry: the clock stops at 0 and stays
+// there, and expires once.
+TEST_F(ClockTest, TheServersTimeOutStopsTheClockAtZero) {
+  app.info.GetOptionRecord()[39] = 8;
+  table.StartTurnClock();
+  table.SetClockSeconds(5);
+  table.OnTurnTimeout(nullptr, 0);
+  EXPECT_EQ(table.expiries, 1);
+  EXPECT_EQ(table.GetClockSeconds(), 0);
+  Time(10000);
+  EXPECT_EQ(table.GetClockSeconds(), 0);
+  EXPECT_EQ(table.expiries, 1);
 }
 
 }  // namespace

@@ -45,6 +45,11 @@ void TableHarness::TearDown() {
     frame_ = nullptr;
     platform::testing::RunUntilIdle();
   }
+  // The main frame's end posts the quit; left queued, it would stop the next
+  // test of this process from dispatching anything.
+  MSG quit;
+  while (::PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
   app.m_pMainWnd = nullptr;
   if (lobby_.m_hWnd) lobby_.DestroyWindow();
   app.connection.Disconnect();
