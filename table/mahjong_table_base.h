@@ -130,7 +130,7 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual void DrawInfoPanel() {}
   virtual void InitTurnClock() {}
   virtual void StartTurnClock();
-  virtual void DrawTurnClock();
+  virtual void DrawTurnClock() {}
   virtual void KillTurnTimers();
   virtual void PrepareTurnControls();
   virtual void ShowBars(int show);

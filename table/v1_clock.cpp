@@ -1,15 +1,9 @@
 // The GDI table's turn clock: its record, a start without a current frame and
-// a repaint of the clock box straight into the pane, and the one-second tick.
+// the one-second tick.
 #include "client/app/game_app_base.h"
 #include "client/seats/game_info.h"
 #include "client/ui/game_views.h"
 #include "table/mahjong_table_base.h"
-
-namespace {
-
-constexpr int kClockBox = 65;
-
-}  // namespace
 
 int MahjongTableBase::IsCountdownSoundOn() { return m_clock.bCountdownSound; }
 int MahjongTableBase::IsClaimWindowOpen() { return m_clock.bClaimWindow; }
@@ -31,38 +25,6 @@ void MahjongTableBase::StartTurnClock() {
   m_clock.nPointTo = 2 * seat;
   m_clock.nSecondsLeft = !info ? 0 : info->IsStateBit100() ? info->GetWord18() : info->GetClaimTimeout();
   if (auto* view = dynamic_cast<CGameTableView*>(GetTableView())) view->StartClock();
-}
-
-// The box is painted over the pane's background in a table-sized memory
-// context and only the box is copied to the pane.
-void MahjongTableBase::DrawTurnClock() {
-  if (!IsGdiTable()) return;
-  auto* view = dynamic_cast<CGameTableView*>(GetTableView());
-  HWND window = view ? view->GetSafeHwnd() : nullptr;
-  if (!window) return;
-  view->UpdateWindow();
-  RECT box{};
-  GetClockRect(&box);
-  box.right = box.left + kClockBox;
-  box.bottom = box.top + kClockBox;
-  ::InvalidateRect(window, &box, FALSE);
-  HDC paneDc = ::GetDC(window);
-  if (!paneDc) return;
-  HDC memDc = ::CreateCompatibleDC(paneDc);
-  HBITMAP bitmap = ::CreateCompatibleBitmap(paneDc, GetTableWidth(), GetTableHeight());
-  if (memDc && bitmap) {
-    HGDIOBJ old = ::SelectObject(memDc, bitmap);
-    CDC dc;
-    dc.Attach(memDc);
-    view->DrawBackground(&dc, &box);
-    PaintTurnClock(&dc);
-    dc.Detach();
-    ::BitBlt(paneDc, box.left, box.top, kClockBox, kClockBox, memDc, box.left, box.top, SRCCOPY);
-    ::SelectObject(memDc, old);
-  }
-  if (bitmap) ::DeleteObject(bitmap);
-  if (memDc) ::DeleteDC(memDc);
-  ::ReleaseDC(window, paneDc);
 }
 
 // As the engine table's tick, without the robot's step.

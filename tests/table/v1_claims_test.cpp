@@ -13,7 +13,6 @@
 #include "client/ui/game_views.h"
 #include "client/seats/game_info.h"
 #include "platform/kernel/clock.h"
-#include "platform/user/testing.h"
 #include "platform/user/user.h"
 #include "tests/client/app/app_doubles.h"
 #include "tests/table/v1_doubles.h"
@@ -440,15 +439,10 @@ TEST_F(V1Claims, ClockStartsAtTheTurnsSeatAndTicksItsCountdown) {
 
 namespace {
 
-// A table pane whose background is blue; the main frame is reduced to it.
-class BluePane : public CGameTableView {
+// A table pane of the GDI pane's template; the main frame is reduced to it.
+class GdiPane : public CGameTableView {
  public:
-  BluePane() : CGameTableView(CMJGameTableView::kTemplate) {}
-  void DrawBackground(CDC* dc, const RECT* area) override {
-    HBRUSH blue = ::CreateSolidBrush(RGB(0, 0, 255));
-    ::FillRect(dc->m_hDC, area, blue);
-    ::DeleteObject(blue);
-  }
+  GdiPane() : CGameTableView(CMJGameTableView::kTemplate) {}
 };
 
 class PaneFrame : public CGameFrameWnd {
@@ -457,28 +451,12 @@ class PaneFrame : public CGameFrameWnd {
   CWnd* GetTableView() override { return pane; }
 };
 
-// The clock paints a red square at its hand and another right of its box.
-class PaneClockTable : public ClaimTable {
- public:
-  void GetClockRect(RECT* out) override { *out = RECT{100, 100, 165, 165}; }
-  int GetTableWidth() override { return 300; }
-  int GetTableHeight() override { return 200; }
-  void DrawTurnClock() override { MahjongTableBase::DrawTurnClock(); }
-  void PaintTurnClock(CDC* dc) override {
-    HBRUSH red = ::CreateSolidBrush(RGB(255, 0, 0));
-    const RECT hand{104, 104, 114, 114}, outside{170, 104, 180, 114};
-    ::FillRect(dc->m_hDC, &hand, red);
-    ::FillRect(dc->m_hDC, &outside, red);
-    ::DeleteObject(red);
-  }
-};
-
-class V1ClockPane : public V1Claims {
+class V1Pane : public V1Claims {
  protected:
   void SetUp() override {
     V1Claims::SetUp();
     ASSERT_TRUE(top_.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr));
-    pane_ = new BluePane;
+    pane_ = new GdiPane;
     ASSERT_TRUE(pane_->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 200), &top_,
                               AFX_IDW_PANE_FIRST, nullptr));
     frame_.pane = pane_;
@@ -489,34 +467,13 @@ class V1ClockPane : public V1Claims {
     top_.DestroyWindow();
     V1Claims::TearDown();
   }
-  // A pixel of the pane, at pane coordinates.
-  uint32_t Pixel(int x, int y) {
-    POINT p{x, y};
-    ::ClientToScreen(pane_->m_hWnd, &p);
-    RECT window{};
-    ::GetWindowRect(top_.m_hWnd, &window);
-    return platform::testing::PixelAt(top_.m_hWnd, p.x - window.left, p.y - window.top);
-  }
   CWnd top_;
-  BluePane* pane_ = nullptr;  // a child window, deleted with it
+  GdiPane* pane_ = nullptr;  // a child window, deleted with it
   PaneFrame frame_;
 };
 
-TEST_F(V1ClockPane, OnlyTheClockBoxIsRepaintedOverThePanesBackground) {
-  PaneClockTable t;
-  const uint32_t before = Pixel(175, 110);
-  t.DrawTurnClock();
-  EXPECT_EQ(Pixel(101, 101), 0x0000FFu) << "the pane's background under the dial";
-  EXPECT_EQ(Pixel(108, 108), 0xFF0000u) << "the clock's own paint";
-  EXPECT_EQ(Pixel(164, 164), 0x0000FFu);
-
-  EXPECT_EQ(Pixel(175, 110), before) << "nothing outside the 65 x 65 box";
-  EXPECT_NE(before, 0xFF0000u);
-}
-
-
 // The claim buttons are the pane's own windows, found by their ids.
-TEST_F(V1ClockPane, ClaimButtonsAreThePanesWindows) {
+TEST_F(V1Pane, ClaimButtonsAreThePanesWindows) {
   ButtonTable t;
   HWND kong = ::GetDlgItem(pane_->m_hWnd, 1812), chi = ::GetDlgItem(pane_->m_hWnd, 1814);
   ASSERT_NE(kong, nullptr);
