@@ -200,6 +200,16 @@ TEST_F(V1Notifications, AMadePengTurnsTheClockFromItsStoredDirection) {
   EXPECT_EQ(t_.Clock().nSecondsLeft, kDiscardTime);
 }
 
+TEST_F(V1Notifications, AFlowerTurnsTheClockFromItsStoredDirectionToo) {
+  t_.Clock().nPointTo = 4;
+  t_.pointTo = 0;
+  const int32_t body[7] = {0, 0, 0, 1, 140, -1, 0};  // view 0, no replacement: the turn passes on
+  t_.OnFlowerReplaced(body, sizeof body);
+  const std::vector<std::string> want = {"KillTimers", "Voice 0 hua1", "Clock 4>0", "Clock 0>6"};
+  EXPECT_EQ(t_.calls, want);
+  EXPECT_EQ(t_.Clock().nSecondsLeft, kClaimTime);
+}
+
 TEST_F(V1Notifications, TheOwnHandIsSortedWithoutAnimation) {
   Stand(t_.Hand(3)[5], 9, 0);
   int32_t body[35] = {0, 0, 3, 9, 50, 12};
