@@ -33,7 +33,7 @@ bool IsLookOn() {
 
 }  // namespace
 
-bool MahjongTableGame::TakeLocalMeldMark(int id, int chair, int tile) {
+bool MahjongTableBase::TakeLocalMeldMark(int id, int chair, int tile) {
   const bool shown = !IsLookOn() && chair == LocalChair() && m_localMeldId == id && m_localMeldTile == tile;
   if (shown) MarkLocalMeld(0, -1);
   return shown;
@@ -41,7 +41,7 @@ bool MahjongTableGame::TakeLocalMeldMark(int id, int chair, int tile) {
 
 // ---- announced claims ----
 
-void MahjongTableGame::OnPengCalled(const void* body, size_t length) {
+void MahjongTableBase::OnPengCalled(const void* body, size_t length) {
   static const char kWhat[] = "碰牌宣告";
   KillTurnTimers();
   if (!NotificationFits(kWhat, MJ_PENG_CALLED, body, length)) return;
@@ -50,7 +50,7 @@ void MahjongTableGame::OnPengCalled(const void* body, size_t length) {
   PlayNamedSound(s, ClaimSoundName(kVoicePeng));
 }
 
-void MahjongTableGame::OnChiCalled(const void* body, size_t length) {
+void MahjongTableBase::OnChiCalled(const void* body, size_t length) {
   static const char kWhat[] = "吃牌宣告";
   KillTurnTimers();
   if (!NotificationFits(kWhat, MJ_CHI_CALLED, body, length)) return;
@@ -61,10 +61,12 @@ void MahjongTableGame::OnChiCalled(const void* body, size_t length) {
   m_clock.nSecondsLeft = info ? info->GetClaimTimeout() : 0;
 }
 
-void MahjongTableGame::OnKongCalled(const void* body, size_t length) { KongCalled(body, length, false); }
-void MahjongVariantTable::OnKongCalled(const void* body, size_t length) { KongCalled(body, length, true); }
+// The GDI table leaves the clock alone; the engine table sets the claim time
+// on an added kong, the variant on every kind.
+void MahjongTableBase::OnKongCalled(const void* body, size_t length) { KongCalled(body, length, IsGdiTable() ? 0 : 1); }
+void MahjongVariantTable::OnKongCalled(const void* body, size_t length) { KongCalled(body, length, 2); }
 
-void MahjongTableGame::KongCalled(const void* body, size_t length, bool clockOnEveryKind) {
+void MahjongTableBase::KongCalled(const void* body, size_t length, int clockKinds) {
   static const char kWhat[] = "杠牌宣告";
   if (!NotificationFits(kWhat, MJ_KONG_CALLED, body, length)) return;
   const Body b(body, length);
@@ -75,7 +77,7 @@ void MahjongTableGame::KongCalled(const void* body, size_t length, bool clockOnE
   if (!seatOk || !fromOk || !tileOk) return;
   PlayNamedSound(s, ClaimSoundName(b[3] == 1 ? kVoiceKongOnDiscard : kVoiceKongAdded));
   CMJAppGameInfo* info = GetGameInfo();
-  if (clockOnEveryKind || b[3] == 2) m_clock.nSecondsLeft = info ? info->GetClaimTimeout() : 0;
+  if (clockKinds == 2 || (clockKinds == 1 && b[3] == 2)) m_clock.nSecondsLeft = info ? info->GetClaimTimeout() : 0;
   const int m = LocalChair();
   if (m >= 0 && m < 4) OfferKongRobbing(b[1], b[2], b[3], b[4 + m]);
 }
@@ -96,14 +98,14 @@ bool ClaimFits(MahjongTableBase& t, bool (MahjongTableBase::*seatOf)(const char*
 
 }  // namespace
 
-void MahjongTableGame::OnPengOrChiMade(int id, const char* what,
-                                       void (MahjongTableGame::*place)(int, const void*), const void* body,
+void MahjongTableBase::OnPengOrChiMade(int id, const char* what,
+                                       void (MahjongTableBase::*place)(int, const void*), const void* body,
                                        size_t length) {
   KillTurnTimers();
   if (!NotificationFits(what, id, body, length)) return;
   const Body b(body, length);
   int s = -1, d = -1;
-  if (!ClaimFits(*this, &MahjongTableGame::SeatOfChair, &MahjongTableGame::TileFits, what, b, 3, true, &s, &d)) return;
+  if (!ClaimFits(*this, &MahjongTableBase::SeatOfChair, &MahjongTableBase::TileFits, what, b, 3, true, &s, &d)) return;
   if (!TakeLocalMeldMark(id, b[3], b[5])) {
     (this->*place)(s, b.v);
     LayoutSeat(s);
@@ -113,19 +115,20 @@ void MahjongTableGame::OnPengOrChiMade(int id, const char* what,
   CMJAppGameInfo* info = GetGameInfo();
   m_clock.bCountdownSound = 0;
   m_clock.nSecondsLeft = info ? info->GetWord18() : 0;
-  QX_MoveClockHand(QX_GetPointTo(), 2 * s);
+  // The GDI table turns from the stored direction (the same value).
+  QX_MoveClockHand(IsGdiTable() ? m_clock.nPointTo : QX_GetPointTo(), 2 * s);
   EndLocalOperation();
 }
 
-void MahjongTableGame::OnPengMade(const void* body, size_t length) {
-  OnPengOrChiMade(MJ_PENG_MADE, "碰牌通知", &MahjongTableGame::PlacePeng, body, length);
+void MahjongTableBase::OnPengMade(const void* body, size_t length) {
+  OnPengOrChiMade(MJ_PENG_MADE, "碰牌通知", &MahjongTableBase::PlacePeng, body, length);
 }
 
-void MahjongTableGame::OnChiMade(const void* body, size_t length) {
-  OnPengOrChiMade(MJ_CHI_MADE, "吃牌通知", &MahjongTableGame::PlaceChi, body, length);
+void MahjongTableBase::OnChiMade(const void* body, size_t length) {
+  OnPengOrChiMade(MJ_CHI_MADE, "吃牌通知", &MahjongTableBase::PlaceChi, body, length);
 }
 
-void MahjongTableGame::OnKongMade(int id, const void* body, size_t length) {
+void MahjongTableBase::OnKongMade(int id, const void* body, size_t length) {
   static const char kWhat[] = "杠牌通知";
   if (id != MJ_EXPOSED_KONG_MADE && id != MJ_CONCEALED_KONG_MADE && id != MJ_ADDED_KONG_MADE) return;
   if (!NotificationFits(kWhat, id, body, length)) return;
@@ -133,7 +136,7 @@ void MahjongTableGame::OnKongMade(int id, const void* body, size_t length) {
   int s = -1, d = -1;
   const bool exposed = id == MJ_EXPOSED_KONG_MADE;
   const int tiles = id == MJ_ADDED_KONG_MADE ? 1 : 4;
-  bool ok = ClaimFits(*this, &MahjongTableGame::SeatOfChair, &MahjongTableGame::TileFits, kWhat, b, tiles, exposed,
+  bool ok = ClaimFits(*this, &MahjongTableBase::SeatOfChair, &MahjongTableBase::TileFits, kWhat, b, tiles, exposed,
                       &s, &d);
   ok = WallPlaceFits(kWhat, b[11]) && ok;
   if (!ok) return;
@@ -154,7 +157,11 @@ void MahjongTableGame::OnKongMade(int id, const void* body, size_t length) {
       PlaceAddedKong(s, b.v);
       LayoutSeat(s);
     }
-    m_clock.nSecondsLeft = discardTime;
+    // The GDI table gives an added kong three seconds, like a concealed one.
+    if (IsGdiTable())
+      m_clock.nSecondsLeft += 3;
+    else
+      m_clock.nSecondsLeft = discardTime;
   } else {
     PlayNamedSound(s, ClaimSoundName(kVoiceConcealed));
     if (!shown) {
@@ -170,12 +177,12 @@ void MahjongTableGame::OnKongMade(int id, const void* body, size_t length) {
 
 // ---- the own hand and a look at it ----
 
-void MahjongTableGame::OnOwnHand(const void* body, size_t length) {
+bool MahjongTableBase::TakeOwnHand(const void* body, size_t length) {
   static const char kWhat[] = "手牌通知";
-  if (!NotificationFits(kWhat, MJ_OWN_HAND, body, length)) return;
+  if (!NotificationFits(kWhat, MJ_OWN_HAND, body, length)) return false;
   int32_t chair = 0;
   std::memcpy(&chair, static_cast<const char*>(body) + 4, 4);
-  if (chair != LocalChair()) return;
+  if (chair != LocalChair()) return false;
   // The count is the body's own: held to the list and to the ints sent.
   const int n = OwnHandCount(body, length);
   int list[kHandPlaces];
@@ -184,16 +191,21 @@ void MahjongTableGame::OnOwnHand(const void* body, size_t length) {
   for (int i = 0; i < n; ++i) {
     int32_t tile = -1;
     std::memcpy(&tile, static_cast<const char*>(body) + 12 + 4 * i, 4);
-    if (!TileFits(kWhat, tile)) return;
+    if (!TileFits(kWhat, tile)) return false;
     list[i] = tile;
   }
   SetHandTiles(3, list);
+  return true;
+}
+
+void MahjongTableGame::OnOwnHand(const void* body, size_t length) {
+  if (!TakeOwnHand(body, length)) return;
   OnCmdSort();
   LayoutSeat(3);
   PlayWaveResource(kWaveOwnHand, 0);
 }
 
-void MahjongTableGame::OnKanPaiReply(const void* body, size_t length) {
+void MahjongTableBase::OnKanPaiReply(const void* body, size_t length) {
   static const char kWhat[] = "看牌回复";
   if (!NotificationFits(kWhat, MJ_KANPAI_RESULT, body, length)) return;
   const Body b(body, length);
@@ -205,7 +217,7 @@ void MahjongTableGame::OnKanPaiReply(const void* body, size_t length) {
   PlayWaveResource(kWaveOwnHand, 5);
 }
 
-void MahjongTableGame::HideSeatHand(int seat) {
+void MahjongTableBase::HideSeatHand(int seat) {
   if (seat < 0 || seat >= kTableSeats) return;
   TileRecord* hand = m_places.hands[seat];
   const int size = std::clamp(GetHandSize(), 0, kHandPlaces);
@@ -216,7 +228,7 @@ void MahjongTableGame::HideSeatHand(int seat) {
 
 // ---- notices ----
 
-bool MahjongTableGame::AppendPlayerNotice(int chair, int kind) {
+bool MahjongTableBase::AppendPlayerNotice(int chair, int kind) {
   if (kind != GAME_NOTICE_CAME_BACK && kind != GAME_NOTICE_LEFT) return false;
   CGameAppBase* app = GetGameAppBase();
   if (!app || chair < 0 || chair >= 4) return true;
@@ -228,7 +240,7 @@ bool MahjongTableGame::AppendPlayerNotice(int chair, int kind) {
   return true;
 }
 
-void MahjongTableGame::OnGameNotice(const void* body, size_t length) {
+void MahjongTableBase::OnGameNotice(const void* body, size_t length) {
   if (!NotificationFits("玩家通知", MJ_GAME_NOTICE, body, length)) return;
   const Body b(body, length);
   AppendPlayerNotice(b[3], b[4]);

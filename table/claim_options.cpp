@@ -113,7 +113,7 @@ void MahjongTableGame::BuildClaimOptions(int p, int tile, const int* flags) {
   for (int r = 1; r <= 5; ++r) ShowOperateButton(r, m_claimOptions[r].bAllowed);
 }
 
-void MahjongTableGame::OfferKongRobbing(int chair, int tile, int kind, int localFlags) {
+void MahjongTableBase::OfferKongRobbing(int chair, int tile, int kind, int localFlags) {
   CGameAppBase* app = GetGameAppBase();
   if (!app || app->IsLookOn() || !(localFlags & CLAIM_WIN)) return;
   ClaimOption& hu = m_claimOptions[CLAIM_REC_HU];
@@ -122,7 +122,8 @@ void MahjongTableGame::OfferKongRobbing(int chair, int tile, int kind, int local
   hu.nChair = chair;
   hu.bAllowed = 1;
   ShowOperateButton(CLAIM_REC_HU, 1);
-  ShowOperateButton(CLAIM_REC_PASS, 1);
+  // The GDI table offers no pass here.
+  if (!IsGdiTable()) ShowOperateButton(CLAIM_REC_PASS, 1);
 }
 
 int MahjongTableGame::GetChowOfferTile() {

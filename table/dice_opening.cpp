@@ -197,7 +197,7 @@ void MahjongTableGame::AddFlower(int seat, int tile) {
   }
 }
 
-void MahjongTableGame::PrepareTurnControls() {
+void MahjongTableBase::PrepareTurnControls() {
   CGameAppBase* app = GetGameAppBase();
   const bool lookOn = app && app->IsLookOn();
   LayoutBars();

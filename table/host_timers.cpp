@@ -30,15 +30,7 @@ void MahjongTableGame::OnTimer(UINT_PTR id) {
     return;
   }
   if (id == kAutoDrawTimer || id == kAutoDiscardTimer) {
-    UINT_PTR& running = id == kAutoDrawTimer ? m_nAutoDrawTimer : m_nAutoDiscardTimer;
-    if (HWND pane = PaneWindow()) ::KillTimer(pane, id);
-    running = 0;
-    // A message that outlived its turn finds the state moved on and does nothing.
-    if (!app || app->GetTableTimerID() == 0 || app->IsLookOn()) return;
-    if (QX_GetPointTo() != 0 || GetClockSeconds() != 0) return;
-    const int drawn = HasDrawnTile(0);
-    if (id == kAutoDrawTimer && !drawn) RequestAutoDraw();
-    if (id == kAutoDiscardTimer && drawn) RequestAutoDiscard();
+    OnAutoTurnTimer(id);
     return;
   }
   if (id < kFirstClockId || !app || id != app->GetTableTimerID()) return;
@@ -54,9 +46,22 @@ void MahjongTableGame::OnTimer(UINT_PTR id) {
   if (m_nTrustee >= 3) AutoPlayStep();
 }
 
+void MahjongTableBase::OnAutoTurnTimer(UINT_PTR id) {
+  CGameAppBase* app = GetGameAppBase();
+  UINT_PTR& running = id == kAutoDrawTimer ? m_nAutoDrawTimer : m_nAutoDiscardTimer;
+  if (HWND pane = PaneWindow()) ::KillTimer(pane, id);
+  running = 0;
+  // A message that outlived its turn finds the state moved on and does nothing.
+  if (!app || app->GetTableTimerID() == 0 || app->IsLookOn()) return;
+  if (QX_GetPointTo() != 0 || GetClockSeconds() != 0) return;
+  const int drawn = HasDrawnTile(0);
+  if (id == kAutoDrawTimer && !drawn) RequestAutoDraw();
+  if (id == kAutoDiscardTimer && drawn) RequestAutoDiscard();
+}
+
 // After 30 idle seconds the banker's client reports, then every 10 seconds the
 // next chair's; a looker-on's client is not one of them.
-void MahjongTableGame::ReportIdleTurn() {
+void MahjongTableBase::ReportIdleTurn() {
   if (m_nIdleTicks < kIdleBeforeReport || m_nIdleTicks % kIdleReportEvery != 0) return;
   CGameAppBase* app = GetGameAppBase();
   CGameInfo* info = GetGameInfo();

@@ -66,9 +66,9 @@ void MahjongTableGame::SendRequest229505() {
 
 // ---- shared steps ----
 
-void MahjongTableGame::TurnClockToLocal() { QX_MoveClockHand(m_clock.nPointTo, kLocalDirection); }
+void MahjongTableBase::TurnClockToLocal() { QX_MoveClockHand(m_clock.nPointTo, kLocalDirection); }
 
-void MahjongTableGame::ClearShownOf(int seat) {
+void MahjongTableBase::ClearShownOf(int seat) {
   if (seat < 0 || seat >= kTableSeats) return;
   m_places.shown[seat].bUsed = 0;
   DrawShownTile(seat);
@@ -82,13 +82,13 @@ int MahjongTableGame::HoldClaim(int operation) {
   return 0;
 }
 
-void MahjongTableGame::TakeReplacement(const int* answer) {
+void MahjongTableBase::TakeReplacement(const int* answer) {
   if (IsJoker(answer[1]) && ShowsDrawnJoker()) ShowJokerDrawn();
   if (WallPlaceFits("补牌", answer[2])) m_places.wall[answer[2]].bUsed = 0;
   DrawWall();
 }
 
-void MahjongTableGame::OfferNextStep(int claimFlags) {
+void MahjongTableBase::OfferNextStep(int claimFlags) {
   if (DimAllButFlowers() != 0) return;
   OfferOwnKong();
   OfferSelfDrawnWin(claimFlags);
@@ -238,7 +238,7 @@ struct WaitCursor {
 
 // The placed kong shows without the drawn tile for a moment before the
 // replacement stands in its place.
-void MahjongTableGame::FinishOwnKong(int id, const int* body, const int* answer) {
+void MahjongTableBase::FinishOwnKong(int id, const int* body, const int* answer) {
   MarkLocalMeld(id, body[5]);
   ClearSelectionMarks();
   TileRecord& drawn = m_places.hands[kLocal][0];
@@ -385,7 +385,7 @@ int MahjongTableGame::DoChi() {
 
 // ---- offers after a new tile ----
 
-void MahjongTableGame::OfferOwnKong() {
+void MahjongTableBase::OfferOwnKong() {
   int list[kHandPlaces];
   std::fill(std::begin(list), std::end(list), -1);
   const int records = std::clamp(GetHandRecordCount(), 0, kHandPlaces);
@@ -415,7 +415,7 @@ void MahjongTableGame::OfferOwnKong() {
   ShowOperateButton(CLAIM_REC_KONG, allowed);
 }
 
-void MahjongTableGame::OfferSelfDrawnWin(int claimFlags) {
+void MahjongTableBase::OfferSelfDrawnWin(int claimFlags) {
   ClaimOption& hu = m_claimOptions[CLAIM_REC_HU];
   hu.nTile = m_places.hands[kLocal][0].nFace;
   hu.bAllowed = (claimFlags & CLAIM_WIN) ? 1 : 0;

@@ -33,21 +33,23 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   CSeatMap* GetSeatMap() override { return &m_seats; }
   // Keeps the answered hu, peng, chi and discard moves in the move log.
   void QueueServerMessage(int id, const void* body, size_t length) override;
-  void OnGameStart() override {}
+  // The notifications' bodies are checked before use (table_notifications.cpp,
+  // claim_notifications.cpp; the GDI table's own in v1_notifications.cpp).
+  void OnGameStart() override;
   void OnGameResult(const void* body, size_t length) override;
-  void OnFlowerReplaced(const void* /*body*/, size_t /*length*/) override {}
-  void OnTileDiscarded(const void* /*body*/, size_t /*length*/) override {}
-  void OnTileDrawn(const void* /*body*/, size_t /*length*/) override {}
+  void OnFlowerReplaced(const void* body, size_t length) override;
+  void OnTileDiscarded(const void* body, size_t length) override;
+  void OnTileDrawn(const void* body, size_t length) override;
   void OnTurnTimeout(const void* body, size_t length) override;
-  void OnPengMade(const void* /*body*/, size_t /*length*/) override {}
-  void OnPengCalled(const void* /*body*/, size_t /*length*/) override {}
-  void OnChiMade(const void* /*body*/, size_t /*length*/) override {}
-  void OnChiCalled(const void* /*body*/, size_t /*length*/) override {}
-  void OnKongCalled(const void* /*body*/, size_t /*length*/) override {}
-  void OnKongMade(int /*id*/, const void* /*body*/, size_t /*length*/) override {}
-  void OnOwnHand(const void* /*body*/, size_t /*length*/) override {}
-  void OnKanPaiReply(const void* /*body*/, size_t /*length*/) override {}
-  void OnGameNotice(const void* /*body*/, size_t /*length*/) override {}
+  void OnPengMade(const void* body, size_t length) override;
+  void OnPengCalled(const void* body, size_t length) override;
+  void OnChiMade(const void* body, size_t length) override;
+  void OnChiCalled(const void* body, size_t length) override;
+  void OnKongCalled(const void* body, size_t length) override;
+  void OnKongMade(int id, const void* body, size_t length) override;
+  void OnOwnHand(const void* body, size_t length) override;
+  void OnKanPaiReply(const void* body, size_t length) override;
+  void OnGameNotice(const void* body, size_t length) override;
   void ShowReadyIcon(int /*chair*/) override {}
   void GetSeatAreaRect(int position, RECT* out) override;
   void DrawInfoText(int /*position*/) override {}
@@ -60,10 +62,10 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   void OnSkinChanged() override;
   void OnViewDestroyed() override {}
   void OnCmdStart() override;
-  void OnCmdPeng() override {}
+  void OnCmdPeng() override;
   void OnCmdKong() override;
-  void OnCmdChi() override {}
-  void OnCmdHu() override {}
+  void OnCmdChi() override;
+  void OnCmdHu() override;
   void OnCmdPass() override;
   void OnCmdExtra(int /*index*/) override {}
   BOOL HasExtraButton(int /*index*/) override { return FALSE; }
@@ -129,11 +131,11 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual void DrawShownTile(int seat);
   virtual void DrawInfoPanel();
   virtual void InitTurnClock() {}
-  virtual void StartTurnClock() {}
+  virtual void StartTurnClock();
   virtual void DrawTurnClock();
-  virtual void KillTurnTimers() {}
-  virtual void PrepareTurnControls() {}
-  virtual void ShowBars(int /*show*/) {}
+  virtual void KillTurnTimers();
+  virtual void PrepareTurnControls();
+  virtual void ShowBars(int show);
   virtual void LayoutBars() {}
 
   // ---- operations of the table's other pieces: empty at this level until
@@ -174,7 +176,7 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual int DimAllButKongCandidates();
   virtual void ClearSelectionMarks() {}
   virtual void ClearNewMarks() {}
-  virtual void HideSeatHand(int /*seat*/) {}
+  virtual void HideSeatHand(int seat);
   virtual void SetHandTiles(int seat, const int* list);
   virtual int GetStandingFaces(int /*seat*/, int* /*out*/) { return 0; }
   virtual int GetSelectedLocalFaces(int* /*out*/) { return 0; }
@@ -286,38 +288,39 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual void TakeConcealedKongTiles(int /*seat*/, const void* /*message*/) {}
   virtual void TakeAddedKongTile(int /*seat*/, const void* /*message*/) {}
   // Turn clock.
-  virtual int IsCountdownSoundOn() { return 0; }
-  virtual int IsClaimWindowOpen() { return 0; }
+  // The clock's record (v1_clock.cpp).
+  virtual int IsCountdownSoundOn();
+  virtual int IsClaimWindowOpen();
   virtual int GetClockSize() { return 0; }
-  virtual int GetClockSeconds() { return 0; }
-  virtual void SetClockSeconds(int /*seconds*/) {}
-  virtual void DecClockSeconds() {}
-  virtual int GetPendingOperation() { return 0; }
-  virtual void SetPendingOperation(int /*operation*/) {}
+  virtual int GetClockSeconds();
+  virtual void SetClockSeconds(int seconds);
+  virtual void DecClockSeconds();
+  virtual int GetPendingOperation();
+  virtual void SetPendingOperation(int operation);
   virtual void GetClockRect(RECT* out);
   virtual void PaintTurnClock(CDC* dc);
   virtual void QX_MoveClockHand(int from, int to);
-  virtual int QX_GetPointTo() { return 0; }
-  virtual void SetClockDirection(int /*direction*/) {}
-  // Local moves, time-outs and the bars.
-  virtual BOOL DoHu() { return FALSE; }
-  virtual int DoConcealedKong(int /*tile*/) { return 0; }
-  virtual int DoAddedKong(int /*tile*/) { return 0; }
-  virtual int DoExposedKong() { return 0; }
-  virtual int DoPeng() { return 0; }
-  virtual int DoChi() { return 0; }
-  virtual int DoReplaceFlower(int /*index*/) { return 0; }
+  virtual int QX_GetPointTo();
+  virtual void SetClockDirection(int direction);
+  // Local moves, time-outs and the bars (v1_claims.cpp).
+  virtual BOOL DoHu();
+  virtual int DoConcealedKong(int tile);
+  virtual int DoAddedKong(int tile);
+  virtual int DoExposedKong();
+  virtual int DoPeng();
+  virtual int DoChi();
+  virtual int DoReplaceFlower(int index);
   virtual int DoDiscard(int index);
   virtual void SendRequest229505() {}
-  virtual void OnClockExpired() {}
+  virtual void OnClockExpired();
   virtual void EndLocalOperation();
-  virtual void ShowOperateButton(int /*button*/, int /*show*/) {}
-  virtual void HideOperateBar(int /*show*/) {}
+  virtual void ShowOperateButton(int button, int show);
+  virtual void HideOperateBar(int show);
   virtual void RollDice();
-  virtual int DoDraw() { return 0; }
+  virtual int DoDraw();
   virtual void ShowJokerDrawn();
-  virtual void OfferOwnKong() {}
-  virtual void OfferSelfDrawnWin(int /*claimFlags*/) {}
+  virtual void OfferOwnKong();
+  virtual void OfferSelfDrawnWin(int claimFlags);
   // Requests (table_requests.cpp). Waited ones block until the reply; the
   // BOOL ones answer 1 for MJ_RESULT_OK, the int ones the reply's code.
   // Reply records take 8 ints (the kong calls 12), body copies 16.
@@ -518,6 +521,54 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   void V1PlaceDiscards();
   int m_v1Dice[2] = {};
   int m_v1DiceFrame = 0;
+
+  // ---- steps both tables' notifications and moves share, and the GDI
+  // table's clock, claims and waits (v1_clock.cpp, v1_claims.cpp,
+  // v1_notifications.cpp) ----
+ public:
+  // A declared kong the local player may rob: only the hu record changes.
+  virtual void OfferKongRobbing(int chair, int tile, int kind, int localFlags);
+
+ protected:
+  // The shown tile of a seat goes to its discards, as the next draw does; the
+  // GDI table moves it even when the place is not in use.
+  void MoveShownToDiscards(int seat, bool evenUnused = false);
+  void TakeWallPlace(int place);
+  // The kong declaration; clockKinds 0: the clock stays, 1: a kong on a
+  // discard sets the claim time, 2: every kind does.
+  void KongCalled(const void* body, size_t length, int clockKinds);
+  // The player lines of the notice kinds 1 and 2; false for other kinds.
+  bool AppendPlayerNotice(int chair, int kind);
+  // Peng and chi notifications differ only in their id, name and placing.
+  void OnPengOrChiMade(int id, const char* what, void (MahjongTableBase::*place)(int, const void*),
+                       const void* body, size_t length);
+  // The own hand's checked tiles into the local hand; false when the body is
+  // not for the local chair or a value is bad.
+  bool TakeOwnHand(const void* body, size_t length);
+  // A meld the local move has placed: its notification id and claimed tile,
+  // so that the server's echo leaves the records alone (0 = none).
+  void MarkLocalMeld(int id, int tile) { m_localMeldId = id, m_localMeldTile = tile; }
+  bool TakeLocalMeldMark(int id, int chair, int tile);
+  // Sets an automatic timer on the host pane for 0 s to an hour; its id, or 0 without a pane.
+  UINT_PTR SetTurnTimer(UINT_PTR id, long long seconds);
+  // Arms the automatic draw or discard for the player before us (timers 10, 11).
+  void ArmTurnTimers();
+  // Sends the idle report when the idle count names this client's chair.
+  void ReportIdleTurn();
+  // One second of the GDI table's clock: countdown, its sounds and the expiry.
+  void V1TickClock();
+  // The GDI pane's claim button 1-10; null without the pane or the button.
+  virtual HWND V1OperateButton(int button);
+  // Steps the local moves of both tables share (local_moves.cpp).
+  void TakeReplacement(const int* answer);
+  void FinishOwnKong(int id, const int* body, const int* answer);
+  void OfferNextStep(int claimFlags);
+  void TurnClockToLocal();
+  void ClearShownOf(int seat);
+  // The automatic draw and discard timers' firing (host_timers.cpp).
+  void OnAutoTurnTimer(UINT_PTR id);
+  int m_localMeldId = 0;
+  int m_localMeldTile = -1;
 };
 
 template <class Paint>

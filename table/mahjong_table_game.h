@@ -117,7 +117,6 @@ class MahjongTableGame : public MahjongTableBase {
   virtual void OnOpeningFlowers(UINT_PTR parameter);
   void AddFlower(int seat, int tile) override;
   void DrawFlowers(int seat) override;
-  void PrepareTurnControls() override;
   // Die 1..4, null before CreateDice.
   Entity* GetDie(int die);
   // Sequence A (0: dice 1 and 3) or B (1: dice 2 and 4).
@@ -237,9 +236,6 @@ class MahjongTableGame : public MahjongTableBase {
 
   // ---- notifications of play (table_notifications.cpp) ----
   void OnGameStart() override;
-  void OnTileDrawn(const void* body, size_t length) override;
-  void OnTileDiscarded(const void* body, size_t length) override;
-  void OnFlowerReplaced(const void* body, size_t length) override;
   void OnTurnTimeout(const void* body, size_t length) override;
   void EndLocalOperation() override;
 
@@ -256,8 +252,6 @@ class MahjongTableGame : public MahjongTableBase {
   void HideOperateBar(int show) override;
   int DoDraw() override;
   void ShowJokerDrawn() override;
-  void OfferOwnKong() override;
-  void OfferSelfDrawnWin(int claimFlags) override;
   // The ends of the local draw, discard and drawn-joker displays (engine
   // messages 210054, 210055, 210058).
   virtual void FinishDrawDisplay();
@@ -268,16 +262,7 @@ class MahjongTableGame : public MahjongTableBase {
   virtual Entity* GetSpareTileSprite() { return GetSpareTile(); }
 
   // ---- claims, own hand and notices (table/claim_notifications.cpp) ----
-  void OnPengCalled(const void* body, size_t length) override;
-  void OnChiCalled(const void* body, size_t length) override;
-  void OnKongCalled(const void* body, size_t length) override;
-  void OnPengMade(const void* body, size_t length) override;
-  void OnChiMade(const void* body, size_t length) override;
-  void OnKongMade(int id, const void* body, size_t length) override;
   void OnOwnHand(const void* body, size_t length) override;
-  void OnKanPaiReply(const void* body, size_t length) override;
-  void OnGameNotice(const void* body, size_t length) override;
-  void HideSeatHand(int seat) override;
 
   // ---- claim options (table/claim_options.cpp) ----
   int HasPung(const int* hand, int tile, int* out) override;
@@ -290,8 +275,6 @@ class MahjongTableGame : public MahjongTableBase {
   void ClearSelectionMarks() override;
   // flags holds the claim flag word of chairs 0..3.
   void BuildClaimOptions(int seat, int tile, const int* flags) override;
-  // A declared kong the local player may rob: only the hu record changes.
-  virtual void OfferKongRobbing(int chair, int tile, int kind, int localFlags);
 
   // ---- meld placement and hand updates (table/meld_placement.cpp) ----
   // The per-position variants all run one body driven by the position's layout.
@@ -355,7 +338,6 @@ class MahjongTableGame : public MahjongTableBase {
   // ---- time-outs, host timers and trustee play ----
   void OnTimer(UINT_PTR timerId) override;
   void OnClockExpired() override;
-  void KillTurnTimers() override;
   // One second of a running turn clock: countdown, its sounds and the expiry.
   virtual void TickTurnClock();
   // One robot move at most; called on every clock tick while trustee play is on.
@@ -572,10 +554,6 @@ class MahjongTableGame : public MahjongTableBase {
   // Frame 0 of the left, right and main pictures, in this order.
   void FillBarFrames(std::vector<PictureRef>& set, int left, int right, int main);
   void CommitTileSprites(int kind);
-  // Sends the idle report when the idle count names this client's chair.
-  void ReportIdleTurn();
-  // Sets an automatic timer on the host pane for 0 s to an hour; its id, or 0 without a pane.
-  UINT_PTR SetTurnTimer(UINT_PTR id, long long seconds);
   // A held added kong sent once more at expiry; FALSE when it cannot be made.
   BOOL RetryAddedKong();
 
@@ -677,30 +655,8 @@ class MahjongTableGame : public MahjongTableBase {
   // ---- notifications of play ----
   // The game start's steps; the variant adds its ready icons.
   void BeginHand(Entity* const* readyIcons);
-  // The shown tile of a seat goes to its discards, as the next draw does.
-  void MoveShownToDiscards(int seat);
-  void TakeWallPlace(int place);
 
   // ---- claims ----
-  // The kong declaration; the running class also sets the claim time on a
-  // kong on a discard.
-  void KongCalled(const void* body, size_t length, bool clockOnEveryKind);
-  // The player lines of the notice kinds 1 and 2; false for other kinds.
-  bool AppendPlayerNotice(int chair, int kind);
-  // A meld the local move has placed: its notification id and claimed tile,
-  // so that the server's echo leaves the records alone (0 = none).
-  void MarkLocalMeld(int id, int tile) { m_localMeldId = id, m_localMeldTile = tile; }
   // Steps the kongs and the flower share (table/local_moves.cpp).
-  void TakeReplacement(const int* answer);
-  void FinishOwnKong(int id, const int* body, const int* answer);
-  void OfferNextStep(int claimFlags);
   int HoldClaim(int operation);
-  void TurnClockToLocal();
-  void ClearShownOf(int seat);
-  bool TakeLocalMeldMark(int id, int chair, int tile);
-  // Peng and chi notifications differ only in their id, name and placing.
-  void OnPengOrChiMade(int id, const char* what, void (MahjongTableGame::*place)(int, const void*),
-                       const void* body, size_t length);
-  int m_localMeldId = 0;
-  int m_localMeldTile = -1;
 };

@@ -61,9 +61,9 @@ bool MahjongTableBase::WallPlaceFits(const char* what, int place) {
 
 // ---- common steps ----
 
-void MahjongTableGame::MoveShownToDiscards(int seat) {
+void MahjongTableBase::MoveShownToDiscards(int seat, bool evenUnused) {
   TileRecord& shown = m_places.shown[seat];
-  if (!shown.bUsed) return;
+  if (!shown.bUsed && !evenUnused) return;
   shown.bUsed = 0;
   DrawShownTile(seat);
   PlayWaveResource(kWaveToDiscards, 0x11);
@@ -71,7 +71,7 @@ void MahjongTableGame::MoveShownToDiscards(int seat) {
   DrawDiscards(seat);
 }
 
-void MahjongTableGame::TakeWallPlace(int place) {
+void MahjongTableBase::TakeWallPlace(int place) {
   m_places.wall[place].bUsed = 0;
   DrawWall();
 }
@@ -121,7 +121,7 @@ void MahjongTableGame::OnOpeningDone() {
 
 // ---- a drawn tile ----
 
-void MahjongTableGame::OnTileDrawn(const void* body, size_t length) {
+void MahjongTableBase::OnTileDrawn(const void* body, size_t length) {
   static const char kWhat[] = "摸牌通知";
   KillTurnTimers();
   if (!NotificationFits(kWhat, MJ_TILE_DRAWN, body, length)) return;
@@ -135,7 +135,7 @@ void MahjongTableGame::OnTileDrawn(const void* body, size_t length) {
   // The local draw has shown it already.
   if (!IsLookOn() && chair == LocalChair() && HasDrawnTile(s)) return;
   const int q = GetPrevTurnSeat(s);
-  if (q >= 0 && q < kTableSeats) MoveShownToDiscards(q);
+  if (q >= 0 && q < kTableSeats) MoveShownToDiscards(q, IsGdiTable());
   TileRecord& drawn = m_places.hands[s][0];
   drawn.bUsed = 1;
   drawn.bStand = 1;
@@ -154,7 +154,7 @@ void MahjongTableGame::OnTileDrawn(const void* body, size_t length) {
 
 // ---- a discarded tile ----
 
-void MahjongTableGame::OnTileDiscarded(const void* body, size_t length) {
+void MahjongTableBase::OnTileDiscarded(const void* body, size_t length) {
   static const char kWhat[] = "出牌通知";
   KillTurnTimers();
   if (!NotificationFits(kWhat, MJ_TILE_DISCARDED, body, length)) return;
@@ -177,9 +177,15 @@ void MahjongTableGame::OnTileDiscarded(const void* body, size_t length) {
   TileRecord& shown = m_places.shown[s];
   shown.bUsed = 1;
   shown.nFace = t;
-  shown.nShow = SHOW_FACE;
-  DrawShownTile(s);
-  SetPendingOperation(OP_NONE);
+  // The GDI table keeps the place's face state and stores the operation plainly.
+  if (IsGdiTable()) {
+    DrawShownTile(s);
+    m_clock.nPending = OP_NONE;
+  } else {
+    shown.nShow = SHOW_FACE;
+    DrawShownTile(s);
+    SetPendingOperation(OP_NONE);
+  }
   CMJAppGameInfo* info = GetGameInfo();
   m_clock.bCountdownSound = 0;
   m_clock.nSecondsLeft = info ? info->GetClaimTimeout() : 0;
@@ -210,7 +216,7 @@ void MahjongTableGame::OnTileDiscarded(const void* body, size_t length) {
 
 // ---- a flower put aside ----
 
-void MahjongTableGame::OnFlowerReplaced(const void* body, size_t length) {
+void MahjongTableBase::OnFlowerReplaced(const void* body, size_t length) {
   static const char kWhat[] = "补花通知";
   KillTurnTimers();
   if (!NotificationFits(kWhat, MJ_FLOWER_REPLACED, body, length)) return;
@@ -242,7 +248,7 @@ void MahjongTableGame::OnFlowerReplaced(const void* body, size_t length) {
   CMJAppGameInfo* info = GetGameInfo();
   m_clock.bCountdownSound = 0;
   m_clock.nSecondsLeft = info ? info->GetWord18() : 0;
-  QX_MoveClockHand(QX_GetPointTo(), 2 * s);
+  QX_MoveClockHand(IsGdiTable() ? m_clock.nPointTo : QX_GetPointTo(), 2 * s);
   if (replacement == -1) {
     // No replacement: the turn passes on.
     m_clock.nSecondsLeft = info ? info->GetClaimTimeout() : 0;

@@ -25,14 +25,14 @@ using pane_timers::PaneWindow;
 
 }  // namespace
 
-UINT_PTR MahjongTableGame::SetTurnTimer(UINT_PTR id, long long seconds) {
+UINT_PTR MahjongTableBase::SetTurnTimer(UINT_PTR id, long long seconds) {
   HWND pane = PaneWindow();
   if (!pane) return 0;
   const UINT ms = static_cast<UINT>(std::clamp<long long>(seconds, 0, kLongestDelay)) * 1000u;
   return ::SetTimer(pane, id, ms, nullptr);
 }
 
-void MahjongTableGame::KillTurnTimers() {
+void MahjongTableBase::KillTurnTimers() {
   HWND pane = PaneWindow();
   if (m_nAutoDrawTimer != 0) {
     if (pane) ::KillTimer(pane, m_nAutoDrawTimer);
@@ -44,21 +44,25 @@ void MahjongTableGame::KillTurnTimers() {
   }
 }
 
+// Watching the player before us: ask the server to move for him a little later.
+void MahjongTableBase::ArmTurnTimers() {
+  CGameInfo* info = GetGameInfo();
+  const long long delay = (info ? static_cast<long long>(info->GetWord40()) : 0) + 2;
+  if (QX_GetPointTo() == 0 && !HasDrawnTile(0)) {
+    const long long claim = IsClaimWindowOpen() ? 0 : (info ? info->GetClaimTimeout() : 0);
+    m_nAutoDrawTimer = SetTurnTimer(kAutoDrawTimer, delay + claim);
+  }
+  if (QX_GetPointTo() == 0 && HasDrawnTile(0)) m_nAutoDiscardTimer = SetTurnTimer(kAutoDiscardTimer, delay);
+}
+
 void MahjongTableGame::OnClockExpired() {
   CGameAppBase* app = GetGameAppBase();
   if (!app || app->IsLookOn()) return;
   HideOperateBar(0);
   if (app->GetTableTimerID() == 0) return;
   CGameInfo* info = GetGameInfo();
-  const long long delay = (info ? static_cast<long long>(info->GetWord40()) : 0) + 2;
   const int discardTime = info ? info->GetWord18() : 0;
-
-  // Watching the player before us: ask the server to move for him a little later.
-  if (QX_GetPointTo() == 0 && !HasDrawnTile(0)) {
-    const long long claim = IsClaimWindowOpen() ? 0 : (info ? info->GetClaimTimeout() : 0);
-    m_nAutoDrawTimer = SetTurnTimer(kAutoDrawTimer, delay + claim);
-  }
-  if (QX_GetPointTo() == 0 && HasDrawnTile(0)) m_nAutoDiscardTimer = SetTurnTimer(kAutoDiscardTimer, delay);
+  ArmTurnTimers();
 
   const int pending = GetPendingOperation();
   if (!m_bDeferredClaim && pending == PendingOp::OP_CHI) ClearSelectionMarks();

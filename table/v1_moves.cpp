@@ -17,6 +17,7 @@ constexpr int kOpNone = 0, kOpKong = 2;
 constexpr int kStartButtonId = 1800, kLookButtonId = 1801, kKongButtonId = 1812;  // the GDI pane's buttons
 constexpr int kMayWin = 8;           // claim flag bit: the chair may win on the tile
 constexpr DWORD kHandStepMs = 100;
+constexpr UINT_PTR kFirstClockId = 10000;
 
 bool LooksOn() {
   CGameAppBase* app = GetGameAppBase();
@@ -226,8 +227,7 @@ void MahjongTableBase::RollDice() {
   ::Sleep(600);
 }
 
-// The GDI pane's own timers; the turn clock's and the automatic moves' belong
-// to the engine table.
+// The GDI pane's own timers, the automatic moves' and the clock's.
 void MahjongTableBase::OnTimer(UINT_PTR id) {
   CWnd* pane = GetTableView();
   HWND window = pane ? pane->GetSafeHwnd() : nullptr;
@@ -254,8 +254,26 @@ void MahjongTableBase::OnTimer(UINT_PTR id) {
       ClearNewMarks();
       LayoutSeat(3);
       return;
-    default:
-      if (id >= 1984 && id <= 2008) V1OnTimerHook(id);
+    case 10:
+    case 11:
+      OnAutoTurnTimer(id);
       return;
+    default:
+      break;
+  }
+  if (id >= 1984 && id <= 2008) {
+    V1OnTimerHook(id);
+    return;
+  }
+  // The pane's clock: the engine table's tick without the robot.
+  CGameAppBase* app = GetGameAppBase();
+  if (id < kFirstClockId || !app || id != app->GetTableTimerID()) return;
+  const int seconds = GetClockSeconds();
+  if (seconds > 0) {
+    m_nIdleTicks = 0;
+    V1TickClock();
+  } else if (seconds == 0) {
+    ++m_nIdleTicks;
+    ReportIdleTurn();
   }
 }
