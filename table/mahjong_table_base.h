@@ -121,11 +121,7 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual void DrawWall();
   virtual void InitHandArea();
   virtual void LayoutSeat(int seat);
-  virtual void SortHand(TileRecord* /*first*/, int /*from*/, int /*to*/) {}
-  virtual void RestoreMelds() {}
-  virtual void RestoreOwnHand() {}
   virtual void InitFlowerArea();
-  virtual void RestoreFlowers() {}
   virtual void DrawFlowers(int seat);
   virtual void DrawDiscards(int seat);
   virtual void DrawShownTile(int seat);
@@ -144,9 +140,10 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual int HasKong(const int* /*hand*/, int /*tile*/, int* /*out*/) { return 0; }
   virtual int HasChow(const int* /*hand*/, int /*tile*/, int* /*out*/) { return 0; }
   virtual int HasPung(const int* /*hand*/, int /*tile*/, int* /*out*/) { return 0; }
-  virtual int IsFlower(int /*tile*/) { return 0; }
-  virtual int IsJoker(int /*tile*/) { return 0; }
-  virtual int IsSubstitute(int /*tile*/) { return 0; }
+  // With the game information's jokers and the variant's rules (hand_marks.cpp).
+  virtual int IsFlower(int tile);
+  virtual int IsJoker(int tile);
+  virtual int IsSubstitute(int tile);
   // Centre panel, information panel and dice.
   virtual int GetCentreLift();
   virtual int GetCentrePanelWidth() { return 212; }
@@ -161,25 +158,21 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual void PaintShownTile(CDC* dc, int seat);
   // Hands.
   virtual void DealHands();
-  virtual int IsHandKnown(int /*seat*/) { return 0; }
   virtual void DropHandTile(int target);
   virtual void EndDragAtCursor() {}
-  virtual int FindHandTile(int /*seat*/, int /*tile*/) { return -1; }
   virtual int GetSelectedIndex(int seat);
   virtual int HitTestLocalHand(int x, int y);
   virtual int HitTestLocalRecord(int x, int y);
   virtual int HitTestLocalColumn(int /*x*/, int /*y*/) { return -1; }
   virtual void SelectOnly(int seat, int index);
-  virtual void RemoveHandTile(int /*seat*/, int /*tile*/) {}
-  virtual int DimAllButFlowers() { return 0; }
-  virtual int DimAllButChowCandidates() { return 0; }
+  // The local hand's marks; both tables keep them alike (hand_marks.cpp).
+  virtual int DimAllButFlowers();
+  virtual int DimAllButChowCandidates();
   virtual int DimAllButKongCandidates();
-  virtual void ClearSelectionMarks() {}
-  virtual void ClearNewMarks() {}
+  virtual void ClearSelectionMarks();
+  virtual void ClearNewMarks();
   virtual void HideSeatHand(int seat);
   virtual void SetHandTiles(int seat, const int* list);
-  virtual int GetStandingFaces(int /*seat*/, int* /*out*/) { return 0; }
-  virtual int GetSelectedLocalFaces(int* /*out*/) { return 0; }
   virtual int GetMeldColumnX(int seat);
   virtual int GetMeldRowY(int seat);
   virtual int GetSeatAreaWidth(int seat);
@@ -221,12 +214,27 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual void AddFlower(int /*seat*/, int /*tile*/) {}
   // Tile lists, faces and sounds.
   virtual int GetTileFrame(int tile);
-  virtual void RemoveFromTileList(int* /*list*/, int /*tile*/) {}
-  virtual void ClearTileList(int* /*list*/) {}
-  virtual int CountTileList(const int* /*list*/) { return 0; }
-  virtual int TileSortKey(int /*tile*/) { return 0; }
-  virtual void GetTileCopies(int /*tile*/, int* /*out*/) {}
-  virtual void GetOtherCopies(int /*tile*/, int* /*out*/) {}
+  // ---- hand upkeep and restore: one body for both tables (hand_upkeep.cpp) ----
+  virtual void SortHand(TileRecord* first, int from, int to);
+  virtual int TileSortKey(int tile);
+  // 1 when a is smaller, -1 when larger: the sort puts larger keys first.
+  virtual int CompareSortKeys(int a, int b);
+  virtual void RemoveHandTile(int seat, int tile);
+  virtual int FindHandTile(int seat, int tile);
+  virtual int IsHandKnown(int seat);
+  virtual int GetStandingFaces(int seat, int* out);
+  virtual int GetSelectedLocalFaces(int* out);
+  virtual int HasDimmedLocalTile();
+  virtual void ClearTileList(int* list);
+  virtual int CountTileList(const int* list);
+  virtual void RemoveFromTileList(int* list, int tile);
+  virtual void GetTileCopies(int tile, int* out);
+  virtual void GetOtherCopies(int tile, int* out);
+  // The GDI table's own hand is sorted once restored; the engine table sorts
+  // it at the end of its restore instead.
+  virtual void RestoreOwnHand();
+  virtual void RestoreMelds();
+  virtual void RestoreFlowers();
   // ---- voices (table/table_sounds.cpp) ----
   // Suit × 10 + rank; a substitute speaks as the joker; -10 past the tiles.
   virtual int GetTileSoundNumber(int tile);
@@ -382,6 +390,8 @@ class MahjongTableBase : public EngineSystem, public TableGame {
  protected:
   // The local chair, read anew on every conversion (the watched chair of a looker-on).
   int LocalChair();
+  // The drawn-tile places and the local hand's records from the enter reply.
+  void RestoreOwnHandRecords();
   bool ValidSeatCount() const { return m_seats.m_nSeatCount == 3 || m_seats.m_nSeatCount == 4; }
 
   // Members in the table's order; parts of later pieces join between them.

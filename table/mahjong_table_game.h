@@ -268,11 +268,7 @@ class MahjongTableGame : public MahjongTableBase {
   int HasPung(const int* hand, int tile, int* out) override;
   int HasKong(const int* hand, int tile, int* out) override;
   int HasChow(const int* hand, int tile, int* out) override;
-  int IsFlower(int tile) override;
-  int IsSubstitute(int tile) override;
-  int DimAllButChowCandidates() override;
   int DimAllButKongCandidates() override;
-  void ClearSelectionMarks() override;
   // flags holds the claim flag word of chairs 0..3.
   void BuildClaimOptions(int seat, int tile, const int* flags) override;
 
@@ -322,8 +318,6 @@ class MahjongTableGame : public MahjongTableBase {
   void LayDownHandWithDrawn2(const int* list) override { LayDownHandWithDrawnAt(2, list); }
   void LayDownHandWithDrawn3(const int* list) override { LayDownHandWithDrawnAt(3, list); }
   void LayWinningTile(int seat, int tile) override;
-  int DimAllButFlowers() override;
-  void ClearNewMarks() override;
   struct MeldShape {
     enum : int { PENG, CHI, EXPOSED_KONG, CONCEALED_KONG };
   };
@@ -518,27 +512,11 @@ class MahjongTableGame : public MahjongTableBase {
   virtual void ShowSeatHand(UINT_PTR parameter);
   void DealHands() override;
   int GetTileFrame(int tile) override;
-  int IsJoker(int tile) override;
 
-  // Hand upkeep and restore.
-  void SortHand(TileRecord* first, int from, int to) override;
-  int TileSortKey(int tile) override;
-  virtual int CompareSortKeys(int a, int b);
+  // Hand upkeep and restore: the base's bodies, but for the hand writer, the
+  // unsorted own hand and the two lookups only this table has.
   void SetHandTiles(int seat, const int* list) override;
-  void RemoveHandTile(int seat, int tile) override;
-  int FindHandTile(int seat, int tile) override;
-  int IsHandKnown(int seat) override;
-  int GetStandingFaces(int seat, int* out) override;
-  int GetSelectedLocalFaces(int* out) override;
-  virtual int HasDimmedLocalTile();
-  void ClearTileList(int* list) override;
-  int CountTileList(const int* list) override;
-  void RemoveFromTileList(int* list, int tile) override;
-  void GetTileCopies(int tile, int* out) override;
-  void GetOtherCopies(int tile, int* out) override;
-  void RestoreOwnHand() override;
-  void RestoreMelds() override;
-  void RestoreFlowers() override;
+  void RestoreOwnHand() override { RestoreOwnHandRecords(); }
   virtual int CountStandingLocalHand(int* counts);
   virtual int GetLocalFacesExcept(int* list, int count, int tile);
   // ==== end of the tile sprites, seat areas and hands ====

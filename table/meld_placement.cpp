@@ -425,29 +425,3 @@ void MahjongTableGame::LayWinningTile(int seat, int tile) {
     default: r.nX = GetSeatAreaWidth(3) - 130, r.nY = GetMeldRowY(3); break;
   }
 }
-
-// With a flower in the hand only flowers may be picked (to be put aside).
-int MahjongTableGame::DimAllButFlowers() {
-  TileRecord* hand = m_places.hands[kLocal];
-  const int size = std::clamp(GetHandSize(), 0, kHandPlaces);
-  int flowers = 0;
-  for (int i = 0; i < size; ++i) {
-    if (!hand[i].bUsed || !hand[i].bStand) continue;
-    hand[i].bDimmed = 0;
-    if (IsFlower(hand[i].nFace)) ++flowers;
-  }
-  if (flowers == 0) return 0;
-  for (int i = 0; i < size; ++i) {
-    if (!hand[i].bUsed || !hand[i].bStand) continue;
-    hand[i].bDimmed = IsFlower(hand[i].nFace) ? 0 : 1;
-    hand[i].bRaised = 0;
-  }
-  HideOperateBar(0);
-  return flowers;
-}
-
-void MahjongTableGame::ClearNewMarks() {
-  TileRecord* hand = m_places.hands[kLocal];
-  const int size = std::clamp(GetHandSize(), 0, kHandPlaces);
-  for (int i = 0; i < size; ++i) hand[i].bNewTile = 0;
-}
