@@ -249,52 +249,60 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   CString VoicePath(int seat, const char* base);
   // Laying hands down and placing melds, each with its per-position variants.
   virtual void LayWinningTile(int seat, int tile);
-  virtual void LayDownHand(int /*seat*/, const int* /*list*/) {}
+  virtual void LayDownHand(int seat, const int* list);
   virtual void LayDownHand0(const int* list);
   virtual void LayDownHand1(const int* list);
   virtual void LayDownHand2(const int* list);
   virtual void LayDownHand3(const int* list);
-  virtual void LayDownHandWithDrawn(int /*seat*/, const int* /*list*/) {}
+  virtual void LayDownHandWithDrawn(int seat, const int* list);
   // A hand laid open at the result: a winner's winning tile lies apart.
   void LayResultHand(int seat, int* list, bool won, bool dropWinning, int winningTile);
   virtual void LayDownHandWithDrawn0(const int* list);
   virtual void LayDownHandWithDrawn1(const int* list);
   virtual void LayDownHandWithDrawn2(const int* list);
   virtual void LayDownHandWithDrawn3(const int* list);
-  virtual void PlaceChi(int /*seat*/, const void* /*message*/) {}
-  virtual void PlaceChi0(const void* /*message*/) {}
-  virtual void PlaceChi1(const void* /*message*/) {}
-  virtual void PlaceChi2(const void* /*message*/) {}
-  virtual void PlaceChi3(const void* /*message*/) {}
-  virtual void PlacePeng(int /*seat*/, const void* /*message*/) {}
-  virtual void PlacePeng0(const void* /*message*/) {}
-  virtual void PlacePeng1(const void* /*message*/) {}
-  virtual void PlacePeng2(const void* /*message*/) {}
-  virtual void PlacePeng3(const void* /*message*/) {}
-  virtual void PlaceExposedKong(int /*seat*/, const void* /*message*/) {}
-  virtual void PlaceExposedKong0(const void* /*message*/) {}
-  virtual void PlaceExposedKong1(const void* /*message*/) {}
-  virtual void PlaceExposedKong2(const void* /*message*/) {}
-  virtual void PlaceExposedKong3(const void* /*message*/) {}
-  virtual void PlaceConcealedKong(int /*seat*/, const void* /*message*/) {}
-  virtual void PlaceConcealedKong0(const void* /*message*/) {}
-  virtual void PlaceConcealedKong1(const void* /*message*/) {}
-  virtual void PlaceConcealedKong2(const void* /*message*/) {}
-  virtual void PlaceConcealedKong3(const void* /*message*/) {}
-  virtual void PlaceAddedKong(int /*seat*/, const void* /*message*/) {}
+  virtual void PlaceChi(int seat, const void* message);
+  virtual void PlaceChi0(const void* message);
+  virtual void PlaceChi1(const void* message);
+  virtual void PlaceChi2(const void* message);
+  virtual void PlaceChi3(const void* message);
+  virtual void PlacePeng(int seat, const void* message);
+  virtual void PlacePeng0(const void* message);
+  virtual void PlacePeng1(const void* message);
+  virtual void PlacePeng2(const void* message);
+  virtual void PlacePeng3(const void* message);
+  virtual void PlaceExposedKong(int seat, const void* message);
+  virtual void PlaceExposedKong0(const void* message);
+  virtual void PlaceExposedKong1(const void* message);
+  virtual void PlaceExposedKong2(const void* message);
+  virtual void PlaceExposedKong3(const void* message);
+  virtual void PlaceConcealedKong(int seat, const void* message);
+  virtual void PlaceConcealedKong0(const void* message);
+  virtual void PlaceConcealedKong1(const void* message);
+  virtual void PlaceConcealedKong2(const void* message);
+  virtual void PlaceConcealedKong3(const void* message);
+  virtual void PlaceAddedKong(int seat, const void* message);
   virtual void PlaceAddedKong0(const void* message);
   virtual void PlaceAddedKong1(const void* message);
   virtual void PlaceAddedKong2(const void* message);
   virtual void PlaceAddedKong3(const void* message);
-  virtual int SetHandFacesFrom1(int /*seat*/, const int* /*list*/) { return 0; }
-  virtual int SetHandFacesFrom0(int /*seat*/, const int* /*list*/) { return 0; }
+  virtual int SetHandFacesFrom1(int seat, const int* list);
+  virtual int SetHandFacesFrom0(int seat, const int* list);
   virtual void LoadTableBitmaps();
-  virtual void CloseHandGap(int /*seat*/) {}
+  virtual void CloseHandGap(int seat);
   virtual void SortDrawnTileIn(int seat);
-  virtual void TakeMeldTiles(int /*seat*/, const void* /*message*/) {}
-  virtual void TakeExposedKongTiles(int /*seat*/, const void* /*message*/) {}
-  virtual void TakeConcealedKongTiles(int /*seat*/, const void* /*message*/) {}
-  virtual void TakeAddedKongTile(int /*seat*/, const void* /*message*/) {}
+  virtual void TakeMeldTiles(int seat, const void* message);
+  virtual void TakeExposedKongTiles(int seat, const void* message);
+  virtual void TakeConcealedKongTiles(int seat, const void* message);
+  virtual void TakeAddedKongTile(int seat, const void* message);
+  // The placement both tables run for pungs, chows and exposed and concealed
+  // kongs, with the hand updates above (meld_records.cpp).
+  struct MeldShape {
+    enum : int { PENG, CHI, EXPOSED_KONG, CONCEALED_KONG };
+  };
+  void PlaceMeld(int seat, const void* message, int shape);
+  // Highest record of the first free meld block, -1 when all are taken.
+  int FindFreeMeldBlock(int seat);
   // Turn clock.
   // The clock's record (v1_clock.cpp).
   virtual int IsCountdownSoundOn();

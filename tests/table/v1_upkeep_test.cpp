@@ -25,6 +25,7 @@ class UpkeepTable : public MahjongTableBase {
  public:
   CMJAppGameInfo info;
   DWORD ruleFlags = 0;
+  bool recordPlacements = true;  // false: the table's own placement runs
   std::vector<std::string> calls;
 
   UpkeepTable() {
@@ -51,17 +52,30 @@ class UpkeepTable : public MahjongTableBase {
   CMJAppGameInfo* GetGameInfo() override { return &info; }
   DWORD GetRuleFlags() override { return ruleFlags; }
   void HideOperateBar(int show) override { calls.push_back("HideOperateBar " + std::to_string(show)); }
-  void Placed(const char* kind, int seat, const void* message) {
+  // Recorded; false when the table's own placement is to run.
+  bool Placed(const char* kind, int seat, const void* message) {
+    if (!recordPlacements) return false;
     const int* m = static_cast<const int*>(message);
     std::string s = std::string(kind) + " " + std::to_string(seat) + ":";
     for (int i = 3; i <= 8; ++i) s += " " + std::to_string(m[i]);
     calls.push_back(s);
+    return true;
   }
-  void PlacePeng(int seat, const void* m) override { Placed("Peng", seat, m); }
-  void PlaceChi(int seat, const void* m) override { Placed("Chi", seat, m); }
-  void PlaceExposedKong(int seat, const void* m) override { Placed("ExposedKong", seat, m); }
-  void PlaceAddedKong(int seat, const void* m) override { Placed("AddedKong", seat, m); }
-  void PlaceConcealedKong(int seat, const void* m) override { Placed("ConcealedKong", seat, m); }
+  void PlacePeng(int seat, const void* m) override {
+    if (!Placed("Peng", seat, m)) MahjongTableBase::PlacePeng(seat, m);
+  }
+  void PlaceChi(int seat, const void* m) override {
+    if (!Placed("Chi", seat, m)) MahjongTableBase::PlaceChi(seat, m);
+  }
+  void PlaceExposedKong(int seat, const void* m) override {
+    if (!Placed("ExposedKong", seat, m)) MahjongTableBase::PlaceExposedKong(seat, m);
+  }
+  void PlaceAddedKong(int seat, const void* m) override {
+    if (!Placed("AddedKong", seat, m)) MahjongTableBase::PlaceAddedKong(seat, m);
+  }
+  void PlaceConcealedKong(int seat, const void* m) override {
+    if (!Placed("ConcealedKong", seat, m)) MahjongTableBase::PlaceConcealedKong(seat, m);
+  }
 };
 
 class V1Upkeep : public ::testing::Test {
@@ -255,6 +269,63 @@ TEST_F(V1Upkeep, RestoresFromAnEnterReplyRefuseOversizedCounts) {
     EXPECT_EQ(t.Hand(v)[13].bStand, 1) << v;
     EXPECT_EQ(t.Hand(v)[14].bStand, 0) << v;
   }
+}
+
+// The whole restore on version-1 places: the melds are laid from the hidden
+// hands the reset left, then the own hand fills what stands.
+TEST_F(V1Upkeep, ARestoredHandLaysItsMeldsAndFillsTheStandingPlaces) {
+  t.recordPlacements = false;
+  t.InitHandArea();
+  int* data = Data();
+  int* peng = data + (1 * 6) * 7;  // chair 1 (view 0) took 22 from chair 0
+  peng[0] = 4, peng[1] = 13, peng[2] = 22, peng[3] = -1, peng[4] = 0;
+  data[0x2A0 / 4 + 1] = 1;
+  int* kong = data + 0x810 / 4;  // chair 0 (the local view 3) a concealed kong
+  kong[0] = 5, kong[1] = 14, kong[2] = 23, kong[3] = 32, kong[4] = 0;
+  data[0xAB0 / 4] = 1;
+  EnterGameReply& image = t.info.GetTableImage();
+  const int own[] = {80, 0, 40, 9, 137, 60, 61, 62, 100, 101};
+  image.nHandCounts[0] = 10;
+  for (int k = 0; k < 10; ++k) image.nOwnHand[k] = own[k];
+  t.RestoreMelds();
+  t.RestoreOwnHand();
+
+  struct Place {
+    int view, record, face, used, stand, show, meld;
+  };
+  const Place places[] = {
+      // The left seat's pung, the taken tile turned toward its giver (view 3).
+      {0, 17, 4, 1, 0, SHOW_FACE, TileMeld::MELD_PENG},
+      {0, 16, 13, 1, 0, SHOW_FACE, TileMeld::MELD_PENG},
+      {0, 15, 22, 1, 0, SHOW_FACE, TileMeld::MELD_PENG},
+      {0, 14, 0, 0, 0, 0, 0},
+      {0, 10, FACE_HIDDEN, 1, 1, SHOW_EDGE, 0},
+      {0, 11, FACE_HIDDEN, 0, 0, SHOW_EDGE, 0},
+      {0, 0, FACE_HIDDEN, 0, 0, SHOW_EDGE, 0},
+      // The local concealed kong: three backs, its fourth tile face up on them.
+      {3, 17, 5, 1, 0, SHOW_BACK, TileMeld::MELD_KONG},
+      {3, 16, 14, 1, 0, SHOW_BACK, TileMeld::MELD_KONG},
+      {3, 15, 23, 1, 0, SHOW_BACK, TileMeld::MELD_KONG},
+      {3, 14, 32, 1, 0, SHOW_FACE, TileMeld::MELD_KONG},
+      // The own hand, sorted: the flower rightmost (record 1), 0 and 9 leftmost.
+      {3, 1, 137, 1, 1, SHOW_FACE, 0},
+      {3, 9, 0, 1, 1, SHOW_FACE, 0},
+      {3, 10, 9, 1, 1, SHOW_FACE, 0},
+      {3, 11, FACE_HIDDEN, 0, 0, SHOW_FACE, 0},
+      {3, 0, FACE_HIDDEN, 0, 0, SHOW_FACE, 0},
+  };
+  for (const Place& p : places) {
+    const TileRecord& r = t.Hand(p.view)[p.record];
+    SCOPED_TRACE(std::to_string(p.view) + "/" + std::to_string(p.record));
+    EXPECT_EQ(r.bUsed, p.used);
+    if (!p.used) continue;
+    EXPECT_EQ(r.nFace, p.face);
+    EXPECT_EQ(r.bStand, p.stand);
+    EXPECT_EQ(r.nShow, p.show);
+    EXPECT_EQ(r.nMeld, p.meld);
+  }
+  EXPECT_EQ(t.Hand(0)[15].nDir, 3) << "turned toward the giver";
+  EXPECT_EQ(t.Hand(0)[16].nDir, 2);
 }
 
 TEST_F(V1Upkeep, ALookerOnsRestoredHandIsBlankAndUnsorted) {
