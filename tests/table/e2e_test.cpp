@@ -88,6 +88,12 @@ class ServerProgram {
     });
     return at;
   }
+  // Waits until the lines so far satisfy `enough`; the server prints a line
+  // before it sends, but the pipe may still hold it when the client has the message.
+  bool WaitUntil(const std::function<bool(const std::vector<std::string>&)>& enough, int seconds) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(seconds), [&] { return enough(lines_); });
+  }
   std::string Dump() const {
     std::string all;
     for (const std::string& l : Lines()) all += l.substr(0, 200) + "\n";
@@ -272,10 +278,10 @@ class TableEndToEnd : public TableHarness {
   }
 
   // The server's hand lines of the connection `connection` (0 the first).
-  std::vector<std::string> HandLines(int connection) const {
+  static std::vector<std::string> HandLines(const std::vector<std::string>& lines, int connection) {
     std::vector<std::string> out;
     int seen = -1;
-    for (const std::string& l : server_.Lines()) {
+    for (const std::string& l : lines) {
       if (l == "client connected") ++seen;
       if (seen == connection && StartsWith(l, "client hand ")) out.push_back(l);
     }
@@ -287,7 +293,11 @@ class TableEndToEnd : public TableHarness {
   // the client sent none while handling it (a time-out makes the client move
   // inside the handler).
   void ExpectHandsFollowTheServer(int connection) {
-    const std::vector<std::string> lines = HandLines(connection);
+    const auto all = [&](const std::vector<std::string>& lines) {
+      return HandLines(lines, connection).size() >= taken_.size();
+    };
+    server_.WaitUntil(all, 10);
+    const std::vector<std::string> lines = HandLines(server_.Lines(), connection);
     ASSERT_GE(lines.size(), taken_.size()) << "the client took notifications the server did not send\n"
                                            << server_.Dump();
     int compared = 0, skipped = 0;
@@ -314,6 +324,7 @@ class TableEndToEnd : public TableHarness {
 
   // The stored result and the hands laid open are the server's.
   void ExpectTheServersResult() {
+    server_.WaitFor("end hand chair=3 ", 10);
     const std::vector<std::string> ends = server_.LinesStarting("hand 1 end ");
     ASSERT_EQ(ends.size(), 1u) << server_.Dump();
     const auto* r = reinterpret_cast<const GameResultRecord*>(app.info.GetResultRecord());
@@ -355,7 +366,7 @@ class TableEndToEnd : public TableHarness {
     ExpectHandsFollowTheServer(0);
     ExpectTheServersResult();
     // Trustee play shows no settlement and asks for the next hand at once.
-    const int end = server_.WaitFor("hand 1 end", 0);
+    const int end = server_.WaitFor("hand 1 end", 10);
     EXPECT_GE(server_.WaitFor("recv id=201160 GAME_START", 10, static_cast<size_t>(end)), 0) << server_.Dump();
   }
 
@@ -378,7 +389,8 @@ class TableEndToEnd : public TableHarness {
     for (int chair = 0; chair < 4; ++chair) {
       SCOPED_TRACE("chair " + std::to_string(chair));
       const int count = image.body.discards.nCounts[chair];
-      const int lastDiscard = count > 0 && count <= kListTilesPerSeat ? image.body.discards.nTiles[chair][count - 1] : -1;
+      const int lastDiscard =
+          count > 0 && count <= kListTilesPerSeat ? image.body.discards.nTiles[chair][count - 1] : -1;
       std::vector<int> melds;
       for (const MJMeldList& list : image.body.meldLists)
         for (int m = 0; m < std::clamp(list.nCounts[chair], 0, kMeldsPerSeat); ++m)
@@ -434,7 +446,7 @@ TEST_F(TableEndToEnd, AClientComingBackMidHandRestoresTheTableAndPlaysOn) {
   EXPECT_TRUE(app.IsPlaying()) << "a seated player at a running hand";
   ExpectTheImage(app.info.GetTableImage());
   ASSERT_TRUE(RunUntil([&] { return Took(GAME_SCORES) || closed_; }, kHandSeconds)) << server_.Dump();
-  EXPECT_GE(server_.WaitFor("notice chair=0 kind=1", 0), 0) << "the restore tells the table the client is back";
+  EXPECT_GE(server_.WaitFor("notice chair=0 kind=1", 10), 0) << "the restore tells the table the client is back";
   ExpectNoRefusal();
   ExpectHandsFollowTheServer(1);
   ExpectTheServersResult();
