@@ -138,7 +138,9 @@ void MahjongTableBase::OnKongMade(int id, const void* body, size_t length) {
   const int tiles = id == MJ_ADDED_KONG_MADE ? 1 : 4;
   bool ok = ClaimFits(*this, &MahjongTableBase::SeatOfChair, &MahjongTableBase::TileFits, kWhat, b, tiles, exposed,
                       &s, &d);
-  ok = WallPlaceFits(kWhat, b[11]) && ok;
+  // -1: the wall ran out and no replacement came; the meld still stands.
+  const bool replaced = b[11] != -1;
+  ok = (!replaced || WallPlaceFits(kWhat, b[11])) && ok;
   if (!ok) return;
   const bool shown = TakeLocalMeldMark(id, b[3], b[5]);
   CMJAppGameInfo* info = GetGameInfo();
@@ -171,7 +173,7 @@ void MahjongTableBase::OnKongMade(int id, const void* body, size_t length) {
     m_clock.nSecondsLeft += 3;
   }
   QX_MoveClockHand(m_clock.nPointTo, 2 * s);
-  TakeWallPlace(b[11]);
+  if (replaced) TakeWallPlace(b[11]);
   EndLocalOperation();
 }
 

@@ -43,6 +43,8 @@ void MahjongTableGame::ShowOperateButton(int button, int show) {
   Control* control = GetOperateButton(button);
   if (!control) return;
   ShowControl(control, show);
+  // A hidden button takes no click either: the robot reads clickable as offered.
+  EnableOperateButton(control->id, show);
   // A choice may have left the cancel picture on the kong or chi button.
   if ((button == CLAIM_REC_KONG || button == CLAIM_REC_CHI) && control->entity) {
     PictureEntity picture(*control->entity);

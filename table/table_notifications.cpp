@@ -30,6 +30,14 @@ bool IsLookOn() {
 constexpr UINT kWaveDiscard = 29103, kWaveToDiscards = 29104;
 constexpr int kVoiceFlower = 13;
 
+// The tile lies where a local move put it: out on the shown place or in the
+// pool. An echo of the local discard may come after the next draw.
+bool LocalDiscardShown(const TileAreas& p, int tile) {
+  if (p.shown[3].bUsed && p.shown[3].nFace == tile) return true;
+  return std::any_of(std::begin(p.discards[3]), std::end(p.discards[3]),
+                     [tile](const TileRecord& r) { return r.bUsed && r.nFace == tile; });
+}
+
 }  // namespace
 
 // ---- body checks ----
@@ -132,8 +140,11 @@ void MahjongTableBase::OnTileDrawn(const void* body, size_t length) {
   const bool tileOk = TileFits(kWhat, tile);
   const bool placeOk = WallPlaceFits(kWhat, place);
   if (!seatOk || !tileOk || !placeOk) return;
-  // The local draw has shown it already.
-  if (!IsLookOn() && chair == LocalChair() && HasDrawnTile(s)) return;
+  // The local draw has shown it already; an echo may also come after the
+  // local player went on with the tile (sorted in, discarded or laid in a kong).
+  if (!IsLookOn() && chair == LocalChair() &&
+      (HasDrawnTile(s) || FindHandTile(s, tile) >= 0 || LocalDiscardShown(m_places, tile)))
+    return;
   const int q = GetPrevTurnSeat(s);
   if (q >= 0 && q < kTableSeats) MoveShownToDiscards(q, IsGdiTable());
   TileRecord& drawn = m_places.hands[s][0];
@@ -164,8 +175,9 @@ void MahjongTableBase::OnTileDiscarded(const void* body, size_t length) {
   const bool tileOk = TileFits(kWhat, t);
   if (!seatOk || !tileOk) return;
   const int m = SeatToChair(3);
-  // The local discard has shown it already.
-  if (!IsLookOn() && chair == m && !HasDrawnTile(s)) return;
+  // The local discard has shown it already, also when its echo comes after the next draw.
+  if (!IsLookOn() && chair == m && (!HasDrawnTile(s) || (FindHandTile(s, t) < 0 && LocalDiscardShown(m_places, t))))
+    return;
   PlayWaveResource(kWaveDiscard, 0);
   PlayTileSound(s, t);
   if (IsHandKnown(s)) {

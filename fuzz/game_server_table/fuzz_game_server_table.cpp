@@ -28,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   settings.claimSeconds = 1;
   settings.openingPauseMs = 0;
   settings.thinkMs = 0;
+  settings.dealMs = 0;
   size_t sent = 0;
   game_server::TableGame table(
       config, settings, [&](int, bool, int, const std::vector<uint8_t>& body) { sent += body.size(); },

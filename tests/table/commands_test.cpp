@@ -459,5 +459,51 @@ TEST_F(CommandTest, TheInputStatesOfTheTablesMessagesAreReleased) {
   EXPECT_EQ(std::count(table.calls.begin(), table.calls.end(), "DoPeng"), 1);
 }
 
+// The operation buttons the table hides take no click either, so trustee play
+// reads them as not offered: on its own turn, with nothing offered, the robot
+// discards instead of pressing a hidden button.
+class OfferTable : public MahjongVariantTable {
+ public:
+  std::vector<std::string> calls;
+  void OnCmdHu() override { calls.push_back("OnCmdHu"); }
+  void OnCmdPass() override { calls.push_back("OnCmdPass"); }
+  int DoDiscard(int index) override {
+    calls.push_back("DoDiscard " + std::to_string(index));
+    return 1;
+  }
+};
+
+class OperationButtons : public TableHarness {
+ protected:
+  void SetUp() override {
+    TableHarness::SetUp();
+    if (!HaveAssets()) GTEST_SKIP() << "the asset tree is not built";
+  }
+  OfferTable table;
+};
+
+TEST_F(OperationButtons, HiddenOnesTakeNoClickAndTheRobotDiscards) {
+  ASSERT_TRUE(StartClassic(&table));
+  using B = OperateButton;
+  table.HideOperateBar(0);
+  for (int b : {B::PENG, B::KONG, B::CHI, B::HU, B::PASS}) EXPECT_FALSE(table.IsOperateButtonClickable(b)) << b;
+  table.ShowOperateButton(B::PASS, 1);
+  EXPECT_TRUE(table.IsOperateButtonClickable(B::PASS));
+  EXPECT_FALSE(table.IsOperateButtonClickable(B::HU));
+  table.ShowOperateButton(B::PASS, 0);
+  EXPECT_FALSE(table.IsOperateButtonClickable(B::PASS));
+
+  for (int i = 0; i < 14; ++i) {
+    TileRecord& r = table.Places().hands[3][i];
+    r.bUsed = r.bStand = 1;
+    r.nFace = 4 * i;
+  }
+  table.SetClockDirection(6);
+  table.AutoPlayStep();  // the robot acts on every second call
+  table.AutoPlayStep();
+  ASSERT_EQ(table.calls.size(), 1u);
+  EXPECT_EQ(table.calls[0].rfind("DoDiscard", 0), 0u) << table.calls[0];
+}
+
 }  // namespace
 }  // namespace table_harness

@@ -260,6 +260,16 @@ TEST_F(ClaimNotifications, KongDeclarationsAndMadeKongs) {
   kong[11] = 300;
   table.OnKongMade(MJ_CONCEALED_KONG_MADE, kong, sizeof kong);
   EXPECT_EQ(std::memcmp(&before, &table.Places(), sizeof before), 0);
+  // A kong made as the wall runs out has no replacement (-1): the meld still
+  // stands and no wall place goes.
+  table.Hand(1, -1, {});
+  for (int i = 1; i <= 13; ++i) table.Stand(1, i, FACE_HIDDEN);
+  for (int w = 0; w < kWallPlaces; ++w) table.Places().wall[w].bUsed = 1;
+  const TileAreas walled = table.Places();
+  int last[16] = {0, 0, 0, 2, 2, 49, 58, 67, 76, 0, 0, -1};
+  table.OnKongMade(MJ_CONCEALED_KONG_MADE, last, sizeof last);
+  EXPECT_EQ(table.Places().hands[1][17].bUsed, 1) << "the kong is laid";
+  EXPECT_EQ(std::memcmp(walled.wall, table.Places().wall, sizeof walled.wall), 0);
 }
 
 TEST_F(ClaimNotifications, OwnHandSeeHandAndNotices) {
@@ -351,7 +361,8 @@ TEST_F(ClaimNotifications, HostileBodiesChangeNothing) {
     for (int field : row.fields) {
       const bool wall = field == 11;
       const bool chair = declaration ? field < 2 : field == 3 || field == 4;
-      const std::vector<int> values = wall ? std::vector<int>{300, -1} : chair ? std::vector<int>{-1, 9}
+      // Wall place -1 is no replacement at all (the wall ran out), not a bad place.
+      const std::vector<int> values = wall ? std::vector<int>{300, -2} : chair ? std::vector<int>{-1, 9}
                                                                                : std::vector<int>{-7, 152, 500};
       for (int value : values) {
         int body[16];

@@ -183,6 +183,47 @@ TEST_F(TableNotifications, DiscardsOpenTheClaimWindowOrHandTheTurnOnAtOnce) {
   EXPECT_EQ(table.calls, (std::vector<std::string>{"KillTurnTimers"}));
 }
 
+// An echoing server's copy of a local move may come after the local player
+// went on: a draw and a discard made in one clock tick, or a draw laid in a
+// kong at once. The echo finds the tile where the local move put it and
+// changes nothing.
+TEST_F(TableNotifications, LateEchoesOfLocalMovesChangeNothing) {
+  ASSERT_TRUE(Serve(Script("enter_running.txt")));
+  app.table = &table;
+  Options(15, 8, 0);
+  TileAreas& p = table.Places();
+  // Drawn 27, discarded 104: 27 stands sorted in, 104 lies shown; 11 lies in a kong.
+  const int standing[] = {0, 27, 63};
+  for (int i = 0; i < 3; ++i) {
+    p.hands[3][i + 1].bUsed = p.hands[3][i + 1].bStand = 1;
+    p.hands[3][i + 1].nFace = standing[i];
+  }
+  p.hands[3][17].bUsed = 1;
+  p.hands[3][17].nFace = 11;
+  p.shown[3].bUsed = 1;
+  p.shown[3].nFace = 104;
+  const TileAreas before = p;
+  for (int drawn : {27, 11, 104}) {
+    const int32_t echo[3] = {0, drawn, 31};
+    table.OnTileDrawn(echo, sizeof echo);
+    EXPECT_EQ(std::memcmp(&before, &p, sizeof before), 0) << "the echo of drawing " << drawn;
+  }
+  int32_t discard[22] = {};
+  discard[21] = 104;
+  p.hands[3][0].bUsed = p.hands[3][0].bStand = 1;  // already the next draw
+  p.hands[3][0].nFace = 50;
+  table.calls.clear();
+  table.OnTileDiscarded(discard, sizeof discard);
+  EXPECT_EQ(table.calls, (std::vector<std::string>{"KillTurnTimers"}));
+  EXPECT_EQ(p.hands[3][0].bUsed, 1);
+  // A draw the server made for the local player is still shown.
+  const int32_t automatic[3] = {0, 56, 31};
+  p.hands[3][0].bUsed = 0;
+  table.OnTileDrawn(automatic, sizeof automatic);
+  EXPECT_EQ(p.hands[3][0].nFace, 56);
+  EXPECT_EQ(p.hands[3][0].bUsed, 1);
+}
+
 // Short bodies, chairs without a seat, tiles outside the tile ids and wall
 // places outside the wall: every record stays as it was, one log line each.
 TEST_F(TableNotifications, HostileBodiesLeaveTheRecordsAlone) {

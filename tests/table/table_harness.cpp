@@ -39,19 +39,18 @@ LRESULT ChatLineWindow::WindowProc(UINT msg, WPARAM w, LPARAM l) {
   return CWnd::WindowProc(msg, w, l);
 }
 
+LRESULT HarnessFrame::WindowProc(UINT msg, WPARAM w, LPARAM l) {
+  if (msg != WM_VEK_MESSAGE || !onServerMessage || !*onServerMessage || !l)
+    return CGameFrameWnd::WindowProc(msg, w, l);
+  const int id = reinterpret_cast<const VekMessage*>(l)->header.nId;
+  (*onServerMessage)(id, false);
+  const LRESULT result = CGameFrameWnd::WindowProc(msg, w, l);
+  (*onServerMessage)(id, true);
+  return result;
+}
+
 void TableHarness::TearDown() {
-  if (frame_) {
-    frame_->DestroyWindow();  // the pane shuts the engine down first
-    frame_ = nullptr;
-    platform::testing::RunUntilIdle();
-  }
-  // The main frame's end posts the quit; left queued, it would stop the next
-  // test of this process from dispatching anything.
-  MSG quit;
-  while (::PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-  }
-  app.m_pMainWnd = nullptr;
-  if (lobby_.m_hWnd) lobby_.DestroyWindow();
+  EndTable();
   app.connection.Disconnect();
   if (server_) server_->Stop();
   Pump();  // frees what arrived after the test stopped reading
@@ -84,8 +83,13 @@ std::string TableHarness::Script(const std::string& name) {
   std::string error;
   if (!server_->Load(script, &error)) return ::testing::AssertionFailure() << "script: " << error;
   if (!server_->Start()) return ::testing::AssertionFailure() << "the server did not start";
+  return Join(server_->Port());
+}
+
+::testing::AssertionResult TableHarness::Join(int port) {
+  joined_ = true;
   int proxyFailed = 0;
-  if (!app.connection.Connect("", "127.0.0.1", server_->Port(), &proxyFailed))
+  if (!app.connection.Connect("", "127.0.0.1", port, &proxyFailed))
     return ::testing::AssertionFailure() << "no connection\n" << ServerDump();
   CString err;
   int major = 0, minor = 0;
@@ -123,15 +127,31 @@ void TableHarness::UseAssets() {
   }
 }
 
+void TableHarness::EndTable() {
+  if (frame_) {
+    frame_->DestroyWindow();  // the pane shuts the engine down first
+    frame_ = nullptr;
+    platform::testing::RunUntilIdle();
+  }
+  // The main frame's end posts the quit; left queued, it would stop the next
+  // test of this process from dispatching anything.
+  MSG quit;
+  while (::PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
+  app.m_pMainWnd = nullptr;
+  if (lobby_.m_hWnd) lobby_.DestroyWindow();
+}
+
 ::testing::AssertionResult TableHarness::StartTable(MahjongVariantTable* table, CSize cell) {
   table_ = table;
   app.table = table;
   // The engine runs on the manual clock; the socket is done with by now.
-  platform::clock::SetManual(1000000);
+  if (!realClock_) platform::clock::SetManual(1000000);
   app.SetSeatCount(4);
   lobby_.CreateEx(0, AfxRegisterWndClass(0), "lobby", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
   app.SetHallWindow(lobby_.GetSafeHwnd());
   frame_ = new HarnessFrame;
+  frame_->onServerMessage = &onServerMessage;
   if (!frame_->Create(nullptr, "table", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1024, 768)))
     return ::testing::AssertionFailure() << "no frame";
   app.m_pMainWnd = frame_;
@@ -154,7 +174,7 @@ int TableHarness::Pump() {
     if (msg.hwnd != nullptr) continue;
     auto* envelope = reinterpret_cast<VekEnvelope*>(msg.wParam);
     auto* message = reinterpret_cast<VekMessage*>(msg.lParam);
-    if (envelope && message && envelope->nConnectionId == app.connection.GetConnectionId() && server_) {
+    if (envelope && message && envelope->nConnectionId == app.connection.GetConnectionId() && joined_) {
       const int id = message->header.nId;
       const size_t length = message->nBodyLength > 0 ? static_cast<size_t>(message->nBodyLength) : 0;
       if (id != VEK_EVENT_CLOSED && id != VEK_EVENT_ERROR)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,7 +39,13 @@ constexpr char kClassicSkin[] = "[SKIN]\nStyle0=Classic\nDefault=0\n";
 class HarnessConnection : public CMJAppConnection {
  public:
   int quickTimeoutId = 0;
+  int requests = 0;  // exchanges begun on any connection, waited or not
   int GetRequestTimeout(int id) override { return id == quickTimeoutId ? 0 : 5; }
+  BOOL DoRequest(CString* err, int id, int* length, const void* body, int* replyId, void** replyBody,
+                 BOOL wait) override {
+    ++requests;
+    return CMJAppConnection::DoRequest(err, id, length, body, replyId, replyBody, wait);
+  }
   int GetConnectTimeout() override { return 5; }
 };
 
@@ -60,11 +67,18 @@ class HarnessApp : public CGameApp {
   CGameNotifyHandler* GetNotifyHandler() override { return &notify; }
   void* GetGameOptions() override { return info.GetOptionRecord(); }
   BOOL IsSilence() override { return silent; }
+  BOOL quickCatch = FALSE;  // the [GAMESET] QuickCatch the client's own application reads
+  BOOL IsQuickCatch() override { return quickCatch; }
   void Wait(DWORD) override {}
   GamePlayerRecord* Seated() { return m_players; }
   void SetHallWindow(HWND hall) { m_hHallWnd = hall; }
   void SetLookOn(BOOL on) { m_bLookOn = on; }
   void SetSmallScreen(BOOL small) { m_bSmallScreen = small; }
+  // The communication thread StartCommThread makes; none unless a test sets it.
+  CRuntimeClass* commThreadClass = nullptr;
+
+ protected:
+  CRuntimeClass* GetCommThreadClass() override { return commThreadClass; }
 };
 
 // A window that keeps the chat lines it is sent (the chat pane's part).
@@ -84,8 +98,13 @@ class HarnessFrame : public CGameFrameWnd {
  public:
   CMJGameTableView2* pane = nullptr;  // a child window, deleted with it
   ChatLineWindow chat;
+  // Told before (false) and after (true) the frame takes each server message.
+  std::function<void(int id, bool taken)>* onServerMessage = nullptr;
   CWnd* GetTableView() override { return pane; }
   HWND GetChatWindow() override { return chat.GetSafeHwnd(); }
+
+ protected:
+  LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override;
 };
 
 // The sprite a record is bound to, as the renderer would draw it.
@@ -110,6 +129,9 @@ class TableHarness : public client_test::AppFixture {
   ::testing::AssertionResult Serve(const std::string& script);
   // A script of the server's folder, read as text.
   static std::string Script(const std::string& name);
+  // Connects to a server already listening on the port (a program, say),
+  // checks the version and enters the table, as start-up does.
+  ::testing::AssertionResult Join(int port);
 
   // ---- the table in its engine pane ----
   // Makes the main frame with the client's engine table pane, attaches the
@@ -123,9 +145,15 @@ class TableHarness : public client_test::AppFixture {
   // Links the asset tree, writes the classic skin and starts an idle table.
   ::testing::AssertionResult StartClassic(MahjongVariantTable* table);
   static bool HaveAssets();
+  // StartTable leaves the process clock real: timers, the turn clock and the
+  // robot run in real time (the table's end-to-end runs against a server).
+  void KeepRealClock() { realClock_ = true; }
   // Links the asset tree's skin and sound folders into the program folder;
   // they are shared, so a test that uses them writes nothing below them.
   void UseAssets();
+  // Closes the main frame (the pane shuts the engine down first), as the
+  // client's end does; a new StartTable may follow.
+  void EndTable();
   CMJGameTableView2* Pane() { return frame_ ? frame_->pane : nullptr; }
   HarnessFrame* Frame() { return frame_; }
 
@@ -153,6 +181,9 @@ class TableHarness : public client_test::AppFixture {
   game_server::GameServer& Server() { return *server_; }
 
   HarnessApp app;
+  // Server messages the main frame takes (those the communication thread
+  // hands it), before and after each.
+  std::function<void(int id, bool taken)> onServerMessage;
 
  private:
   std::unique_ptr<game_server::GameServer> server_;
@@ -160,6 +191,8 @@ class TableHarness : public client_test::AppFixture {
   CWnd lobby_;                     // stands for the lobby, so the frame's watchdog stays calm
   MahjongVariantTable* table_ = nullptr;
   int dispatched_ = 0;
+  bool joined_ = false;  // a connection was made: its messages are dispatched
+  bool realClock_ = false;
 };
 
 }  // namespace table_harness

@@ -35,7 +35,11 @@ const char kHelp[] =
     "  --discard-seconds N  --claim-seconds N  the clocks (15 and 8)\n"
     "  --opening-pause MS   between a result and the next hand (3000)\n"
     "  --think MS      a robot's delay before it acts (700)\n"
+    "  --deal MS       the client's opening (dice, deal, flowers) before the\n"
+    "                  banker's turn (7000; 0 for a client without one)\n"
     "  --quick         discard 2 s, claim 1 s, no opening pause, think 100 ms\n"
+    "  --hand-lines    log the client's hand before each notification to it,\n"
+    "                  and every hand at a hand's end\n"
     "  --port N        the port to listen on\n"
     "  --log FILE      also append the lines to FILE\n"
     "  --check         parse the script, report and exit\n"
@@ -79,7 +83,8 @@ int main(int argc, char** argv) {
                    {"--discard-seconds", &settings.discardSeconds, 1, 600},
                    {"--claim-seconds", &settings.claimSeconds, 1, 600},
                    {"--opening-pause", &settings.openingPauseMs, 0, 600000},
-                   {"--think", &settings.thinkMs, 0, 60000}};
+                   {"--think", &settings.thinkMs, 0, 60000},
+                   {"--deal", &settings.dealMs, 0, 60000}};
     const Number* number = nullptr;
     for (const Number& n : numbers)
       if (a == n.name) number = &n;
@@ -89,6 +94,8 @@ int main(int argc, char** argv) {
       settings.echo = true;
     } else if (a == "--auto-start") {
       settings.autoStart = true;
+    } else if (a == "--hand-lines") {
+      settings.handLines = true;
     } else if (a == "--quick") {
       settings.discardSeconds = 2;
       settings.claimSeconds = 1;

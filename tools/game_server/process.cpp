@@ -42,7 +42,16 @@ bool GameServerProcess::Spawn(const std::string& program, const std::vector<std:
 
 bool GameServerProcess::Start(const std::string& program, const std::string& script,
                               const std::vector<std::string>& more) {
-  std::vector<std::string> args = {"--script", script};
+  return StartWith(program, {"--script", script}, more);
+}
+
+bool GameServerProcess::StartTable(const std::string& program, const std::string& table,
+                                   const std::vector<std::string>& more) {
+  return StartWith(program, {"--table", table}, more);
+}
+
+bool GameServerProcess::StartWith(const std::string& program, std::vector<std::string> args,
+                                  const std::vector<std::string>& more) {
   args.insert(args.end(), more.begin(), more.end());
   if (!Spawn(program, args)) return false;
   const std::string first = ReadLine();

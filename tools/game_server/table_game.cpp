@@ -1,8 +1,10 @@
 #include "tools/game_server/table_game.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <ctime>
+#include <set>
 
 #include "client/protocol/game_protocol.h"
 #include "platform/kernel/clock.h"
@@ -86,7 +88,7 @@ void TableGame::Line(const std::string& text) const {
 }
 
 void TableGame::Touch() {
-  const uint64_t at = Now() + static_cast<uint64_t>(std::max(0, m_settings.thinkMs));
+  const uint64_t at = PlayNow() + static_cast<uint64_t>(std::max(0, m_settings.thinkMs));
   for (int chair = 0; chair < kTableSeats; ++chair)
     if (IsRobot(chair)) m_robotDue[chair] = at;
 }
@@ -95,7 +97,33 @@ void TableGame::Notify(int id, const std::vector<uint8_t>& body, int mover, bool
   if (!ClientOnline()) return;
   // The mover has shown his own move already, unless the server made it for him.
   if (mover == m_config.clientChair && !automatic && !m_settings.echo) return;
+  ToClient(id, body);
+}
+
+void TableGame::ToClient(int id, const std::vector<uint8_t>& body) {
+  if (m_settings.handLines && m_config.clientChair >= 0)
+    Line(Format("client hand id=%d seen=%d tiles=", id, m_clientMessages) + HandText(m_config.clientChair));
   m_send(id, false, 0, body);
+}
+
+std::string TableGame::HandText(int chair) const {
+  int hand[64];
+  const int n = m_running ? m_logic->GetOwnHand(chair, hand, 64) : 0;
+  std::sort(hand, hand + std::max(n, 0));
+  std::string text;
+  for (int i = 0; i < n; ++i) text += (i ? "," : "") + std::to_string(hand[i]);
+  return text;
+}
+
+std::string TableGame::MeldText(int chair) const {
+  std::set<int> tiles;  // an added kong's tiles may stand in two lists
+  for (const MeldArray& list : m_logic->m_melds[chair])
+    for (INT_PTR i = 0; i < list.GetSize(); ++i)
+      for (int t : list[i].nTiles)
+        if (t >= 0) tiles.insert(t);
+  std::string text;
+  for (int t : tiles) text += (text.empty() ? "" : ",") + std::to_string(t);
+  return text;
 }
 
 void TableGame::Reply(int id, int messageId, const std::vector<uint8_t>& body) {
@@ -106,6 +134,7 @@ void TableGame::Reply(int id, int messageId, const std::vector<uint8_t>& body) {
 
 void TableGame::ClientConnected() {
   m_clientPresent = true;
+  m_clientMessages = 0;
   Line("client connected");
 }
 
@@ -117,6 +146,7 @@ void TableGame::ClientGone() {
 
 void TableGame::OnClientMessage(int id, int messageId, bool replyExpected, const std::vector<uint8_t>& body) {
   Tick();  // what was due before this message happens first
+  ++m_clientMessages;
   const GameMessageInfo* info = FindGameMessage(id);
   if (!info || id < MJ_KANPAI_ASK || id == MJ_KANPAI_ASK || id == MJ_KANPAI_ANSWER || id == MJ_IDLE_REPORT ||
       id == MJ_GAME_NOTICE || id == MJ_SIGNAL) {
@@ -176,11 +206,10 @@ void TableGame::HandleGeneric(int id, int messageId, bool replyExpected, const s
         break;
       }
       code = GAME_ENTER_OK;
+      // The client's quick draw is its seat value's bit 1: the start record's word 27 tells every client.
+      m_logic->m_nSeatValue[chair] = (m_logic->m_nSeatValue[chair] & ~1) | (r.nQuickCatch ? 1 : 0);
       // An idle table answers with nothing; a running hand with its image for the client.
-      if (m_running) {
-        reply.assign(kEnterGameReplySize, 0);
-        m_logic->BuildEnterGameReply(reply.data(), static_cast<int>(reply.size()), chair, FALSE);
-      }
+      if (m_running) reply = TableImage(chair);
       break;
     }
     case GAME_ASK_LEAVE:
@@ -188,8 +217,7 @@ void TableGame::HandleGeneric(int id, int messageId, bool replyExpected, const s
       break;
     case GAME_REFRESH_DATA:
       code = MJ_RESULT_OK;
-      reply.assign(kEnterGameReplySize, 0);
-      if (chair >= 0) m_logic->BuildEnterGameReply(reply.data(), static_cast<int>(reply.size()), chair, FALSE);
+      reply = chair >= 0 ? TableImage(chair) : std::vector<uint8_t>(kEnterGameReplySize, 0);
       break;
     case GAME_LEAVE:
       code = MJ_RESULT_OK;
@@ -225,6 +253,21 @@ void TableGame::HandleGeneric(int id, int messageId, bool replyExpected, const s
     Line(Format("refuse chair=%d id=%d %s code=%d why=not handled here", chair, id, NameOf(id), code));
   }
   if (replyExpected) Reply(code, messageId, reply);
+}
+
+// The rule model's image, but for the claim window: the model keeps the
+// discarder on turn until the next seat draws, while a client restoring the
+// table takes the turn chair for the seat that draws next (the one before it
+// shows its last discard large, and the claim time counts toward it).
+std::vector<uint8_t> TableGame::TableImage(int chair) {
+  std::vector<uint8_t> image(kEnterGameReplySize, 0);
+  CMJVariantLogic& t = *m_logic;
+  t.BuildEnterGameReply(image.data(), static_cast<int>(image.size()), chair, FALSE);
+  if ((t.m_dwState & MJ_STATE_CLAIM) && !(t.m_dwState & MJ_STATE_TURN) && t.m_nTurnSeat >= 0) {
+    const int32_t next = t.NextSeat(t.m_nTurnSeat);
+    std::memcpy(image.data() + offsetof(EnterGameReply, head.nTurnSeat), &next, sizeof next);
+  }
+  return image;
 }
 
 // ---- requests of any chair ---------------------------------------------------------------------
@@ -611,10 +654,11 @@ void TableGame::StartHand() {
     m_kongCalled[s] = false;
   }
   Line(Format("hand %d start banker=%d seed=%u", m_handNo, t.m_nBanker, seed));
+  m_playFrom = ClientOnline() ? Now() + static_cast<uint64_t>(std::max(0, m_settings.dealMs)) : 0;
   if (ClientOnline()) {
     std::vector<uint8_t> start(kGameStartRecordSize, 0);
     t.BuildGameStartRecord(start.data(), static_cast<int>(start.size()), m_config.clientChair, FALSE);
-    m_send(GAME_STARTED, false, 0, start);
+    ToClient(GAME_STARTED, start);
   }
   TurnTo(t.m_nBanker, false);
 }
@@ -622,7 +666,7 @@ void TableGame::StartHand() {
 void TableGame::TurnTo(int chair, bool mustDraw) {
   m_mustDraw[chair] = mustDraw;
   m_clientWarned = false;
-  m_clientDueAt = chair == m_config.clientChair ? Now() + 1000ull * m_settings.discardSeconds : 0;
+  m_clientDueAt = chair == m_config.clientChair ? PlayNow() + 1000ull * m_settings.discardSeconds : 0;
   Touch();
 }
 
@@ -650,8 +694,11 @@ void TableGame::EndHand(int winners) {
   Line(Format("hand %d end flags=%#x winner=%d points=%d,%d,%d,%d silver=%d,%d,%d,%d fees=%d,%d,%d,%d", m_handNo,
               h.resultFlags, h.winner, h.points[0], h.points[1], h.points[2], h.points[3], h.silver[0], h.silver[1],
               h.silver[2], h.silver[3], h.fees[0], h.fees[1], h.fees[2], h.fees[3]));
+  if (m_settings.handLines)
+    for (int s = 0; s < kTableSeats; ++s)
+      Line(Format("end hand chair=%d tiles=", s) + HandText(s) + " melds=" + MeldText(s));
   if (ClientOnline()) {
-    m_send(GAME_RESULT, false, 0, message);
+    ToClient(GAME_RESULT, message);
     std::vector<uint8_t> scores(kScoresHeadBytes + sizeof(GameScoreEntry) * kTableSeats, 0);
     const int32_t count = kTableSeats;
     std::memcpy(scores.data(), &count, 4);
@@ -664,7 +711,7 @@ void TableGame::EndHand(int winners) {
       e.nPlayerInt21 = r.nLevelAfter[s];
       std::memcpy(scores.data() + kScoresHeadBytes + sizeof e * s, &e, sizeof e);
     }
-    m_send(GAME_SCORES, false, 0, scores);
+    ToClient(GAME_SCORES, scores);
   }
   std::vector<int> ints(message.size() / 4);
   std::memcpy(ints.data(), message.data(), ints.size() * 4);
@@ -744,7 +791,7 @@ void TableGame::ClientTimeouts() {
     m_clientWarned = true;
     Line(Format("timeout chair=%d", chair));
     // The client's clock runs out with it: it draws or discards by itself.
-    if (ClientOnline()) m_send(MJ_TURN_TIMEOUT, false, 0, {});
+    if (ClientOnline()) ToClient(MJ_TURN_TIMEOUT, {});
     return;
   }
   if (m_clientWarned && now >= m_clientDueAt + kGraceMs) AutoMove(chair);

@@ -11,8 +11,13 @@
 //   refuse chair=<c> id=<id> <name> code=<code> why=<text>
 //   timeout chair=<c> <what> | auto chair=<c> <what> | idle report chair=<c>
 //   hand <n> end flags=<hex> winner=<chair> points=<p0>,<p1>,<p2>,<p3> silver=<...> fees=<...>
+// and with handLines, for comparing a client's table with the server's:
+//   client hand id=<notification> seen=<client messages handled> tiles=<t,...>
+//     before every notification to the client: the client chair's concealed tiles, sorted
+//   end hand chair=<c> tiles=<t,...> melds=<t,...>   every chair's tiles as the hand ends
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,12 +36,17 @@ struct TableSettings {
   int claimSeconds = 8;     // the claim time-out (start record word 39)
   int openingPauseMs = 3000;  // between a hand's result and the next start
   int thinkMs = 700;        // a robot's delay before it acts
+  // The client's opening at a hand's start (dice, deal, flowers: about 4 s,
+  // up to 7 s with two throws and flowers everywhere): the banker's turn and
+  // the robots wait for it, as the client takes no move before it is over.
+  int dealMs = 7000;
   int hands = 0;            // hands to play, 0: no limit
   unsigned seed = 0;        // 0: from the time
   bool echo = false;        // send the mover the notifications of his own moves
   bool autoStart = false;   // start hands without the client's start request
   int stake = 1;            // silver per point
   int fixedFee = 2;         // silver each seat pays per hand
+  bool handLines = false;   // log the hands (see above)
 };
 
 // One hand's end as the tests read it.
@@ -94,6 +104,7 @@ class TableGame {
   int HandleFlower(int chair, const std::vector<int>& r, std::vector<uint8_t>* reply, std::string* why);
   int HandlePass(int chair, std::string* why);
   void HandleGeneric(int id, int messageId, bool replyExpected, const std::vector<uint8_t>& body);
+  std::vector<uint8_t> TableImage(int chair);  // the enter and refresh replies' image
 
   // Completes a kong after its wait: applies it, draws the replacement, tells the table.
   int MakeKong(int chair, int id, const std::vector<int>& r, std::vector<uint8_t>* reply, std::string* why);
@@ -109,6 +120,10 @@ class TableGame {
   std::vector<uint8_t> DrawAnswer(int chair, int tile, int wallPlace) const;
   int SelfClaimFlags(int chair, int tile) const;
   void Notify(int id, const std::vector<uint8_t>& body, int mover, bool automatic);
+  // Every notification to the client goes through here.
+  void ToClient(int id, const std::vector<uint8_t>& body);
+  std::string HandText(int chair) const;  // the chair's concealed tiles, sorted, comma-separated
+  std::string MeldText(int chair) const;  // the tiles of its melds, the same way
   void Reply(int id, int messageId, const std::vector<uint8_t>& body);
   void Touch();  // the table changed: robots look again after their think delay
 
@@ -125,6 +140,7 @@ class TableGame {
   bool ClientOnline() const { return m_config.clientChair >= 0 && m_clientPresent; }
   void Line(const std::string& text) const;
   uint64_t Now() const;
+  uint64_t PlayNow() const { return std::max(Now(), m_playFrom); }  // no move counts before the opening ends
 
   TableConfig m_config;
   TableSettings m_settings;
@@ -134,9 +150,11 @@ class TableGame {
   std::mt19937 m_rng;
 
   bool m_clientPresent = false;
+  int m_clientMessages = 0;  // handled since the client connected
   bool m_clientReady = false;
   bool m_running = false;
   uint64_t m_nextHandAt = 0;  // 0: not scheduled
+  uint64_t m_playFrom = 0;    // the client's opening ends then
   int m_handNo = 0;
   int m_moves = 0;
 

@@ -44,6 +44,7 @@ TableSettings Quick(bool echo, int hands) {
   s.claimSeconds = 1;
   s.openingPauseMs = 0;
   s.thinkMs = 10;
+  s.dealMs = 0;  // a bare client shows no opening
   s.seed = 31337;
   s.hands = hands;
   s.echo = echo;
@@ -224,8 +225,9 @@ struct Player {
   }
 };
 
-std::vector<uint8_t> EnterBody() {
+std::vector<uint8_t> EnterBody(int quickCatch = 0) {
   EnterGameRequest r{};
+  r.nQuickCatch = quickCatch;
   r.nUserId = kMyUser;
   r.nGameId = 12;
   r.nRoomId = 7;
@@ -362,6 +364,32 @@ TEST(TableClient, RefusedRequestsGetTheirCodesAndALogLine) {
     EXPECT_TRUE(r.body.empty());
     EXPECT_TRUE(server.WaitForLine("refuse chair=0 id=" + std::to_string(c.id), 3000, from));
     from = server.Log().size();
+  }
+}
+
+// The client's quick draw (its QuickCatch setting in the enter) reaches every
+// client as the start record's word 27.
+TEST(TableClient, TheQuickCatchOfTheEnterIsTheStartRecordsWord27) {
+  for (int quick : {0, 1}) {
+    SCOPED_TRACE(quick);
+    GameServer server;
+    TableSettings s = Quick(false, 1);
+    s.thinkMs = 60000;  // the robots keep still
+    server.LoadTable(Table(), s);
+    ASSERT_TRUE(server.Start());
+    Player p;
+    ASSERT_TRUE(p.wire.Connect(server.Port()));
+    ASSERT_TRUE(p.wire.SendGreeting());
+    ASSERT_EQ(p.Ask(GAME_ENTER, EnterBody(quick)).id, GAME_ENTER_OK);
+    p.wire.Send(GAME_START, StartBody(), false);
+    WireEvent e;
+    do {
+      e = p.Next(5000);
+    } while (e.kind == Kind::Message && e.id != GAME_STARTED);
+    ASSERT_EQ(e.id, GAME_STARTED);
+    GameStartRecord start;
+    ASSERT_TRUE(ReadGameStartRecord(e.body.data(), e.body.size(), start));
+    EXPECT_EQ(start.head.nStartFlag, quick);
   }
 }
 

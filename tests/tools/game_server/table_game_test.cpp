@@ -2,6 +2,7 @@
 // client played by the test, on the manual clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "client/protocol/game_protocol.h"
 #include "platform/kernel/clock.h"
+#include "rules/mj_variant_logic.h"
 #include "rules/records.h"
 #include "rules/tiles.h"
 #include "tests/common/fuzz_seeds.h"
@@ -111,6 +113,89 @@ TEST_F(ManualClock, FourRobotsPlayManyHandsThatAllEndAndBalance) {
     EXPECT_GT(drawn, 0);
     EXPECT_GT(moneyMoved, 0);
   }
+}
+
+// A client shows its opening (dice, deal, flowers) before it can move: the
+// first move of the hand, a robot's or the client's time-out, waits for the
+// deal time; a table of robots alone does not wait.
+TEST_F(ManualClock, TheFirstMoveWaitsForTheClientsOpening) {
+  struct Case {
+    int clientChair, dealMs;
+    uint64_t earliest, latest;  // of the first move after the start, ms
+  } cases[] = {{0, 5000, 5000, 7100}, {0, 0, 0, 2100}, {-1, 5000, 0, 2100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("client chair " + std::to_string(c.clientChair) + ", deal " + std::to_string(c.dealMs));
+    TableConfig config = Robots(1000000);
+    config.clientChair = c.clientChair;
+    TableSettings s;
+    s.seed = 3;
+    s.hands = 1;
+    s.discardSeconds = 2;
+    s.thinkMs = 100;
+    s.openingPauseMs = 0;
+    s.autoStart = true;
+    s.dealMs = c.dealMs;
+    uint64_t started = 0, firstMove = 0;
+    std::vector<std::string> log;
+    TableGame game(config, s, [](int, bool, int, const std::vector<uint8_t>&) {}, [&](const std::string& line) {
+      log.push_back(line);
+      if (line.rfind("hand 1 start", 0) == 0) started = platform::clock::NowMs();
+      const bool move = line.rfind("move ", 0) == 0 || line.rfind("timeout ", 0) == 0;
+      if (move && firstMove == 0) firstMove = platform::clock::NowMs();
+    });
+    if (c.clientChair >= 0) game.ClientConnected();
+    for (int step = 0; step < 1000 && firstMove == 0; ++step) {
+      const int wait = game.Tick();
+      ASSERT_GE(wait, 0) << Tail(log);
+      platform::clock::Advance(static_cast<uint64_t>(std::max(wait, 1)));
+    }
+    ASSERT_NE(started, 0u) << Tail(log);
+    ASSERT_NE(firstMove, 0u) << Tail(log);
+    EXPECT_GE(firstMove - started, c.earliest) << Tail(log);
+    EXPECT_LE(firstMove - started, c.latest) << Tail(log);
+  }
+}
+
+// A client entering between a discard and the next draw finds the seat that
+// draws next on turn in the image, with the claim window's state.
+TEST_F(ManualClock, TheImageInTheClaimWindowNamesTheSeatThatDrawsNext) {
+  TableConfig config = Robots(1000000);
+  config.clientChair = 0;
+  TableSettings s;
+  s.seed = 9;
+  s.hands = 1;
+  s.thinkMs = 100;
+  s.dealMs = 0;
+  s.openingPauseMs = 0;
+  s.autoStart = true;
+  std::vector<std::string> log;
+  std::vector<uint8_t> image;
+  TableGame game(
+      config, s,
+      [&](int id, bool reply, int, const std::vector<uint8_t>& body) {
+        if (reply && id == GAME_ENTER_OK) image = body;
+      },
+      [&](const std::string& line) { log.push_back(line); });
+  game.ClientConnected();
+  // Until chair 1, who plays just before the client, has discarded.
+  const CMJVariantLogic& t = game.Logic();
+  for (int step = 0; step < 5000; ++step) {
+    game.Tick();
+    if (game.HandRunning() && (t.m_dwState & MJ_STATE_CLAIM) && t.m_nTurnSeat == 1) break;
+    platform::clock::Advance(50);
+  }
+  ASSERT_TRUE(game.HandRunning() && (t.m_dwState & MJ_STATE_CLAIM) && t.m_nTurnSeat == 1) << Tail(log);
+  EnterGameRequest enter{};
+  enter.nUserId = config.seats[0].user;
+  game.OnClientMessage(GAME_ENTER, 1, true, std::vector<uint8_t>(reinterpret_cast<uint8_t*>(&enter),
+                                                                  reinterpret_cast<uint8_t*>(&enter + 1)));
+  ASSERT_EQ(image.size(), kEnterGameReplySize);
+  EnterGameReply reply;
+  InitEnterGameReply(reply);
+  ASSERT_EQ(ReadEnterGameReply(image.data(), image.size(), reply), kEnterGameReplySize);
+  EXPECT_EQ(reply.head.nTurnSeat, 0);
+  EXPECT_EQ(reply.head.nState & 0x100, 0) << "no seat is to discard";
+  EXPECT_EQ(reply.head.nState & 1, 1);
 }
 
 TEST_F(ManualClock, AHandStartsAtTheClocksFirstMillisecond) {

@@ -1,0 +1,456 @@
+// The real client against the game server program's table mode: the table
+// game in its engine pane on the headless display, on the real clock, with the
+// asset tree, playing one hand in trustee play ([AI] bn_Robot) at chair 0 while
+// three robots of the server play the others, on the quick clocks. The server
+// logs the client's concealed tiles before every notification it sends, so the
+// client's hand is compared with the server's after each one; the stored
+// result and the hands laid open at the end are compared with the server's
+// end-of-hand lines.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client/protocol/game_protocol.h"
+#include "client/ui/comm_thread.h"
+#include "net/vek_socket.h"
+#include "tests/table/table_harness.h"
+#include "tools/game_server/process.h"
+
+namespace table_harness {
+namespace {
+
+constexpr int kLocalSeat = 3;
+constexpr int kHandSeconds = 150;  // a quick hand takes about a minute; a hang fails here
+
+std::string Listed(const std::vector<int>& tiles) {
+  std::string text;
+  for (size_t i = 0; i < tiles.size(); ++i) text += (i ? "," : "") + std::to_string(tiles[i]);
+  return text;
+}
+
+// The text after `key` up to the next space.
+std::string Field(const std::string& line, const std::string& key) {
+  const size_t at = line.find(key);
+  if (at == std::string::npos) return "";
+  const size_t from = at + key.size();
+  return line.substr(from, line.find(' ', from) - from);
+}
+
+bool StartsWith(const std::string& line, const std::string& prefix) { return line.rfind(prefix, 0) == 0; }
+
+// The server program and every line it prints, read as they come so that its
+// pipe never fills.
+class ServerProgram {
+ public:
+  ~ServerProgram() {
+    server_.Terminate();
+    if (reader_.joinable()) reader_.join();
+  }
+  bool Start(const std::vector<std::string>& options) {
+    if (!server_.StartTable(GAME_SERVER_PROGRAM, GAME_SERVER_TABLE, options)) return false;
+    reader_ = std::thread([this] {
+      for (std::string line = server_.ReadLine(); !line.empty(); line = server_.ReadLine()) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        lines_.push_back(line);
+        changed_.notify_all();
+      }
+    });
+    return true;
+  }
+  int Port() const { return server_.Port(); }
+  std::vector<std::string> Lines() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lines_;
+  }
+  std::vector<std::string> LinesStarting(const std::string& prefix) const {
+    std::vector<std::string> out;
+    for (const std::string& l : Lines())
+      if (StartsWith(l, prefix)) out.push_back(l);
+    return out;
+  }
+  // Waits for a line starting with `prefix` at or after line `from`; its index, or -1.
+  int WaitFor(const std::string& prefix, int seconds, size_t from = 0) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    int at = -1;
+    changed_.wait_for(lock, std::chrono::seconds(seconds), [&] {
+      for (size_t i = from; i < lines_.size(); ++i)
+        if (StartsWith(lines_[i], prefix)) return at = static_cast<int>(i), true;
+      return false;
+    });
+    return at;
+  }
+  // Waits until the lines so far satisfy `enough`; the server prints a line
+  // before it sends, but the pipe may still hold it when the client has the message.
+  bool WaitUntil(const std::function<bool(const std::vector<std::string>&)>& enough, int seconds) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(seconds), [&] { return enough(lines_); });
+  }
+  std::string Dump() const {
+    std::string all;
+    for (const std::string& l : Lines()) all += l.substr(0, 200) + "\n";
+    return all;
+  }
+
+ private:
+  game_server::GameServerProcess server_;
+  std::thread reader_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> lines_;
+};
+
+// The real table, which writes down every seat's tiles when the hand's result
+// has laid them open, before trustee play resets the table for the next hand.
+class WatchedTable : public MahjongVariantTable {
+ public:
+  std::vector<std::string> laidOpen;  // by chair: every tile id in the seat's hand places, sorted
+
+  void OnGameResult(const void* body, size_t length) override {
+    inResult_ = true;
+    MahjongVariantTable::OnGameResult(body, length);
+    if (inResult_) TakeLaidOpen();
+    inResult_ = false;
+  }
+  void ResetForNextHand() override {
+    if (inResult_) TakeLaidOpen();
+    inResult_ = false;
+    MahjongVariantTable::ResetForNextHand();
+  }
+  // What the table shows of one seat (a view position), each list sorted.
+  struct SeatView {
+    std::string discards;  // the pool and the large tile in the centre
+    std::string melds;
+    std::string flowers;
+    int standing = 0;
+    int shown = -1;  // the large tile in the centre, -1 for none
+  };
+  SeatView Seat(int seat) {
+    std::vector<int> discards, melds, flowers;
+    int standing = 0;
+    for (const TileRecord& r : Places().discards[seat])
+      if (r.bUsed) discards.push_back(r.nFace);
+    if (Places().shown[seat].bUsed) discards.push_back(Places().shown[seat].nFace);
+    const int records = std::clamp(GetHandRecordCount(), 0, kHandPlaces);
+    for (int i = 0; i < records; ++i) {
+      const TileRecord& r = Places().hands[seat][i];
+      if (r.bUsed && !r.bStand) melds.push_back(r.nFace);
+      if (r.bUsed && r.bStand) ++standing;
+    }
+    const int flowerCount = std::clamp(GetFlowerCount(), 0, kFlowerPlaces);
+    for (int i = 0; i < flowerCount; ++i)
+      if (Places().flowers[seat][i].bUsed) flowers.push_back(Places().flowers[seat][i].nFace);
+    for (auto* list : {&discards, &melds, &flowers}) std::sort(list->begin(), list->end());
+    return SeatView{Listed(discards), Listed(melds), Listed(flowers), standing,
+                    Places().shown[seat].bUsed ? Places().shown[seat].nFace : -1};
+  }
+  // The local seat's standing tiles (the drawn place among them), sorted.
+  std::string OwnHand() {
+    std::vector<int> faces;
+    const int size = std::clamp(GetHandSize(), 0, kHandPlaces);
+    for (int i = 0; i < size; ++i) {
+      const TileRecord& r = Places().hands[kLocalSeat][i];
+      if (r.bUsed && r.bStand) faces.push_back(r.nFace);
+    }
+    std::sort(faces.begin(), faces.end());
+    return Listed(faces);
+  }
+
+ private:
+  void TakeLaidOpen() {
+    laidOpen.assign(4, "");
+    for (int chair = 0; chair < 4; ++chair) {
+      const int seat = ChairToSeat(chair);
+      if (seat < 0) continue;
+      std::set<int> faces;
+      const int records = std::clamp(GetHandRecordCount(), 0, kHandPlaces);
+      for (int i = 0; i < records; ++i) {
+        const TileRecord& r = Places().hands[seat][i];
+        if (r.bUsed && r.nFace != FACE_HIDDEN) faces.insert(r.nFace);
+      }
+      laidOpen[chair] = Listed(std::vector<int>(faces.begin(), faces.end()));
+    }
+  }
+  bool inResult_ = false;
+};
+
+// One notification as the client took it: the requests it had begun before
+// and after handling it, and its own hand afterwards.
+struct Taken {
+  int id = 0;
+  int requestsBefore = 0;
+  int requestsAfter = 0;
+  std::string hand;
+};
+
+class TableEndToEnd : public TableHarness {
+ protected:
+  void SetUp() override {
+    TableHarness::SetUp();
+    ASSERT_TRUE(HaveAssets()) << "the asset tree is missing: the client would end at its first picture";
+    UseAssets();
+    WriteIni(std::string(kClassicSkin) + "[AI]\nbn_Robot=1\n");
+    KeepRealClock();
+    app.quickCatch = TRUE;  // the client's own default: it draws at once when nobody may claim
+    // Server messages take the client's own road: the socket's worker, the
+    // communication thread, the main frame.
+    app.commThreadClass = RUNTIME_CLASS(CGameCommThread);
+    ASSERT_TRUE(app.StartCommThread());
+    app.connection.SetNotifyThread(app.GetCommThread()->m_nThreadID);
+    onServerMessage = [this](int id, bool taken) { Follow(id, taken); };
+  }
+  void TearDown() override {
+    onServerMessage = nullptr;
+    app.connection.Disconnect();
+    app.StopCommThread();
+    DropServerMessages();
+    TableHarness::TearDown();
+  }
+
+  ::testing::AssertionResult StartServer(bool echo) {
+    // The quick clocks, but a claim window the client's robot (which acts on
+    // every second one-second tick) always answers inside.
+    std::vector<std::string> options = {"--quick",  "--claim-seconds", "3",           "--hands",
+                                        "1",        "--seed",          "424242",      "--hand-lines"};
+    if (echo) options.push_back("--echo");
+    if (!server_.Start(options)) return ::testing::AssertionFailure() << "the server program did not start";
+    return ::testing::AssertionSuccess();
+  }
+
+  // Connects, enters and starts `table` in its pane, as the client's start-up does.
+  ::testing::AssertionResult Enter(WatchedTable* table) {
+    app.connection.requests = 0;  // the server counts the messages of each connection
+    taken_.clear();
+    watched_ = table;
+    ::testing::AssertionResult joined = Join(server_.Port());
+    if (!joined) return joined << server_.Dump();
+    return StartTable(table);
+  }
+
+  // The client's message loop on the real clock until `done` or the deadline.
+  bool RunUntil(const std::function<bool()>& done, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+      MSG msg;
+      while (!done() && ::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+      }
+    }
+    return true;
+  }
+
+  // Around every server message the main frame takes: the requests begun,
+  // and the client's own hand once the table has taken it.
+  void Follow(int id, bool taken) {
+    if (id == VEK_EVENT_CLOSED || id == VEK_EVENT_ERROR) {
+      closed_ = closed_ || taken;
+      return;
+    }
+    if (!taken) {
+      pending_ = Taken{id, app.connection.requests, 0, ""};
+      return;
+    }
+    pending_.requestsAfter = app.connection.requests;
+    pending_.hand = watched_ ? watched_->OwnHand() : "";
+    taken_.push_back(pending_);
+  }
+
+  // Messages still queued for the frame or the thread are freed unread.
+  void DropServerMessages() {
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, WM_VEK_MESSAGE, WM_VEK_MESSAGE, PM_REMOVE))
+      FreeRelayedPacket(msg.wParam, msg.lParam);
+  }
+
+  bool Took(int id) const {
+    return std::any_of(taken_.begin(), taken_.end(), [id](const Taken& t) { return t.id == id; });
+  }
+
+  // The server's hand lines of the connection `connection` (0 the first).
+  static std::vector<std::string> HandLines(const std::vector<std::string>& lines, int connection) {
+    std::vector<std::string> out;
+    int seen = -1;
+    for (const std::string& l : lines) {
+      if (l == "client connected") ++seen;
+      if (seen == connection && StartsWith(l, "client hand ")) out.push_back(l);
+    }
+    return out;
+  }
+
+  // After each notification the client's own hand is the server's, whenever
+  // the server sent it with every request of the client already handled and
+  // the client sent none while handling it (a time-out makes the client move
+  // inside the handler).
+  void ExpectHandsFollowTheServer(int connection) {
+    const auto all = [&](const std::vector<std::string>& lines) {
+      return HandLines(lines, connection).size() >= taken_.size();
+    };
+    server_.WaitUntil(all, 10);
+    const std::vector<std::string> lines = HandLines(server_.Lines(), connection);
+    ASSERT_GE(lines.size(), taken_.size()) << "the client took notifications the server did not send\n"
+                                           << server_.Dump();
+    int compared = 0, skipped = 0;
+    std::string differences;
+    for (size_t k = 0; k < taken_.size(); ++k) {
+      const Taken& t = taken_[k];
+      ASSERT_EQ(std::to_string(t.id), Field(lines[k], "id="))
+          << "notification " << k << " came in another order\n" << server_.Dump();
+      const int seen = std::stoi(Field(lines[k], "seen="));
+      if (t.requestsBefore != seen || t.requestsAfter != seen) {
+        ++skipped;
+        continue;
+      }
+      // The result lays the hands open and trustee play resets the table: no standing hand is left.
+      if (t.id == GAME_RESULT || t.id == GAME_SCORES) continue;
+      if (t.hand != Field(lines[k], "tiles="))
+        differences += "notification " + std::to_string(k) + ": the client holds " + t.hand + "\n  " + lines[k] + "\n";
+      ++compared;
+    }
+    EXPECT_EQ(differences, "") << server_.Dump();
+    // The check has to bite: most notifications find both sides settled.
+    EXPECT_GT(compared, 3 * skipped) << "compared " << compared << ", skipped " << skipped;
+  }
+
+  // The stored result and the hands laid open are the server's.
+  void ExpectTheServersResult() {
+    server_.WaitFor("end hand chair=3 ", 10);
+    const std::vector<std::string> ends = server_.LinesStarting("hand 1 end ");
+    ASSERT_EQ(ends.size(), 1u) << server_.Dump();
+    const auto* r = reinterpret_cast<const GameResultRecord*>(app.info.GetResultRecord());
+    char flags[16];
+    std::snprintf(flags, sizeof flags, "%#x", static_cast<unsigned>(r->nResultFlags));
+    EXPECT_EQ(Field(ends[0], "flags="), r->nResultFlags ? std::string(flags) : "0");
+    EXPECT_EQ(Field(ends[0], "winner="), std::to_string(r->nFirstWinner));
+    auto four = [](const int32_t* v) { return Listed({v[0], v[1], v[2], v[3]}); };
+    EXPECT_EQ(Field(ends[0], "points="), four(r->nPointChange));
+    EXPECT_EQ(Field(ends[0], "silver="), four(r->nMoneyChange));
+    EXPECT_EQ(Field(ends[0], "fees="), four(r->nFee));
+
+    ASSERT_EQ(watched_->laidOpen.size(), 4u) << "the result laid no hand open";
+    for (int chair = 0; chair < 4; ++chair) {
+      const std::vector<std::string> line = server_.LinesStarting("end hand chair=" + std::to_string(chair) + " ");
+      ASSERT_EQ(line.size(), 1u);
+      std::set<int> tiles;
+      for (const char* key : {"tiles=", "melds="}) {
+        const std::string list = Field(line[0], key);
+        for (size_t at = 0; at < list.size();) {
+          const size_t comma = list.find(',', at);
+          tiles.insert(std::stoi(list.substr(at, comma - at)));
+          at = comma == std::string::npos ? list.size() : comma + 1;
+        }
+      }
+      EXPECT_EQ(watched_->laidOpen[chair], Listed(std::vector<int>(tiles.begin(), tiles.end()))) << "chair " << chair;
+    }
+  }
+
+  void ExpectNoRefusal() { EXPECT_TRUE(server_.LinesStarting("refuse").empty()) << server_.Dump(); }
+
+  void PlayOneHand(bool echo) {
+    ASSERT_TRUE(StartServer(echo));
+    ASSERT_TRUE(Enter(&first_));
+    const bool ended = RunUntil([&] { return Took(GAME_SCORES) || closed_; }, kHandSeconds);
+    ASSERT_TRUE(ended) << "no result in time\n" << server_.Dump();
+    ASSERT_TRUE(Took(GAME_RESULT)) << server_.Dump();
+    ExpectNoRefusal();
+    ExpectHandsFollowTheServer(0);
+    ExpectTheServersResult();
+    // Trustee play shows no settlement and asks for the next hand at once.
+    const int end = server_.WaitFor("hand 1 end", 10);
+    EXPECT_GE(server_.WaitFor("recv id=201160 GAME_START", 10, static_cast<size_t>(end)), 0) << server_.Dump();
+  }
+
+  // The restored table shows what the enter reply's image holds, seat by seat.
+  void ExpectTheImage(const EnterGameReply& image) {
+    const int me = app.GetChairNo();
+    std::vector<int> own(image.nOwnHand, image.nOwnHand + std::clamp(image.nHandCounts[me], 0, kOwnHandSize));
+    std::sort(own.begin(), own.end());
+    EXPECT_EQ(watched_->OwnHand(), Listed(own));
+    auto sorted = [](const int32_t* tiles, int count) {
+      std::vector<int> v;
+      for (int i = 0; i < std::clamp(count, 0, kListTilesPerSeat); ++i) v.push_back(tiles[i]);
+      std::sort(v.begin(), v.end());
+      return Listed(v);
+    };
+    // Between a discard and the next draw the turn chair is the seat that
+    // draws next, and the one before it in play shows its last discard large.
+    const bool claims = (image.head.nState & 0x100) == 0;
+    const int discarder = (image.head.nTurnSeat + 1) % 4;
+    for (int chair = 0; chair < 4; ++chair) {
+      SCOPED_TRACE("chair " + std::to_string(chair));
+      const int count = image.body.discards.nCounts[chair];
+      const int lastDiscard =
+          count > 0 && count <= kListTilesPerSeat ? image.body.discards.nTiles[chair][count - 1] : -1;
+      std::vector<int> melds;
+      for (const MJMeldList& list : image.body.meldLists)
+        for (int m = 0; m < std::clamp(list.nCounts[chair], 0, kMeldsPerSeat); ++m)
+          for (int t : list.melds[chair][m].nTiles)
+            if (t >= 0) melds.push_back(t);
+      std::sort(melds.begin(), melds.end());
+      melds.erase(std::unique(melds.begin(), melds.end()), melds.end());
+      const WatchedTable::SeatView seat = watched_->Seat(watched_->ChairToSeat(chair));
+      EXPECT_EQ(seat.discards, sorted(image.body.discards.nTiles[chair], image.body.discards.nCounts[chair]));
+      EXPECT_EQ(seat.flowers, sorted(image.body.flowers.nTiles[chair], image.body.flowers.nCounts[chair]));
+      EXPECT_EQ(seat.melds, Listed(melds));
+      EXPECT_EQ(seat.standing, image.nHandCounts[chair]);
+      EXPECT_EQ(seat.shown, claims && chair == discarder ? lastDiscard : -1);
+    }
+  }
+
+  ServerProgram server_;
+  WatchedTable* watched_ = nullptr;
+  std::vector<Taken> taken_;
+  Taken pending_;
+  bool closed_ = false;
+  WatchedTable first_;  // the tables outlive the frame whose pane runs them
+  WatchedTable second_;
+};
+
+TEST_F(TableEndToEnd, TrusteePlayFollowsTheServerThroughAHand) { PlayOneHand(false); }
+
+// The server echoes the client's own moves: the client shows each once, so
+// the same checks hold.
+TEST_F(TableEndToEnd, TrusteePlayFollowsTheServerWithEchoedMoves) { PlayOneHand(true); }
+
+// The connection drops after the client's second discard; the server plays
+// on. Once the robots have brought the turn back to the empty chair the client
+// enters again: the enter reply carries the running hand, the table shows it,
+// and the client plays the hand to its end.
+TEST_F(TableEndToEnd, AClientComingBackMidHandRestoresTheTableAndPlaysOn) {
+  ASSERT_TRUE(StartServer(false));
+  ASSERT_TRUE(Enter(&first_));
+  ASSERT_TRUE(RunUntil([&] { return server_.LinesStarting("move chair=0 discard").size() >= 2; }, kHandSeconds))
+      << server_.Dump();
+  ExpectHandsFollowTheServer(0);
+  app.connection.Disconnect();
+  DropServerMessages();
+  EndTable();
+  const int gone = server_.WaitFor("client gone", 10);
+  ASSERT_GE(gone, 0) << server_.Dump();
+  // Chair 1 plays just before chair 0: after its discard the server waits for the client.
+  ASSERT_GE(server_.WaitFor("move chair=1 discard", 30, static_cast<size_t>(gone)), 0) << server_.Dump();
+  ASSERT_LT(server_.WaitFor("hand 1 end", 0), 0) << "the hand ended while the client was away";
+
+  ASSERT_TRUE(Enter(&second_));
+  EXPECT_TRUE(app.info.IsRoundRunning());
+  EXPECT_TRUE(app.IsPlaying()) << "a seated player at a running hand";
+  ExpectTheImage(app.info.GetTableImage());
+  ASSERT_TRUE(RunUntil([&] { return Took(GAME_SCORES) || closed_; }, kHandSeconds)) << server_.Dump();
+  EXPECT_GE(server_.WaitFor("notice chair=0 kind=1", 10), 0) << "the restore tells the table the client is back";
+  ExpectNoRefusal();
+  ExpectHandsFollowTheServer(1);
+  ExpectTheServersResult();
+}
+
+}  // namespace
+}  // namespace table_harness
