@@ -55,16 +55,6 @@ int MahjongTableGame::HasChow(const int* hand, int tile, int* out) {
              : 0;
 }
 
-int MahjongTableGame::IsFlower(int tile) {
-  const Jokers j = JokersOf(GetGameInfo());
-  return IsFlowerTile(tile, j.first, j.second, GetRuleFlags());
-}
-
-int MahjongTableGame::IsSubstitute(int tile) {
-  const Jokers j = JokersOf(GetGameInfo());
-  return IsSubstituteTile(tile, j.first, j.second, GetRuleFlags());
-}
-
 // ---- building the table -------------------------------------------------------------
 
 void MahjongTableGame::BuildClaimOptions(int p, int tile, const int* flags) {
@@ -139,22 +129,6 @@ bool Standing(const TileRecord& r) { return r.bUsed && r.bStand; }
 
 }  // namespace
 
-int MahjongTableGame::DimAllButChowCandidates() {
-  TileRecord* hand = m_places.hands[kLocal];
-  const int size = std::clamp(GetHandSize(), 0, kHandPlaces);
-  const ClaimOption& chi = m_claimOptions[CLAIM_REC_CHI];
-  const int count = std::clamp(chi.nCount, 0, kClaimCandidates);
-  int open = 0;
-  for (int i = 0; i < size; ++i) {
-    if (!Standing(hand[i])) continue;
-    hand[i].bDimmed = 1;
-    if (std::find(chi.candidates, chi.candidates + count, hand[i].nFace) == chi.candidates + count) continue;
-    hand[i].bDimmed = 0;
-    ++open;
-  }
-  return open;
-}
-
 // Tiles held four times, pung tiles included, stay selectable.
 int MahjongTableGame::DimAllButKongCandidates() {
   TileRecord* hand = m_places.hands[kLocal];
@@ -175,10 +149,4 @@ int MahjongTableGame::DimAllButKongCandidates() {
     if (!hand[i].bDimmed) ++open;
   }
   return open;
-}
-
-void MahjongTableGame::ClearSelectionMarks() {
-  TileRecord* hand = m_places.hands[kLocal];
-  const int size = std::clamp(GetHandSize(), 0, kHandPlaces);
-  for (int i = 0; i < size; ++i) hand[i].bRaised = hand[i].bDimmed = 0;
 }

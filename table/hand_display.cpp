@@ -118,12 +118,6 @@ int MahjongTableGame::GetTileFrame(int tile) {
   return 0;
 }
 
-int MahjongTableGame::IsJoker(int tile) {
-  CGameInfo* info = GetGameInfo();
-  if (!info) return 0;
-  return IsJokerTile(tile, info->GetJokerTile(), info->GetJokerTile2(), GetRuleFlags()) ? 1 : 0;
-}
-
 void MahjongTableGame::LayoutSeat(int seat) {
   if (!ValidSeat(seat)) return;
   SyncTileEntities();

@@ -1,6 +1,8 @@
 // Keeping the hand records: sorting the local hand, writing and taking out
 // tiles, the 32-entry tile lists, and rebuilding the hands, melds and
-// flowers of a running hand from the enter reply. Nothing is drawn here.
+// flowers of a running hand from the enter reply. Nothing is drawn here, so
+// both tables run these bodies; the engine table adds its own hand writer
+// and two lookups.
 #include <algorithm>
 #include <vector>
 
@@ -37,7 +39,7 @@ constexpr int kFlowerCounts = 0x1200;
 
 // ---- sorting ----
 
-int MahjongTableGame::TileSortKey(int tile) {
+int MahjongTableBase::TileSortKey(int tile) {
   int key = GetTileSuitOfId(tile) * 10 + GetTileRankOfId(tile);
   CGameInfo* info = GetGameInfo();
   if (info && info->GetWord31() == 0 &&
@@ -48,11 +50,11 @@ int MahjongTableGame::TileSortKey(int tile) {
   return key;
 }
 
-int MahjongTableGame::CompareSortKeys(int a, int b) { return a < b ? 1 : a > b ? -1 : 0; }
+int MahjongTableBase::CompareSortKeys(int a, int b) { return a < b ? 1 : a > b ? -1 : 0; }
 
 // A stable sort of the faces by key, larger keys first: equal keys keep their
 // order and no face is lost however many share a key.
-void MahjongTableGame::SortHand(TileRecord* first, int from, int to) {
+void MahjongTableBase::SortHand(TileRecord* first, int from, int to) {
   if (!first) return;
   from = std::max(from, 0);
   to = std::min(to, kHandPlaces - 1);
@@ -95,7 +97,7 @@ void MahjongTableGame::SetHandTiles(int seat, const int* list) {
   }
 }
 
-int MahjongTableGame::FindHandTile(int seat, int tile) {
+int MahjongTableBase::FindHandTile(int seat, int tile) {
   if (!ValidSeat(seat)) return -1;
   for (int i = std::min(GetHandRecordCount(), kHandPlaces) - 1; i >= 0; --i) {
     const TileRecord& r = m_places.hands[seat][i];
@@ -104,7 +106,7 @@ int MahjongTableGame::FindHandTile(int seat, int tile) {
   return -1;
 }
 
-void MahjongTableGame::RemoveHandTile(int seat, int tile) {
+void MahjongTableBase::RemoveHandTile(int seat, int tile) {
   const int k = FindHandTile(seat, tile);
   if (k < 0) return;
   TileRecord* hand = m_places.hands[seat];
@@ -129,11 +131,11 @@ void MahjongTableGame::RemoveHandTile(int seat, int tile) {
   hand[last].bUsed = 0;
 }
 
-int MahjongTableGame::IsHandKnown(int seat) {
+int MahjongTableBase::IsHandKnown(int seat) {
   return ValidSeat(seat) && m_places.hands[seat][1].nFace != FACE_HIDDEN ? 1 : 0;
 }
 
-int MahjongTableGame::GetStandingFaces(int seat, int* out) {
+int MahjongTableBase::GetStandingFaces(int seat, int* out) {
   if (!out) return 0;
   ClearTileList(out);
   if (!ValidSeat(seat)) return 0;
@@ -146,7 +148,7 @@ int MahjongTableGame::GetStandingFaces(int seat, int* out) {
   return n;
 }
 
-int MahjongTableGame::GetSelectedLocalFaces(int* out) {
+int MahjongTableBase::GetSelectedLocalFaces(int* out) {
   if (!out) return 0;
   int n = 0;
   const int size = std::min(GetHandSize(), kHandPlaces);
@@ -157,7 +159,7 @@ int MahjongTableGame::GetSelectedLocalFaces(int* out) {
   return n;
 }
 
-int MahjongTableGame::HasDimmedLocalTile() {
+int MahjongTableBase::HasDimmedLocalTile() {
   const int size = std::min(GetHandSize(), kHandPlaces);
   for (int i = 0; i < size; ++i) {
     const TileRecord& r = m_places.hands[3][i];
@@ -200,19 +202,19 @@ int MahjongTableGame::GetLocalFacesExcept(int* list, int count, int tile) {
 
 // ---- tile lists ----
 
-void MahjongTableGame::ClearTileList(int* list) {
+void MahjongTableBase::ClearTileList(int* list) {
   if (list) std::fill(list, list + kListSize, -1);
 }
 
-int MahjongTableGame::CountTileList(const int* list) {
+int MahjongTableBase::CountTileList(const int* list) {
   return list ? static_cast<int>(std::count_if(list, list + kListSize, [](int t) { return t != -1; })) : 0;
 }
 
-void MahjongTableGame::RemoveFromTileList(int* list, int tile) {
+void MahjongTableBase::RemoveFromTileList(int* list, int tile) {
   if (list) std::replace(list, list + kListSize, tile, -1);
 }
 
-void MahjongTableGame::GetTileCopies(int tile, int* out) {
+void MahjongTableBase::GetTileCopies(int tile, int* out) {
   if (!out) return;
   const int suit = GetTileSuitOfId(tile), rank = GetTileRankOfId(tile);
   if (suit < 0 || suit > 3 || rank < 1) {
@@ -224,7 +226,7 @@ void MahjongTableGame::GetTileCopies(int tile, int* out) {
   for (int k = 0; k < 4; ++k) out[k] = first + step * k;
 }
 
-void MahjongTableGame::GetOtherCopies(int tile, int* out) {
+void MahjongTableBase::GetOtherCopies(int tile, int* out) {
   if (!out) return;
   int copies[4];
   GetTileCopies(tile, copies);
@@ -235,7 +237,14 @@ void MahjongTableGame::GetOtherCopies(int tile, int* out) {
 
 // ---- restore from the enter reply ----
 
-void MahjongTableGame::RestoreOwnHand() {
+void MahjongTableBase::RestoreOwnHand() {
+  RestoreOwnHandRecords();
+  CGameAppBase* app = GetGameAppBase();
+  if (app && app->IsLookOn()) return;
+  SortHand(m_places.hands[3], 1, GetLastStandingIndex(3));
+}
+
+void MahjongTableBase::RestoreOwnHandRecords() {
   for (auto& hand : m_places.hands) hand[0].bStand = hand[0].bUsed = 0;
   CGameInfo* info = GetGameInfo();
   if (!info) return;
@@ -268,7 +277,7 @@ void MahjongTableGame::RestoreOwnHand() {
   }
 }
 
-void MahjongTableGame::RestoreMelds() {
+void MahjongTableBase::RestoreMelds() {
   const int size = std::clamp(GetHandSize(), 0, kHandPlaces);
   for (auto& hand : m_places.hands)
     for (int i = 1; i < size; ++i) hand[i].bStand = hand[i].bUsed = 1;
@@ -280,13 +289,13 @@ void MahjongTableGame::RestoreMelds() {
   if (!data) return;
   struct Kind {
     MeldBlock block;
-    void (MahjongTableGame::*place)(int, const void*);
+    void (MahjongTableBase::*place)(int, const void*);
   };
-  const Kind kinds[] = {{kPeng, &MahjongTableGame::PlacePeng},
-                        {kChi, &MahjongTableGame::PlaceChi},
-                        {kExposedKong, &MahjongTableGame::PlaceExposedKong},
-                        {kAddedKong, &MahjongTableGame::PlaceAddedKong},
-                        {kConcealedKong, &MahjongTableGame::PlaceConcealedKong}};
+  const Kind kinds[] = {{kPeng, &MahjongTableBase::PlacePeng},
+                        {kChi, &MahjongTableBase::PlaceChi},
+                        {kExposedKong, &MahjongTableBase::PlaceExposedKong},
+                        {kAddedKong, &MahjongTableBase::PlaceAddedKong},
+                        {kConcealedKong, &MahjongTableBase::PlaceConcealedKong}};
   const int chairs = std::clamp(GetSeatCount(), 0, kTableSeats);
   for (const Kind& kind : kinds)
     for (int chair = 0; chair < chairs; ++chair) {
@@ -314,7 +323,7 @@ void MahjongTableGame::RestoreMelds() {
     }
 }
 
-void MahjongTableGame::RestoreFlowers() {
+void MahjongTableBase::RestoreFlowers() {
   CGameInfo* info = GetGameInfo();
   const int* data = info ? info->GetTableData() : nullptr;
   if (!data) return;

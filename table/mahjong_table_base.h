@@ -121,11 +121,7 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual void DrawWall();
   virtual void InitHandArea();
   virtual void LayoutSeat(int seat);
-  virtual void SortHand(TileRecord* /*first*/, int /*from*/, int /*to*/) {}
-  virtual void RestoreMelds() {}
-  virtual void RestoreOwnHand() {}
   virtual void InitFlowerArea();
-  virtual void RestoreFlowers() {}
   virtual void DrawFlowers(int seat);
   virtual void DrawDiscards(int seat);
   virtual void DrawShownTile(int seat);
@@ -144,9 +140,10 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual int HasKong(const int* /*hand*/, int /*tile*/, int* /*out*/) { return 0; }
   virtual int HasChow(const int* /*hand*/, int /*tile*/, int* /*out*/) { return 0; }
   virtual int HasPung(const int* /*hand*/, int /*tile*/, int* /*out*/) { return 0; }
-  virtual int IsFlower(int /*tile*/) { return 0; }
-  virtual int IsJoker(int /*tile*/) { return 0; }
-  virtual int IsSubstitute(int /*tile*/) { return 0; }
+  // With the game information's jokers and the variant's rules (hand_marks.cpp).
+  virtual int IsFlower(int tile);
+  virtual int IsJoker(int tile);
+  virtual int IsSubstitute(int tile);
   // Centre panel, information panel and dice.
   virtual int GetCentreLift();
   virtual int GetCentrePanelWidth() { return 212; }
@@ -161,25 +158,21 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual void PaintShownTile(CDC* dc, int seat);
   // Hands.
   virtual void DealHands();
-  virtual int IsHandKnown(int /*seat*/) { return 0; }
   virtual void DropHandTile(int target);
   virtual void EndDragAtCursor() {}
-  virtual int FindHandTile(int /*seat*/, int /*tile*/) { return -1; }
   virtual int GetSelectedIndex(int seat);
   virtual int HitTestLocalHand(int x, int y);
   virtual int HitTestLocalRecord(int x, int y);
   virtual int HitTestLocalColumn(int /*x*/, int /*y*/) { return -1; }
   virtual void SelectOnly(int seat, int index);
-  virtual void RemoveHandTile(int /*seat*/, int /*tile*/) {}
-  virtual int DimAllButFlowers() { return 0; }
-  virtual int DimAllButChowCandidates() { return 0; }
+  // The local hand's marks; both tables keep them alike (hand_marks.cpp).
+  virtual int DimAllButFlowers();
+  virtual int DimAllButChowCandidates();
   virtual int DimAllButKongCandidates();
-  virtual void ClearSelectionMarks() {}
-  virtual void ClearNewMarks() {}
+  virtual void ClearSelectionMarks();
+  virtual void ClearNewMarks();
   virtual void HideSeatHand(int seat);
   virtual void SetHandTiles(int seat, const int* list);
-  virtual int GetStandingFaces(int /*seat*/, int* /*out*/) { return 0; }
-  virtual int GetSelectedLocalFaces(int* /*out*/) { return 0; }
   virtual int GetMeldColumnX(int seat);
   virtual int GetMeldRowY(int seat);
   virtual int GetSeatAreaWidth(int seat);
@@ -221,12 +214,27 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual void AddFlower(int /*seat*/, int /*tile*/) {}
   // Tile lists, faces and sounds.
   virtual int GetTileFrame(int tile);
-  virtual void RemoveFromTileList(int* /*list*/, int /*tile*/) {}
-  virtual void ClearTileList(int* /*list*/) {}
-  virtual int CountTileList(const int* /*list*/) { return 0; }
-  virtual int TileSortKey(int /*tile*/) { return 0; }
-  virtual void GetTileCopies(int /*tile*/, int* /*out*/) {}
-  virtual void GetOtherCopies(int /*tile*/, int* /*out*/) {}
+  // ---- hand upkeep and restore: one body for both tables (hand_upkeep.cpp) ----
+  virtual void SortHand(TileRecord* first, int from, int to);
+  virtual int TileSortKey(int tile);
+  // 1 when a is smaller, -1 when larger: the sort puts larger keys first.
+  virtual int CompareSortKeys(int a, int b);
+  virtual void RemoveHandTile(int seat, int tile);
+  virtual int FindHandTile(int seat, int tile);
+  virtual int IsHandKnown(int seat);
+  virtual int GetStandingFaces(int seat, int* out);
+  virtual int GetSelectedLocalFaces(int* out);
+  virtual int HasDimmedLocalTile();
+  virtual void ClearTileList(int* list);
+  virtual int CountTileList(const int* list);
+  virtual void RemoveFromTileList(int* list, int tile);
+  virtual void GetTileCopies(int tile, int* out);
+  virtual void GetOtherCopies(int tile, int* out);
+  // The GDI table's own hand is sorted once restored; the engine table sorts
+  // it at the end of its restore instead.
+  virtual void RestoreOwnHand();
+  virtual void RestoreMelds();
+  virtual void RestoreFlowers();
   // ---- voices (table/table_sounds.cpp) ----
   // Suit × 10 + rank; a substitute speaks as the joker; -10 past the tiles.
   virtual int GetTileSoundNumber(int tile);
@@ -241,52 +249,60 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   CString VoicePath(int seat, const char* base);
   // Laying hands down and placing melds, each with its per-position variants.
   virtual void LayWinningTile(int seat, int tile);
-  virtual void LayDownHand(int /*seat*/, const int* /*list*/) {}
+  virtual void LayDownHand(int seat, const int* list);
   virtual void LayDownHand0(const int* list);
   virtual void LayDownHand1(const int* list);
   virtual void LayDownHand2(const int* list);
   virtual void LayDownHand3(const int* list);
-  virtual void LayDownHandWithDrawn(int /*seat*/, const int* /*list*/) {}
+  virtual void LayDownHandWithDrawn(int seat, const int* list);
   // A hand laid open at the result: a winner's winning tile lies apart.
   void LayResultHand(int seat, int* list, bool won, bool dropWinning, int winningTile);
   virtual void LayDownHandWithDrawn0(const int* list);
   virtual void LayDownHandWithDrawn1(const int* list);
   virtual void LayDownHandWithDrawn2(const int* list);
   virtual void LayDownHandWithDrawn3(const int* list);
-  virtual void PlaceChi(int /*seat*/, const void* /*message*/) {}
-  virtual void PlaceChi0(const void* /*message*/) {}
-  virtual void PlaceChi1(const void* /*message*/) {}
-  virtual void PlaceChi2(const void* /*message*/) {}
-  virtual void PlaceChi3(const void* /*message*/) {}
-  virtual void PlacePeng(int /*seat*/, const void* /*message*/) {}
-  virtual void PlacePeng0(const void* /*message*/) {}
-  virtual void PlacePeng1(const void* /*message*/) {}
-  virtual void PlacePeng2(const void* /*message*/) {}
-  virtual void PlacePeng3(const void* /*message*/) {}
-  virtual void PlaceExposedKong(int /*seat*/, const void* /*message*/) {}
-  virtual void PlaceExposedKong0(const void* /*message*/) {}
-  virtual void PlaceExposedKong1(const void* /*message*/) {}
-  virtual void PlaceExposedKong2(const void* /*message*/) {}
-  virtual void PlaceExposedKong3(const void* /*message*/) {}
-  virtual void PlaceConcealedKong(int /*seat*/, const void* /*message*/) {}
-  virtual void PlaceConcealedKong0(const void* /*message*/) {}
-  virtual void PlaceConcealedKong1(const void* /*message*/) {}
-  virtual void PlaceConcealedKong2(const void* /*message*/) {}
-  virtual void PlaceConcealedKong3(const void* /*message*/) {}
-  virtual void PlaceAddedKong(int /*seat*/, const void* /*message*/) {}
+  virtual void PlaceChi(int seat, const void* message);
+  virtual void PlaceChi0(const void* message);
+  virtual void PlaceChi1(const void* message);
+  virtual void PlaceChi2(const void* message);
+  virtual void PlaceChi3(const void* message);
+  virtual void PlacePeng(int seat, const void* message);
+  virtual void PlacePeng0(const void* message);
+  virtual void PlacePeng1(const void* message);
+  virtual void PlacePeng2(const void* message);
+  virtual void PlacePeng3(const void* message);
+  virtual void PlaceExposedKong(int seat, const void* message);
+  virtual void PlaceExposedKong0(const void* message);
+  virtual void PlaceExposedKong1(const void* message);
+  virtual void PlaceExposedKong2(const void* message);
+  virtual void PlaceExposedKong3(const void* message);
+  virtual void PlaceConcealedKong(int seat, const void* message);
+  virtual void PlaceConcealedKong0(const void* message);
+  virtual void PlaceConcealedKong1(const void* message);
+  virtual void PlaceConcealedKong2(const void* message);
+  virtual void PlaceConcealedKong3(const void* message);
+  virtual void PlaceAddedKong(int seat, const void* message);
   virtual void PlaceAddedKong0(const void* message);
   virtual void PlaceAddedKong1(const void* message);
   virtual void PlaceAddedKong2(const void* message);
   virtual void PlaceAddedKong3(const void* message);
-  virtual int SetHandFacesFrom1(int /*seat*/, const int* /*list*/) { return 0; }
-  virtual int SetHandFacesFrom0(int /*seat*/, const int* /*list*/) { return 0; }
+  virtual int SetHandFacesFrom1(int seat, const int* list);
+  virtual int SetHandFacesFrom0(int seat, const int* list);
   virtual void LoadTableBitmaps();
-  virtual void CloseHandGap(int /*seat*/) {}
+  virtual void CloseHandGap(int seat);
   virtual void SortDrawnTileIn(int seat);
-  virtual void TakeMeldTiles(int /*seat*/, const void* /*message*/) {}
-  virtual void TakeExposedKongTiles(int /*seat*/, const void* /*message*/) {}
-  virtual void TakeConcealedKongTiles(int /*seat*/, const void* /*message*/) {}
-  virtual void TakeAddedKongTile(int /*seat*/, const void* /*message*/) {}
+  virtual void TakeMeldTiles(int seat, const void* message);
+  virtual void TakeExposedKongTiles(int seat, const void* message);
+  virtual void TakeConcealedKongTiles(int seat, const void* message);
+  virtual void TakeAddedKongTile(int seat, const void* message);
+  // The placement both tables run for pungs, chows and exposed and concealed
+  // kongs, with the hand updates above (meld_records.cpp).
+  struct MeldShape {
+    enum : int { PENG, CHI, EXPOSED_KONG, CONCEALED_KONG };
+  };
+  void PlaceMeld(int seat, const void* message, int shape);
+  // Highest record of the first free meld block, -1 when all are taken.
+  int FindFreeMeldBlock(int seat);
   // Turn clock.
   // The clock's record (v1_clock.cpp).
   virtual int IsCountdownSoundOn();
@@ -382,6 +398,8 @@ class MahjongTableBase : public EngineSystem, public TableGame {
  protected:
   // The local chair, read anew on every conversion (the watched chair of a looker-on).
   int LocalChair();
+  // The drawn-tile places and the local hand's records from the enter reply.
+  void RestoreOwnHandRecords();
   bool ValidSeatCount() const { return m_seats.m_nSeatCount == 3 || m_seats.m_nSeatCount == 4; }
 
   // Members in the table's order; parts of later pieces join between them.

@@ -268,72 +268,30 @@ class MahjongTableGame : public MahjongTableBase {
   int HasPung(const int* hand, int tile, int* out) override;
   int HasKong(const int* hand, int tile, int* out) override;
   int HasChow(const int* hand, int tile, int* out) override;
-  int IsFlower(int tile) override;
-  int IsSubstitute(int tile) override;
-  int DimAllButChowCandidates() override;
   int DimAllButKongCandidates() override;
-  void ClearSelectionMarks() override;
   // flags holds the claim flag word of chairs 0..3.
   void BuildClaimOptions(int seat, int tile, const int* flags) override;
 
-  // ---- meld placement and hand updates (table/meld_placement.cpp) ----
-  // The per-position variants all run one body driven by the position's layout.
-  void PlacePeng(int seat, const void* message) override;
-  void PlacePeng0(const void* message) override { PlaceMeld(0, message, MeldShape::PENG); }
-  void PlacePeng1(const void* message) override { PlaceMeld(1, message, MeldShape::PENG); }
-  void PlacePeng2(const void* message) override { PlaceMeld(2, message, MeldShape::PENG); }
-  void PlacePeng3(const void* message) override { PlaceMeld(3, message, MeldShape::PENG); }
-  void PlaceChi(int seat, const void* message) override;
-  void PlaceChi0(const void* message) override { PlaceMeld(0, message, MeldShape::CHI); }
-  void PlaceChi1(const void* message) override { PlaceMeld(1, message, MeldShape::CHI); }
-  void PlaceChi2(const void* message) override { PlaceMeld(2, message, MeldShape::CHI); }
-  void PlaceChi3(const void* message) override { PlaceMeld(3, message, MeldShape::CHI); }
-  void PlaceExposedKong(int seat, const void* message) override;
-  void PlaceExposedKong0(const void* message) override { PlaceMeld(0, message, MeldShape::EXPOSED_KONG); }
-  void PlaceExposedKong1(const void* message) override { PlaceMeld(1, message, MeldShape::EXPOSED_KONG); }
-  void PlaceExposedKong2(const void* message) override { PlaceMeld(2, message, MeldShape::EXPOSED_KONG); }
-  void PlaceExposedKong3(const void* message) override { PlaceMeld(3, message, MeldShape::EXPOSED_KONG); }
-  void PlaceConcealedKong(int seat, const void* message) override;
-  void PlaceConcealedKong0(const void* message) override { PlaceMeld(0, message, MeldShape::CONCEALED_KONG); }
-  void PlaceConcealedKong1(const void* message) override { PlaceMeld(1, message, MeldShape::CONCEALED_KONG); }
-  void PlaceConcealedKong2(const void* message) override { PlaceMeld(2, message, MeldShape::CONCEALED_KONG); }
-  void PlaceConcealedKong3(const void* message) override { PlaceMeld(3, message, MeldShape::CONCEALED_KONG); }
-  void PlaceAddedKong(int seat, const void* message) override;
+  // ---- the engine table's own meld records (table/meld_placement.cpp); the
+  // shared placement and hand updates are the base's ----
   void PlaceAddedKong0(const void* message) override { PlaceAddedKongAt(0, message); }
   void PlaceAddedKong1(const void* message) override { PlaceAddedKongAt(1, message); }
   void PlaceAddedKong2(const void* message) override { PlaceAddedKongAt(2, message); }
   void PlaceAddedKong3(const void* message) override { PlaceAddedKongAt(3, message); }
-  void TakeMeldTiles(int seat, const void* message) override;
-  void TakeExposedKongTiles(int seat, const void* message) override;
-  void TakeConcealedKongTiles(int seat, const void* message) override;
-  void TakeAddedKongTile(int seat, const void* message) override;
-  void CloseHandGap(int seat) override;
   void SortDrawnTileIn(int seat) override;
-  int SetHandFacesFrom1(int seat, const int* list) override;
-  int SetHandFacesFrom0(int seat, const int* list) override;
-  void LayDownHand(int seat, const int* list) override;
   void LayDownHand0(const int* list) override { LayDownHandAt(0, list); }
   void LayDownHand1(const int* list) override { LayDownHandAt(1, list); }
   void LayDownHand2(const int* list) override { LayDownHandAt(2, list); }
   void LayDownHand3(const int* list) override { LayDownHandAt(3, list); }
-  void LayDownHandWithDrawn(int seat, const int* list) override;
   void LayDownHandWithDrawn0(const int* list) override { LayDownHandWithDrawnAt(0, list); }
   void LayDownHandWithDrawn1(const int* list) override { LayDownHandWithDrawnAt(1, list); }
   void LayDownHandWithDrawn2(const int* list) override { LayDownHandWithDrawnAt(2, list); }
   void LayDownHandWithDrawn3(const int* list) override { LayDownHandWithDrawnAt(3, list); }
   void LayWinningTile(int seat, int tile) override;
-  int DimAllButFlowers() override;
-  void ClearNewMarks() override;
-  struct MeldShape {
-    enum : int { PENG, CHI, EXPOSED_KONG, CONCEALED_KONG };
-  };
-  void PlaceMeld(int seat, const void* message, int shape);
   void PlaceAddedKongAt(int seat, const void* message);
   void LayDownHandAt(int seat, const int* list);
   void LayDownHandWithDrawnAt(int seat, const int* list);
   void LayHandRecord(int seat, int index);
-  // Highest record of the first free meld block, -1 when all are taken.
-  int FindFreeMeldBlock(int seat);
 
   // ---- time-outs, host timers and trustee play ----
   void OnTimer(UINT_PTR timerId) override;
@@ -518,27 +476,11 @@ class MahjongTableGame : public MahjongTableBase {
   virtual void ShowSeatHand(UINT_PTR parameter);
   void DealHands() override;
   int GetTileFrame(int tile) override;
-  int IsJoker(int tile) override;
 
-  // Hand upkeep and restore.
-  void SortHand(TileRecord* first, int from, int to) override;
-  int TileSortKey(int tile) override;
-  virtual int CompareSortKeys(int a, int b);
+  // Hand upkeep and restore: the base's bodies, but for the hand writer, the
+  // unsorted own hand and the two lookups only this table has.
   void SetHandTiles(int seat, const int* list) override;
-  void RemoveHandTile(int seat, int tile) override;
-  int FindHandTile(int seat, int tile) override;
-  int IsHandKnown(int seat) override;
-  int GetStandingFaces(int seat, int* out) override;
-  int GetSelectedLocalFaces(int* out) override;
-  virtual int HasDimmedLocalTile();
-  void ClearTileList(int* list) override;
-  int CountTileList(const int* list) override;
-  void RemoveFromTileList(int* list, int tile) override;
-  void GetTileCopies(int tile, int* out) override;
-  void GetOtherCopies(int tile, int* out) override;
-  void RestoreOwnHand() override;
-  void RestoreMelds() override;
-  void RestoreFlowers() override;
+  void RestoreOwnHand() override { RestoreOwnHandRecords(); }
   virtual int CountStandingLocalHand(int* counts);
   virtual int GetLocalFacesExcept(int* list, int count, int tile);
   // ==== end of the tile sprites, seat areas and hands ====
