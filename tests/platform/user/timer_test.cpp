@@ -45,7 +45,7 @@ TEST_F(Timers, APendingQuitEndsARunWithADueTimer) {
   MSG quit;
   ASSERT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
   EXPECT_EQ(quit.wParam, 4u);
-  RunFor(10);
+  RunFor(5);  // the tick due now, not the next one
   EXPECT_EQ(Ticks(h, 1), 2);
 }
 
