@@ -375,6 +375,27 @@ BOOL Blit(HDC hdst, long long x, long long y, long long w, long long h, HDC hsrc
       return TRUE;
   }
   if (x0 >= x1 || y0 >= y1) return TRUE;
+  const RECT area{static_cast<LONG>(x0), static_cast<LONG>(y0), static_cast<LONG>(x1), static_cast<LONG>(y1)};
+
+  // A window painted every frame from an unchanged buffer: the same plain
+  // copy into a surface untouched since would store the bytes it holds.
+  std::optional<SurfaceCopy> record;
+  if (rop.code == 0xCC && dst.surface && src.bitmap && !src.bitmap->dib && ax.n == ax.ns && ay.n == ay.ns &&
+      !ax.flip && !ay.flip && src.view.fmt == Fmt::X32 && dv.fmt == Fmt::X32) {
+    record.emplace();
+    record->source = src.bitmap.get();
+    record->sourceGeneration = src.bitmap->generation.load(std::memory_order_relaxed);
+    record->shift = POINT{static_cast<LONG>(ax.s0 - ax.d0), static_cast<LONG>(ay.s0 - ay.d0)};
+    record->area = area;
+    const SurfaceCopy& last = dst.surface->lastCopy;
+    if (last.generation == dst.surface->generation && last.source == record->source &&
+        last.sourceGeneration == record->sourceGeneration && last.shift.x == record->shift.x &&
+        last.shift.y == record->shift.y && EqualRect(&last.area, &area) && last.clip == dst.clip) {
+      guard.StoredNothing();
+      return TRUE;
+    }
+    record->clip = dst.clip;
+  }
 
   PixelView sv = src.view;
   Copy copy;
@@ -419,7 +440,6 @@ BOOL Blit(HDC hdst, long long x, long long y, long long w, long long h, HDC hsrc
   std::vector<uint32_t> sbuf(static_cast<size_t>(x1 - x0)), dbuf(static_cast<size_t>(x1 - x0));
   std::optional<Averager> averager;
   if (halftone) averager.emplace(sv, wx, wy, static_cast<int>(x1 - x0));
-  RECT area{static_cast<LONG>(x0), static_cast<LONG>(y0), static_cast<LONG>(x1), static_cast<LONG>(y1)};
   for (const RECT& cr : dst.clip.Rects()) {
     RECT r{std::max(cr.left, area.left), std::max(cr.top, area.top), std::min(cr.right, area.right),
            std::min(cr.bottom, area.bottom)};
@@ -478,6 +498,7 @@ BOOL Blit(HDC hdst, long long x, long long y, long long w, long long h, HDC hsrc
     }
     guard.Touch(r);
   }
+  if (record) guard.RecordCopy(std::move(*record));
   return TRUE;
 }
 

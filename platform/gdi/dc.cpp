@@ -81,6 +81,8 @@ bool TakeCanvas(const DcObj& dc, Canvas* out) {
 }
 
 CanvasGuard::CanvasGuard(Canvas& c, Canvas* src) : c_(c) {
+  // Whatever draws here may store into the bitmap.
+  if (c.bitmap) c.bitmap->generation.store(NextPixelGeneration(), std::memory_order_relaxed);
   Surface* a = c.surface.get();
   Surface* b = src ? src->surface.get() : nullptr;
   if (a && b && a != b) {
@@ -115,7 +117,15 @@ void CanvasGuard::Touch(const RECT& r) {
 }
 
 CanvasGuard::~CanvasGuard() {
-  if (c_.surface) c_.surface->MarkDirty(dirty_);
+  if (!c_.surface) return;
+  Surface& s = *c_.surface;
+  s.MarkDirty(dirty_);
+  // Even a store that touched nothing it reported counts as a change.
+  if (!storedNothing_) s.generation = NextPixelGeneration();
+  if (copy_) {
+    s.lastCopy = std::move(*copy_);
+    s.lastCopy.generation = s.generation;
+  }
 }
 
 void FillSpan(const Canvas& c, int y, int x0, int x1, uint32_t v, CanvasGuard& g) {

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <vector>
 
@@ -57,6 +59,9 @@ struct BitmapObj : Object {
   PixelView view;
   bool dib = false;
   std::vector<uint32_t> store;  // word-aligned pixel memory (every format)
+  // Moves on with every store through a DC or SetBitmapBits. A DIB section's
+  // bits are also written directly, so its generation proves nothing.
+  std::atomic<uint64_t> generation{NextPixelGeneration()};
 };
 
 struct BrushObj : Object {
@@ -176,6 +181,10 @@ class CanvasGuard {
   explicit CanvasGuard(Canvas& c, Canvas* src = nullptr);
   ~CanvasGuard();
   void Touch(const RECT& viewRect);
+  // Nothing was stored: the surface keeps its generation.
+  void StoredNothing() { storedNothing_ = true; }
+  // Becomes the surface's last copy, with the generation the copy leaves it.
+  void RecordCopy(SurfaceCopy copy) { copy_ = std::move(copy); }
   CanvasGuard(const CanvasGuard&) = delete;
   CanvasGuard& operator=(const CanvasGuard&) = delete;
 
@@ -183,6 +192,8 @@ class CanvasGuard {
   Canvas& c_;
   std::unique_lock<std::recursive_mutex> lock_, srcLock_;
   RECT dirty_{0, 0, 0, 0};
+  bool storedNothing_ = false;
+  std::optional<SurfaceCopy> copy_;
 };
 
 // Fills [x0, x1) of row y with v, clipped.
