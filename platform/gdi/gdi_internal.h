@@ -62,6 +62,17 @@ struct BitmapObj : Object {
   // Moves on with every store through a DC or SetBitmapBits. A DIB section's
   // bits are also written directly, so its generation proves nothing.
   std::atomic<uint64_t> generation{NextPixelGeneration()};
+
+  // What stores changed since a generation a copy asked about, as one box.
+  void NoteStore(const RECT* viewRect);  // null: anywhere
+  void TrackChangesFrom(uint64_t generation);
+  // False when changes since `generation` are not known.
+  bool ChangesSince(uint64_t generation, RECT* box);
+
+ private:
+  std::mutex changesMu_;
+  uint64_t changesFrom_ = 0;  // 0: nothing tracked
+  RECT changes_{0, 0, 0, 0};
 };
 
 struct BrushObj : Object {
