@@ -75,7 +75,7 @@ void BitBltMemoryToWindow(benchmark::State& state, bool unchanged) {
     if (!unchanged) SetPixel(dc, 0, 0, RGB(1, 2, 3));
     BitBlt(dc, 0, 0, kW, kH, src.dc, 0, 0, SRCCOPY);
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kW) * kH * 4);
+  if (!unchanged) state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kW) * kH * 4);
   platform::ReleaseTargetDc(dc);
 }
 void BM_BitBltMemoryToWindow(benchmark::State& state) { BitBltMemoryToWindow(state, false); }
