@@ -2,12 +2,12 @@
 // layer (and later by icons); internal to it.
 #pragma once
 
-#include <cstddef>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/gdi/draw_target.h"
