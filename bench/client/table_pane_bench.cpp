@@ -1,7 +1,10 @@
 // From the engine's finished frame to pixels on the table pane's surface (the
 // invalidated screen rectangle painted: the pane's paint handler presents the
 // frame) against one BitBlt of the same 640 x 480 area into the same window.
-// The frame path may cost at most 1.5 times the plain copy.
+// The frame path may cost at most 1.5 times the plain copy. A copy repeated
+// while neither the frame nor the window changed stores nothing, so both
+// sides set a pixel of the window beside the pane first; the unchanged frame
+// (an idle table) is timed on its own.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -30,17 +33,26 @@ struct Scene {
     engine.EndFrame();
   }
   ~Scene() { top.DestroyWindow(); }
+  // A store on the window's surface beside the pane.
+  void TouchWindow() {
+    HDC dc = ::GetDC(top.m_hWnd);
+    ::SetPixel(dc, 0, 0, RGB(1, 2, 3));
+    ::ReleaseDC(top.m_hWnd, dc);
+  }
 };
 
-void BM_FrameToPane(benchmark::State& state) {
+void FrameToPane(benchmark::State& state, bool unchanged) {
   Scene s;
   const RECT screen = s.engine.GetScreenRect();
   if (screen.right != kWidth || screen.bottom != kHeight) state.SkipWithError("the engine's screen is not 640 x 480");
   for (auto _ : state) {
+    if (!unchanged) s.TouchWindow();
     ::InvalidateRect(s.pane->m_hWnd, &screen, FALSE);
     ::UpdateWindow(s.pane->m_hWnd);
   }
 }
+void BM_FrameToPane(benchmark::State& state) { FrameToPane(state, false); }
+void BM_FrameToPaneUnchanged(benchmark::State& state) { FrameToPane(state, true); }
 
 void BM_BitBlt(benchmark::State& state) {
   Scene s;
@@ -48,7 +60,10 @@ void BM_BitBlt(benchmark::State& state) {
   HDC mem = ::CreateCompatibleDC(window);
   HBITMAP bitmap = ::CreateCompatibleBitmap(window, kWidth, kHeight);
   HGDIOBJ old = ::SelectObject(mem, bitmap);
-  for (auto _ : state) ::BitBlt(window, 0, 0, kWidth, kHeight, mem, 0, 0, SRCCOPY);
+  for (auto _ : state) {
+    s.TouchWindow();
+    ::BitBlt(window, 0, 0, kWidth, kHeight, mem, 0, 0, SRCCOPY);
+  }
   ::SelectObject(mem, old);
   ::DeleteObject(bitmap);
   ::DeleteDC(mem);
@@ -56,6 +71,7 @@ void BM_BitBlt(benchmark::State& state) {
 }
 
 BENCHMARK(BM_FrameToPane)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FrameToPaneUnchanged)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_BitBlt)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

@@ -60,19 +60,28 @@ void BM_BitBltMemoryToMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_BitBltMemoryToMemory);
 
-// The engine's present: the finished frame onto the window's paint DC.
-void BM_BitBltMemoryToWindow(benchmark::State& state) {
+// The engine's present: the finished frame onto the window's paint DC. A
+// copy repeated while neither side changed stores nothing, so a pixel set on
+// the window before each copy keeps it whole; with `unchanged` (an idle
+// frame) the window is left alone.
+void BitBltMemoryToWindow(benchmark::State& state, bool unchanged) {
   Frame src(kW, kH);
   platform::DrawTarget t;
   t.surface = std::make_shared<platform::Surface>();
   t.surface->Resize(kW, kH);
   t.clip = platform::Region(RECT{0, 0, kW, kH});
   HDC dc = platform::CreateDcForTarget(t);
-  for (auto _ : state) BitBlt(dc, 0, 0, kW, kH, src.dc, 0, 0, SRCCOPY);
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kW) * kH * 4);
+  for (auto _ : state) {
+    if (!unchanged) SetPixel(dc, 0, 0, RGB(1, 2, 3));
+    BitBlt(dc, 0, 0, kW, kH, src.dc, 0, 0, SRCCOPY);
+  }
+  if (!unchanged) state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kW) * kH * 4);
   platform::ReleaseTargetDc(dc);
 }
+void BM_BitBltMemoryToWindow(benchmark::State& state) { BitBltMemoryToWindow(state, false); }
+void BM_BitBltMemoryToWindowUnchanged(benchmark::State& state) { BitBltMemoryToWindow(state, true); }
 BENCHMARK(BM_BitBltMemoryToWindow);
+BENCHMARK(BM_BitBltMemoryToWindowUnchanged);
 
 void BM_StretchTo1280x1024(benchmark::State& state) {
   Frame src(kW, kH), dst(1280, 1024);

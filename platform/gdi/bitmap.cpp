@@ -129,6 +129,8 @@ LONG SetBitmapBits(HBITMAP bitmap, DWORD bytes, const void* bits) {
     bm = FindAs<BitmapObj>(bitmap, OBJ_BITMAP);
   }
   if (!bm || !bits || bm->stock) return 0;
+  bm->generation.store(platform::NextPixelGeneration(), std::memory_order_relaxed);
+  bm->NoteStore(nullptr);
   const PixelView& v = bm->view;
   size_t row = DdbRowBytes(v);
   size_t total = std::min(static_cast<size_t>(bytes), row * static_cast<size_t>(v.height));

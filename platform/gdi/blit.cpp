@@ -375,6 +375,37 @@ BOOL Blit(HDC hdst, long long x, long long y, long long w, long long h, HDC hsrc
       return TRUE;
   }
   if (x0 >= x1 || y0 >= y1) return TRUE;
+  const RECT area{static_cast<LONG>(x0), static_cast<LONG>(y0), static_cast<LONG>(x1), static_cast<LONG>(y1)};
+
+  // A window painted every frame from its buffer: when the same plain copy
+  // went into a surface untouched since, only what the buffer's stores
+  // changed since then differs (often nothing).
+  RECT store = area;
+  std::optional<SurfaceCopy> record;
+  if (rop.code == 0xCC && dst.surface && src.bitmap && !src.bitmap->dib && ax.n == ax.ns && ay.n == ay.ns &&
+      !ax.flip && !ay.flip && src.view.fmt == Fmt::X32 && dv.fmt == Fmt::X32) {
+    record.emplace();
+    record->source = src.bitmap.get();
+    record->sourceGeneration = src.bitmap->generation.load(std::memory_order_relaxed);
+    record->shift = POINT{static_cast<LONG>(ax.s0 - ax.d0), static_cast<LONG>(ay.s0 - ay.d0)};
+    record->area = area;
+    const SurfaceCopy& last = dst.surface->lastCopy;
+    RECT changed{0, 0, 0, 0};
+    if (last.generation == dst.surface->generation && last.source == record->source &&
+        last.shift.x == record->shift.x && last.shift.y == record->shift.y && EqualRect(&last.area, &area) &&
+        last.clip == dst.clip &&
+        (last.sourceGeneration == record->sourceGeneration ||
+         src.bitmap->ChangesSince(last.sourceGeneration, &changed))) {
+      OffsetRect(&changed, -record->shift.x, -record->shift.y);
+      if (!IntersectRect(&store, &store, &changed)) {
+        guard.StoredNothing();
+        src.bitmap->TrackChangesFrom(record->sourceGeneration);
+        dst.surface->lastCopy.sourceGeneration = record->sourceGeneration;
+        return TRUE;
+      }
+    }
+    record->clip = dst.clip;
+  }
 
   PixelView sv = src.view;
   Copy copy;
@@ -419,10 +450,9 @@ BOOL Blit(HDC hdst, long long x, long long y, long long w, long long h, HDC hsrc
   std::vector<uint32_t> sbuf(static_cast<size_t>(x1 - x0)), dbuf(static_cast<size_t>(x1 - x0));
   std::optional<Averager> averager;
   if (halftone) averager.emplace(sv, wx, wy, static_cast<int>(x1 - x0));
-  RECT area{static_cast<LONG>(x0), static_cast<LONG>(y0), static_cast<LONG>(x1), static_cast<LONG>(y1)};
   for (const RECT& cr : dst.clip.Rects()) {
-    RECT r{std::max(cr.left, area.left), std::max(cr.top, area.top), std::min(cr.right, area.right),
-           std::min(cr.bottom, area.bottom)};
+    RECT r{std::max(cr.left, store.left), std::max(cr.top, store.top), std::min(cr.right, store.right),
+           std::min(cr.bottom, store.bottom)};
     if (r.left >= r.right || r.top >= r.bottom) continue;
     const int n = r.right - r.left;
     const bool rowCopy = verbatim && !stretched && !halftone && sv.fmt != Fmt::Rgb24;
@@ -477,6 +507,10 @@ BOOL Blit(HDC hdst, long long x, long long y, long long w, long long h, HDC hsrc
       StoreSpan(dv, r.left, yy, n, dbuf.data(), rop.code == 0xCC);
     }
     guard.Touch(r);
+  }
+  if (record) {
+    src.bitmap->TrackChangesFrom(record->sourceGeneration);
+    guard.RecordCopy(std::move(*record));
   }
   return TRUE;
 }

@@ -81,6 +81,8 @@ bool TakeCanvas(const DcObj& dc, Canvas* out) {
 }
 
 CanvasGuard::CanvasGuard(Canvas& c, Canvas* src) : c_(c) {
+  // Whatever draws here may store into the bitmap.
+  if (c.bitmap) c.bitmap->generation.store(NextPixelGeneration(), std::memory_order_relaxed);
   Surface* a = c.surface.get();
   Surface* b = src ? src->surface.get() : nullptr;
   if (a && b && a != b) {
@@ -115,7 +117,37 @@ void CanvasGuard::Touch(const RECT& r) {
 }
 
 CanvasGuard::~CanvasGuard() {
-  if (c_.surface) c_.surface->MarkDirty(dirty_);
+  // A guard that reports nothing may still have stored: count it as anywhere.
+  if (c_.bitmap) c_.bitmap->NoteStore(dirty_.right > dirty_.left ? &dirty_ : nullptr);
+  if (!c_.surface) return;
+  Surface& s = *c_.surface;
+  s.MarkDirty(dirty_);
+  // Even a store that touched nothing it reported counts as a change.
+  if (!storedNothing_) s.generation = NextPixelGeneration();
+  if (copy_) {
+    s.lastCopy = std::move(*copy_);
+    s.lastCopy.generation = s.generation;
+  }
+}
+
+void BitmapObj::NoteStore(const RECT* r) {
+  std::lock_guard<std::mutex> lock(changesMu_);
+  if (!changesFrom_) return;
+  const RECT all{0, 0, view.width, view.height};
+  UnionRect(&changes_, &changes_, r ? r : &all);
+}
+
+void BitmapObj::TrackChangesFrom(uint64_t g) {
+  std::lock_guard<std::mutex> lock(changesMu_);
+  changesFrom_ = g;
+  changes_ = RECT{0, 0, 0, 0};
+}
+
+bool BitmapObj::ChangesSince(uint64_t g, RECT* box) {
+  std::lock_guard<std::mutex> lock(changesMu_);
+  if (!changesFrom_ || changesFrom_ != g) return false;
+  *box = changes_;
+  return true;
 }
 
 void FillSpan(const Canvas& c, int y, int x0, int x1, uint32_t v, CanvasGuard& g) {

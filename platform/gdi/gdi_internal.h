@@ -2,10 +2,12 @@
 // layer (and later by icons); internal to it.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/gdi/draw_target.h"
@@ -57,6 +59,20 @@ struct BitmapObj : Object {
   PixelView view;
   bool dib = false;
   std::vector<uint32_t> store;  // word-aligned pixel memory (every format)
+  // Moves on with every store through a DC or SetBitmapBits. A DIB section's
+  // bits are also written directly, so its generation proves nothing.
+  std::atomic<uint64_t> generation{NextPixelGeneration()};
+
+  // What stores changed since a generation a copy asked about, as one box.
+  void NoteStore(const RECT* viewRect);  // null: anywhere
+  void TrackChangesFrom(uint64_t generation);
+  // False when changes since `generation` are not known.
+  bool ChangesSince(uint64_t generation, RECT* box);
+
+ private:
+  std::mutex changesMu_;
+  uint64_t changesFrom_ = 0;  // 0: nothing tracked
+  RECT changes_{0, 0, 0, 0};
 };
 
 struct BrushObj : Object {
@@ -176,6 +192,10 @@ class CanvasGuard {
   explicit CanvasGuard(Canvas& c, Canvas* src = nullptr);
   ~CanvasGuard();
   void Touch(const RECT& viewRect);
+  // Nothing was stored: the surface keeps its generation.
+  void StoredNothing() { storedNothing_ = true; }
+  // Becomes the surface's last copy, with the generation the copy leaves it.
+  void RecordCopy(SurfaceCopy copy) { copy_ = std::move(copy); }
   CanvasGuard(const CanvasGuard&) = delete;
   CanvasGuard& operator=(const CanvasGuard&) = delete;
 
@@ -183,6 +203,8 @@ class CanvasGuard {
   Canvas& c_;
   std::unique_lock<std::recursive_mutex> lock_, srcLock_;
   RECT dirty_{0, 0, 0, 0};
+  bool storedNothing_ = false;
+  std::optional<SurfaceCopy> copy_;
 };
 
 // Fills [x0, x1) of row y with v, clipped.
