@@ -119,24 +119,28 @@ TEST(Malformed, TruncatedEverywhere) {
   }
 }
 
-TEST(Malformed, EveryByteChanged) {
+// One case per sample, so that a loaded machine gives each its own time.
+class EveryByteChanged : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(EveryByteChanged, IsDecodedOrRefusedWhole) {
   // Sizes that a changed byte makes legal but huge meet a small memory limit,
   // as they would meet the full one, only sooner.
   SetCPictureMemoryLimit(4u << 20);
   struct Restore {
     ~Restore() { SetCPictureMemoryLimit(CPICTURE_MAX_MEMORY); }
   } restore;
-  for (const Sample& s : Samples()) {
-    for (size_t i = 0; i < s.file.size(); i++) {
-      for (uint8_t v : {uint8_t{0}, uint8_t{0xFF}, static_cast<uint8_t>(s.file[i] ^ 0x80), static_cast<uint8_t>(s.file[i] + 1)}) {
-        SCOPED_TRACE(std::string(s.name) + " byte " + std::to_string(i) + " = " + std::to_string(v));
-        Bytes changed = s.file;
-        changed[i] = v;
-        DecodeAllWays(changed, s.type);
-      }
+  const Sample s = Samples()[GetParam()];
+  for (size_t i = 0; i < s.file.size(); i++) {
+    for (uint8_t v : {uint8_t{0}, uint8_t{0xFF}, static_cast<uint8_t>(s.file[i] ^ 0x80), static_cast<uint8_t>(s.file[i] + 1)}) {
+      SCOPED_TRACE(std::string(s.name) + " byte " + std::to_string(i) + " = " + std::to_string(v));
+      Bytes changed = s.file;
+      changed[i] = v;
+      DecodeAllWays(changed, s.type);
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Malformed, EveryByteChanged, ::testing::Range(size_t{0}, Samples().size()));
 
 TEST(Malformed, AbsurdSizesAreRefusedQuickly) {
   // Header fields that promise gigabytes from a few bytes.
