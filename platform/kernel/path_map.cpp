@@ -6,7 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/kernel/file_internal.h"
@@ -31,17 +36,81 @@ bool EqualNoCaseAscii(std::string_view a, std::string_view b) {
   return true;
 }
 
+// A name looked up in a folder whose listing was read. A folder's mtime and
+// ctime change with every entry added, removed or renamed in it, so an answer
+// stands while one stat finds the folder with the same inode and times. A
+// change within the clock's tick may leave the times alike: an answer is kept
+// only when the folder's last change was kSettle older than its reading, so
+// any later change gives later times.
+constexpr std::chrono::nanoseconds kSettle = std::chrono::milliseconds(100);
+constexpr size_t kMaxAnswers = 4096;
+
+struct FolderId {
+  dev_t dev;
+  ino_t ino;
+  struct timespec mtime, ctime;
+  bool operator==(const FolderId& o) const {
+    return dev == o.dev && ino == o.ino && mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec &&
+           ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+  }
+};
+
+struct Answer {
+  FolderId folder;
+  bool found;
+  std::string entry;
+};
+
+struct Answers {
+  std::mutex mu;
+  std::unordered_map<std::string, Answer> byKey;  // folder '\0' name
+  std::chrono::nanoseconds settle = kSettle;
+  std::atomic<size_t> listings{0};
+};
+
+Answers& Known() {
+  static auto* a = new Answers();  // paths are mapped before main and after exit
+  return *a;
+}
+
+int64_t Ns(const struct timespec& t) { return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; }
+
 // The entry of `dir` that equals `name` ignoring ASCII case, first in sorted order.
 bool FindNoCase(const std::string& dir, const std::string& name, std::string* found) {
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  const char* path = dir.empty() ? "." : dir.c_str();
+  Answers& known = Known();
+  std::string key = std::string(path) + '\0' + name;
+  struct stat st;
+  const bool folder = ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+  const FolderId id{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
+  std::chrono::nanoseconds settle;
+  {
+    std::lock_guard<std::mutex> lk(known.mu);
+    settle = known.settle;
+    auto it = folder ? known.byKey.find(key) : known.byKey.end();
+    if (it != known.byKey.end() && it->second.folder == id) {
+      if (it->second.found) *found = it->second.entry;
+      return it->second.found;
+    }
+  }
+  struct timespec before {};
+  ::clock_gettime(CLOCK_REALTIME, &before);
+  DIR* d = ::opendir(path);
   if (!d) return false;
+  known.listings.fetch_add(1, std::memory_order_relaxed);
   std::vector<std::string> hits;
   while (dirent* e = ::readdir(d)) {
     if (EqualNoCaseAscii(e->d_name, name)) hits.emplace_back(e->d_name);
   }
   ::closedir(d);
-  if (hits.empty()) return false;
   std::sort(hits.begin(), hits.end());
+  const int64_t settledBy = Ns(before) - settle.count();
+  if (folder && Ns(st.st_mtim) < settledBy && Ns(st.st_ctim) < settledBy) {
+    std::lock_guard<std::mutex> lk(known.mu);
+    if (known.byKey.size() >= kMaxAnswers) known.byKey.clear();
+    known.byKey[key] = Answer{id, !hits.empty(), hits.empty() ? std::string() : hits.front()};
+  }
+  if (hits.empty()) return false;
   *found = hits.front();
   return true;
 }
@@ -143,4 +212,15 @@ int OpenFd(const char* gbkPath, int flags, int mode) {
   return fd;
 }
 
+namespace testing {
+
+void SetPathListingSettleTime(std::chrono::nanoseconds settle) {
+  Answers& known = Known();
+  std::lock_guard<std::mutex> lk(known.mu);
+  known.settle = settle;
+}
+
+size_t PathListingsRead() { return Known().listings.load(); }
+
+}  // namespace testing
 }  // namespace platform
