@@ -166,6 +166,21 @@ std::string MapPath(std::string_view gbkPath) {
   const std::vector<std::string>& parts = sp.parts;
   // Most paths exist as spelt: one look-up then, instead of one per component.
   if (!parts.empty() && Exists(sp.Joined(false))) return sp.Joined(true);
+  // A missing file in a folder that exists as spelt (a face that is not
+  // there, a file about to be made) needs its last component only: the walk
+  // below would find every folder above as spelt, one look-up each.
+  if (parts.size() >= 2) {
+    Spelt parent = sp;
+    parent.parts.pop_back();
+    std::string dir = parent.Joined(false);
+    if (Exists(dir)) {
+      const std::string& last = parts.back();
+      std::string found;
+      std::string out = dir + '/' + (last != "." && last != ".." && FindNoCase(dir, last, &found) ? found : last);
+      if (sp.trailingSlash) out += '/';
+      return out;
+    }
+  }
 
   std::string out = sp.absolute ? "/" : "";
   bool resolving = true;  // once a component is missing, the rest is kept as spelt

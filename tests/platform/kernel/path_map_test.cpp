@@ -50,6 +50,10 @@ TEST_F(PathMap, MapsSeparatorsCaseAndGbk) {
       // Existing as spelt: still one separator each, "." kept, a trailing one too.
       {Win("\\skins\\.\\\\Common\\"), root_ + "/skins/./Common/"},
       {Win("\\Sound"), root_ + "/Sound"},
+      // In a folder that exists as spelt only the last component is matched.
+      {Win("\\skins\\Common\\TABLE.bmp"), root_ + "/skins/Common/Table.BMP"},
+      {Win("\\skins\\Common\\none.bmp"), root_ + "/skins/Common/none.bmp"},
+      {Win("\\skins\\Common\\..\\common\\"), root_ + "/skins/Common/../Common/"},
   };
   for (const auto& c : cases) EXPECT_EQ(platform::MapPath(c.in), c.out) << c.in;
 }
