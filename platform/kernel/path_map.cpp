@@ -159,7 +159,29 @@ bool Missing(int err) { return err == ENOENT || err == ENOTDIR; }
 
 }  // namespace
 
-std::string SpeltPath(std::string_view gbkPath) { return Cut(gbkPath).Joined(true); }
+std::string SpeltPath(std::string_view gbkPath) {
+  // Cut(gbkPath).Joined(true) in one pass: every open and stat spells its path first.
+  std::string p = GbkToUtf8(gbkPath);
+  size_t i = 0;
+  if (p.size() >= 2 && p[1] == ':' && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'))) i = 2;
+  auto sep = [](char c) { return c == '/' || c == '\\'; };
+  std::string out;
+  out.reserve(p.size() - i);
+  if (i < p.size() && sep(p[i])) out += '/';
+  bool any = false;
+  while (i < p.size()) {
+    while (i < p.size() && sep(p[i])) ++i;
+    if (i == p.size()) break;
+    size_t j = i;
+    while (j < p.size() && !sep(p[j])) ++j;
+    if (any) out += '/';
+    out.append(p, i, j - i);
+    any = true;
+    i = j;
+  }
+  if (any && sep(p.back())) out += '/';
+  return out;
+}
 
 std::string MapPath(std::string_view gbkPath) {
   const Spelt sp = Cut(gbkPath);

@@ -58,6 +58,17 @@ TEST_F(PathMap, MapsSeparatorsCaseAndGbk) {
   for (const auto& c : cases) EXPECT_EQ(platform::MapPath(c.in), c.out) << c.in;
 }
 
+TEST(SpeltPath, MendsSeparatorsAndDropsTheDrive) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"C:\\Game\\\\Sound\\", "/Game/Sound/"}, {"c:sound\\a.wav", "sound/a.wav"}, {"a//b", "a/b"},
+      {"\\", "/"}, {"C:", ""}, {"", ""}, {"\\\\x", "/x"}, {"x\\", "x/"},
+      {platform::Utf8ToGbk(U8(u8"\\皮肤\\结算.pps")), U8(u8"/皮肤/结算.pps")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::SpeltPath(c.in), c.out) << c.in;
+}
+
 TEST_F(PathMap, ExactSpellingWinsOverOtherCase) {
   mkdir((root_ + "/sound").c_str(), 0755);
   EXPECT_EQ(platform::MapPath(Win("\\sound")), root_ + "/sound");
