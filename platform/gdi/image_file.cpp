@@ -384,6 +384,7 @@ namespace {
 constexpr std::chrono::nanoseconds kSettle = std::chrono::milliseconds(100);
 constexpr size_t kMaxCachedPixels = 512 * 512;
 constexpr size_t kMaxCachePixels = 4u << 20;
+constexpr size_t kMaxCacheEntries = 1024;
 
 struct FileId {
   dev_t dev;
@@ -399,6 +400,13 @@ struct FileId {
 FileId IdOf(const struct stat& st) { return FileId{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim}; }
 
 int64_t Ns(const struct timespec& t) { return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; }
+
+// Whole-second times come from a file system that keeps no finer ones (FAT
+// keeps two seconds): a change must then be older by that much more.
+std::chrono::nanoseconds SettleFor(const struct stat& st, std::chrono::nanoseconds settle) {
+  if (st.st_mtim.tv_nsec == 0 && st.st_ctim.tv_nsec == 0) return settle + std::chrono::seconds(2);
+  return settle;
+}
 
 struct BmpCache {
   std::mutex mu;
@@ -450,11 +458,11 @@ std::shared_ptr<const Picture> BmpFilePicture(const char* path) {
   struct stat read {};
   auto picture = std::make_shared<Picture>();
   if (!ReadWhole(path, &bytes, &read) || !ParseBmp(bytes.data(), bytes.size(), picture.get())) return nullptr;
-  const int64_t settledBy = Ns(before) - settle.count();
+  const int64_t settledBy = Ns(before) - SettleFor(read, settle).count();
   if (known && S_ISREG(read.st_mode) && Ns(read.st_ctim) < settledBy && Ns(read.st_mtim) < settledBy &&
       picture->color.size() <= kMaxCachedPixels) {
     std::lock_guard<std::mutex> lk(c.mu);
-    if (c.pixels + picture->color.size() > kMaxCachePixels) {
+    if (c.pixels + picture->color.size() > kMaxCachePixels || c.entries.size() >= kMaxCacheEntries) {
       c.entries.clear();
       c.pixels = 0;
     }

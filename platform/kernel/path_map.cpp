@@ -75,6 +75,13 @@ Answers& Known() {
 
 int64_t Ns(const struct timespec& t) { return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; }
 
+// Whole-second times come from a file system that keeps no finer ones (FAT
+// keeps two seconds): a change must then be older by that much more.
+std::chrono::nanoseconds SettleFor(const struct stat& st, std::chrono::nanoseconds settle) {
+  if (st.st_mtim.tv_nsec == 0 && st.st_ctim.tv_nsec == 0) return settle + std::chrono::seconds(2);
+  return settle;
+}
+
 // The entry of `dir` that equals `name` ignoring ASCII case, first in sorted order.
 bool FindNoCase(const std::string& dir, const std::string& name, std::string* found) {
   const char* path = dir.empty() ? "." : dir.c_str();
@@ -104,7 +111,7 @@ bool FindNoCase(const std::string& dir, const std::string& name, std::string* fo
   }
   ::closedir(d);
   std::sort(hits.begin(), hits.end());
-  const int64_t settledBy = Ns(before) - settle.count();
+  const int64_t settledBy = Ns(before) - SettleFor(st, settle).count();
   if (folder && Ns(st.st_mtim) < settledBy && Ns(st.st_ctim) < settledBy) {
     std::lock_guard<std::mutex> lk(known.mu);
     if (known.byKey.size() >= kMaxAnswers) known.byKey.clear();
