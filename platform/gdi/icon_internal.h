@@ -52,6 +52,8 @@ bool DrawPicture(HDC dc, const Picture& p, int x, int y, int cx, int cy, UINT di
 // BMP and ICO files (path-mapped GBK names). The BMP comes as opaque pixels;
 // an ICO gives the image nearest to want x want (0: the default icon size).
 bool ReadBmpFile(const char* path, Picture* out);
+// The same BMP as a shared picture, decoded again only when its file changed.
+std::shared_ptr<const Picture> BmpFilePicture(const char* path);
 bool ReadIcoFile(const char* path, int wantW, int wantH, Picture* out);
 bool ParseBmp(const uint8_t* data, size_t size, Picture* out);
 // One image of an icon file or RT_ICON resource: a DIB (height doubled, AND mask) or a PNG.

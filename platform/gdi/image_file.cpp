@@ -7,12 +7,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/icon.h"
+#include "platform/gdi/testing.h"
 #include "platform/gdi/icon_internal.h"
 #include "platform/kernel/error.h"
 #include "platform/kernel/path_map.h"
@@ -32,15 +37,23 @@ uint32_t U32(const uint8_t* p) {
 }
 int32_t I32(const uint8_t* p) { return static_cast<int32_t>(U32(p)); }
 
-bool ReadWhole(const char* path, std::vector<uint8_t>* out) {
+std::atomic<size_t> g_fileReads{0};
+
+// `read` receives what the descriptor that was read said of its file.
+bool ReadWhole(const char* path, std::vector<uint8_t>* out, struct stat* read = nullptr) {
   if (!path) return false;
   int fd = OpenFd(path, O_RDONLY);
   if (fd < 0) return false;
+  g_fileReads.fetch_add(1, std::memory_order_relaxed);
   out->clear();
   // A regular file comes in one read of its size and a byte more; a short
   // read of one is its end.
   struct stat st {};
   bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (read) {
+    *read = {};
+    if (regular) *read = st;
+  }
   size_t chunk = regular ? std::min(static_cast<size_t>(st.st_size), kMaxFile) + 1 : 65536;
   bool ok = true;
   for (;;) {
@@ -360,12 +373,123 @@ bool ReadBmpFile(const char* path, Picture* out) {
   return ReadWhole(path, &bytes) && ParseBmp(bytes.data(), bytes.size(), out);
 }
 
+namespace {
+
+// Bitmap files decoded once while they stay unchanged: a chat line with an
+// emoticon would otherwise open, read and decode its file every time. A file
+// counts as unchanged while one stat finds the same inode, size, mtime and
+// ctime. A change within the clock's tick may leave those alike, so a picture
+// is kept only when its file's last change was older than kSettle when it was
+// read: any later change then gives a later ctime, which a stat sees.
+constexpr std::chrono::nanoseconds kSettle = std::chrono::milliseconds(100);
+constexpr size_t kMaxCachedPixels = 512 * 512;
+constexpr size_t kMaxCachePixels = 4u << 20;
+constexpr size_t kMaxCacheEntries = 1024;
+
+struct FileId {
+  dev_t dev;
+  ino_t ino;
+  off_t size;
+  struct timespec mtime, ctime;
+  bool operator==(const FileId& o) const {
+    return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+  }
+};
+
+FileId IdOf(const struct stat& st) { return FileId{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim}; }
+
+int64_t Ns(const struct timespec& t) { return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; }
+
+// Whole-second times come from a file system that keeps no finer ones (FAT
+// keeps two seconds): a change must then be older by that much more.
+std::chrono::nanoseconds SettleFor(const struct stat& st, std::chrono::nanoseconds settle) {
+  if (st.st_mtim.tv_nsec == 0 && st.st_ctim.tv_nsec == 0) return settle + std::chrono::seconds(2);
+  return settle;
+}
+
+struct BmpCache {
+  std::mutex mu;
+  std::unordered_map<std::string, std::pair<FileId, std::shared_ptr<const Picture>>> entries;
+  size_t pixels = 0;
+  std::chrono::nanoseconds settle = kSettle;
+};
+
+BmpCache& Cache() {
+  static auto* c = new BmpCache();  // pictures load before main and after exit
+  return *c;
+}
+
+// The mapped path of an existing regular file, as the open in ReadWhole would find it.
+bool StatMapped(const char* path, std::string* found, struct stat* st) {
+  *found = SpeltPath(path);
+  if (::stat(found->c_str(), st) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR) return false;
+    *found = MapPath(path);
+    if (::stat(found->c_str(), st) != 0) return false;
+  }
+  return S_ISREG(st->st_mode);
+}
+
+}  // namespace
+
+std::shared_ptr<const Picture> BmpFilePicture(const char* path) {
+  if (!path) return nullptr;
+  std::string found;
+  struct stat now {};
+  const bool known = StatMapped(path, &found, &now);
+  BmpCache& c = Cache();
+  std::chrono::nanoseconds settle;
+  {
+    std::lock_guard<std::mutex> lk(c.mu);
+    settle = c.settle;
+    if (known) {
+      auto it = c.entries.find(found);
+      if (it != c.entries.end()) {
+        if (it->second.first == IdOf(now)) return it->second.second;
+        c.pixels -= it->second.second->color.size();
+        c.entries.erase(it);
+      }
+    }
+  }
+  struct timespec before {};
+  ::clock_gettime(CLOCK_REALTIME, &before);
+  std::vector<uint8_t> bytes;
+  struct stat read {};
+  auto picture = std::make_shared<Picture>();
+  if (!ReadWhole(path, &bytes, &read) || !ParseBmp(bytes.data(), bytes.size(), picture.get())) return nullptr;
+  const int64_t settledBy = Ns(before) - SettleFor(read, settle).count();
+  if (known && S_ISREG(read.st_mode) && Ns(read.st_ctim) < settledBy && Ns(read.st_mtim) < settledBy &&
+      picture->color.size() <= kMaxCachedPixels) {
+    std::lock_guard<std::mutex> lk(c.mu);
+    if (c.pixels + picture->color.size() > kMaxCachePixels || c.entries.size() >= kMaxCacheEntries) {
+      c.entries.clear();
+      c.pixels = 0;
+    }
+    auto [it, fresh] = c.entries.try_emplace(found, IdOf(read), picture);
+    if (fresh) c.pixels += picture->color.size();
+  }
+  return picture;
+}
+
 bool ReadIcoFile(const char* path, int wantW, int wantH, Picture* out) {
   std::vector<uint8_t> bytes;
   return ReadWhole(path, &bytes) && ParseIco(bytes.data(), bytes.size(), wantW, wantH, out);
 }
 
 }  // namespace platform::gdi
+
+namespace platform::testing {
+
+void SetPictureFileSettleTime(std::chrono::nanoseconds settle) {
+  gdi::BmpCache& c = gdi::Cache();
+  std::lock_guard<std::mutex> lk(c.mu);
+  c.settle = settle;
+}
+
+size_t PictureFileReads() { return gdi::g_fileReads.load(); }
+
+}  // namespace platform::testing
 
 using namespace platform::gdi;
 
@@ -410,13 +534,18 @@ HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UI
   }
   Picture p;
   if (type == IMAGE_BITMAP) {
-    if (!ReadBmpFile(name, &p)) {
+    std::shared_ptr<const Picture> file = BmpFilePicture(name);
+    if (!file) {
       SetLastError(ERROR_FILE_NOT_FOUND);
       return nullptr;
     }
-    if ((cx && cx != p.width) || (cy && cy != p.height)) p = ScalePicture(p, cx ? cx : p.width, cy ? cy : p.height);
-    if (!p.Valid()) return nullptr;
-    return NewColorBitmap(p.width, p.height, p.color);
+    if ((cx && cx != file->width) || (cy && cy != file->height)) {
+      p = ScalePicture(*file, cx ? cx : file->width, cy ? cy : file->height);
+      file = nullptr;
+    }
+    const Picture& shown = file ? *file : p;
+    if (!shown.Valid()) return nullptr;
+    return NewColorBitmap(shown.width, shown.height, shown.color);
   }
   if (type == IMAGE_ICON) {
     int want = (flags & LR_DEFAULTSIZE) ? 32 : 0;

@@ -2,6 +2,7 @@
 // person to look at.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -30,5 +31,12 @@ bool ReadPng(const std::string& path, PixelImage* out);
 // its whole cell lit (advance wide, cell high), so tests of other parts do not
 // depend on font files. Metrics keep their rules (ascent 4/5 of the cell).
 void UseBoxGlyphs(bool on);
+
+// LoadImage keeps a bitmap file's picture while the file is unchanged, once
+// the file's last change is `settle` older than its reading (100 ms; a test
+// that may count every file as settled must change files only in ways a stat
+// sees). The count is of picture files opened for reading.
+void SetPictureFileSettleTime(std::chrono::nanoseconds settle);
+size_t PictureFileReads();
 
 }  // namespace platform::testing

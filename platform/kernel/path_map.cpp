@@ -6,7 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/kernel/file_internal.h"
@@ -31,17 +36,88 @@ bool EqualNoCaseAscii(std::string_view a, std::string_view b) {
   return true;
 }
 
+// A name looked up in a folder whose listing was read. A folder's mtime and
+// ctime change with every entry added, removed or renamed in it, so an answer
+// stands while one stat finds the folder with the same inode and times. A
+// change within the clock's tick may leave the times alike: an answer is kept
+// only when the folder's last change was kSettle older than its reading, so
+// any later change gives later times.
+constexpr std::chrono::nanoseconds kSettle = std::chrono::milliseconds(100);
+constexpr size_t kMaxAnswers = 4096;
+
+struct FolderId {
+  dev_t dev;
+  ino_t ino;
+  struct timespec mtime, ctime;
+  bool operator==(const FolderId& o) const {
+    return dev == o.dev && ino == o.ino && mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec &&
+           ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+  }
+};
+
+struct Answer {
+  FolderId folder;
+  bool found;
+  std::string entry;
+};
+
+struct Answers {
+  std::mutex mu;
+  std::unordered_map<std::string, Answer> byKey;  // folder '\0' name
+  std::chrono::nanoseconds settle = kSettle;
+  std::atomic<size_t> listings{0};
+};
+
+Answers& Known() {
+  static auto* a = new Answers();  // paths are mapped before main and after exit
+  return *a;
+}
+
+int64_t Ns(const struct timespec& t) { return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; }
+
+// Whole-second times come from a file system that keeps no finer ones (FAT
+// keeps two seconds): a change must then be older by that much more.
+std::chrono::nanoseconds SettleFor(const struct stat& st, std::chrono::nanoseconds settle) {
+  if (st.st_mtim.tv_nsec == 0 && st.st_ctim.tv_nsec == 0) return settle + std::chrono::seconds(2);
+  return settle;
+}
+
 // The entry of `dir` that equals `name` ignoring ASCII case, first in sorted order.
 bool FindNoCase(const std::string& dir, const std::string& name, std::string* found) {
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  const char* path = dir.empty() ? "." : dir.c_str();
+  Answers& known = Known();
+  std::string key = std::string(path) + '\0' + name;
+  struct stat st;
+  const bool folder = ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+  const FolderId id{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
+  std::chrono::nanoseconds settle;
+  {
+    std::lock_guard<std::mutex> lk(known.mu);
+    settle = known.settle;
+    auto it = folder ? known.byKey.find(key) : known.byKey.end();
+    if (it != known.byKey.end() && it->second.folder == id) {
+      if (it->second.found) *found = it->second.entry;
+      return it->second.found;
+    }
+  }
+  struct timespec before {};
+  ::clock_gettime(CLOCK_REALTIME, &before);
+  DIR* d = ::opendir(path);
   if (!d) return false;
+  known.listings.fetch_add(1, std::memory_order_relaxed);
   std::vector<std::string> hits;
   while (dirent* e = ::readdir(d)) {
     if (EqualNoCaseAscii(e->d_name, name)) hits.emplace_back(e->d_name);
   }
   ::closedir(d);
-  if (hits.empty()) return false;
   std::sort(hits.begin(), hits.end());
+  const int64_t settledBy = Ns(before) - SettleFor(st, settle).count();
+  if (folder && Ns(st.st_mtim) < settledBy && Ns(st.st_ctim) < settledBy) {
+    std::lock_guard<std::mutex> lk(known.mu);
+    if (known.byKey.size() >= kMaxAnswers) known.byKey.clear();
+    known.byKey[key] = Answer{id, !hits.empty(), hits.empty() ? std::string() : hits.front()};
+  }
+  if (hits.empty()) return false;
   *found = hits.front();
   return true;
 }
@@ -90,13 +166,50 @@ bool Missing(int err) { return err == ENOENT || err == ENOTDIR; }
 
 }  // namespace
 
-std::string SpeltPath(std::string_view gbkPath) { return Cut(gbkPath).Joined(true); }
+std::string SpeltPath(std::string_view gbkPath) {
+  // Cut(gbkPath).Joined(true) in one pass: every open and stat spells its path first.
+  std::string p = GbkToUtf8(gbkPath);
+  size_t i = 0;
+  if (p.size() >= 2 && p[1] == ':' && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'))) i = 2;
+  auto sep = [](char c) { return c == '/' || c == '\\'; };
+  std::string out;
+  out.reserve(p.size() - i);
+  if (i < p.size() && sep(p[i])) out += '/';
+  bool any = false;
+  while (i < p.size()) {
+    while (i < p.size() && sep(p[i])) ++i;
+    if (i == p.size()) break;
+    size_t j = i;
+    while (j < p.size() && !sep(p[j])) ++j;
+    if (any) out += '/';
+    out.append(p, i, j - i);
+    any = true;
+    i = j;
+  }
+  if (any && sep(p.back())) out += '/';
+  return out;
+}
 
 std::string MapPath(std::string_view gbkPath) {
   const Spelt sp = Cut(gbkPath);
   const std::vector<std::string>& parts = sp.parts;
   // Most paths exist as spelt: one look-up then, instead of one per component.
   if (!parts.empty() && Exists(sp.Joined(false))) return sp.Joined(true);
+  // A missing file in a folder that exists as spelt (a face that is not
+  // there, a file about to be made) needs its last component only: the walk
+  // below would find every folder above as spelt, one look-up each.
+  if (parts.size() >= 2) {
+    Spelt parent = sp;
+    parent.parts.pop_back();
+    std::string dir = parent.Joined(false);
+    if (Exists(dir)) {
+      const std::string& last = parts.back();
+      std::string found;
+      std::string out = dir + '/' + (last != "." && last != ".." && FindNoCase(dir, last, &found) ? found : last);
+      if (sp.trailingSlash) out += '/';
+      return out;
+    }
+  }
 
   std::string out = sp.absolute ? "/" : "";
   bool resolving = true;  // once a component is missing, the rest is kept as spelt
@@ -143,4 +256,15 @@ int OpenFd(const char* gbkPath, int flags, int mode) {
   return fd;
 }
 
+namespace testing {
+
+void SetPathListingSettleTime(std::chrono::nanoseconds settle) {
+  Answers& known = Known();
+  std::lock_guard<std::mutex> lk(known.mu);
+  known.settle = settle;
+}
+
+size_t PathListingsRead() { return Known().listings.load(); }
+
+}  // namespace testing
 }  // namespace platform

@@ -6,6 +6,8 @@
 // as spelt, so a new file or folder is created with that name.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -23,4 +25,15 @@ FILE* OpenFile(const char* gbkPath, const char* mode);
 // Mapped open(2); returns the descriptor or -1 with errno set.
 int OpenFd(const char* gbkPath, int flags, int mode = 0644);
 
+namespace testing {
+
+// A folder's listing, read to match a component in another case, answers
+// again while the folder is unchanged, once the folder's last change is
+// `settle` older than the reading (100 ms; a test that may count every folder
+// as settled must change folders only in ways a stat sees). The count is of
+// listings read.
+void SetPathListingSettleTime(std::chrono::nanoseconds settle);
+size_t PathListingsRead();
+
+}  // namespace testing
 }  // namespace platform

@@ -4,6 +4,8 @@
 // Internal to platform/mfc.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <typeinfo>
 #include <unordered_map>
@@ -32,10 +34,24 @@ class PermanentMap {
  public:
   // The wrapper the calling thread may use, or null.
   Object* Find(Handle h) {
+    // Every message asks for its window's wrapper: the thread's last answer
+    // stands while the map is unchanged since.
+    struct Last {
+      const PermanentMap* map;
+      Handle h;
+      Object* p;
+      uint64_t generation;
+    };
+    static thread_local Last last{};
+    if (last.map == this && last.h == h && last.generation == generation_.load(std::memory_order_acquire))
+      return last.p;
     std::lock_guard<std::mutex> lock(mu_);
     auto it = map_.find(h);
-    if (it == map_.end()) return nullptr;
-    return it->second.owner == 0 || it->second.owner == ::GetCurrentThreadId() ? it->second.p : nullptr;
+    Object* p = it == map_.end()                                                          ? nullptr
+                : it->second.owner == 0 || it->second.owner == ::GetCurrentThreadId() ? it->second.p
+                                                                                      : nullptr;
+    last = Last{this, h, p, generation_.load(std::memory_order_relaxed)};
+    return p;
   }
   // The attached wrapper whichever thread it belongs to, for identity checks only.
   Object* FindAny(Handle h) {
@@ -46,13 +62,18 @@ class PermanentMap {
   // owner 0: found from every thread.
   bool Add(Handle h, Object* p, DWORD owner) {
     std::lock_guard<std::mutex> lock(mu_);
-    return map_.emplace(h, Entry{p, owner}).second;
+    if (!map_.emplace(h, Entry{p, owner}).second) return false;
+    generation_.fetch_add(1, std::memory_order_release);
+    return true;
   }
   // Only while h still names p.
   void Remove(Handle h, Object* p) {
     std::lock_guard<std::mutex> lock(mu_);
     auto it = map_.find(h);
-    if (it != map_.end() && it->second.p == p) map_.erase(it);
+    if (it != map_.end() && it->second.p == p) {
+      map_.erase(it);
+      generation_.fetch_add(1, std::memory_order_release);
+    }
   }
 
  private:
@@ -62,6 +83,7 @@ class PermanentMap {
   };
   std::mutex mu_;
   std::unordered_map<Handle, Entry> map_;
+  std::atomic<uint64_t> generation_{0};  // changed with every change of the map
 };
 
 // Windows belong to the thread that runs them, DCs to the thread that

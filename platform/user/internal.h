@@ -267,6 +267,8 @@ SIZE ClientSize(const Window* w);
 SIZE WindowSize(const Window* w);
 RECT ScreenRectOf(const Window* w);  // the window rectangle on the screen
 LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);  // lock not held
+// The same with the procedure already read under the lock.
+LRESULT CallFoundProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // ---- input (mouse.cpp, keyboard.cpp, focus.cpp) --------------------------------
 POINT CursorPos();  // lock held

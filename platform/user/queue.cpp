@@ -553,6 +553,17 @@ void PostQuitMessage(int exitCode) {
 
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Lock lk(S().mu);
+  // A message to a window of this thread is a call: one look-up under the
+  // lock, no counted reference to the queue.
+  ThreadQueue* own = Holder().q.get();
+  if (own && !IsRemoteHandle(hwnd)) {
+    Window* w = Find(hwnd);
+    if (w && w != S().desktop && w->queue.get() == own) {
+      WNDPROC proc = w->proc;
+      lk.unlock();
+      return CallFoundProc(proc, hwnd, msg, wParam, lParam);
+    }
+  }
   auto self = EnsureQueue(lk);
   if (IsRemoteHandle(hwnd)) {
     lk.unlock();

@@ -209,6 +209,10 @@ LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!w) return 0;
     proc = w->proc;
   }
+  return CallFoundProc(proc, hwnd, msg, wParam, lParam);
+}
+
+LRESULT CallFoundProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == kMsgDestroyRequest) {
     DestroyWindow(hwnd);
     return 0;

@@ -5,12 +5,15 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/gdi/testing.h"
 #include "tests/platform/gdi/gdi_test_util.h"
 
 namespace {
@@ -438,3 +441,90 @@ TEST_F(ImageFiles, BadIconsAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every file counts as settled while it lives, so the kept picture is used at
+// once; the changes below are those a stat always sees (size, inode, absence).
+class KeptPictures : public ImageFiles {
+ protected:
+  void SetUp() override {
+    ImageFiles::SetUp();
+    platform::testing::SetPictureFileSettleTime(-std::chrono::hours(1));
+  }
+  void TearDown() override {
+    platform::testing::SetPictureFileSettleTime(std::chrono::milliseconds(100));
+    ImageFiles::TearDown();
+  }
+  // The pixels of one load, and whether the file was read for it.
+  std::pair<Rows, bool> Load(const std::string& path) {
+    size_t reads = platform::testing::PictureFileReads();
+    HBITMAP bm = LoadBmp(path);
+    Rows px = bm ? Pixels(bm) : Rows{};
+    if (bm) DeleteObject(bm);
+    return {px, platform::testing::PictureFileReads() != reads};
+  }
+};
+
+const Rows kOther = {{0x123456, 0x654321, 0xABCDEF}, {0x000001, 0x010000, 0x0F0F0F}};
+const Rows kBigger = {{0x111111, 0x222222, 0x333333}, {0x444444, 0x555555, 0x666666}, {0x777777, 0x888888, 0x999999}};
+const Rows kSmaller = {{0x00FF00}};
+
+}  // namespace
+
+TEST_F(KeptPictures, AnUnchangedFileIsDecodedOnceAndEveryChangeIsSeen) {
+  const std::string path = Write("1.bmp", Bmp(kPicture, {24}));
+  EXPECT_EQ(Load(path), std::make_pair(kPicture, true));
+  EXPECT_EQ(Load(path), std::make_pair(kPicture, false));
+  // Each load hands out a bitmap of its own.
+  HBITMAP a = LoadBmp(path), b = LoadBmp(path);
+  ASSERT_TRUE(a && b && a != b);
+  DeleteObject(a);
+  EXPECT_EQ(Pixels(b), kPicture);
+  DeleteObject(b);
+  // The mapped spelling of the same file finds the same picture.
+  EXPECT_EQ(Load(dir_ + "\\1.BMP"), std::make_pair(kPicture, false));
+
+  struct Step {
+    const char* change;
+    std::function<void()> apply;
+    Rows shown;  // empty: the load fails
+  };
+  const Step steps[] = {
+      {"rewritten in place at another size", [&] { Write("1.bmp", Bmp(kBigger, {24})); }, kBigger},
+      {"replaced by a rename of a file of the same size",
+       [&] {
+         Write("new.bmp", Bmp(kOther, {24}));
+         ASSERT_EQ(std::rename((dir_ + "/new.bmp").c_str(), path.c_str()), 0);
+       },
+       kOther},
+      {"deleted", [&] { std::filesystem::remove(path); }, {}},
+      {"created again", [&] { Write("1.bmp", Bmp(kSmaller, {24})); }, kSmaller},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.change);
+    s.apply();
+    auto [px, read] = Load(path);
+    EXPECT_EQ(px, s.shown);
+    EXPECT_EQ(Load(path).first, s.shown);
+    if (!s.shown.empty()) {
+      EXPECT_TRUE(read);
+      EXPECT_FALSE(Load(path).second);
+    }
+  }
+}
+
+TEST_F(ImageFiles, AFileJustWrittenIsReadAgainEachTime) {
+  // A rewrite of the same size within the clock's tick may leave the file's
+  // times alike: such a file is not kept until its change is old.
+  const std::string path = Write("1.bmp", Bmp(kPicture, {24}));
+  HBITMAP bm = LoadBmp(path);
+  ASSERT_NE(bm, nullptr);
+  EXPECT_EQ(Pixels(bm), kPicture);
+  DeleteObject(bm);
+  Write("1.bmp", Bmp(kOther, {24}));
+  bm = LoadBmp(path);
+  ASSERT_NE(bm, nullptr);
+  EXPECT_EQ(Pixels(bm), kOther);
+  DeleteObject(bm);
+}

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "platform/kernel/gbk.h"
@@ -48,8 +50,23 @@ TEST_F(PathMap, MapsSeparatorsCaseAndGbk) {
       // Existing as spelt: still one separator each, "." kept, a trailing one too.
       {Win("\\skins\\.\\\\Common\\"), root_ + "/skins/./Common/"},
       {Win("\\Sound"), root_ + "/Sound"},
+      // In a folder that exists as spelt only the last component is matched.
+      {Win("\\skins\\Common\\TABLE.bmp"), root_ + "/skins/Common/Table.BMP"},
+      {Win("\\skins\\Common\\none.bmp"), root_ + "/skins/Common/none.bmp"},
+      {Win("\\skins\\Common\\..\\common\\"), root_ + "/skins/Common/../Common/"},
   };
   for (const auto& c : cases) EXPECT_EQ(platform::MapPath(c.in), c.out) << c.in;
+}
+
+TEST(SpeltPath, MendsSeparatorsAndDropsTheDrive) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"C:\\Game\\\\Sound\\", "/Game/Sound/"}, {"c:sound\\a.wav", "sound/a.wav"}, {"a//b", "a/b"},
+      {"\\", "/"}, {"C:", ""}, {"", ""}, {"\\\\x", "/x"}, {"x\\", "x/"},
+      {platform::Utf8ToGbk(U8(u8"\\皮肤\\结算.pps")), U8(u8"/皮肤/结算.pps")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::SpeltPath(c.in), c.out) << c.in;
 }
 
 TEST_F(PathMap, ExactSpellingWinsOverOtherCase) {
@@ -90,6 +107,63 @@ TEST_F(PathMap, OpenFileCreatesAsSpelt) {
   struct stat st;
   EXPECT_EQ(stat((root_ + "/skins/New.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_size, 2);  // text mode writes bytes unchanged
+}
+
+// Every folder counts as settled, so a listing answers again at once; after
+// each change the folder is given a time of its own, as a change in a later
+// tick of the clock would.
+TEST_F(PathMap, AKeptListingAnswersUntilItsFolderChanges) {
+  struct Settled {
+    Settled() { platform::testing::SetPathListingSettleTime(-std::chrono::hours(1)); }
+    ~Settled() { platform::testing::SetPathListingSettleTime(std::chrono::milliseconds(100)); }
+  } settled;
+  int tick = 0;
+  auto changed = [&](const std::string& folder) {
+    struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000 + ++tick, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
+  };
+  const std::string sound = root_ + "/Sound";
+  struct Step {
+    const char* change;
+    std::function<void()> apply;
+    std::string asked, mapped;
+  };
+  const Step steps[] = {
+      {"nothing yet", [] {}, "\\sound\\a.wav", sound + "/a.wav"},
+      {"created", [&] { std::ofstream(sound + "/A.wav") << "a"; }, "\\sound\\a.wav", sound + "/A.wav"},
+      {"renamed", [&] { ASSERT_EQ(rename((sound + "/A.wav").c_str(), (sound + "/B.wav").c_str()), 0); },
+       "\\sound\\a.wav", sound + "/a.wav"},
+      {"found under its new name", [] {}, "\\SOUND\\b.WAV", sound + "/B.wav"},
+      {"removed", [&] { ASSERT_EQ(unlink((sound + "/B.wav").c_str()), 0); }, "\\sound\\b.wav", sound + "/b.wav"},
+      {"a folder in its place",
+       [&] {
+         ASSERT_EQ(rename(sound.c_str(), (root_ + "/old").c_str()), 0);
+         ASSERT_EQ(mkdir((root_ + "/SOUND").c_str(), 0755), 0);
+         std::ofstream(root_ + "/SOUND/b.Wav") << "b";
+         changed(root_);
+       },
+       "\\sound\\b.wav", root_ + "/SOUND/b.Wav"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.change);
+    s.apply();
+    if (std::string(s.change) != "a folder in its place") changed(sound);
+    EXPECT_EQ(platform::MapPath(Win(s.asked)), s.mapped);
+    size_t listings = platform::testing::PathListingsRead();
+    EXPECT_EQ(platform::MapPath(Win(s.asked)), s.mapped);
+    EXPECT_EQ(platform::testing::PathListingsRead(), listings);
+  }
+}
+
+// A change within the clock's tick may leave a folder's times alike: its
+// listing is read again until the change is old.
+TEST_F(PathMap, AFolderJustChangedIsListedAgain) {
+  const std::string sound = root_ + "/Sound";
+  std::ofstream(sound + "/A.wav") << "a";
+  EXPECT_EQ(platform::MapPath(Win("\\sound\\a.wav")), sound + "/A.wav");
+  ASSERT_EQ(rename((sound + "/A.wav").c_str(), (sound + "/B.wav").c_str()), 0);
+  EXPECT_EQ(platform::MapPath(Win("\\sound\\a.wav")), sound + "/a.wav");
+  EXPECT_EQ(platform::MapPath(Win("\\sound\\b.wav")), sound + "/B.wav");
 }
 
 TEST(Gbk, RoundTripAndBadBytes) {
