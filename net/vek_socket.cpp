@@ -230,8 +230,11 @@ void CVekSocket::ResetState() {
   InterlockedExchange(&m_nMessageCounter, 0);
   InterlockedExchange(&m_nPieceCounter, 0);
   m_nBytesReceived = 0;
+  m_dwLastReceived = 0;
   m_nReads = 0;
   m_bHandshakePending = FALSE;
+  m_bCallerReads = false;
+  m_bListening = false;
   m_hOwnerWindow = nullptr;
   m_dwOwnerThread = 0;
   m_nHandshakeMode = 0;
@@ -297,6 +300,7 @@ unsigned CVekSocket::ThreadMain() {
     m_hWindow = nullptr;
     return 0;
   }
+  m_bListening = true;
   for (bool quit = false; !quit;) {
     const DWORD r = MsgWaitForMultipleObjects(1, &m_hQuitEvent, FALSE, INFINITE, QS_ALLINPUT);
     if (r != WAIT_OBJECT_0 + 1) break;  // quit, or a wait that failed
@@ -308,32 +312,31 @@ unsigned CVekSocket::ThreadMain() {
         SetEvent(m_hReadyEvent);
       } else if (msg.message == WM_VEK_SOCKET_EVENT && msg.hwnd == window) {
         if (!platform::IsSocketNoticeCurrent(msg.wParam, msg.lParam)) continue;
-        if (WSAGETSELECTERROR(msg.lParam) != 0) {
-          NotifyError();
+        const WORD event = WSAGETSELECTEVENT(msg.lParam);
+        if (event == FD_WRITE && WSAGETSELECTERROR(msg.lParam) == 0) {
+          OnWrite();
           continue;
         }
-        switch (WSAGETSELECTEVENT(msg.lParam)) {
-          case FD_READ:
-            if (!OnRead()) NotifyError();
-            break;
-          case FD_WRITE:
-            OnWrite();
-            break;
-          case FD_CLOSE: {
-            // Whatever the peer sent before it closed still counts.
-            u_long left = 0;
-            if (ioctlsocket(m_socket, FIONREAD, &left) == 0 && left > 0 && !OnRead()) NotifyError();
-            NotifyClosed();
-            break;
-          }
-          default:
-            break;
+        // After whatever a reading caller is posting, so the owner gets it all in order.
+        std::lock_guard<std::mutex> lock(m_readLock);
+        if (WSAGETSELECTERROR(msg.lParam) != 0) {
+          NotifyError();
+        } else if (event == FD_READ) {
+          // A notice from before a caller began to read: the caller reads it now.
+          if (!m_bCallerReads && !OnRead()) NotifyError();
+        } else if (event == FD_CLOSE) {
+          // Whatever the peer sent before it closed still counts.
+          u_long left = 0;
+          if (!m_bCallerReads && ioctlsocket(m_socket, FIONREAD, &left) == 0 && left > 0 && !OnRead())
+            NotifyError();
+          NotifyClosed();
         }
       } else {
         DispatchMessageA(&msg);
       }
     }
   }
+  m_bListening = false;
   DestroyWindow(window);
   m_hWindow = nullptr;
   return 0;
@@ -342,23 +345,25 @@ unsigned CVekSocket::ThreadMain() {
 DWORD CVekSocket::Receive(CVekPacketReader& reader) {
   if (m_readChunk.empty()) m_readChunk.resize(kReadChunk);
   DWORD total = 0;
+  // The socket never blocks here (it is registered): recv takes what is there,
+  // with no FIONREAD before it. A short read means nothing is left; bytes that
+  // come later bring a notice of their own.
   while (total < kReadBudget) {
-    u_long available = 0;
-    if (ioctlsocket(m_socket, FIONREAD, &available) != 0 || available == 0) break;
-    const int want = static_cast<int>(std::min<u_long>({available, kReadChunk, kReadBudget - total}));
+    const int want = static_cast<int>(std::min(kReadChunk, kReadBudget - total));
     const int got = recv(m_socket, reinterpret_cast<char*>(m_readChunk.data()), want, 0);
     if (got <= 0) break;
     if (reader.Append(m_readChunk.data(), static_cast<DWORD>(got)) != static_cast<DWORD>(got)) break;
     total += static_cast<DWORD>(got);
-    // All that was there is read: bytes that come later bring a notice of their own.
-    if (static_cast<u_long>(got) == available) break;
+    if (got < want) break;
   }
   return total;
 }
 
 BOOL CVekSocket::OnRead() {
   ++m_nReads;
-  m_nBytesReceived += static_cast<int>(Receive(m_reader));
+  m_dwLastReceived = Receive(m_reader);
+  // A statistic: it wraps rather than overflows.
+  m_nBytesReceived = static_cast<int>(static_cast<unsigned>(m_nBytesReceived) + m_dwLastReceived);
   if (m_bHandshakePending) {
     // Only the server's first bytes are the handshake; later reads are packets.
     m_bHandshakePending = FALSE;
@@ -555,6 +560,7 @@ BOOL CVekSocket::SendRequest(VekEnvelope* envelope, const VekMessage* request, V
     m_bResponse = false;
   }
   if (!SendMessagePieces(pieces, TRUE, crcFlag, &messageId)) return FALSE;
+  ReadForReply(messageId, deadline);
   if (!WaitForReply(messageId, deadline, reply)) {
     if (timedOut) *timedOut = 1;
     return FALSE;
@@ -592,6 +598,52 @@ void CVekSocket::ReleaseCall() {
     m_bCallBusy = false;
   }
   m_callFree.notify_one();
+}
+
+// A reply handed over by the worker wakes two threads (the worker on the data,
+// then the caller); read by the caller it wakes one. While the caller reads,
+// the socket layer holds the worker's read notices back and the worker leaves
+// alone a notice it already had, so the two never read at once; OnRead does
+// here exactly what it does on the worker, so every other message is posted
+// in stream order. Claimed only after the request went out: while a request
+// is written the worker keeps reading, so a peer that floods us while its own
+// reading waits cannot stall both ends.
+void CVekSocket::ReadForReply(int messageId, Clock::time_point deadline) {
+  if (!m_bListening.load()) return;  // not registered yet: the socket may still block
+  const SOCKET s = m_socket;
+  if (!platform::BeginReadingSocket(s)) return;
+  {
+    std::lock_guard<std::mutex> lock(m_readLock);  // after any read of the worker under way
+    m_bCallerReads = true;
+  }
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(m_replyLock);
+      if (m_bReplyQuit || m_nReplyId == messageId) break;
+    }
+    DWORD ms = INFINITE;
+    if (deadline != Clock::time_point::max()) {
+      const auto left = deadline - Clock::now();
+      ms = left <= Clock::duration::zero()
+               ? 0
+               : static_cast<DWORD>(std::min<int64_t>(std::chrono::ceil<std::chrono::milliseconds>(left).count(),
+                                                      INFINITE - 1));
+    }
+    // Close sets the quit event before it waits for its callers.
+    if (platform::WaitForSocketOrObjects(s, 1, &m_hQuitEvent, ms) != WAIT_OBJECT_0 + 1) break;
+    std::lock_guard<std::mutex> lock(m_readLock);
+    m_dwLastReceived = 0;
+    if (!OnRead()) NotifyError();
+    // Readable with nothing to read: the end of the stream or a reset, which
+    // the worker reports; the reply can only come from the worker now, if at all.
+    if (m_dwLastReceived == 0) break;
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_readLock);
+    m_bCallerReads = false;
+  }
+  // Data left unread brings the worker a notice.
+  platform::EndReadingSocket(s);
 }
 
 BOOL CVekSocket::WaitForReply(int messageId, Clock::time_point deadline, VekMessage* reply) {

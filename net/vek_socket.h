@@ -2,7 +2,10 @@
 // Socket Window" that receives the socket's WSAAsyncSelect notices, frames and
 // joins the packets and posts every server message to the owner (a window or a
 // thread) as WM_VEK_MESSAGE; the caller's thread sends requests and, when a
-// reply is asked for, blocks until it comes or the time-out passes.
+// reply is asked for, blocks until it comes or the time-out passes. While it
+// waits, the caller reads the socket in the worker's stead (the reply then
+// wakes one thread, not two), posting every other message just as the worker
+// would.
 //
 // The window class must be registered (RegisterWindowClass) before Open or
 // Attach. The owner calls Close before the object goes; the destructor closes
@@ -98,7 +101,7 @@ class CVekSocket {
   virtual BOOL WaitResponse(DWORD ms);
   virtual BOOL SignalHandshake();
 
-  // Statistics of the worker.
+  // Statistics of the reads (under m_readLock).
   int BytesReceived() const { return m_nBytesReceived; }
   int Reads() const { return m_nReads; }
 
@@ -107,6 +110,9 @@ class CVekSocket {
   BOOL Launch(const void* greeting, int greetingLength, DWORD handshakeMs);
   BOOL PostToOwner(VekEnvelope* envelope, VekMessage* message);
   BOOL NotifyEvent(int eventId);
+  // The waiting caller reads the socket itself until its reply is in, Close
+  // begins, the deadline passes or reading brings nothing more.
+  void ReadForReply(int messageId, std::chrono::steady_clock::time_point deadline);
   BOOL WaitForReply(int messageId, std::chrono::steady_clock::time_point deadline, VekMessage* reply);
   void CancelPendingRequest(int messageId);
   void SignalResponse();
@@ -132,7 +138,7 @@ class CVekSocket {
   int m_nCipherFlags;
   int m_nCompressFlags;
   const int m_nCrcFlag;
-  // One zlib stream per direction: the worker alone decodes; callers take turns to encode.
+  // One zlib stream per direction: the reader decodes; callers take turns to encode.
   std::mutex m_sendStreamsLock;
   CVekCompressor m_sendStreams;
   CVekCompressor m_receiveStreams;
@@ -156,10 +162,17 @@ class CVekSocket {
   bool m_bResponse = false;  // the response event: a reply (or the handshake) came
   bool m_bReplyQuit = false; // Close is under way: every wait for a reply ends
 
-  CVekPacketReader m_reader;      // worker only
-  CVekMessageJoiner m_joiner;     // worker only
-  std::vector<BYTE> m_readChunk;  // worker only
-  BOOL m_bHandshakePending = FALSE;  // worker only once started
+  // Reading and everything below it (framing, joining, decoding, posting in
+  // order) belong to whoever holds m_readLock: the worker on its notices, or a
+  // caller that reads for its reply (m_bCallerReads, while the worker keeps
+  // off the socket).
+  std::mutex m_readLock;
+  bool m_bCallerReads = false;
+  CVekPacketReader m_reader;
+  CVekMessageJoiner m_joiner;
+  std::vector<BYTE> m_readChunk;
+  BOOL m_bHandshakePending = FALSE;
+  std::atomic<bool> m_bListening{false};  // the worker's registration is made: the socket never blocks
 
   CRITICAL_SECTION m_requestLock;
   CVekBuffer m_replyBuffer;
@@ -170,6 +183,7 @@ class CVekSocket {
   volatile LONG m_nPieceCounter = 0;
   int m_nBytesReceived = 0;
   int m_nReads = 0;
+  DWORD m_dwLastReceived = 0;  // by the latest OnRead; under m_readLock
 
   // Caller threads: one message on the wire at a time, one waited request at a
   // time; Close waits for the callers it woke before it frees what they use.

@@ -1,6 +1,9 @@
 #include "platform/kernel/sync.h"
 
+#include <errno.h>
+#include <poll.h>
 #include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -148,6 +151,90 @@ DWORD WaitForObjectsOr(DWORD n, const HANDLE* handles, DWORD timeoutMs,
     } else {
       if (Clock::now() >= deadline) return WAIT_TIMEOUT;
       self.cv.wait_until(lock, deadline);
+    }
+  }
+}
+
+DWORD WaitForObjectsOrReadable(DWORD n, const HANDLE* handles, int fd, DWORD timeoutMs) {
+  if (n > MAXIMUM_WAIT_OBJECTS || (n > 0 && !handles) || fd < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  std::shared_ptr<Waitable> objects[MAXIMUM_WAIT_OBJECTS];
+  for (DWORD i = 0; i < n; ++i) {
+    objects[i] = FindObjectAs<Waitable>(handles[i]);
+    if (!objects[i]) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return WAIT_FAILED;
+    }
+  }
+  using Clock = std::chrono::steady_clock;
+  const bool forever = timeoutMs == INFINITE;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : timeoutMs);
+
+  Waiter& self = CurrentWaiter();
+  if (self.wakeFd < 0) self.wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (self.wakeFd < 0) {
+    SetLastError(ERROR_TOO_MANY_OPEN_FILES);
+    return WAIT_FAILED;
+  }
+  std::unique_lock<std::mutex> lock(SyncMutex());
+  for (DWORD i = 0; i < n; ++i) RegisterWaiterLocked(objects[i].get(), &self);
+  struct Unregister {
+    std::shared_ptr<Waitable>* objects;
+    DWORD n;
+    Waiter* self;
+    ~Unregister() {
+      for (DWORD i = 0; i < n; ++i) UnregisterWaiterLocked(objects[i].get(), self);
+    }
+  } unregister{objects, n, &self};  // runs before `lock` releases the mutex
+
+  bool readable = false;
+  for (;;) {
+    for (DWORD i = 0; i < n; ++i) {
+      if (objects[i]->IsSignalled()) {
+        objects[i]->Consume();
+        return WAIT_OBJECT_0 + i;
+      }
+    }
+    if (readable) return WAIT_OBJECT_0 + n;
+    int ms = -1;
+    if (!forever) {
+      auto left = deadline - Clock::now();
+      // One look at the descriptor even when no time is left.
+      ms = left <= Clock::duration::zero()
+               ? 0
+               : static_cast<int>(std::min<int64_t>(std::chrono::ceil<std::chrono::milliseconds>(left).count(), INT_MAX));
+    }
+    // From here a notifier writes the eventfd.
+    self.polling = true;
+    self.fdWoken = false;
+    lock.unlock();
+    pollfd p[2] = {{fd, POLLIN | POLLRDHUP, 0}, {self.wakeFd, POLLIN, 0}};
+    int r;
+    do {
+      r = poll(p, 2, ms);
+    } while (r < 0 && errno == EINTR);
+    if (r > 0 && (p[1].revents & POLLIN)) {
+      uint64_t v;
+      [[maybe_unused]] ssize_t got = read(self.wakeFd, &v, sizeof v);
+    }
+    lock.lock();
+    self.polling = false;
+    if (r < 0) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return WAIT_FAILED;
+    }
+    readable = r > 0 && (p[0].revents & (POLLIN | POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+    if (!readable && ms == 0) {
+      // The objects still win over a time-out that passed while polling.
+      for (DWORD i = 0; i < n; ++i) {
+        if (objects[i]->IsSignalled()) {
+          objects[i]->Consume();
+          return WAIT_OBJECT_0 + i;
+        }
+      }
+      return WAIT_TIMEOUT;
     }
   }
 }

@@ -66,6 +66,13 @@ class PollSet;
 // become ready, and looks at `extra` again after any handler ran.
 DWORD WaitForObjectsOr(DWORD n, const HANDLE* handles, DWORD timeoutMs,
                        const std::function<bool()>& extra, PollSet* polls = nullptr);
+// Blocks until one of the n kernel objects is signalled (lowest index wins, as above), until the
+// descriptor fd is readable (data, end of stream, an error or hang-up: WAIT_OBJECT_0 + n), or until
+// timeoutMs of real time pass. The objects are looked at first, so a signalled one wins over a
+// readable fd. The thread sleeps in the system on fd and its wake-up descriptor, so a reader is
+// woken by the data itself. WAIT_FAILED with ERROR_TOO_MANY_OPEN_FILES when the thread can get no
+// wake-up descriptor.
+DWORD WaitForObjectsOrReadable(DWORD n, const HANDLE* handles, int fd, DWORD timeoutMs);
 // Makes a thread blocked in WaitForObjectsOr re-check `extra`; a wake that arrives just before the
 // thread blocks is not lost. No effect on a thread that never waits.
 void WakeThread(DWORD threadId);

@@ -22,6 +22,7 @@
 
 #include "platform/kernel/error.h"
 #include "platform/kernel/poll_set.h"
+#include "platform/kernel/sync.h"
 #include "platform/user/socket_hooks.h"
 #include "platform/user/user.h"
 
@@ -145,6 +146,7 @@ struct Sock {
   bool writeArmed = false;
   bool acceptEnabled = true;
   bool closeReported = false;
+  int readClaims = 0;  // BeginReading calls not yet ended
   std::shared_ptr<PollSet> set;  // of the thread owning reg.hwnd
   uint32_t watched = 0;          // the epoll mask while in `set`, else 0
 };
@@ -352,6 +354,21 @@ void Evaluate(Sock& s) {
 
   int err = (rev & POLLERR) ? TakeSocketError(s.fd) : 0;
   if (err) s.abortError = WsaFromErrno(err);
+  if (s.readClaims > 0) {
+    // A reader of its own has the socket: what it leaves (data, the end of
+    // the stream, a reset) is reported once it lets go. Arrivals wake nobody.
+    uint32_t want = EPOLLET;
+    if ((ev & FD_WRITE) && s.writeArmed) {
+      if (rev & POLLOUT) {
+        Post(s, FD_WRITE, 0);
+        s.writeArmed = false;
+      } else {
+        want |= EPOLLOUT;
+      }
+    }
+    Watch(s, want);
+    return;
+  }
   if (s.abortError) {
     s.closeReported = true;
     if (ev & FD_CLOSE) Post(s, FD_CLOSE, s.abortError);
@@ -646,12 +663,10 @@ int Recv(SOCKET s, char* buf, int len, int flags) {
   if (p->closed && (n < 0 || (n == 0 && len > 0))) return Fail(WSAEINTR);  // closed by another thread meanwhile
   p->readEnabled = true;
   if (n < 0 && IsAbortError(err)) p->abortError = WsaFromErrno(err);
+  // A claimant's reads are looked at when it lets go.
+  if (p->readClaims == 0) Reevaluate(*p);
   // After a reset the system reports the end of the stream; Windows keeps the reset.
-  if (n == 0 && len > 0 && p->abortError) {
-    Reevaluate(*p);
-    return Fail(p->abortError);
-  }
-  Reevaluate(*p);
+  if (n == 0 && len > 0 && p->abortError) return Fail(p->abortError);
   if (n < 0) return Fail(WsaFromErrno(err));
   return static_cast<int>(n);
 }
@@ -915,6 +930,58 @@ void CancelNoticesTo(SOCKET s, HWND hwnd) {
   if (p->reg.events == 0 || p->reg.hwnd != hwnd) return;
   p->reg = Registration{nullptr, 0, 0, NextSerial()};
   Evaluate(*p);
+}
+
+int BeginReading(SOCKET s) {
+  auto p = Find(s);
+  if (!p) return SOCKET_ERROR;
+  std::lock_guard<std::mutex> lock(p->mu);
+  if (p->closed) return Fail(WSAENOTSOCK);
+  constexpr uint32_t kReadEdges = EPOLLIN | EPOLLRDHUP;
+  if (p->readClaims++ == 0 && (p->watched & kReadEdges)) Watch(*p, p->watched & ~kReadEdges);
+  return 0;
+}
+
+int EndReading(SOCKET s) {
+  auto p = Find(s);
+  if (!p) return SOCKET_ERROR;
+  std::lock_guard<std::mutex> lock(p->mu);
+  if (p->closed) return Fail(WSAENOTSOCK);
+  if (p->readClaims == 0) return Fail(WSAEINVAL);
+  if (--p->readClaims > 0) return 0;
+  // As after a recv: what is left is reported to the registration's window.
+  p->readEnabled = true;
+  const bool readEdgesHeldBack = (p->reg.events & (FD_READ | FD_CLOSE)) && p->set &&
+                                 (p->watched & ~static_cast<uint32_t>(EPOLLOUT)) == EPOLLET &&
+                                 p->conn == Conn::Connected && !p->closeReported;
+  if (readEdgesHeldBack) {
+    // No look of our own: handing the read edges back makes the system report
+    // at once whatever is there (data, the end, a reset) to the owner's set,
+    // whose thread evaluates and posts it. Nothing there costs nobody a wake-up.
+    Watch(*p, p->watched | EPOLLIN | EPOLLRDHUP);
+  } else {
+    Reevaluate(*p);
+  }
+  return 0;
+}
+
+DWORD WaitReadableOrObjects(SOCKET s, DWORD n, const HANDLE* handles, DWORD timeoutMs) {
+  auto p = Find(s);
+  if (!p) return WAIT_FAILED;
+  int fd;
+  {
+    std::lock_guard<std::mutex> lock(p->mu);
+    if (p->closed) return Fail(WSAENOTSOCK), WAIT_FAILED;
+    fd = p->fd;
+    ++p->inCalls;  // a close meanwhile wakes the wait
+  }
+  const DWORD r = WaitForObjectsOrReadable(n, handles, fd, timeoutMs);
+  const DWORD error = GetLastError();
+  std::lock_guard<std::mutex> lock(p->mu);
+  --p->inCalls;
+  if (p->closed && (r == WAIT_OBJECT_0 + n || r == WAIT_TIMEOUT)) return Fail(WSAEINTR), WAIT_FAILED;
+  if (r == WAIT_FAILED) SetLastError(error);
+  return r;
 }
 
 void SetConnectTimeout(DWORD ms) { g_connectTimeoutMs.store(ms); }

@@ -69,6 +69,16 @@ bool IsNoticeCurrent(SOCKET s, LPARAM lParam);
 // registration another window took over is left alone.
 void CancelNoticesTo(SOCKET s, HWND hwnd);
 
+// A reader of the socket's own: while claimed, no FD_READ or FD_CLOSE is made
+// and arrivals do not wake the owner thread; the last End re-enables FD_READ
+// as a recv does and gives the read edges back to the owner's set, so what is
+// left (data, the end, a reset) is reported by the owner thread. Claims nest.
+int BeginReading(SOCKET s);
+int EndReading(SOCKET s);
+// WaitForObjectsOrReadable on the socket's descriptor; a close by another
+// thread meanwhile wakes it (WAIT_FAILED, WSAEINTR).
+DWORD WaitReadableOrObjects(SOCKET s, DWORD n, const HANDLE* handles, DWORD timeoutMs);
+
 // ---- test seams ---------------------------------------------------------------
 // The time a connect may take before it fails with WSAETIMEDOUT (21 s).
 void SetConnectTimeout(DWORD ms);

@@ -333,6 +333,14 @@ bool IsSocketNoticeCurrent(WPARAM wParam, LPARAM lParam) {
   return wsock::IsNoticeCurrent(static_cast<SOCKET>(wParam), lParam);
 }
 
+BOOL BeginReadingSocket(SOCKET s) { return wsock::BeginReading(s) == 0; }
+
+BOOL EndReadingSocket(SOCKET s) { return wsock::EndReading(s) == 0; }
+
+DWORD WaitForSocketOrObjects(SOCKET s, DWORD n, const HANDLE* handles, DWORD timeoutMs) {
+  return wsock::WaitReadableOrObjects(s, n, handles, timeoutMs);
+}
+
 }  // namespace platform
 
 namespace platform::testing {

@@ -203,4 +203,22 @@ namespace platform {
 // Whether a posted notice belongs to the socket's current registration.
 bool IsSocketNoticeCurrent(WPARAM wParam, LPARAM lParam);
 
+// A thread that reads a registered socket itself for a while (a caller
+// waiting for its reply) claims it, so the window's thread is not also told
+// to read: while claimed, no FD_READ or FD_CLOSE notice is made and arrivals
+// do not wake the window's thread (FD_WRITE goes on). The last End re-enables
+// FD_READ as a recv does, and what the claimant left (data, the end of the
+// stream, a reset) is then reported as usual. Claims nest. FALSE with
+// WSAENOTSOCK for no socket, WSAEINVAL for an End without a Begin.
+BOOL BeginReadingSocket(SOCKET s);
+BOOL EndReadingSocket(SOCKET s);
+
+// Waits until one of the n kernel objects is signalled (WAIT_OBJECT_0 + the
+// lowest index), the socket is readable (WAIT_OBJECT_0 + n: data, the end of
+// the stream or a reset, as select reads it), or timeoutMs pass
+// (WAIT_TIMEOUT); signalled objects win over a readable socket. Dispatches
+// nothing. WAIT_FAILED with WSAENOTSOCK for no socket, WSAEINTR when another
+// thread closed it during the wait, ERROR_INVALID_HANDLE for a bad object.
+DWORD WaitForSocketOrObjects(SOCKET s, DWORD n, const HANDLE* handles, DWORD timeoutMs);
+
 }  // namespace platform

@@ -5,10 +5,13 @@
 #include "net/vek_socket.h"
 
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <string>
@@ -45,8 +48,21 @@ class TestSocket : public CVekSocket {
   using CVekSocket::WaitThreadReady;
   // Runs just before the pieces of a message go out.
   std::function<void()> beforeSend;
+  // Runs after every OnRead, on the thread that read.
+  std::function<void()> afterRead;
+  // The thread that completed the latest reply.
+  std::atomic<DWORD> replyCompletedOn{0};
 
  protected:
+  BOOL OnRead() override {
+    const BOOL ok = CVekSocket::OnRead();
+    if (afterRead) afterRead();
+    return ok;
+  }
+  BOOL CompleteResponse(const BYTE* joined, DWORD n) override {
+    replyCompletedOn = GetCurrentThreadId();
+    return CVekSocket::CompleteResponse(joined, n);
+  }
   BOOL SendMessagePieces(const CVekBuffer& pieces, BOOL replyExpected, int crcFlag, int* messageId) override {
     if (beforeSend) beforeSend();
     return CVekSocket::SendMessagePieces(pieces, replyExpected, crcFlag, messageId);
@@ -63,6 +79,42 @@ Outcome Request(CVekSocket& s, int id, const std::string& body, bool wait, DWORD
 
 std::future<Outcome> RequestAsync(CVekSocket& s, int id, std::string body, DWORD timeoutMs) {
   return std::async(std::launch::async, [&s, id, body, timeoutMs] { return Request(s, id, body, true, timeoutMs); });
+}
+
+// A waited request on a thread of its own, whose ids the tests watch.
+struct Caller {
+  std::atomic<DWORD> id{0};
+  std::atomic<pid_t> tid{0};
+  std::future<Outcome> result;
+
+  void Start(CVekSocket& s, int requestId, std::string body, DWORD timeoutMs) {
+    result = std::async(std::launch::async, [this, &s, requestId, body, timeoutMs] {
+      id = GetCurrentThreadId();
+      tid = static_cast<pid_t>(::syscall(SYS_gettid));
+      return Request(s, requestId, body, true, timeoutMs);
+    });
+  }
+  bool Done() { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
+};
+
+// The system call a thread is blocked in, from /proc; -1 while it runs.
+long BlockedIn(pid_t tid) {
+  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+  long number = -1;
+  return in >> number ? number : -1;
+}
+
+// Returns once the caller sleeps on the socket itself with nothing left
+// unread in it (or after 5 s): whatever came before is read and handled.
+void AwaitCallerReading(Caller& c, SOCKET s) {
+  const auto until = Clock::now() + std::chrono::seconds(5);
+  while (Clock::now() < until && !c.Done()) {
+    u_long unread = 1;
+    ioctlsocket(s, FIONREAD, &unread);
+    const long call = c.tid ? BlockedIn(c.tid) : -1;
+    if (unread == 0 && (call == SYS_poll || call == SYS_ppoll)) return;
+    std::this_thread::yield();
+  }
 }
 
 class VekSocketTest : public vektest::OwnerTest<> {
@@ -284,6 +336,156 @@ TEST_F(VekSocketTest, CloseEndsEveryWaitAtOnce) {
   EXPECT_FALSE(after.ok);
   EXPECT_EQ(after.timedOut, 0);
   EXPECT_LT(after.ms, 500);
+}
+
+// ---- the waiting caller reads the socket itself -------------------------------------
+
+TEST_F(VekSocketTest, TheWaitingCallerReadsItsReplyAndPostsEverythingElseInOrder) {
+  Connect();
+  const std::string body = Filler(9000, 'c');
+  const std::vector<std::string> pieces = vekpeer::EncodePieces(77, body);
+  ASSERT_EQ(pieces.size(), 3u);
+  auto note = [](int n) { return vekpeer::Message(VEK_PACKET_MESSAGE, n, 1000 + n, "note " + std::to_string(n)); };
+  auto piece = [&](int messageId, int i) {
+    return Packet(VEK_PACKET_RESPONSE, messageId, i + 1, i == 2, pieces[static_cast<size_t>(i)]);
+  };
+  struct Case {
+    const char* name;
+    // The server's writes; the caller has read and handled each before the next.
+    std::function<std::vector<std::string>(int messageId)> writes;
+    int notes;
+  };
+  const Case cases[] = {
+      {"one burst with the reply amid notifications",
+       [&](int id) {
+         return std::vector<std::string>{note(1) + note(2) + piece(id, 0) + piece(id, 1) + piece(id, 2) + note(3) +
+                                         note(4)};
+       },
+       4},
+      {"notifications between the reply's pieces",
+       [&](int id) { return std::vector<std::string>{piece(id, 0) + note(1), note(2) + piece(id, 1) + note(3) + piece(id, 2)}; },
+       3},
+      {"packets split across reads",
+       [&](int id) {
+         const std::string all = note(1) + piece(id, 0) + piece(id, 1) + note(2) + piece(id, 2) + note(3);
+         return std::vector<std::string>{all.substr(0, 30), all.substr(30, 4100), all.substr(4130, 2),
+                                         all.substr(4132)};
+       },
+       3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sock_.replyCompletedOn = 0;
+    Caller caller;
+    caller.Start(sock_, 76, "question", 5000);
+    vekpeer::Received r;
+    ASSERT_TRUE(server_.ReadMessage(&r));
+    for (const std::string& w : c.writes(r.messageId)) {
+      AwaitCallerReading(caller, sock_.GetSocket());
+      ASSERT_TRUE(server_.Send(w));
+    }
+    const Outcome o = caller.result.get();
+    EXPECT_TRUE(o.ok);
+    EXPECT_EQ(o.id, 77);
+    EXPECT_EQ(o.body, body);
+    EXPECT_EQ(sock_.replyCompletedOn.load(), caller.id.load());
+    // Every notification once, in order, and nothing else.
+    for (int n = 1; n <= c.notes; ++n) {
+      Delivered d;
+      ASSERT_TRUE(NextDelivered(&d)) << n;
+      EXPECT_EQ(d.id, 1000 + n);
+      EXPECT_EQ(d.body, "note " + std::to_string(n));
+      EXPECT_EQ(d.envelope.nMessageId, n);
+    }
+    ExpectNothingDelivered(100);
+  }
+  // The worker reads again once the caller has its reply.
+  ASSERT_TRUE(server_.Send(note(9)));
+  Delivered d;
+  ASSERT_TRUE(NextDelivered(&d));
+  EXPECT_EQ(d.id, 1009);
+}
+
+TEST_F(VekSocketTest, DataThatCameWhileTheCallerReadReachesTheWorker) {
+  Connect();
+  // Once the caller has its reply, a notification arrives before it lets go
+  // of the socket: nobody reads it then, so the worker must be told.
+  Caller caller;
+  std::atomic<bool> sent{false};
+  struct Unhook {
+    TestSocket& s;
+    ~Unhook() {
+      s.Close();  // the worker is gone: the hook may go
+      s.afterRead = nullptr;
+    }
+  } unhook{sock_};
+  sock_.afterRead = [&] {
+    if (sent || sock_.replyCompletedOn != GetCurrentThreadId() || GetCurrentThreadId() != caller.id) return;
+    sent = true;
+    server_.Notify(5, 500, "meanwhile");
+    const auto until = Clock::now() + std::chrono::seconds(5);
+    for (u_long unread = 0; unread == 0 && Clock::now() < until;) ioctlsocket(sock_.GetSocket(), FIONREAD, &unread);
+  };
+  caller.Start(sock_, 1, "q", 5000);
+  vekpeer::Received r;
+  ASSERT_TRUE(server_.ReadMessage(&r));
+  AwaitCallerReading(caller, sock_.GetSocket());
+  ASSERT_TRUE(server_.Reply(r.messageId, 2, "a"));
+  const Outcome o = caller.result.get();
+  EXPECT_TRUE(o.ok);
+  EXPECT_TRUE(sent);
+  Delivered d;
+  ASSERT_TRUE(NextDelivered(&d));
+  EXPECT_EQ(d.id, 500);
+  EXPECT_EQ(d.body, "meanwhile");
+
+  // A caller that times out lets go as well; later data goes to the worker.
+  Caller late;
+  late.Start(sock_, 3, "unanswered", 300);
+  ASSERT_TRUE(server_.ReadMessage(&r));
+  const Outcome t = late.result.get();
+  EXPECT_FALSE(t.ok);
+  EXPECT_EQ(t.timedOut, 1);
+  EXPECT_GE(t.ms, 290);
+  ASSERT_TRUE(server_.Notify(6, 600, "after the time-out"));
+  ASSERT_TRUE(NextDelivered(&d));
+  EXPECT_EQ(d.id, 600);
+  ExpectNothingDelivered(100);
+}
+
+TEST_F(VekSocketTest, TheConnectionEndingDuringTheWaitIsReportedAtOnce) {
+  struct Case {
+    const char* name;
+    bool reset;
+    int event;
+  };
+  const Case cases[] = {{"closed", false, VEK_EVENT_CLOSED}, {"reset", true, VEK_EVENT_ERROR}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Connect();
+    Caller caller;
+    caller.Start(sock_, 1, "q", 3000);
+    vekpeer::Received r;
+    ASSERT_TRUE(server_.ReadMessage(&r));
+    AwaitCallerReading(caller, sock_.GetSocket());
+    ASSERT_TRUE(server_.Notify(4, 400, "before the end"));
+    Delivered d;
+    ASSERT_TRUE(NextDelivered(&d));
+    EXPECT_EQ(d.id, 400);
+    if (c.reset)
+      server_.ResetConnection();
+    else
+      server_.CloseConnection();
+    // Not held back until the caller's time-out.
+    ExpectEvent(c.event, 2000);
+    EXPECT_FALSE(caller.Done());
+    const Outcome o = caller.result.get();
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.timedOut, 1);
+    EXPECT_GE(o.ms, 2900);
+    ExpectNothingDelivered(100);
+    sock_.Close();
+  }
 }
 
 TEST_F(VekSocketTest, ReplyPiecesOutOfOrder) {

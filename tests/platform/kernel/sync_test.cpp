@@ -1,11 +1,16 @@
 #include "platform/kernel/sync.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -233,6 +238,100 @@ TEST(WaitOr, WakingAThreadThatNeverWaitsDoesNothing) {
   int calls = 0;
   EXPECT_EQ(platform::WaitForObjectsOr(0, nullptr, 30, [&] { return ++calls > 1; }), WAIT_TIMEOUT);
   EXPECT_EQ(calls, 1);
+}
+
+// ---- waiting for a descriptor or objects -------------------------------------------
+
+// The system call thread `tid` is blocked in, from /proc; -1 while it runs.
+long BlockedIn(pid_t tid) {
+  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+  long number = -1;
+  return in >> number ? number : -1;
+}
+
+// Returns once thread `tid` sleeps in poll (or 5 s passed).
+void AwaitPolling(pid_t tid) {
+  const auto until = SteadyClock::now() + std::chrono::seconds(5);
+  for (long call = -1; call != SYS_poll && call != SYS_ppoll && SteadyClock::now() < until;) {
+    std::this_thread::yield();
+    call = BlockedIn(tid);
+  }
+}
+
+struct SocketPair {
+  int fd[2] = {-1, -1};
+  SocketPair() { EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fd), 0); }
+  ~SocketPair() {
+    for (int f : fd)
+      if (f >= 0) close(f);
+  }
+  void Write(const char* text) { ASSERT_EQ(write(fd[1], text, std::strlen(text)), static_cast<ssize_t>(std::strlen(text))); }
+};
+
+TEST(WaitOrReadable, ObjectsWinThenTheDescriptorThenTheTimeOut) {
+  HANDLE ev[2] = {CreateEventA(nullptr, TRUE, FALSE, nullptr), CreateEventA(nullptr, FALSE, FALSE, nullptr)};
+  SocketPair pair;
+  const int fd = pair.fd[0];
+  EXPECT_EQ(platform::WaitForObjectsOrReadable(2, ev, fd, 0), WAIT_TIMEOUT);
+  auto start = SteadyClock::now();
+  EXPECT_EQ(platform::WaitForObjectsOrReadable(2, ev, fd, 40), WAIT_TIMEOUT);
+  EXPECT_GE(ElapsedMs(start), 38);
+
+  pair.Write("x");
+  EXPECT_EQ(platform::WaitForObjectsOrReadable(2, ev, fd, 1000), WAIT_OBJECT_0 + 2);
+  EXPECT_EQ(platform::WaitForObjectsOrReadable(0, nullptr, fd, 0), WAIT_OBJECT_0);
+  // A signalled object wins over the readable descriptor; the auto-reset one is reset by the wait.
+  SetEvent(ev[1]);
+  EXPECT_EQ(platform::WaitForObjectsOrReadable(2, ev, fd, 1000), WAIT_OBJECT_0 + 1);
+  EXPECT_EQ(platform::WaitForObjectsOrReadable(2, ev, fd, 1000), WAIT_OBJECT_0 + 2);
+  SetEvent(ev[0]);
+  EXPECT_EQ(platform::WaitForObjectsOrReadable(2, ev, fd, 1000), WAIT_OBJECT_0);
+  ResetEvent(ev[0]);
+
+  // The end of the stream is readable too: a reader learns of it by reading.
+  char c;
+  ASSERT_EQ(read(fd, &c, 1), 1);
+  EXPECT_EQ(platform::WaitForObjectsOrReadable(2, ev, fd, 0), WAIT_TIMEOUT);
+  close(pair.fd[1]);
+  pair.fd[1] = -1;
+  EXPECT_EQ(platform::WaitForObjectsOrReadable(2, ev, fd, 1000), WAIT_OBJECT_0 + 2);
+
+  HANDLE closed = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+  CloseHandle(closed);
+  EXPECT_EQ(platform::WaitForObjectsOrReadable(1, &closed, fd, 0), WAIT_FAILED);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(platform::WaitForObjectsOrReadable(2, ev, -1, 0), WAIT_FAILED);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  for (HANDLE h : ev) CloseHandle(h);
+}
+
+// The waiting thread sleeps in the system: data, an event set by another
+// thread and nothing else end its wait (a WakeThread meant for other waits
+// does not end it).
+TEST(WaitOrReadable, WokenByDataAndByObjectsWhileAsleep) {
+  HANDLE ev = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  SocketPair pair;
+  const pid_t self = static_cast<pid_t>(syscall(SYS_gettid));
+  const DWORD selfId = GetCurrentThreadId();
+  std::atomic<int> step{0};
+  std::thread other([&] {
+    AwaitPolling(self);
+    platform::WakeThread(selfId);
+    AwaitPolling(self);
+    pair.Write("data");
+    while (step.load() < 1) std::this_thread::yield();
+    AwaitPolling(self);
+    SetEvent(ev);
+  });
+  EXPECT_EQ(platform::WaitForObjectsOrReadable(1, &ev, pair.fd[0], 10000), WAIT_OBJECT_0 + 1);
+  char buf[8];
+  EXPECT_EQ(read(pair.fd[0], buf, sizeof buf), 4);
+  step = 1;
+  auto start = SteadyClock::now();
+  EXPECT_EQ(platform::WaitForObjectsOrReadable(1, &ev, pair.fd[0], 10000), WAIT_OBJECT_0);
+  EXPECT_LT(ElapsedMs(start), 5000);
+  other.join();
+  CloseHandle(ev);
 }
 
 unsigned ReturnArg(void* arg) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(arg)); }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +50,8 @@ enum class Op {
   AppReadLikeVek,  // FIONREAD, then recv that many, until FIONREAD says 0
   AppFill,         // sends until WSAEWOULDBLOCK
   AppSend,         // one send of n bytes that must succeed
+  AppClaim,        // platform::BeginReadingSocket
+  AppRelease,      // platform::EndReadingSocket
 };
 
 struct Step {
@@ -137,6 +140,47 @@ const SequenceCase kSequences[] = {
      FD_READ | FD_CLOSE | FD_CONNECT,
      {Expect({kConnect}), Peer(Op::PeerSend, 1), Expect({kRead}), Recv(1, 1), Peer(Op::PeerClose),
       Expect({kClose})}},
+    // A reader of the socket's own (a caller waiting for its reply) claims it.
+    {"a claim holds reads back; its end reports what is left",
+     Start::Connected,
+     kVek,
+     {Expect({kWrite}), App(Op::AppClaim), Peer(Op::PeerSend, 10), Expect({}), Recv(4, 4), Expect({}),
+      App(Op::AppRelease), Expect({kRead}), Recv(100, 6), Expect({}), Peer(Op::PeerSend, 1), Expect({kRead})}},
+    {"a claimant that reads everything leaves nothing to report",
+     Start::Connected,
+     kVek,
+     {Expect({kWrite}), App(Op::AppClaim), Peer(Op::PeerSend, 10), Recv(100, 10), Expect({}), App(Op::AppRelease),
+      Expect({}), Peer(Op::PeerSend, 1), Expect({kRead})}},
+    {"a read reported before the claim is enabled again by its end",
+     Start::Connected,
+     kVek,
+     {Expect({kWrite}), Peer(Op::PeerSend, 3), Expect({kRead}), App(Op::AppClaim), Peer(Op::PeerSend, 3),
+      Expect({}), App(Op::AppRelease), Expect({kRead}), Recv(100, 6), Expect({})}},
+    {"claims nest",
+     Start::Connected,
+     kVek,
+     {Expect({kWrite}), App(Op::AppClaim), App(Op::AppClaim), Peer(Op::PeerSend, 3), App(Op::AppRelease),
+      Expect({}), App(Op::AppRelease), Expect({kRead})}},
+    {"a close during a claim is reported at its end, after the claimant's data",
+     Start::Connected,
+     kVek,
+     {Expect({kWrite}), App(Op::AppClaim), Peer(Op::PeerSend, 10), Peer(Op::PeerClose), Expect({}),
+      Recv(100, 10), Recv(100, 0), Expect({}), App(Op::AppRelease), Expect({kClose}), Expect({})}},
+    {"a close behind unread data waits for it after the claim",
+     Start::Connected,
+     kVek,
+     {Expect({kWrite}), App(Op::AppClaim), Peer(Op::PeerSend, 10), Peer(Op::PeerClose), Expect({}),
+      App(Op::AppRelease), Expect({kRead}), Recv(100, 10), Expect({kClose})}},
+    {"a reset during a claim is reported at its end",
+     Start::Connected,
+     kVek,
+     {Expect({kWrite}), App(Op::AppClaim), Peer(Op::PeerSend, 5), Peer(Op::PeerReset), Expect({}),
+      App(Op::AppRelease), Expect({Closed(WSAECONNRESET)}), Expect({})}},
+    {"writes are reported during a claim",
+     Start::Connected,
+     kVek,
+     {Expect({kWrite}), App(Op::AppClaim), App(Op::AppFill), Expect({}), Peer(Op::PeerDrain), Expect({kWrite}),
+      App(Op::AppRelease), Expect({})}},
 };
 
 void RunStep(const Step& step, Pair& p, NoticeLog& log) {
@@ -182,6 +226,8 @@ void RunStep(const Step& step, Pair& p, NoticeLog& log) {
     case Op::AppSend:
       EXPECT_EQ(step.n, send(p.app, std::string(static_cast<size_t>(step.n), 's').data(), step.n, 0));
       break;
+    case Op::AppClaim: EXPECT_TRUE(platform::BeginReadingSocket(p.app)); break;
+    case Op::AppRelease: EXPECT_TRUE(platform::EndReadingSocket(p.app)); break;
   }
 }
 
@@ -617,6 +663,107 @@ TEST(OwnerThread, ItsWaitWakesForAnEventAPostAndASend) {
   EXPECT_EQ(WAIT_OBJECT_0, results[0]);
   EXPECT_EQ(WAIT_OBJECT_0 + 1, results[1]);
   CloseHandle(event);
+}
+
+// ---- a reader of the socket's own ---------------------------------------------------------
+// A thread that reads a registered socket itself (a caller waiting for its
+// reply) claims it and waits for it beside its kernel objects.
+
+TEST(OwnReader, WaitsForTheSocketOrItsObjects) {
+  Pair p;
+  ASSERT_TRUE(MakeConnected(&p));
+  HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  EXPECT_EQ(WAIT_TIMEOUT, platform::WaitForSocketOrObjects(p.app, 1, &event, 0));
+  peer::SendText(p.far, "abc");
+  EXPECT_EQ(WAIT_OBJECT_0 + 1, platform::WaitForSocketOrObjects(p.app, 1, &event, 5000));
+  SetEvent(event);  // a signalled object wins over the data
+  EXPECT_EQ(WAIT_OBJECT_0, platform::WaitForSocketOrObjects(p.app, 1, &event, 5000));
+  ResetEvent(event);
+  char buf[8];
+  ASSERT_EQ(3, recv(p.app, buf, sizeof buf, 0));
+  EXPECT_EQ(WAIT_TIMEOUT, platform::WaitForSocketOrObjects(p.app, 1, &event, 0));
+  peer::ShutWrite(p.far);  // the end of the stream is readable
+  EXPECT_EQ(WAIT_OBJECT_0, platform::WaitForSocketOrObjects(p.app, 0, nullptr, 5000));
+
+  // Closed by another thread during the wait.
+  Pair q;
+  ASSERT_TRUE(MakeConnected(&q));
+  std::atomic<pid_t> tid{0};
+  DWORD result = 0, error = 0;
+  std::thread waiter([&] {
+    tid = static_cast<pid_t>(::syscall(SYS_gettid));
+    result = platform::WaitForSocketOrObjects(q.app, 1, &event, 10000);
+    error = WSAGetLastError();
+  });
+  while (!tid) std::this_thread::yield();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (long call = -1; call != SYS_poll && call != SYS_ppoll && std::chrono::steady_clock::now() < until;) {
+    std::this_thread::yield();
+    call = WaitingSyscall(tid);
+  }
+  ASSERT_EQ(0, closesocket(q.app));
+  const SOCKET closed = q.app;
+  q.app = INVALID_SOCKET;
+  waiter.join();
+  EXPECT_EQ(WAIT_FAILED, result);
+  EXPECT_EQ(WSAEINTR, static_cast<int>(error));
+
+  EXPECT_EQ(WAIT_FAILED, platform::WaitForSocketOrObjects(closed, 1, &event, 0));
+  EXPECT_EQ(WSAENOTSOCK, WSAGetLastError());
+  EXPECT_FALSE(platform::BeginReadingSocket(closed));
+  EXPECT_EQ(WSAENOTSOCK, WSAGetLastError());
+  EXPECT_FALSE(platform::EndReadingSocket(p.app));  // no claim to end
+  EXPECT_EQ(WSAEINVAL, WSAGetLastError());
+  CloseHandle(event);
+}
+
+// The voluntary context switches of a thread of this process.
+long Sleeps(pid_t tid) {
+  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+  return -1;
+}
+
+TEST(OwnReader, ArrivalsDuringAClaimLeaveTheOwnerAsleep) {
+  NoticeLog log;
+  Pair p;
+  ASSERT_TRUE(MakeConnected(&p));
+  ASSERT_EQ(0, WSAAsyncSelect(p.app, log.Window(1), kNoticeMsg, kVek));
+  ASSERT_EQ(Events{kWrite}, EventsOf(log.Take(p.app, 1, 0)));
+  pid_t owner = 0;
+  log.OnThread([&] { owner = static_cast<pid_t>(::syscall(SYS_gettid)); });
+  // Each arrival, once in the socket, is what would wake the owner.
+  auto arrive = [&](const char* text) {
+    peer::SendText(p.far, text);
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(p.app, &readable);
+    TIMEVAL fiveSeconds{5, 0};
+    ASSERT_EQ(1, select(0, &readable, nullptr, nullptr, &fiveSeconds));
+  };
+  // Unclaimed, an arrival wakes the owner even while its read notice is pending.
+  arrive("a");
+  ASSERT_EQ(Events{kRead}, EventsOf(log.Take(p.app, 1, 0)));
+  const long unclaimed = Sleeps(owner);
+  arrive("b");
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (Sleeps(owner) == unclaimed && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  EXPECT_GT(Sleeps(owner), unclaimed);
+
+  ASSERT_TRUE(platform::BeginReadingSocket(p.app));
+  char buf[64];
+  ASSERT_EQ(2, recv(p.app, buf, sizeof buf, 0));
+  const long claimed = Sleeps(owner);
+  for (const char* text : {"c", "d", "e"}) {
+    arrive(text);
+    ASSERT_EQ(1, recv(p.app, buf, sizeof buf, 0));
+  }
+  EXPECT_EQ(claimed, Sleeps(owner));
+  EXPECT_EQ(Events{}, EventsOf(log.Take(p.app, 0, 0)));
+  ASSERT_TRUE(platform::EndReadingSocket(p.app));
+  arrive("f");
+  EXPECT_EQ(Events{kRead}, EventsOf(log.Take(p.app, 1)));
 }
 
 }  // namespace
