@@ -578,6 +578,12 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   // The GDI pane's claim button 1-10; null without the pane or the button.
   virtual HWND V1OperateButton(int button);
   // Steps the local moves of both tables share (local_moves.cpp).
+  int PickChowPair(int* pair);  // pair: kHandPlaces entries
+  // A claim the server has made: the clock, the meld, the discarder's shown
+  // place and the next offers.
+  void ShowPengMade(const int* body);
+  void ShowChiMade(const int* body);
+  void ShowExposedKongMade(const int* body, const int* answer, DWORD pauseMs);
   void TakeReplacement(const int* answer);
   void FinishOwnKong(int id, const int* body, const int* answer);
   void OfferNextStep(int claimFlags);

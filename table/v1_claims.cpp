@@ -132,47 +132,18 @@ int MahjongTableBase::DoPeng() {
     return 0;
   }
   if (reply != MJ_RESULT_OK) return 0;
-  m_clock.nPending = OP_NONE;
-  m_clock.bCountdownSound = 0;
-  m_clock.nSecondsLeft = DiscardTime(GetGameInfo());
-  TurnClockToLocal();
-  PlacePeng(kLocal, body);
-  MarkLocalMeld(MJ_PENG_MADE, body[5]);
-  LayoutSeat(kLocal);
-  ClearShownOf(ChairToSeat(m_claimOptions[CLAIM_REC_PENG].nChair));
-  OfferOwnKong();
+  ShowPengMade(body);
   return 1;
 }
 
 int MahjongTableBase::DoChi() {
   if (!IsGdiTable()) return 0;
-  const ClaimOption& chi = m_claimOptions[CLAIM_REC_CHI];
-  int lifted[kHandPlaces];
-  std::fill(std::begin(lifted), std::end(lifted), -1);
-  const int n = GetSelectedLocalFaces(lifted);
   int pair[kHandPlaces];
-  std::fill(std::begin(pair), std::end(pair), -1);
-  if (n == 2) {
-    pair[0] = lifted[0], pair[1] = lifted[1];
-  } else if (n == 1 && chi.nCount == 2) {
-    pair[0] = chi.candidates[0], pair[1] = chi.candidates[1];
-  } else {
-    return 0;
-  }
-  int found[kHandPlaces];
-  const int chow = HasChow(pair, chi.nTile, found);
+  const int chow = PickChowPair(pair);
   if (!chow) return 0;
   int body[kBodyInts] = {};
   if (!RequestChi(pair, body)) return 0;
-  m_clock.nPending = OP_NONE;
-  m_clock.bCountdownSound = 0;
-  m_clock.nSecondsLeft = DiscardTime(GetGameInfo());
-  ClearShownOf(0);
-  PlaceChi(kLocal, body);
-  MarkLocalMeld(MJ_CHI_MADE, body[5]);
-  ClearSelectionMarks();
-  LayoutSeat(kLocal);
-  OfferOwnKong();
+  ShowChiMade(body);
   return chow;
 }
 
@@ -184,21 +155,7 @@ int MahjongTableBase::DoExposedKong() {
   int body[kBodyInts] = {}, answer[kAnswerInts] = {0, -1, -1, 0, 0, 0, 0, 0};
   if (!RequestExposedKong(body, answer)) return 0;
   m_clock.nPending = OP_NONE;
-  m_clock.bCountdownSound = 0;
-  m_clock.nSecondsLeft = DiscardTime(GetGameInfo());
-  TurnClockToLocal();
-  PlaceExposedKong(kLocal, body);
-  MarkLocalMeld(MJ_EXPOSED_KONG_MADE, body[5]);
-  TileRecord& drawn = m_places.hands[kLocal][0];
-  drawn.bUsed = 0;
-  LayoutSeat(kLocal);
-  ClearShownOf(ChairToSeat(m_claimOptions[CLAIM_REC_KONG].nChair));
-  ::Sleep(kReplacementPause);
-  drawn.bUsed = 1;
-  drawn.nFace = answer[1];
-  TakeReplacement(answer);
-  OfferNextStep(answer[3]);
-  LayoutSeat(kLocal);
+  ShowExposedKongMade(body, answer, kReplacementPause);
   return 1;
 }
 
