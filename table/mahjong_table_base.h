@@ -573,8 +573,11 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   void ArmTurnTimers();
   // Sends the idle report when the idle count names this client's chair.
   void ReportIdleTurn();
-  // One second of the GDI table's clock: countdown, its sounds and the expiry.
-  void V1TickClock();
+  // One second of the pane's clock (host_timers.cpp): the countdown, or the
+  // idle count while the clock stands.
+  void ClockSecond();
+  // One second of a running turn clock: countdown, its sounds and the expiry.
+  void TickTurnClock();
   // The GDI pane's claim button 1-10; null without the pane or the button.
   virtual HWND V1OperateButton(int button);
   // Steps the local moves of both tables share (local_moves.cpp).

@@ -296,8 +296,6 @@ class MahjongTableGame : public MahjongTableBase {
   // ---- time-outs, host timers and trustee play ----
   void OnTimer(UINT_PTR timerId) override;
   void OnClockExpired() override;
-  // One second of a running turn clock: countdown, its sounds and the expiry.
-  virtual void TickTurnClock();
   // One robot move at most; called on every clock tick while trustee play is on.
   virtual void AutoPlayStep();
   // The operation bar's button of claim number 1 peng, 2 kong, 3 chi, 4 hu,

@@ -1,5 +1,5 @@
-// The GDI table's turn clock: its record, a start without a current frame and
-// the one-second tick.
+// The GDI table's turn clock: its record and a start without a current frame;
+// its one-second tick is the engine table's without the robot.
 #include "client/app/game_app_base.h"
 #include "client/seats/game_info.h"
 #include "client/ui/game_views.h"
@@ -25,14 +25,4 @@ void MahjongTableBase::StartTurnClock() {
   m_clock.nPointTo = 2 * seat;
   m_clock.nSecondsLeft = !info ? 0 : info->IsStateBit100() ? info->GetWord18() : info->GetClaimTimeout();
   if (auto* view = dynamic_cast<CGameTableView*>(GetTableView())) view->StartClock();
-}
-
-// As the engine table's tick, without the robot's step.
-void MahjongTableBase::V1TickClock() {
-  if (GetClockSeconds() <= 0) return;
-  DecClockSeconds();
-  DrawTurnClock();
-  const int left = GetClockSeconds();
-  if (IsCountdownSoundOn() == 1 && left >= 0 && left < 6) PlayWaveResource(29000 + left, 1);
-  if (left == 0) OnClockExpired();
 }
