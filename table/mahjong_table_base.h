@@ -571,6 +571,9 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   UINT_PTR SetTurnTimer(UINT_PTR id, long long seconds);
   // Arms the automatic draw or discard for the player before us (timers 10, 11).
   void ArmTurnTimers();
+  // The table reset's record steps (tile_places.cpp): every place laid out
+  // anew, the wall in use, the clock and the hand marks cleared.
+  void ResetRecords();
   // Sends the idle report when the idle count names this client's chair.
   void ReportIdleTurn();
   // One second of the pane's clock (host_timers.cpp): the countdown, or the

@@ -453,12 +453,5 @@ void MahjongTableBase::InitHandArea() {
 // hidden, and the idle count and the deferred claim are cleared.
 void MahjongTableBase::ResetTable() {
   if (!IsGdiTable()) return;
-  InitWall();
-  SetWallInUse(1);
-  InitHandArea();
-  InitDiscardArea();
-  InitShownArea();
-  InitFlowerArea();
-  InitTurnClock();
-  ClearHandMarks();
+  ResetRecords();
 }
