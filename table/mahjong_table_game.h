@@ -473,7 +473,6 @@ class MahjongTableGame : public MahjongTableBase {
   void LayoutSeat(int seat) override;
   virtual void ShowSeatHand(UINT_PTR parameter);
   void DealHands() override;
-  int GetTileFrame(int tile) override;
 
   // Hand upkeep and restore: the base's bodies, but for the hand writer, the
   // unsorted own hand and the two lookups only this table has.
