@@ -535,7 +535,6 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   int V1IndicatorPlace();
   // The GDI table's fixed cells on the pane's size.
   bool V1SmallScreen();
-  int V1WallSidePortion(int side);
   void V1PlaceDiscards();
   int m_v1Dice[2] = {};
   int m_v1DiceFrame = 0;
@@ -574,6 +573,8 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   // The table reset's record steps (tile_places.cpp): every place laid out
   // anew, the wall in use, the clock and the hand marks cleared.
   void ResetRecords();
+  // The wall portion a screen side shows, -1 for none (wall_display.cpp).
+  int WallSidePortion(int side);
   // Sends the idle report when the idle count names this client's chair.
   void ReportIdleTurn();
   // One second of the pane's clock (host_timers.cpp): the countdown, or the

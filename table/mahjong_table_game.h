@@ -98,16 +98,11 @@ class MahjongTableGame : public MahjongTableBase {
   // ==== wall, dice and the opening, discards and the shown tile
   // (wall_display.cpp, dice_opening.cpp, discards.cpp) ====
   // Wall.
-  void GetWallPortionStacks(int* out) override;
-  int GetWallSideStacks(int side) override;
-  int GetWallSideFirstRecord(int side) override;
   void GetWallSideRect(int side, RECT* out) override;
   void InitWall() override;
   void SetWallInUse(int value) override;
   void RebuildWall() override;
   void DrawWall() override;
-  // The wall portion a screen side shows; -1 for none.
-  virtual int GetWallSidePortion(int side);
   // Dice and the opening.
   virtual void CreateDice();
   virtual void FreeDiceFrames();

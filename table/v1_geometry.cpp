@@ -17,8 +17,6 @@ constexpr int kLargeW = 42, kLargeH = 60;
 // bottom walls, depth between a stack's two tiles.
 constexpr int kSideStep = 13, kSideLength = 22, kTopStep = 17, kDepth = 10;
 constexpr int kClockBox = 65;
-// Portion shown on sides 0-3 of a three-chair table, by local chair.
-constexpr int kThreeChairPortions[3][4] = {{0, 2, 1, 3}, {1, 2, 3, 0}, {3, 2, 0, 1}};
 
 bool ValidSeat(int seat) { return seat >= 0 && seat < kTableSeats; }
 
@@ -107,46 +105,6 @@ int MahjongTableBase::GetMeldRowY(int seat) {
 int MahjongTableBase::GetMeldColumnX(int seat) { return seat == 2 ? GetSeatAreaHeight(2) - 33 : 0; }
 
 // ---- wall
-
-// Only the remainders of even wall sizes have a row; others write nothing.
-void MahjongTableBase::GetWallPortionStacks(int* out) {
-  if (!out) return;
-  const int chairs = GetChairCount(), size = GetWallSize();
-  if ((chairs != 3 && chairs != 4) || size < 0) return;
-  const int q = size / (2 * chairs), r = size % (2 * chairs);
-  static constexpr int kFour[4][4] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 1, 0}, {1, 1, 1, 0}};
-  static constexpr int kThree[3][4] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 0, 1}};
-  if (r % 2 != 0 || r / 2 >= chairs) return;
-  const int* extra = chairs == 4 ? kFour[r / 2] : kThree[r / 2];
-  for (int k = 0; k < 4; ++k) out[k] = chairs == 3 && k == 2 ? 0 : q + extra[k];
-}
-
-int MahjongTableBase::V1WallSidePortion(int side) {
-  if (side < 0 || side > 3) return -1;
-  const int c = LocalChair();
-  if (GetChairCount() == 4) return c >= 0 ? (c + side) % 4 : -1;
-  if (GetChairCount() == 3) return c >= 0 && c < 3 ? kThreeChairPortions[c][side] : -1;
-  return -1;
-}
-
-int MahjongTableBase::GetWallSideStacks(int side) {
-  const int portion = V1WallSidePortion(side);
-  if (portion < 0) return 0;
-  int stacks[4] = {};
-  GetWallPortionStacks(stacks);
-  return stacks[portion];
-}
-
-int MahjongTableBase::GetWallSideFirstRecord(int side) {
-  const int portion = V1WallSidePortion(side);
-  if (portion < 0) return 0;
-  int stacks[4] = {};
-  GetWallPortionStacks(stacks);
-  if (stacks[portion] == 0) return 0;
-  int first = 0;
-  for (int k = 0; k < portion; ++k) first += 2 * stacks[k];
-  return first;
-}
 
 void MahjongTableBase::GetWallSideRect(int side, RECT* out) {
   if (!out) return;
