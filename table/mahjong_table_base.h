@@ -534,7 +534,6 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   void V1PaintIndicatorZoom(CDC* dc);
   int V1IndicatorPlace();
   // The GDI table's fixed cells on the pane's size.
-  bool V1SmallScreen();
   void V1PlaceDiscards();
   int m_v1Dice[2] = {};
   int m_v1DiceFrame = 0;
@@ -573,6 +572,8 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   // The table reset's record steps (tile_places.cpp): every place laid out
   // anew, the wall in use, the clock and the hand marks cleared.
   void ResetRecords();
+  // CGameAppBase::IsSmallScreen, false without the application.
+  bool SmallScreen();
   // The wall portion a screen side shows, -1 for none (wall_display.cpp).
   int WallSidePortion(int side);
   // Sends the idle report when the idle count names this client's chair.

@@ -428,22 +428,14 @@ class MahjongTableGame : public MahjongTableBase {
   TileEntity* GetTileControlEntry(UINT controlId);
   const TileMetrics& Metrics() const { return m_metrics; }
 
-  // Seat areas, centre and information panel.
+  // Seat areas, centre and information panel; the base computes the rest
+  // from these (seat_areas.cpp).
   int GetSeatAreaWidth(int seat) override;
   int GetSeatAreaHeight(int seat) override;
   void GetSeatAreaRect(int seat, RECT* out) override;
-  int GetCentreLift() override;
   int GetCentrePanelWidth() override { return 212; }
   int GetCentrePanelHeight() override { return 120; }
   void GetCentrePanelRect(RECT* out) override;
-  void GetDiceRect(RECT* out) override;
-  void GetInfoPanelRect(RECT* out) override;
-  int GetMeldRowY(int seat) override;
-  int GetMeldColumnX(int seat) override;
-  void InitFlowerArea() override;
-  int CountFlowers(int seat) override;
-  void GetFlowerAreaOrigin(int seat, RECT* out) override;
-  void GetFlowerAreaRect(int seat, RECT* out) override;
   void DrawInfoPanel() override;
   virtual void PlaceLabelMark(int slot, int x, int y, Entity* sprite);
   virtual void SetLabelMark(int seat, int mark);

@@ -1,6 +1,6 @@
-// Where the GDI table puts its seats, centre panel, wall, pools and flower
-// rows on the pane, with the tile cells fixed at the small screen's sizes,
-// and the table's reset that places every record.
+// Where the GDI table puts its seats, centre panel, wall and pools on the
+// pane, with the tile cells fixed at the small screen's sizes, and the
+// table's reset that places every record.
 #include <algorithm>
 #include <cstring>
 
@@ -22,11 +22,6 @@ bool ValidSeat(int seat) { return seat >= 0 && seat < kTableSeats; }
 
 }  // namespace
 
-bool MahjongTableBase::V1SmallScreen() {
-  CGameAppBase* app = GetGameAppBase();
-  return app && app->IsSmallScreen();
-}
-
 int MahjongTableBase::GetSeatAreaWidth(int seat) {
   if (seat >= 0 && seat <= 2) return (GetHandSize() + 2) * 26 + 10;
   if (seat == 3) return GetHandSize() * kLargeW + 12;
@@ -39,15 +34,13 @@ int MahjongTableBase::GetSeatAreaHeight(int seat) {
   return 0;
 }
 
-int MahjongTableBase::GetCentreLift() { return V1SmallScreen() ? 10 : 30; }
-
 // Side seats 10 from the pane's edges, the top one 4 from its top, the own
 // seat ending 4 above its bottom.
 void MahjongTableBase::GetSeatAreaRect(int seat, RECT* out) {
   if (!out || !ValidSeat(seat)) return;
   const int wd = GetTableWidth(), ht = GetTableHeight();
   const int aw = GetSeatAreaWidth(seat), ah = GetSeatAreaHeight(seat);
-  const int g = V1SmallScreen() ? 16 : 10;
+  const int g = SmallScreen() ? 16 : 10;
   RECT r{};
   if (seat == 0 || seat == 2) {
     r.left = seat == 0 ? 10 : wd - 10 - ah;
@@ -71,13 +64,6 @@ void MahjongTableBase::GetCentrePanelRect(RECT* out) {
   out->bottom = out->top + GetCentrePanelHeight();
 }
 
-void MahjongTableBase::GetDiceRect(RECT* out) {
-  if (!out) return;
-  RECT c{};
-  GetCentrePanelRect(&c);
-  *out = RECT{c.left, c.top + 11, c.left + 212, c.top + 11 + 99};
-}
-
 void MahjongTableBase::GetClockRect(RECT* out) {
   if (!out) return;
   RECT c{};
@@ -87,22 +73,6 @@ void MahjongTableBase::GetClockRect(RECT* out) {
   out->right = out->left + kClockBox;
   out->bottom = out->top + kClockBox;
 }
-
-void MahjongTableBase::GetInfoPanelRect(RECT* out) {
-  if (!out) return;
-  RECT c{}, k{};
-  GetCentrePanelRect(&c);
-  GetClockRect(&k);
-  *out = RECT{k.right + (k.left - c.left), c.top, c.right, c.bottom};
-}
-
-int MahjongTableBase::GetMeldRowY(int seat) {
-  if (seat == 1) return 11;
-  if (seat == 3) return (GetSeatAreaHeight(3) - 11 - 25) / 2;
-  return 0;
-}
-
-int MahjongTableBase::GetMeldColumnX(int seat) { return seat == 2 ? GetSeatAreaHeight(2) - 33 : 0; }
 
 // ---- wall
 
@@ -222,7 +192,7 @@ void MahjongTableBase::RebuildWall() {
   }
 }
 
-// ---- pools, shown tiles, flowers and hands
+// ---- pools, shown tiles and hands
 
 // Two rows of ten next to the wall side, and two shifted rows over them.
 void MahjongTableBase::GetDiscardAreaRect(int seat, RECT* out) {
@@ -231,7 +201,7 @@ void MahjongTableBase::GetDiscardAreaRect(int seat, RECT* out) {
   if (!ValidSeat(seat)) return;
   RECT s{};
   GetWallSideRect(seat, &s);
-  const bool small = V1SmallScreen(), four = GetChairCount() == 4;
+  const bool small = SmallScreen(), four = GetChairCount() == 4;
   const int d = small ? 2 : 10, e = small ? 22 : 30;
   RECT r{};
   switch (seat) {
@@ -309,74 +279,6 @@ void MahjongTableBase::GetShownTileRect(int seat, RECT* out) {
     default: left = a.left + (length - kLargeW) / 2, top = a.top - g - kLargeH; break;
   }
   *out = RECT{left, top, left + kLargeW, top + kLargeH};
-}
-
-void MahjongTableBase::InitFlowerArea() {
-  std::memset(m_places.flowers, 0, sizeof m_places.flowers);
-  const int count = std::clamp(GetFlowerCount(), 0, kFlowerPlaces);
-  const int last = count - 1;
-  for (int i = 0; i < count; ++i) {
-    TileRecord* f[4] = {&m_places.flowers[0][i], &m_places.flowers[1][i], &m_places.flowers[2][i],
-                        &m_places.flowers[3][i]};
-    f[0]->nY = 21 * i, f[0]->nZ = 1000 + i;
-    f[1]->nX = 26 * (last - i), f[1]->nZ = 1000 - i;
-    f[2]->nY = 21 * (last - i), f[2]->nZ = 1000 - i;
-    f[3]->nX = 26 * i, f[3]->nZ = 1000 + i;
-    for (int v = 0; v < 4; ++v) f[v]->nSeat = v;
-  }
-}
-
-int MahjongTableBase::CountFlowers(int seat) {
-  if (!ValidSeat(seat)) return 0;
-  const int count = std::clamp(GetFlowerCount(), 0, kFlowerPlaces);
-  int n = 0;
-  for (int i = 0; i < count; ++i) n += m_places.flowers[seat][i].bUsed ? 1 : 0;
-  return n;
-}
-
-void MahjongTableBase::GetFlowerAreaOrigin(int seat, RECT* out) {
-  if (!out || !ValidSeat(seat)) return;
-  RECT s{}, d{}, r{};
-  GetSeatAreaRect(seat, &s);
-  const int f = GetFlowerCount();
-  const bool small = V1SmallScreen();
-  switch (seat) {
-    case 0:
-      r.left = s.right, r.right = s.right + 33;
-      if (small) GetDiscardAreaRect(1, &d);
-      r.top = !small ? s.top : GetChairCount() == 4 ? d.top : s.top + 21;
-      r.bottom = r.top + 21 * f + 11;
-      break;
-    case 1:
-      if (small) GetDiscardAreaRect(2, &d);
-      r.right = small ? d.right : s.right, r.left = r.right - 26 * f;
-      r.top = s.bottom, r.bottom = r.top + 11 + 25;
-      break;
-    case 2:
-      r.left = s.left - 33, r.right = s.left;
-      if (small) GetDiscardAreaRect(3, &d);
-      r.bottom = small ? d.bottom : s.bottom, r.top = r.bottom - 21 * f - 11;
-      break;
-    default:
-      if (small) GetDiscardAreaRect(0, &d);
-      r.left = small ? d.left : s.left, r.right = r.left + 26 * f;
-      r.bottom = s.top, r.top = r.bottom - 11 - 25;
-      break;
-  }
-  *out = r;
-}
-
-void MahjongTableBase::GetFlowerAreaRect(int seat, RECT* out) {
-  if (!out || !ValidSeat(seat)) return;
-  RECT o{};
-  GetFlowerAreaOrigin(seat, &o);
-  const int f = GetFlowerCount(), n = CountFlowers(seat);
-  switch (seat) {
-    case 0: *out = RECT{o.left, o.top, o.right, o.top + 21 * n + 11}; break;
-    case 1: *out = RECT{o.left + 26 * (f - n), o.top, o.right, o.bottom}; break;
-    case 2: *out = RECT{o.left, o.top + 21 * (f - n), o.right, o.bottom}; break;
-    default: *out = RECT{o.left, o.top, o.left + 26 * n, o.bottom}; break;
-  }
 }
 
 // The local standing tiles lie at the area's top: the painter sets a tile at
