@@ -308,16 +308,10 @@ class MahjongTableGame : public MahjongTableBase {
   // The trustee mark's colour cycling: a timed action's callback.
   static INT TrusteeMarkRecolourTick(Entity* target, ActionHeader* header, World* world, DWORD now);
 
-  // ---- the turn clock (turn_clock.cpp) ----
-  int IsCountdownSoundOn() override;
-  int IsClaimWindowOpen() override;
+  // ---- the turn clock (turn_clock.cpp; its record's plain accessors and its
+  // box are the base's) ----
   int GetClockSize() override { return kClockSize; }
-  int GetClockSeconds() override;
-  void SetClockSeconds(int seconds) override;
-  void DecClockSeconds() override;
-  int GetPendingOperation() override;
   void SetPendingOperation(int operation) override;
-  void GetClockRect(RECT* out) override;
   void InitTurnClock() override;
   void QX_MoveClockHand(int from, int to) override;
   int QX_GetPointTo() override;

@@ -1,16 +1,11 @@
-// The GDI table's turn clock: its record and a start without a current frame;
-// its one-second tick is the engine table's without the robot.
+// The GDI table's turn clock: its hand and pending operation without checks or
+// refreshes, and a start without a current frame; its one-second tick is the
+// engine table's without the robot.
 #include "client/app/game_app_base.h"
 #include "client/seats/game_info.h"
 #include "client/ui/game_views.h"
 #include "table/mahjong_table_base.h"
 
-int MahjongTableBase::IsCountdownSoundOn() { return m_clock.bCountdownSound; }
-int MahjongTableBase::IsClaimWindowOpen() { return m_clock.bClaimWindow; }
-int MahjongTableBase::GetClockSeconds() { return m_clock.nSecondsLeft; }
-void MahjongTableBase::SetClockSeconds(int seconds) { m_clock.nSecondsLeft = seconds; }
-void MahjongTableBase::DecClockSeconds() { --m_clock.nSecondsLeft; }
-int MahjongTableBase::GetPendingOperation() { return m_clock.nPending; }
 // The GDI table has no tile controls to refresh.
 void MahjongTableBase::SetPendingOperation(int operation) { m_clock.nPending = operation; }
 int MahjongTableBase::QX_GetPointTo() { return m_clock.nPointTo; }

@@ -16,7 +16,6 @@ constexpr int kLargeW = 42, kLargeH = 60;
 // Wall: stack step and tile length of the side walls, step of the top and
 // bottom walls, depth between a stack's two tiles.
 constexpr int kSideStep = 13, kSideLength = 22, kTopStep = 17, kDepth = 10;
-constexpr int kClockBox = 65;
 
 bool ValidSeat(int seat) { return seat >= 0 && seat < kTableSeats; }
 
@@ -62,16 +61,6 @@ void MahjongTableBase::GetCentrePanelRect(RECT* out) {
   out->top = GetTableHeight() / 2 - GetCentrePanelHeight() / 2 - GetCentreLift();
   out->right = out->left + GetCentrePanelWidth();
   out->bottom = out->top + GetCentrePanelHeight();
-}
-
-void MahjongTableBase::GetClockRect(RECT* out) {
-  if (!out) return;
-  RECT c{};
-  GetCentrePanelRect(&c);
-  out->left = c.left + 10;
-  out->top = c.top + (c.bottom - c.top - kClockBox) / 2;
-  out->right = out->left + kClockBox;
-  out->bottom = out->top + kClockBox;
 }
 
 // ---- wall
