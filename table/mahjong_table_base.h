@@ -576,6 +576,8 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   bool SmallScreen();
   // The wall portion a screen side shows, -1 for none (wall_display.cpp).
   int WallSidePortion(int side);
+  // RebuildWall's steps, which the GDI table takes only while it is the table.
+  void RebuildWallRecords();
   // Sends the idle report when the idle count names this client's chair.
   void ReportIdleTurn();
   // One second of the pane's clock (host_timers.cpp): the countdown, or the

@@ -100,7 +100,6 @@ class MahjongTableGame : public MahjongTableBase {
   // Wall.
   void GetWallSideRect(int side, RECT* out) override;
   void InitWall() override;
-  void SetWallInUse(int value) override;
   void RebuildWall() override;
   void DrawWall() override;
   // Dice and the opening.

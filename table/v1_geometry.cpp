@@ -4,10 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "client/app/game_app.h"
 #include "client/seats/game_info.h"
-#include "engine/core/engine_log.h"
-#include "rules/logic_utils.h"
 #include "table/mahjong_table_base.h"
 
 namespace {
@@ -130,55 +127,8 @@ void MahjongTableBase::InitWall() {
   }
 }
 
-void MahjongTableBase::SetWallInUse(int value) {
-  const int size = std::clamp(GetWallSize(), 0, kWallPlaces);
-  for (int i = 0; i < size; ++i) m_places.wall[i].bUsed = value;
-}
-
-// The server's counters say how far each end of the wall has been drawn; a
-// value that cannot address the wall is logged and its step skipped.
 void MahjongTableBase::RebuildWall() {
-  if (!IsGdiTable()) return;
-  CGameInfo* info = GetGameInfo();
-  const int size = std::min(GetWallSize(), kWallPlaces);
-  if (!info || size < 1) return;
-  const int indicator = info->GetJokerIndicator();
-  if (info->HasIndicatorTile()) {
-    const int tile = info->GetIndicatorTile();
-    if (indicator < 0 || indicator >= size || tile < 0 || tile > kMaxTileId) {
-      WriteLog("牌墙恢复错误:翻牌位置%d或翻牌%d无效", indicator, tile);
-    } else {
-      m_places.wall[indicator].nShow = SHOW_FACE;
-      m_places.wall[indicator].nFace = tile;
-    }
-  }
-  const int start = info->GetWallStart();
-  if (start < 0 || start >= size) {
-    WriteLog("牌墙恢复错误:起牌位置%d无效", start);
-    return;
-  }
-  // The tail counter counts the skipped indicator too; the step bound keeps
-  // a counter that jumps past word 37 from running on.
-  const int tail = info->GetWord37();
-  int counter = 0, skipped = 0;
-  for (int step = 0; step < std::clamp(tail, 0, size) && counter < tail; ++step) {
-    const int index = NextTailDrawIndex(start, indicator, size, &counter, &skipped);
-    if (index < 0 || index >= size) {
-      WriteLog("牌墙恢复错误:牌尾位置%d无效", index);
-      break;
-    }
-    m_places.wall[index].bUsed = 0;
-  }
-  const int head = info->GetWord38();
-  if (head < 0 || head >= size) {
-    WriteLog("牌墙恢复错误:牌头位置%d无效", head);
-    return;
-  }
-  for (int i = 0; i < size; ++i) {
-    const int index = (start + i) % size;
-    if (index == head) break;
-    m_places.wall[index].bUsed = 0;
-  }
+  if (IsGdiTable()) RebuildWallRecords();
 }
 
 // ---- pools, shown tiles and hands

@@ -159,14 +159,16 @@ void MahjongTableGame::InitWall() {
   }
 }
 
-void MahjongTableGame::SetWallInUse(int value) {
+// ---- both tables: which records are still in the wall ----
+
+void MahjongTableBase::SetWallInUse(int value) {
   const int size = std::clamp(GetWallSize(), 0, kWallPlaces);
   for (int i = 0; i < size; ++i) m_places.wall[i].bUsed = value;
 }
 
 // The server's counters say how far each end of the wall has been drawn; a
 // value that cannot address the wall is logged and its step skipped.
-void MahjongTableGame::RebuildWall() {
+void MahjongTableBase::RebuildWallRecords() {
   CGameInfo* info = GetGameInfo();
   const int size = std::min(GetWallSize(), kWallPlaces);
   if (!info || size < 1) return;
@@ -209,6 +211,10 @@ void MahjongTableGame::RebuildWall() {
     m_places.wall[index].bUsed = 0;
   }
 }
+
+// ---- the engine table's wall sprites ----
+
+void MahjongTableGame::RebuildWall() { RebuildWallRecords(); }
 
 void MahjongTableGame::DrawWall() {
   const WallSizes z = SizesOf(m_metrics);
