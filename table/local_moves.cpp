@@ -191,7 +191,11 @@ void MahjongTableGame::FinishDiscardDisplay() {
 
 // ---- flowers ----
 
-int MahjongTableGame::DoReplaceFlower(int index) {
+int MahjongTableGame::DoReplaceFlower(int index) { return ReplaceFlower(index, false); }
+
+// The GDI table stores the pending operation directly, without the engine
+// table's refresh.
+int MahjongTableBase::ReplaceFlower(int index, bool storePending) {
   if (index < 0 || index >= std::min(GetHandSize(), kHandPlaces)) return 0;
   const int tile = m_places.hands[kLocal][index].nFace;
   PlayNamedSound(kLocal, ClaimSoundName(kVoiceFlower));
@@ -199,7 +203,10 @@ int MahjongTableGame::DoReplaceFlower(int index) {
   if (!RequestFlowerReplace(tile, answer)) return 0;
   CGameInfo* info = GetGameInfo();
   HideOperateBar(0);
-  SetPendingOperation(OP_NONE);
+  if (storePending)
+    m_clock.nPending = OP_NONE;
+  else
+    SetPendingOperation(OP_NONE);
   m_clock.bCountdownSound = 0;
   m_clock.nSecondsLeft = DiscardTime(info);
   TurnClockToLocal();

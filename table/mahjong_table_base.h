@@ -594,6 +594,9 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   void ShowPengMade(const int* body);
   void ShowChiMade(const int* body);
   void ShowExposedKongMade(const int* body, const int* answer, DWORD pauseMs);
+  // The flower at the local hand's index goes to the flower row and its
+  // replacement stands in the drawn-tile place; 1 with a replacement.
+  int ReplaceFlower(int index, bool storePending);
   void TakeReplacement(const int* answer);
   void FinishOwnKong(int id, const int* body, const int* answer);
   void OfferNextStep(int claimFlags);

@@ -15,12 +15,11 @@
 namespace {
 
 constexpr int kLocal = 3;
-constexpr int kLocalDirection = 6, kAfterLocalDirection = 4;
+constexpr int kLocalDirection = 6;
 constexpr int kAnswerInts = 8, kBodyInts = 16, kCallInts = 12;
 constexpr int kMayWin = 8;  // claim flag bit: the chair may win on the tile
 constexpr DWORD kRetryPause = 500, kReplacementPause = 200;
-constexpr UINT kWaveToDiscards = 29104;
-constexpr int kVoicePeng = 0, kVoiceChi = 8, kVoiceHu = 10, kVoiceFlower = 12;
+constexpr int kVoicePeng = 0, kVoiceChi = 8, kVoiceHu = 10;
 // The GDI pane's claim buttons by number: 1 peng, 2 kong, 3 chi, 4 hu, 5 pass, 6-10 the further ones.
 constexpr int kButtonIds[] = {0, 1813, 1812, 1814, 1811, 1810, 1815, 1816, 1817, 1818, 1819};
 
@@ -232,41 +231,7 @@ int MahjongTableBase::DoDraw() {
   return 1;
 }
 
-int MahjongTableBase::DoReplaceFlower(int index) {
-  if (!IsGdiTable()) return 0;
-  if (index < 0 || index >= std::min(GetHandSize(), kHandPlaces)) return 0;
-  const int tile = m_places.hands[kLocal][index].nFace;
-  PlayNamedSound(kLocal, ClaimSoundName(kVoiceFlower));
-  int answer[kAnswerInts] = {0, -1, -1, 0, 0, 0, 0, 0};
-  if (!RequestFlowerReplace(tile, answer)) return 0;
-  CGameInfo* info = GetGameInfo();
-  HideOperateBar(0);
-  m_clock.nPending = OP_NONE;
-  m_clock.bCountdownSound = 0;
-  m_clock.nSecondsLeft = DiscardTime(info);
-  TurnClockToLocal();
-  PlayWaveResource(kWaveToDiscards, 0x11);
-  AddFlower(kLocal, tile);
-  DrawFlowers(kLocal);
-  ClearSelectionMarks();
-  RemoveHandTile(kLocal, tile);
-  SortDrawnTileIn(kLocal);
-  LayoutSeat(kLocal);
-  if (answer[1] == -1 || !TileFits("补花", answer[1])) {
-    // No replacement: the turn passes on.
-    m_clock.nSecondsLeft = ClaimTime(info);
-    QX_MoveClockHand(kLocalDirection, kAfterLocalDirection);
-    return 0;
-  }
-  ::Sleep(kReplacementPause);
-  TileRecord& drawn = m_places.hands[kLocal][0];
-  drawn.nFace = answer[1];
-  drawn.bStand = drawn.bUsed = 1;
-  TakeReplacement(answer);
-  OfferNextStep(answer[3]);
-  LayoutSeat(kLocal);
-  return 1;
-}
+int MahjongTableBase::DoReplaceFlower(int index) { return IsGdiTable() ? ReplaceFlower(index, true) : 0; }
 
 // ---- the clock's expiry ----
 
