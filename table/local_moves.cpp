@@ -262,14 +262,21 @@ void MahjongTableBase::FinishOwnKong(int id, const int* body, const int* answer)
   LayoutSeat(kLocal);
 }
 
-int MahjongTableGame::DoConcealedKong(int tile) {
+int MahjongTableGame::DoConcealedKong(int tile) { return MakeConcealedKong(tile, false); }
+
+// The GDI table stores the pending operation directly, without the engine
+// table's refresh.
+int MahjongTableBase::MakeConcealedKong(int tile, bool storePending) {
   WaitCursor wait;
   int body[kBodyInts] = {}, answer[kAnswerInts] = {0, -1, -1, 0, 0, 0, 0, 0};
   if (!RequestConcealedKong(tile, body, answer)) {
     OnCmdKong();  // leaves the kong choice
     return 0;
   }
-  SetPendingOperation(OP_NONE);
+  if (storePending)
+    m_clock.nPending = OP_NONE;
+  else
+    SetPendingOperation(OP_NONE);
   m_clock.nSecondsLeft += 3;
   m_clock.bCountdownSound = 0;
   PlaceConcealedKong(kLocal, body);

@@ -597,6 +597,8 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   // The flower at the local hand's index goes to the flower row and its
   // replacement stands in the drawn-tile place; 1 with a replacement.
   int ReplaceFlower(int index, bool storePending);
+  // The local concealed kong of tile; 1 once it is made.
+  int MakeConcealedKong(int tile, bool storePending);
   void TakeReplacement(const int* answer);
   void FinishOwnKong(int id, const int* body, const int* answer);
   void OfferNextStep(int claimFlags);

@@ -158,21 +158,7 @@ int MahjongTableBase::DoExposedKong() {
   return 1;
 }
 
-int MahjongTableBase::DoConcealedKong(int tile) {
-  if (!IsGdiTable()) return 0;
-  WaitCursor wait;
-  int body[kBodyInts] = {}, answer[kAnswerInts] = {0, -1, -1, 0, 0, 0, 0, 0};
-  if (!RequestConcealedKong(tile, body, answer)) {
-    OnCmdKong();  // leaves the kong choice
-    return 0;
-  }
-  m_clock.nPending = OP_NONE;
-  m_clock.nSecondsLeft += 3;
-  m_clock.bCountdownSound = 0;
-  PlaceConcealedKong(kLocal, body);
-  FinishOwnKong(MJ_CONCEALED_KONG_MADE, body, answer);
-  return 1;
-}
+int MahjongTableBase::DoConcealedKong(int tile) { return IsGdiTable() ? MakeConcealedKong(tile, true) : 0; }
 
 // A kong another player may rob waits out the claim window before it is made;
 // the robbers' time is then spent, so it earns no extra seconds.
