@@ -15,10 +15,6 @@ bool LookOn() {
   CGameAppBase* app = GetGameAppBase();
   return app && app->IsLookOn();
 }
-bool SmallScreen() {
-  CGameAppBase* app = GetGameAppBase();
-  return app && app->IsSmallScreen();
-}
 }  // namespace
 
 // A fresh set object each time, so a bar handed it sees new pictures and

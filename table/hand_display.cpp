@@ -106,7 +106,8 @@ void MahjongTableGame::InitHandArea() {
   }
 }
 
-int MahjongTableGame::GetTileFrame(int tile) {
+// Both tables' face strips hold the frames in this order.
+int MahjongTableBase::GetTileFrame(int tile) {
   if (tile < 0) return 0;  // never a negative source x
   if (tile < 36) return tile % 9;
   if (tile < 72) return 9 + tile % 9;

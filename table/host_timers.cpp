@@ -35,14 +35,7 @@ void MahjongTableGame::OnTimer(UINT_PTR id) {
   }
   if (id < kFirstClockId || !app || id != app->GetTableTimerID()) return;
 
-  const int seconds = GetClockSeconds();
-  if (seconds > 0) {
-    m_nIdleTicks = 0;
-    TickTurnClock();
-  } else if (seconds == 0) {
-    ++m_nIdleTicks;
-    ReportIdleTurn();
-  }
+  ClockSecond();
   if (m_nTrustee >= 3) AutoPlayStep();
 }
 
@@ -73,7 +66,20 @@ void MahjongTableBase::ReportIdleTurn() {
   if (auto* connection = dynamic_cast<CMJGameConnection*>(app->GetConnection())) connection->ReportIdle();
 }
 
-void MahjongTableGame::TickTurnClock() {
+// Both tables' clock second: the countdown while it runs, else the idle count
+// and its report.
+void MahjongTableBase::ClockSecond() {
+  const int seconds = GetClockSeconds();
+  if (seconds > 0) {
+    m_nIdleTicks = 0;
+    TickTurnClock();
+  } else if (seconds == 0) {
+    ++m_nIdleTicks;
+    ReportIdleTurn();
+  }
+}
+
+void MahjongTableBase::TickTurnClock() {
   if (GetClockSeconds() <= 0) return;
   DecClockSeconds();
   DrawTurnClock();

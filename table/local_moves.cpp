@@ -191,7 +191,11 @@ void MahjongTableGame::FinishDiscardDisplay() {
 
 // ---- flowers ----
 
-int MahjongTableGame::DoReplaceFlower(int index) {
+int MahjongTableGame::DoReplaceFlower(int index) { return ReplaceFlower(index, false); }
+
+// The GDI table stores the pending operation directly, without the engine
+// table's refresh.
+int MahjongTableBase::ReplaceFlower(int index, bool storePending) {
   if (index < 0 || index >= std::min(GetHandSize(), kHandPlaces)) return 0;
   const int tile = m_places.hands[kLocal][index].nFace;
   PlayNamedSound(kLocal, ClaimSoundName(kVoiceFlower));
@@ -199,7 +203,10 @@ int MahjongTableGame::DoReplaceFlower(int index) {
   if (!RequestFlowerReplace(tile, answer)) return 0;
   CGameInfo* info = GetGameInfo();
   HideOperateBar(0);
-  SetPendingOperation(OP_NONE);
+  if (storePending)
+    m_clock.nPending = OP_NONE;
+  else
+    SetPendingOperation(OP_NONE);
   m_clock.bCountdownSound = 0;
   m_clock.nSecondsLeft = DiscardTime(info);
   TurnClockToLocal();
@@ -255,14 +262,21 @@ void MahjongTableBase::FinishOwnKong(int id, const int* body, const int* answer)
   LayoutSeat(kLocal);
 }
 
-int MahjongTableGame::DoConcealedKong(int tile) {
+int MahjongTableGame::DoConcealedKong(int tile) { return MakeConcealedKong(tile, false); }
+
+// The GDI table stores the pending operation directly, without the engine
+// table's refresh.
+int MahjongTableBase::MakeConcealedKong(int tile, bool storePending) {
   WaitCursor wait;
   int body[kBodyInts] = {}, answer[kAnswerInts] = {0, -1, -1, 0, 0, 0, 0, 0};
   if (!RequestConcealedKong(tile, body, answer)) {
     OnCmdKong();  // leaves the kong choice
     return 0;
   }
-  SetPendingOperation(OP_NONE);
+  if (storePending)
+    m_clock.nPending = OP_NONE;
+  else
+    SetPendingOperation(OP_NONE);
   m_clock.nSecondsLeft += 3;
   m_clock.bCountdownSound = 0;
   PlaceConcealedKong(kLocal, body);
@@ -313,20 +327,7 @@ int MahjongTableGame::DoExposedKong() {
   if (reply != MJ_RESULT_OK) return 0;
   m_bDeferredClaim = 0;
   SetPendingOperation(OP_NONE);
-  m_clock.bCountdownSound = 0;
-  m_clock.nSecondsLeft = DiscardTime(GetGameInfo());
-  TurnClockToLocal();
-  PlaceExposedKong(kLocal, body);
-  MarkLocalMeld(MJ_EXPOSED_KONG_MADE, body[5]);
-  TileRecord& drawn = m_places.hands[kLocal][0];
-  drawn.bUsed = 0;
-  LayoutSeat(kLocal);
-  ClearShownOf(ChairToSeat(m_claimOptions[CLAIM_REC_KONG].nChair));
-  drawn.bUsed = 1;
-  drawn.nFace = answer[1];
-  TakeReplacement(answer);
-  OfferNextStep(answer[3]);
-  LayoutSeat(kLocal);
+  ShowExposedKongMade(body, answer, 0);
   return 1;
 }
 
@@ -338,6 +339,46 @@ int MahjongTableGame::DoPeng() {
   if (reply == MJ_RESULT_WAIT) return HoldClaim(OP_PENG);
   if (reply != MJ_RESULT_OK) return 0;
   m_bDeferredClaim = 0;
+  ShowPengMade(body);
+  return 1;
+}
+
+int MahjongTableGame::DoChi() {
+  int pair[kHandPlaces];
+  const int chow = PickChowPair(pair);
+  if (!chow) return 0;
+  int body[kBodyInts] = {};
+  const int reply = RequestChiEx(pair, body);
+  if (reply == MJ_RESULT_WAIT) return HoldClaim(OP_CHI);
+  if (reply != MJ_RESULT_OK) return 0;
+  HideOperateBar(0);
+  m_bDeferredClaim = 0;
+  ShowChiMade(body);
+  return chow;
+}
+
+// ---- what both tables show once the server says yes ----
+
+// Two lifted tiles, or one lifted while the chi option has exactly two
+// candidates; answers the chow test, 0 when there is no pair or no chow.
+int MahjongTableBase::PickChowPair(int* pair) {
+  const ClaimOption& chi = m_claimOptions[CLAIM_REC_CHI];
+  int lifted[kHandPlaces];
+  std::fill(std::begin(lifted), std::end(lifted), -1);
+  const int n = GetSelectedLocalFaces(lifted);
+  std::fill(pair, pair + kHandPlaces, -1);
+  if (n == 2) {
+    pair[0] = lifted[0], pair[1] = lifted[1];
+  } else if (n == 1 && chi.nCount == 2) {
+    pair[0] = chi.candidates[0], pair[1] = chi.candidates[1];
+  } else {
+    return 0;
+  }
+  int found[kHandPlaces];
+  return HasChow(pair, chi.nTile, found);
+}
+
+void MahjongTableBase::ShowPengMade(const int* body) {
   m_clock.nPending = OP_NONE;
   m_clock.bCountdownSound = 0;
   m_clock.nSecondsLeft = DiscardTime(GetGameInfo());
@@ -347,32 +388,10 @@ int MahjongTableGame::DoPeng() {
   LayoutSeat(kLocal);
   ClearShownOf(ChairToSeat(m_claimOptions[CLAIM_REC_PENG].nChair));
   OfferOwnKong();
-  return 1;
 }
 
-int MahjongTableGame::DoChi() {
-  const ClaimOption& chi = m_claimOptions[CLAIM_REC_CHI];
-  int lifted[kHandPlaces];
-  std::fill(std::begin(lifted), std::end(lifted), -1);
-  const int n = GetSelectedLocalFaces(lifted);
-  int pair[kHandPlaces];
-  std::fill(std::begin(pair), std::end(pair), -1);
-  if (n == 2) {
-    pair[0] = lifted[0], pair[1] = lifted[1];
-  } else if (n == 1 && chi.nCount == 2) {
-    pair[0] = chi.candidates[0], pair[1] = chi.candidates[1];
-  } else {
-    return 0;
-  }
-  int found[kHandPlaces];
-  const int chow = HasChow(pair, chi.nTile, found);
-  if (!chow) return 0;
-  int body[kBodyInts] = {};
-  const int reply = RequestChiEx(pair, body);
-  if (reply == MJ_RESULT_WAIT) return HoldClaim(OP_CHI);
-  if (reply != MJ_RESULT_OK) return 0;
-  HideOperateBar(0);
-  m_bDeferredClaim = 0;
+// After the discard of view position 0 the clock hand already points here.
+void MahjongTableBase::ShowChiMade(const int* body) {
   m_clock.nPending = OP_NONE;
   m_clock.bCountdownSound = 0;
   m_clock.nSecondsLeft = DiscardTime(GetGameInfo());
@@ -382,7 +401,26 @@ int MahjongTableGame::DoChi() {
   ClearSelectionMarks();
   LayoutSeat(kLocal);
   OfferOwnKong();
-  return chow;
+}
+
+// The pending operation is the caller's; pauseMs > 0 holds the UI thread
+// between the meld and its replacement tile.
+void MahjongTableBase::ShowExposedKongMade(const int* body, const int* answer, DWORD pauseMs) {
+  m_clock.bCountdownSound = 0;
+  m_clock.nSecondsLeft = DiscardTime(GetGameInfo());
+  TurnClockToLocal();
+  PlaceExposedKong(kLocal, body);
+  MarkLocalMeld(MJ_EXPOSED_KONG_MADE, body[5]);
+  TileRecord& drawn = m_places.hands[kLocal][0];
+  drawn.bUsed = 0;
+  LayoutSeat(kLocal);
+  ClearShownOf(ChairToSeat(m_claimOptions[CLAIM_REC_KONG].nChair));
+  if (pauseMs > 0) ::Sleep(pauseMs);
+  drawn.bUsed = 1;
+  drawn.nFace = answer[1];
+  TakeReplacement(answer);
+  OfferNextStep(answer[3]);
+  LayoutSeat(kLocal);
 }
 
 // ---- offers after a new tile ----

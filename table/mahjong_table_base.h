@@ -534,8 +534,6 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   void V1PaintIndicatorZoom(CDC* dc);
   int V1IndicatorPlace();
   // The GDI table's fixed cells on the pane's size.
-  bool V1SmallScreen();
-  int V1WallSidePortion(int side);
   void V1PlaceDiscards();
   int m_v1Dice[2] = {};
   int m_v1DiceFrame = 0;
@@ -571,13 +569,36 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   UINT_PTR SetTurnTimer(UINT_PTR id, long long seconds);
   // Arms the automatic draw or discard for the player before us (timers 10, 11).
   void ArmTurnTimers();
+  // The table reset's record steps (tile_places.cpp): every place laid out
+  // anew, the wall in use, the clock and the hand marks cleared.
+  void ResetRecords();
+  // CGameAppBase::IsSmallScreen, false without the application.
+  bool SmallScreen();
+  // The wall portion a screen side shows, -1 for none (wall_display.cpp).
+  int WallSidePortion(int side);
+  // RebuildWall's steps, which the GDI table takes only while it is the table.
+  void RebuildWallRecords();
   // Sends the idle report when the idle count names this client's chair.
   void ReportIdleTurn();
-  // One second of the GDI table's clock: countdown, its sounds and the expiry.
-  void V1TickClock();
+  // One second of the pane's clock (host_timers.cpp): the countdown, or the
+  // idle count while the clock stands.
+  void ClockSecond();
+  // One second of a running turn clock: countdown, its sounds and the expiry.
+  void TickTurnClock();
   // The GDI pane's claim button 1-10; null without the pane or the button.
   virtual HWND V1OperateButton(int button);
   // Steps the local moves of both tables share (local_moves.cpp).
+  int PickChowPair(int* pair);  // pair: kHandPlaces entries
+  // A claim the server has made: the clock, the meld, the discarder's shown
+  // place and the next offers.
+  void ShowPengMade(const int* body);
+  void ShowChiMade(const int* body);
+  void ShowExposedKongMade(const int* body, const int* answer, DWORD pauseMs);
+  // The flower at the local hand's index goes to the flower row and its
+  // replacement stands in the drawn-tile place; 1 with a replacement.
+  int ReplaceFlower(int index, bool storePending);
+  // The local concealed kong of tile; 1 once it is made.
+  int MakeConcealedKong(int tile, bool storePending);
   void TakeReplacement(const int* answer);
   void FinishOwnKong(int id, const int* body, const int* answer);
   void OfferNextStep(int claimFlags);

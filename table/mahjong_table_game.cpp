@@ -89,14 +89,7 @@ void MahjongTableGame::OnSize() {
 void MahjongTableGame::ResetTable() {
   FlushEntityRemovals();
   HideAllTileEntities();
-  InitWall();
-  SetWallInUse(1);
-  InitHandArea();
-  InitDiscardArea();
-  InitShownArea();
-  InitFlowerArea();
-  InitTurnClock();
-  ClearHandMarks();
+  ResetRecords();
 }
 
 void MahjongTableGame::HideAllTileEntities() {

@@ -98,16 +98,10 @@ class MahjongTableGame : public MahjongTableBase {
   // ==== wall, dice and the opening, discards and the shown tile
   // (wall_display.cpp, dice_opening.cpp, discards.cpp) ====
   // Wall.
-  void GetWallPortionStacks(int* out) override;
-  int GetWallSideStacks(int side) override;
-  int GetWallSideFirstRecord(int side) override;
   void GetWallSideRect(int side, RECT* out) override;
   void InitWall() override;
-  void SetWallInUse(int value) override;
   void RebuildWall() override;
   void DrawWall() override;
-  // The wall portion a screen side shows; -1 for none.
-  virtual int GetWallSidePortion(int side);
   // Dice and the opening.
   virtual void CreateDice();
   virtual void FreeDiceFrames();
@@ -296,8 +290,6 @@ class MahjongTableGame : public MahjongTableBase {
   // ---- time-outs, host timers and trustee play ----
   void OnTimer(UINT_PTR timerId) override;
   void OnClockExpired() override;
-  // One second of a running turn clock: countdown, its sounds and the expiry.
-  virtual void TickTurnClock();
   // One robot move at most; called on every clock tick while trustee play is on.
   virtual void AutoPlayStep();
   // The operation bar's button of claim number 1 peng, 2 kong, 3 chi, 4 hu,
@@ -315,16 +307,10 @@ class MahjongTableGame : public MahjongTableBase {
   // The trustee mark's colour cycling: a timed action's callback.
   static INT TrusteeMarkRecolourTick(Entity* target, ActionHeader* header, World* world, DWORD now);
 
-  // ---- the turn clock (turn_clock.cpp) ----
-  int IsCountdownSoundOn() override;
-  int IsClaimWindowOpen() override;
+  // ---- the turn clock (turn_clock.cpp; its record's plain accessors and its
+  // box are the base's) ----
   int GetClockSize() override { return kClockSize; }
-  int GetClockSeconds() override;
-  void SetClockSeconds(int seconds) override;
-  void DecClockSeconds() override;
-  int GetPendingOperation() override;
   void SetPendingOperation(int operation) override;
-  void GetClockRect(RECT* out) override;
   void InitTurnClock() override;
   void QX_MoveClockHand(int from, int to) override;
   int QX_GetPointTo() override;
@@ -435,22 +421,14 @@ class MahjongTableGame : public MahjongTableBase {
   TileEntity* GetTileControlEntry(UINT controlId);
   const TileMetrics& Metrics() const { return m_metrics; }
 
-  // Seat areas, centre and information panel.
+  // Seat areas, centre and information panel; the base computes the rest
+  // from these (seat_areas.cpp).
   int GetSeatAreaWidth(int seat) override;
   int GetSeatAreaHeight(int seat) override;
   void GetSeatAreaRect(int seat, RECT* out) override;
-  int GetCentreLift() override;
   int GetCentrePanelWidth() override { return 212; }
   int GetCentrePanelHeight() override { return 120; }
   void GetCentrePanelRect(RECT* out) override;
-  void GetDiceRect(RECT* out) override;
-  void GetInfoPanelRect(RECT* out) override;
-  int GetMeldRowY(int seat) override;
-  int GetMeldColumnX(int seat) override;
-  void InitFlowerArea() override;
-  int CountFlowers(int seat) override;
-  void GetFlowerAreaOrigin(int seat, RECT* out) override;
-  void GetFlowerAreaRect(int seat, RECT* out) override;
   void DrawInfoPanel() override;
   virtual void PlaceLabelMark(int slot, int x, int y, Entity* sprite);
   virtual void SetLabelMark(int seat, int mark);
@@ -475,7 +453,6 @@ class MahjongTableGame : public MahjongTableBase {
   void LayoutSeat(int seat) override;
   virtual void ShowSeatHand(UINT_PTR parameter);
   void DealHands() override;
-  int GetTileFrame(int tile) override;
 
   // Hand upkeep and restore: the base's bodies, but for the hand writer, the
   // unsorted own hand and the two lookups only this table has.

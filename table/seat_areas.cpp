@@ -38,11 +38,6 @@ int MahjongTableGame::GetSeatAreaHeight(int seat) {
   return 0;
 }
 
-int MahjongTableGame::GetCentreLift() {
-  CGameAppBase* app = GetGameAppBase();
-  return app && app->IsSmallScreen() ? 10 : 30;
-}
-
 void MahjongTableGame::GetSeatAreaRect(int seat, RECT* out) {
   if (!out || !ValidSeat(seat)) return;
   const int wd = GetWorldWidth(), ht = GetWorldHeight();
@@ -84,14 +79,23 @@ void MahjongTableGame::GetCentrePanelRect(RECT* out) {
   out->bottom = out->top + GetCentrePanelHeight();
 }
 
-void MahjongTableGame::GetDiceRect(RECT* out) {
+// ---- both tables: what follows from the areas and the centre panel ----
+
+bool MahjongTableBase::SmallScreen() {
+  CGameAppBase* app = GetGameAppBase();
+  return app && app->IsSmallScreen();
+}
+
+int MahjongTableBase::GetCentreLift() { return SmallScreen() ? 10 : 30; }
+
+void MahjongTableBase::GetDiceRect(RECT* out) {
   if (!out) return;
   RECT c{};
   GetCentrePanelRect(&c);
   *out = RECT{c.left, c.top + 11, c.left + 212, c.top + 11 + 99};
 }
 
-void MahjongTableGame::GetInfoPanelRect(RECT* out) {
+void MahjongTableBase::GetInfoPanelRect(RECT* out) {
   if (!out) return;
   RECT c{}, k{};
   GetCentrePanelRect(&c);
@@ -99,31 +103,30 @@ void MahjongTableGame::GetInfoPanelRect(RECT* out) {
   *out = RECT{k.right + (k.left - c.left), c.top, c.right, c.bottom};
 }
 
-int MahjongTableGame::GetMeldRowY(int seat) {
+int MahjongTableBase::GetMeldRowY(int seat) {
   if (seat == 1) return 11;
   if (seat == 3) return (GetSeatAreaHeight(3) - 11 - 25) / 2;
   return 0;
 }
 
-int MahjongTableGame::GetMeldColumnX(int seat) { return seat == 2 ? GetSeatAreaHeight(2) - 33 : 0; }
+int MahjongTableBase::GetMeldColumnX(int seat) { return seat == 2 ? GetSeatAreaHeight(2) - 33 : 0; }
 
-void MahjongTableGame::InitFlowerArea() {
+void MahjongTableBase::InitFlowerArea() {
   std::memset(m_places.flowers, 0, sizeof m_places.flowers);
   const int count = std::clamp(GetFlowerCount(), 0, kFlowerPlaces);
   const int last = count - 1;
   for (int i = 0; i < count; ++i) {
-    TileRecord& v0 = m_places.flowers[0][i];
-    TileRecord& v1 = m_places.flowers[1][i];
-    TileRecord& v2 = m_places.flowers[2][i];
-    TileRecord& v3 = m_places.flowers[3][i];
-    v0.nX = 0, v0.nY = 21 * i, v0.nZ = 1000 + i, v0.nSeat = 0;
-    v1.nX = 26 * (last - i), v1.nY = 0, v1.nZ = 1000 - i, v1.nSeat = 1;
-    v2.nX = 0, v2.nY = 21 * (last - i), v2.nZ = 1000 - i, v2.nSeat = 2;
-    v3.nX = 26 * i, v3.nY = 0, v3.nZ = 1000 + i, v3.nSeat = 3;
+    TileRecord* f[4] = {&m_places.flowers[0][i], &m_places.flowers[1][i], &m_places.flowers[2][i],
+                        &m_places.flowers[3][i]};
+    f[0]->nY = 21 * i, f[0]->nZ = 1000 + i;
+    f[1]->nX = 26 * (last - i), f[1]->nZ = 1000 - i;
+    f[2]->nY = 21 * (last - i), f[2]->nZ = 1000 - i;
+    f[3]->nX = 26 * i, f[3]->nZ = 1000 + i;
+    for (int v = 0; v < 4; ++v) f[v]->nSeat = v;
   }
 }
 
-int MahjongTableGame::CountFlowers(int seat) {
+int MahjongTableBase::CountFlowers(int seat) {
   if (!ValidSeat(seat)) return 0;
   const int count = std::clamp(GetFlowerCount(), 0, kFlowerPlaces);
   int n = 0;
@@ -131,65 +134,39 @@ int MahjongTableGame::CountFlowers(int seat) {
   return n;
 }
 
-void MahjongTableGame::GetFlowerAreaOrigin(int seat, RECT* out) {
+void MahjongTableBase::GetFlowerAreaOrigin(int seat, RECT* out) {
   if (!out || !ValidSeat(seat)) return;
-  RECT s{};
+  RECT s{}, d{}, r{};
   GetSeatAreaRect(seat, &s);
   const int f = GetFlowerCount();
-  CGameAppBase* app = GetGameAppBase();
-  const bool small = app && app->IsSmallScreen();
-  RECT d{};
-  RECT r{};
+  const bool small = SmallScreen();
   switch (seat) {
     case 0:
-      r.left = s.right;
-      r.right = s.right + 33;
-      if (small) {
-        GetDiscardAreaRect(1, &d);
-        r.top = GetChairCount() == 4 ? d.top : s.top + 21;
-      } else {
-        r.top = s.top;
-      }
+      r.left = s.right, r.right = s.right + 33;
+      if (small) GetDiscardAreaRect(1, &d);
+      r.top = !small ? s.top : GetChairCount() == 4 ? d.top : s.top + 21;
       r.bottom = r.top + 21 * f + 11;
       break;
     case 1:
-      if (small) {
-        GetDiscardAreaRect(2, &d);
-        r.right = d.right;
-      } else {
-        r.right = s.right;
-      }
-      r.left = r.right - 26 * f;
-      r.top = s.bottom;
-      r.bottom = r.top + 11 + 25;
+      if (small) GetDiscardAreaRect(2, &d);
+      r.right = small ? d.right : s.right, r.left = r.right - 26 * f;
+      r.top = s.bottom, r.bottom = r.top + 11 + 25;
       break;
     case 2:
-      r.left = s.left - 33;
-      r.right = s.left;
-      if (small) {
-        GetDiscardAreaRect(3, &d);
-        r.bottom = d.bottom;
-      } else {
-        r.bottom = s.bottom;
-      }
-      r.top = r.bottom - 21 * f - 11;
+      r.left = s.left - 33, r.right = s.left;
+      if (small) GetDiscardAreaRect(3, &d);
+      r.bottom = small ? d.bottom : s.bottom, r.top = r.bottom - 21 * f - 11;
       break;
     default:
-      if (small) {
-        GetDiscardAreaRect(0, &d);
-        r.left = d.left;
-      } else {
-        r.left = s.left;
-      }
-      r.right = r.left + 26 * f;
-      r.bottom = s.top;
-      r.top = r.bottom - 11 - 25;
+      if (small) GetDiscardAreaRect(0, &d);
+      r.left = small ? d.left : s.left, r.right = r.left + 26 * f;
+      r.bottom = s.top, r.top = r.bottom - 11 - 25;
       break;
   }
   *out = r;
 }
 
-void MahjongTableGame::GetFlowerAreaRect(int seat, RECT* out) {
+void MahjongTableBase::GetFlowerAreaRect(int seat, RECT* out) {
   if (!out || !ValidSeat(seat)) return;
   RECT o{};
   GetFlowerAreaOrigin(seat, &o);

@@ -12,11 +12,6 @@ constexpr UINT kNoTint = 0xFF00FF;
 constexpr UINT kBarSlideEnd = 210039;
 constexpr INT kSlideSpeed = 50, kSlideInterval = 30;
 constexpr int kWinParticles = 5;
-
-bool SmallScreen() {
-  CGameAppBase* app = GetGameAppBase();
-  return app && app->IsSmallScreen();
-}
 }  // namespace
 
 // The mouse tests are the other way round from the message names: entering

@@ -34,6 +34,18 @@ TileRecord* MahjongTableBase::GetTileRecord(int kind, int seat, int index) {
   }
 }
 
+// Both tables' reset after their own first steps.
+void MahjongTableBase::ResetRecords() {
+  InitWall();
+  SetWallInUse(1);
+  InitHandArea();
+  InitDiscardArea();
+  InitShownArea();
+  InitFlowerArea();
+  InitTurnClock();
+  ClearHandMarks();
+}
+
 void MahjongTableBase::SetShownInUse(int value) {
   for (TileRecord& r : m_places.shown) r.bUsed = value;
 }

@@ -14,6 +14,7 @@
 
 namespace {
 
+constexpr int kClockBox = 65;
 constexpr int kPathEntries = 10;
 constexpr UINT kClockStepMessage = 210038;
 constexpr DWORD kClockStepMs = 100;
@@ -35,12 +36,27 @@ INT ClockHandStep(Entity* target, ActionHeader* h, World* world, DWORD now) {
 
 }  // namespace
 
-int MahjongTableGame::IsCountdownSoundOn() { return m_clock.bCountdownSound; }
-int MahjongTableGame::IsClaimWindowOpen() { return m_clock.bClaimWindow; }
-int MahjongTableGame::GetClockSeconds() { return m_clock.nSecondsLeft; }
-void MahjongTableGame::SetClockSeconds(int seconds) { m_clock.nSecondsLeft = seconds; }
-void MahjongTableGame::DecClockSeconds() { --m_clock.nSecondsLeft; }
-int MahjongTableGame::GetPendingOperation() { return m_clock.nPending; }
+// ---- both tables: the clock's record and its box ----
+
+int MahjongTableBase::IsCountdownSoundOn() { return m_clock.bCountdownSound; }
+int MahjongTableBase::IsClaimWindowOpen() { return m_clock.bClaimWindow; }
+int MahjongTableBase::GetClockSeconds() { return m_clock.nSecondsLeft; }
+void MahjongTableBase::SetClockSeconds(int seconds) { m_clock.nSecondsLeft = seconds; }
+void MahjongTableBase::DecClockSeconds() { --m_clock.nSecondsLeft; }
+int MahjongTableBase::GetPendingOperation() { return m_clock.nPending; }
+
+void MahjongTableBase::GetClockRect(RECT* out) {
+  if (!out) return;
+  RECT panel{};
+  GetCentrePanelRect(&panel);
+  out->left = panel.left + 10;
+  out->top = panel.top + (panel.bottom - panel.top - kClockBox) / 2;
+  out->right = out->left + kClockBox;
+  out->bottom = out->top + kClockBox;
+}
+
+// ---- the engine table's clock ----
+
 void MahjongTableGame::SetCountdownSound(int on) { m_clock.bCountdownSound = on; }
 void MahjongTableGame::StorePendingOperation(int operation) { m_clock.nPending = operation; }
 
@@ -48,16 +64,6 @@ void MahjongTableGame::SetPendingOperation(int operation) {
   if (operation == m_clock.nPending) return;
   m_clock.nPending = operation;
   RefreshTileControls();
-}
-
-void MahjongTableGame::GetClockRect(RECT* out) {
-  if (!out) return;
-  RECT panel{};
-  GetCentrePanelRect(&panel);
-  out->left = panel.left + 10;
-  out->top = panel.top + (panel.bottom - panel.top - kClockSize) / 2;
-  out->right = out->left + kClockSize;
-  out->bottom = out->top + kClockSize;
 }
 
 void MahjongTableGame::InitTurnClock() {

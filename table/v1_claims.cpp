@@ -15,12 +15,11 @@
 namespace {
 
 constexpr int kLocal = 3;
-constexpr int kLocalDirection = 6, kAfterLocalDirection = 4;
+constexpr int kLocalDirection = 6;
 constexpr int kAnswerInts = 8, kBodyInts = 16, kCallInts = 12;
 constexpr int kMayWin = 8;  // claim flag bit: the chair may win on the tile
 constexpr DWORD kRetryPause = 500, kReplacementPause = 200;
-constexpr UINT kWaveToDiscards = 29104;
-constexpr int kVoicePeng = 0, kVoiceChi = 8, kVoiceHu = 10, kVoiceFlower = 12;
+constexpr int kVoicePeng = 0, kVoiceChi = 8, kVoiceHu = 10;
 // The GDI pane's claim buttons by number: 1 peng, 2 kong, 3 chi, 4 hu, 5 pass, 6-10 the further ones.
 constexpr int kButtonIds[] = {0, 1813, 1812, 1814, 1811, 1810, 1815, 1816, 1817, 1818, 1819};
 
@@ -132,47 +131,18 @@ int MahjongTableBase::DoPeng() {
     return 0;
   }
   if (reply != MJ_RESULT_OK) return 0;
-  m_clock.nPending = OP_NONE;
-  m_clock.bCountdownSound = 0;
-  m_clock.nSecondsLeft = DiscardTime(GetGameInfo());
-  TurnClockToLocal();
-  PlacePeng(kLocal, body);
-  MarkLocalMeld(MJ_PENG_MADE, body[5]);
-  LayoutSeat(kLocal);
-  ClearShownOf(ChairToSeat(m_claimOptions[CLAIM_REC_PENG].nChair));
-  OfferOwnKong();
+  ShowPengMade(body);
   return 1;
 }
 
 int MahjongTableBase::DoChi() {
   if (!IsGdiTable()) return 0;
-  const ClaimOption& chi = m_claimOptions[CLAIM_REC_CHI];
-  int lifted[kHandPlaces];
-  std::fill(std::begin(lifted), std::end(lifted), -1);
-  const int n = GetSelectedLocalFaces(lifted);
   int pair[kHandPlaces];
-  std::fill(std::begin(pair), std::end(pair), -1);
-  if (n == 2) {
-    pair[0] = lifted[0], pair[1] = lifted[1];
-  } else if (n == 1 && chi.nCount == 2) {
-    pair[0] = chi.candidates[0], pair[1] = chi.candidates[1];
-  } else {
-    return 0;
-  }
-  int found[kHandPlaces];
-  const int chow = HasChow(pair, chi.nTile, found);
+  const int chow = PickChowPair(pair);
   if (!chow) return 0;
   int body[kBodyInts] = {};
   if (!RequestChi(pair, body)) return 0;
-  m_clock.nPending = OP_NONE;
-  m_clock.bCountdownSound = 0;
-  m_clock.nSecondsLeft = DiscardTime(GetGameInfo());
-  ClearShownOf(0);
-  PlaceChi(kLocal, body);
-  MarkLocalMeld(MJ_CHI_MADE, body[5]);
-  ClearSelectionMarks();
-  LayoutSeat(kLocal);
-  OfferOwnKong();
+  ShowChiMade(body);
   return chow;
 }
 
@@ -184,39 +154,11 @@ int MahjongTableBase::DoExposedKong() {
   int body[kBodyInts] = {}, answer[kAnswerInts] = {0, -1, -1, 0, 0, 0, 0, 0};
   if (!RequestExposedKong(body, answer)) return 0;
   m_clock.nPending = OP_NONE;
-  m_clock.bCountdownSound = 0;
-  m_clock.nSecondsLeft = DiscardTime(GetGameInfo());
-  TurnClockToLocal();
-  PlaceExposedKong(kLocal, body);
-  MarkLocalMeld(MJ_EXPOSED_KONG_MADE, body[5]);
-  TileRecord& drawn = m_places.hands[kLocal][0];
-  drawn.bUsed = 0;
-  LayoutSeat(kLocal);
-  ClearShownOf(ChairToSeat(m_claimOptions[CLAIM_REC_KONG].nChair));
-  ::Sleep(kReplacementPause);
-  drawn.bUsed = 1;
-  drawn.nFace = answer[1];
-  TakeReplacement(answer);
-  OfferNextStep(answer[3]);
-  LayoutSeat(kLocal);
+  ShowExposedKongMade(body, answer, kReplacementPause);
   return 1;
 }
 
-int MahjongTableBase::DoConcealedKong(int tile) {
-  if (!IsGdiTable()) return 0;
-  WaitCursor wait;
-  int body[kBodyInts] = {}, answer[kAnswerInts] = {0, -1, -1, 0, 0, 0, 0, 0};
-  if (!RequestConcealedKong(tile, body, answer)) {
-    OnCmdKong();  // leaves the kong choice
-    return 0;
-  }
-  m_clock.nPending = OP_NONE;
-  m_clock.nSecondsLeft += 3;
-  m_clock.bCountdownSound = 0;
-  PlaceConcealedKong(kLocal, body);
-  FinishOwnKong(MJ_CONCEALED_KONG_MADE, body, answer);
-  return 1;
-}
+int MahjongTableBase::DoConcealedKong(int tile) { return IsGdiTable() ? MakeConcealedKong(tile, true) : 0; }
 
 // A kong another player may rob waits out the claim window before it is made;
 // the robbers' time is then spent, so it earns no extra seconds.
@@ -275,41 +217,7 @@ int MahjongTableBase::DoDraw() {
   return 1;
 }
 
-int MahjongTableBase::DoReplaceFlower(int index) {
-  if (!IsGdiTable()) return 0;
-  if (index < 0 || index >= std::min(GetHandSize(), kHandPlaces)) return 0;
-  const int tile = m_places.hands[kLocal][index].nFace;
-  PlayNamedSound(kLocal, ClaimSoundName(kVoiceFlower));
-  int answer[kAnswerInts] = {0, -1, -1, 0, 0, 0, 0, 0};
-  if (!RequestFlowerReplace(tile, answer)) return 0;
-  CGameInfo* info = GetGameInfo();
-  HideOperateBar(0);
-  m_clock.nPending = OP_NONE;
-  m_clock.bCountdownSound = 0;
-  m_clock.nSecondsLeft = DiscardTime(info);
-  TurnClockToLocal();
-  PlayWaveResource(kWaveToDiscards, 0x11);
-  AddFlower(kLocal, tile);
-  DrawFlowers(kLocal);
-  ClearSelectionMarks();
-  RemoveHandTile(kLocal, tile);
-  SortDrawnTileIn(kLocal);
-  LayoutSeat(kLocal);
-  if (answer[1] == -1 || !TileFits("补花", answer[1])) {
-    // No replacement: the turn passes on.
-    m_clock.nSecondsLeft = ClaimTime(info);
-    QX_MoveClockHand(kLocalDirection, kAfterLocalDirection);
-    return 0;
-  }
-  ::Sleep(kReplacementPause);
-  TileRecord& drawn = m_places.hands[kLocal][0];
-  drawn.nFace = answer[1];
-  drawn.bStand = drawn.bUsed = 1;
-  TakeReplacement(answer);
-  OfferNextStep(answer[3]);
-  LayoutSeat(kLocal);
-  return 1;
-}
+int MahjongTableBase::DoReplaceFlower(int index) { return IsGdiTable() ? ReplaceFlower(index, true) : 0; }
 
 // ---- the clock's expiry ----
 

@@ -1,16 +1,11 @@
-// The GDI table's turn clock: its record, a start without a current frame and
-// the one-second tick.
+// The GDI table's turn clock: its hand and pending operation without checks or
+// refreshes, and a start without a current frame; its one-second tick is the
+// engine table's without the robot.
 #include "client/app/game_app_base.h"
 #include "client/seats/game_info.h"
 #include "client/ui/game_views.h"
 #include "table/mahjong_table_base.h"
 
-int MahjongTableBase::IsCountdownSoundOn() { return m_clock.bCountdownSound; }
-int MahjongTableBase::IsClaimWindowOpen() { return m_clock.bClaimWindow; }
-int MahjongTableBase::GetClockSeconds() { return m_clock.nSecondsLeft; }
-void MahjongTableBase::SetClockSeconds(int seconds) { m_clock.nSecondsLeft = seconds; }
-void MahjongTableBase::DecClockSeconds() { --m_clock.nSecondsLeft; }
-int MahjongTableBase::GetPendingOperation() { return m_clock.nPending; }
 // The GDI table has no tile controls to refresh.
 void MahjongTableBase::SetPendingOperation(int operation) { m_clock.nPending = operation; }
 int MahjongTableBase::QX_GetPointTo() { return m_clock.nPointTo; }
@@ -25,14 +20,4 @@ void MahjongTableBase::StartTurnClock() {
   m_clock.nPointTo = 2 * seat;
   m_clock.nSecondsLeft = !info ? 0 : info->IsStateBit100() ? info->GetWord18() : info->GetClaimTimeout();
   if (auto* view = dynamic_cast<CGameTableView*>(GetTableView())) view->StartClock();
-}
-
-// As the engine table's tick, without the robot's step.
-void MahjongTableBase::V1TickClock() {
-  if (GetClockSeconds() <= 0) return;
-  DecClockSeconds();
-  DrawTurnClock();
-  const int left = GetClockSeconds();
-  if (IsCountdownSoundOn() == 1 && left >= 0 && left < 6) PlayWaveResource(29000 + left, 1);
-  if (left == 0) OnClockExpired();
 }

@@ -1,13 +1,10 @@
-// Where the GDI table puts its seats, centre panel, wall, pools and flower
-// rows on the pane, with the tile cells fixed at the small screen's sizes,
-// and the table's reset that places every record.
+// Where the GDI table puts its seats, centre panel, wall and pools on the
+// pane, with the tile cells fixed at the small screen's sizes, and the
+// table's reset that places every record.
 #include <algorithm>
 #include <cstring>
 
-#include "client/app/game_app.h"
 #include "client/seats/game_info.h"
-#include "engine/core/engine_log.h"
-#include "rules/logic_utils.h"
 #include "table/mahjong_table_base.h"
 
 namespace {
@@ -16,18 +13,10 @@ constexpr int kLargeW = 42, kLargeH = 60;
 // Wall: stack step and tile length of the side walls, step of the top and
 // bottom walls, depth between a stack's two tiles.
 constexpr int kSideStep = 13, kSideLength = 22, kTopStep = 17, kDepth = 10;
-constexpr int kClockBox = 65;
-// Portion shown on sides 0-3 of a three-chair table, by local chair.
-constexpr int kThreeChairPortions[3][4] = {{0, 2, 1, 3}, {1, 2, 3, 0}, {3, 2, 0, 1}};
 
 bool ValidSeat(int seat) { return seat >= 0 && seat < kTableSeats; }
 
 }  // namespace
-
-bool MahjongTableBase::V1SmallScreen() {
-  CGameAppBase* app = GetGameAppBase();
-  return app && app->IsSmallScreen();
-}
 
 int MahjongTableBase::GetSeatAreaWidth(int seat) {
   if (seat >= 0 && seat <= 2) return (GetHandSize() + 2) * 26 + 10;
@@ -41,15 +30,13 @@ int MahjongTableBase::GetSeatAreaHeight(int seat) {
   return 0;
 }
 
-int MahjongTableBase::GetCentreLift() { return V1SmallScreen() ? 10 : 30; }
-
 // Side seats 10 from the pane's edges, the top one 4 from its top, the own
 // seat ending 4 above its bottom.
 void MahjongTableBase::GetSeatAreaRect(int seat, RECT* out) {
   if (!out || !ValidSeat(seat)) return;
   const int wd = GetTableWidth(), ht = GetTableHeight();
   const int aw = GetSeatAreaWidth(seat), ah = GetSeatAreaHeight(seat);
-  const int g = V1SmallScreen() ? 16 : 10;
+  const int g = SmallScreen() ? 16 : 10;
   RECT r{};
   if (seat == 0 || seat == 2) {
     r.left = seat == 0 ? 10 : wd - 10 - ah;
@@ -73,80 +60,7 @@ void MahjongTableBase::GetCentrePanelRect(RECT* out) {
   out->bottom = out->top + GetCentrePanelHeight();
 }
 
-void MahjongTableBase::GetDiceRect(RECT* out) {
-  if (!out) return;
-  RECT c{};
-  GetCentrePanelRect(&c);
-  *out = RECT{c.left, c.top + 11, c.left + 212, c.top + 11 + 99};
-}
-
-void MahjongTableBase::GetClockRect(RECT* out) {
-  if (!out) return;
-  RECT c{};
-  GetCentrePanelRect(&c);
-  out->left = c.left + 10;
-  out->top = c.top + (c.bottom - c.top - kClockBox) / 2;
-  out->right = out->left + kClockBox;
-  out->bottom = out->top + kClockBox;
-}
-
-void MahjongTableBase::GetInfoPanelRect(RECT* out) {
-  if (!out) return;
-  RECT c{}, k{};
-  GetCentrePanelRect(&c);
-  GetClockRect(&k);
-  *out = RECT{k.right + (k.left - c.left), c.top, c.right, c.bottom};
-}
-
-int MahjongTableBase::GetMeldRowY(int seat) {
-  if (seat == 1) return 11;
-  if (seat == 3) return (GetSeatAreaHeight(3) - 11 - 25) / 2;
-  return 0;
-}
-
-int MahjongTableBase::GetMeldColumnX(int seat) { return seat == 2 ? GetSeatAreaHeight(2) - 33 : 0; }
-
 // ---- wall
-
-// Only the remainders of even wall sizes have a row; others write nothing.
-void MahjongTableBase::GetWallPortionStacks(int* out) {
-  if (!out) return;
-  const int chairs = GetChairCount(), size = GetWallSize();
-  if ((chairs != 3 && chairs != 4) || size < 0) return;
-  const int q = size / (2 * chairs), r = size % (2 * chairs);
-  static constexpr int kFour[4][4] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 1, 0}, {1, 1, 1, 0}};
-  static constexpr int kThree[3][4] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 0, 1}};
-  if (r % 2 != 0 || r / 2 >= chairs) return;
-  const int* extra = chairs == 4 ? kFour[r / 2] : kThree[r / 2];
-  for (int k = 0; k < 4; ++k) out[k] = chairs == 3 && k == 2 ? 0 : q + extra[k];
-}
-
-int MahjongTableBase::V1WallSidePortion(int side) {
-  if (side < 0 || side > 3) return -1;
-  const int c = LocalChair();
-  if (GetChairCount() == 4) return c >= 0 ? (c + side) % 4 : -1;
-  if (GetChairCount() == 3) return c >= 0 && c < 3 ? kThreeChairPortions[c][side] : -1;
-  return -1;
-}
-
-int MahjongTableBase::GetWallSideStacks(int side) {
-  const int portion = V1WallSidePortion(side);
-  if (portion < 0) return 0;
-  int stacks[4] = {};
-  GetWallPortionStacks(stacks);
-  return stacks[portion];
-}
-
-int MahjongTableBase::GetWallSideFirstRecord(int side) {
-  const int portion = V1WallSidePortion(side);
-  if (portion < 0) return 0;
-  int stacks[4] = {};
-  GetWallPortionStacks(stacks);
-  if (stacks[portion] == 0) return 0;
-  int first = 0;
-  for (int k = 0; k < portion; ++k) first += 2 * stacks[k];
-  return first;
-}
 
 void MahjongTableBase::GetWallSideRect(int side, RECT* out) {
   if (!out) return;
@@ -213,58 +127,11 @@ void MahjongTableBase::InitWall() {
   }
 }
 
-void MahjongTableBase::SetWallInUse(int value) {
-  const int size = std::clamp(GetWallSize(), 0, kWallPlaces);
-  for (int i = 0; i < size; ++i) m_places.wall[i].bUsed = value;
-}
-
-// The server's counters say how far each end of the wall has been drawn; a
-// value that cannot address the wall is logged and its step skipped.
 void MahjongTableBase::RebuildWall() {
-  if (!IsGdiTable()) return;
-  CGameInfo* info = GetGameInfo();
-  const int size = std::min(GetWallSize(), kWallPlaces);
-  if (!info || size < 1) return;
-  const int indicator = info->GetJokerIndicator();
-  if (info->HasIndicatorTile()) {
-    const int tile = info->GetIndicatorTile();
-    if (indicator < 0 || indicator >= size || tile < 0 || tile > kMaxTileId) {
-      WriteLog("牌墙恢复错误:翻牌位置%d或翻牌%d无效", indicator, tile);
-    } else {
-      m_places.wall[indicator].nShow = SHOW_FACE;
-      m_places.wall[indicator].nFace = tile;
-    }
-  }
-  const int start = info->GetWallStart();
-  if (start < 0 || start >= size) {
-    WriteLog("牌墙恢复错误:起牌位置%d无效", start);
-    return;
-  }
-  // The tail counter counts the skipped indicator too; the step bound keeps
-  // a counter that jumps past word 37 from running on.
-  const int tail = info->GetWord37();
-  int counter = 0, skipped = 0;
-  for (int step = 0; step < std::clamp(tail, 0, size) && counter < tail; ++step) {
-    const int index = NextTailDrawIndex(start, indicator, size, &counter, &skipped);
-    if (index < 0 || index >= size) {
-      WriteLog("牌墙恢复错误:牌尾位置%d无效", index);
-      break;
-    }
-    m_places.wall[index].bUsed = 0;
-  }
-  const int head = info->GetWord38();
-  if (head < 0 || head >= size) {
-    WriteLog("牌墙恢复错误:牌头位置%d无效", head);
-    return;
-  }
-  for (int i = 0; i < size; ++i) {
-    const int index = (start + i) % size;
-    if (index == head) break;
-    m_places.wall[index].bUsed = 0;
-  }
+  if (IsGdiTable()) RebuildWallRecords();
 }
 
-// ---- pools, shown tiles, flowers and hands
+// ---- pools, shown tiles and hands
 
 // Two rows of ten next to the wall side, and two shifted rows over them.
 void MahjongTableBase::GetDiscardAreaRect(int seat, RECT* out) {
@@ -273,7 +140,7 @@ void MahjongTableBase::GetDiscardAreaRect(int seat, RECT* out) {
   if (!ValidSeat(seat)) return;
   RECT s{};
   GetWallSideRect(seat, &s);
-  const bool small = V1SmallScreen(), four = GetChairCount() == 4;
+  const bool small = SmallScreen(), four = GetChairCount() == 4;
   const int d = small ? 2 : 10, e = small ? 22 : 30;
   RECT r{};
   switch (seat) {
@@ -353,74 +220,6 @@ void MahjongTableBase::GetShownTileRect(int seat, RECT* out) {
   *out = RECT{left, top, left + kLargeW, top + kLargeH};
 }
 
-void MahjongTableBase::InitFlowerArea() {
-  std::memset(m_places.flowers, 0, sizeof m_places.flowers);
-  const int count = std::clamp(GetFlowerCount(), 0, kFlowerPlaces);
-  const int last = count - 1;
-  for (int i = 0; i < count; ++i) {
-    TileRecord* f[4] = {&m_places.flowers[0][i], &m_places.flowers[1][i], &m_places.flowers[2][i],
-                        &m_places.flowers[3][i]};
-    f[0]->nY = 21 * i, f[0]->nZ = 1000 + i;
-    f[1]->nX = 26 * (last - i), f[1]->nZ = 1000 - i;
-    f[2]->nY = 21 * (last - i), f[2]->nZ = 1000 - i;
-    f[3]->nX = 26 * i, f[3]->nZ = 1000 + i;
-    for (int v = 0; v < 4; ++v) f[v]->nSeat = v;
-  }
-}
-
-int MahjongTableBase::CountFlowers(int seat) {
-  if (!ValidSeat(seat)) return 0;
-  const int count = std::clamp(GetFlowerCount(), 0, kFlowerPlaces);
-  int n = 0;
-  for (int i = 0; i < count; ++i) n += m_places.flowers[seat][i].bUsed ? 1 : 0;
-  return n;
-}
-
-void MahjongTableBase::GetFlowerAreaOrigin(int seat, RECT* out) {
-  if (!out || !ValidSeat(seat)) return;
-  RECT s{}, d{}, r{};
-  GetSeatAreaRect(seat, &s);
-  const int f = GetFlowerCount();
-  const bool small = V1SmallScreen();
-  switch (seat) {
-    case 0:
-      r.left = s.right, r.right = s.right + 33;
-      if (small) GetDiscardAreaRect(1, &d);
-      r.top = !small ? s.top : GetChairCount() == 4 ? d.top : s.top + 21;
-      r.bottom = r.top + 21 * f + 11;
-      break;
-    case 1:
-      if (small) GetDiscardAreaRect(2, &d);
-      r.right = small ? d.right : s.right, r.left = r.right - 26 * f;
-      r.top = s.bottom, r.bottom = r.top + 11 + 25;
-      break;
-    case 2:
-      r.left = s.left - 33, r.right = s.left;
-      if (small) GetDiscardAreaRect(3, &d);
-      r.bottom = small ? d.bottom : s.bottom, r.top = r.bottom - 21 * f - 11;
-      break;
-    default:
-      if (small) GetDiscardAreaRect(0, &d);
-      r.left = small ? d.left : s.left, r.right = r.left + 26 * f;
-      r.bottom = s.top, r.top = r.bottom - 11 - 25;
-      break;
-  }
-  *out = r;
-}
-
-void MahjongTableBase::GetFlowerAreaRect(int seat, RECT* out) {
-  if (!out || !ValidSeat(seat)) return;
-  RECT o{};
-  GetFlowerAreaOrigin(seat, &o);
-  const int f = GetFlowerCount(), n = CountFlowers(seat);
-  switch (seat) {
-    case 0: *out = RECT{o.left, o.top, o.right, o.top + 21 * n + 11}; break;
-    case 1: *out = RECT{o.left + 26 * (f - n), o.top, o.right, o.bottom}; break;
-    case 2: *out = RECT{o.left, o.top + 21 * (f - n), o.right, o.bottom}; break;
-    default: *out = RECT{o.left, o.top, o.left + 26 * n, o.bottom}; break;
-  }
-}
-
 // The local standing tiles lie at the area's top: the painter sets a tile at
 // rest 10 lower than a raised one.
 void MahjongTableBase::InitHandArea() {
@@ -453,12 +252,5 @@ void MahjongTableBase::InitHandArea() {
 // hidden, and the idle count and the deferred claim are cleared.
 void MahjongTableBase::ResetTable() {
   if (!IsGdiTable()) return;
-  InitWall();
-  SetWallInUse(1);
-  InitHandArea();
-  InitDiscardArea();
-  InitShownArea();
-  InitFlowerArea();
-  InitTurnClock();
-  ClearHandMarks();
+  ResetRecords();
 }

@@ -268,12 +268,5 @@ void MahjongTableBase::OnTimer(UINT_PTR id) {
   // The pane's clock: the engine table's tick without the robot.
   CGameAppBase* app = GetGameAppBase();
   if (id < kFirstClockId || !app || id != app->GetTableTimerID()) return;
-  const int seconds = GetClockSeconds();
-  if (seconds > 0) {
-    m_nIdleTicks = 0;
-    V1TickClock();
-  } else if (seconds == 0) {
-    ++m_nIdleTicks;
-    ReportIdleTurn();
-  }
+  ClockSecond();
 }

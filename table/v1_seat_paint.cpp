@@ -29,18 +29,6 @@ bool ValidSeat(int seat) { return seat >= 0 && seat < kTableSeats; }
 
 }  // namespace
 
-int MahjongTableBase::GetTileFrame(int tile) {
-  if (tile < 0) return 0;  // never a negative source x
-  if (tile < 36) return tile % 9;
-  if (tile < 72) return 9 + tile % 9;
-  if (tile < 108) return 18 + tile % 9;
-  if (tile < 136) return 27 + (tile - 108) % 7;
-  if (tile < 144) return 34 + (tile - 136) % 8;
-  if (tile < 148) return 42 + (tile - 144) % 4;
-  if (tile < 152 || tile == FACE_HIDDEN) return 46;
-  return 0;
-}
-
 // The local seat's standing tiles have their own painter; a standing tile of
 // another seat that is neither face up nor edge-on answers false.
 bool MahjongTableBase::V1HandCell(int view, const TileRecord& r, V1Cell* out) {

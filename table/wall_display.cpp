@@ -21,8 +21,10 @@ constexpr int kThreeChairPortions[3][4] = {{0, 2, 1, 3}, {1, 2, 3, 0}, {3, 2, 0,
 
 }  // namespace
 
+// ---- the ring's portions: both tables split it alike ----
+
 // Only the remainders of even wall sizes have a row; others write nothing.
-void MahjongTableGame::GetWallPortionStacks(int* out) {
+void MahjongTableBase::GetWallPortionStacks(int* out) {
   if (!out) return;
   const int chairs = GetChairCount();
   const int size = GetWallSize();
@@ -46,7 +48,7 @@ void MahjongTableGame::GetWallPortionStacks(int* out) {
   }
 }
 
-int MahjongTableGame::GetWallSidePortion(int side) {
+int MahjongTableBase::WallSidePortion(int side) {
   if (side < 0 || side > 3) return -1;
   const int c = LocalChair();
   if (GetChairCount() == 4) return c >= 0 ? (c + side) % 4 : -1;
@@ -54,16 +56,16 @@ int MahjongTableGame::GetWallSidePortion(int side) {
   return -1;
 }
 
-int MahjongTableGame::GetWallSideStacks(int side) {
-  const int portion = GetWallSidePortion(side);
+int MahjongTableBase::GetWallSideStacks(int side) {
+  const int portion = WallSidePortion(side);
   if (portion < 0) return 0;
   int stacks[4] = {};
   GetWallPortionStacks(stacks);
   return stacks[portion];
 }
 
-int MahjongTableGame::GetWallSideFirstRecord(int side) {
-  const int portion = GetWallSidePortion(side);
+int MahjongTableBase::GetWallSideFirstRecord(int side) {
+  const int portion = WallSidePortion(side);
   if (portion < 0) return 0;
   int stacks[4] = {};
   GetWallPortionStacks(stacks);
@@ -72,6 +74,8 @@ int MahjongTableGame::GetWallSideFirstRecord(int side) {
   for (int k = 0; k < portion; ++k) first += 2 * stacks[k];
   return first;
 }
+
+// ---- the engine table's wall ----
 
 void MahjongTableGame::GetWallSideRect(int side, RECT* out) {
   if (!out) return;
@@ -155,14 +159,16 @@ void MahjongTableGame::InitWall() {
   }
 }
 
-void MahjongTableGame::SetWallInUse(int value) {
+// ---- both tables: which records are still in the wall ----
+
+void MahjongTableBase::SetWallInUse(int value) {
   const int size = std::clamp(GetWallSize(), 0, kWallPlaces);
   for (int i = 0; i < size; ++i) m_places.wall[i].bUsed = value;
 }
 
 // The server's counters say how far each end of the wall has been drawn; a
 // value that cannot address the wall is logged and its step skipped.
-void MahjongTableGame::RebuildWall() {
+void MahjongTableBase::RebuildWallRecords() {
   CGameInfo* info = GetGameInfo();
   const int size = std::min(GetWallSize(), kWallPlaces);
   if (!info || size < 1) return;
@@ -205,6 +211,10 @@ void MahjongTableGame::RebuildWall() {
     m_places.wall[index].bUsed = 0;
   }
 }
+
+// ---- the engine table's wall sprites ----
+
+void MahjongTableGame::RebuildWall() { RebuildWallRecords(); }
 
 void MahjongTableGame::DrawWall() {
   const WallSizes z = SizesOf(m_metrics);

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <system_error>
 
-#include "net/vek_socket.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/fakes.h"
 #include "platform/user/msgbox.h"
@@ -35,34 +34,13 @@ Client::Client() {
   std::ofstream(m_root / "bin" / "Kelo.ini") << "[SKIN]\nStyle0=Classic\nDefault=0\n";
   platform::fakes::SetModulePath((m_root / "bin" / "mjclient").string());
   platform::fakes::SetSystemDirectory((m_root / "system").string());
-  platform::fakes::RecordSpawns(true);
-  platform::testing::SetMessageBoxHook([](const platform::testing::MessageBoxCall&) { return IDOK; });
-  platform::fakes::SetCommandLine("12|127.0.0.1|7|0|0|1001|3|0|0");
-  if (!app.ParseLobbyCommandLine()) return;
+  if (!table_client::ReadLobbyCommandLine(app)) return;
   for (int chair = 0; chair < 4; ++chair) {
     app.Seated()[chair].nUserID = 1001 + chair;
     app.Seated()[chair].nChairNo = chair;
   }
-  CVekSocket::RegisterWindowClass();
-  app.connection.SetupCipher();
-  app.connection.SetNotifyThread(::GetCurrentThreadId());
-  platform::clock::SetManual(1000000);
-  app.SetSeatCount(4);
-  m_lobby.CreateEx(0, AfxRegisterWndClass(0), "lobby", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
-  app.SetHallWindow(m_lobby.GetSafeHwnd());
-  app.table = &table;
-  m_frame = new BenchFrame;
-  if (!m_frame->Create(nullptr, "table", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1024, 768))) return;
-  app.m_pMainWnd = m_frame;
-  auto* pane = new CMJGameTableView2;
-  if (!pane->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 1024, 768), m_frame, AFX_IDW_PANE_FIRST,
-                    nullptr))
-    return;
-  m_frame->pane = pane;
-  if (!pane->AttachEngine(&table)) return;
-  pane->SendMessage(WM_VIEW_INIT);
-  platform::testing::RunUntilIdle();
-  m_ready = table.IsReady();
+  m_frame = new table_client::Frame;
+  m_ready = table_client::OpenTable(app, m_lobby, m_frame, &table);
 }
 
 Client::~Client() {

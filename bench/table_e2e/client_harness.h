@@ -8,14 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "client/app/game_app.h"
-#include "client/connection/mj_game_connection.h"
-#include "client/frame/game_frame.h"
-#include "client/frame/notify_handler.h"
-#include "client/panes/engine_table_view.h"
-#include "client/seats/game_info.h"
-#include "client/seats/table_players.h"
 #include "table/mahjong_variant_table.h"
+#include "tests/common/table_client.h"
 
 namespace benche2e {
 
@@ -27,40 +21,10 @@ class BenchConnection : public CMJAppConnection {
   int GetConnectTimeout() override { return 5; }
 };
 
-class BenchApp : public CGameApp {
+class BenchApp : public table_client::App<BenchConnection> {
  public:
-  BenchApp() : CGameApp("Kelo", 1, 2, 21336) {}
-  BenchConnection connection;
   int failedRequests = 0;
   void OnNetworkError() override { ++failedRequests; }
-  CMJAppGameInfo info;
-  CMJAppTablePlayers players;
-  CMJAppNotifyHandler notify;
-  MahjongVariantTable* table = nullptr;
-
-  GameServerLink* GetConnection() override { return &connection; }
-  TableGame* GetGame() override { return table; }
-  CMJAppGameInfo* GetGameInfo() override { return &info; }
-  CMJAppTablePlayers* GetTablePlayers() override { return &players; }
-  CGameNotifyHandler* GetNotifyHandler() override { return &notify; }
-  void* GetGameOptions() override { return info.GetOptionRecord(); }
-  BOOL IsSilence() override { return TRUE; }
-  void Wait(DWORD) override {}
-  GamePlayerRecord* Seated() { return m_players; }
-  void SetHallWindow(HWND hall) { m_hHallWnd = hall; }
-};
-
-class BenchFrame : public CGameFrameWnd {
- public:
-  CMJGameTableView2* pane = nullptr;
-  CWnd* GetTableView() override { return pane; }
-  HWND GetChatWindow() override { return nullptr; }
-
- protected:
-  // The table stays for the next hand, whatever a notice would close.
-  LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
-    return msg == WM_CLOSE ? 0 : CGameFrameWnd::WindowProc(msg, w, l);
-  }
 };
 
 // The table with the engine's render steps in reach.
@@ -106,7 +70,7 @@ class Client {
  private:
   std::filesystem::path m_root;
   CWnd m_lobby;
-  BenchFrame* m_frame = nullptr;
+  table_client::Frame* m_frame = nullptr;
   bool m_ready = false;
 };
 

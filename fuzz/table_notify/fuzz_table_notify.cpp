@@ -15,20 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "client/app/game_app.h"
-#include "client/connection/mj_game_connection.h"
-#include "client/frame/game_frame.h"
-#include "client/frame/notify_handler.h"
-#include "client/panes/engine_table_view.h"
 #include "client/protocol/game_protocol.h"
-#include "client/seats/game_info.h"
-#include "client/seats/table_players.h"
-#include "net/vek_socket.h"
-#include "platform/kernel/clock.h"
 #include "platform/kernel/fakes.h"
-#include "platform/user/msgbox.h"
 #include "platform/user/testing.h"
 #include "table/mahjong_variant_table.h"
+#include "tests/common/table_client.h"
 
 namespace {
 
@@ -41,40 +32,7 @@ class FuzzConnection : public CMJAppConnection {
   int GetConnectTimeout() override { return 0; }
 };
 
-class FuzzApp : public CGameApp {
- public:
-  FuzzApp() : CGameApp("Kelo", 1, 2, 21336) {}
-  FuzzConnection connection;
-  CMJAppGameInfo info;
-  CMJAppTablePlayers players;
-  CMJAppNotifyHandler notify;
-  MahjongVariantTable* table = nullptr;
-
-  GameServerLink* GetConnection() override { return &connection; }
-  TableGame* GetGame() override { return table; }
-  CMJAppGameInfo* GetGameInfo() override { return &info; }
-  CMJAppTablePlayers* GetTablePlayers() override { return &players; }
-  CGameNotifyHandler* GetNotifyHandler() override { return &notify; }
-  void* GetGameOptions() override { return info.GetOptionRecord(); }
-  BOOL IsSilence() override { return TRUE; }
-  void Wait(DWORD) override {}
-  GamePlayerRecord* Seated() { return m_players; }
-  void SetHallWindow(HWND hall) { m_hHallWnd = hall; }
-};
-
-class FuzzFrame : public CGameFrameWnd {
- public:
-  CMJGameTableView2* pane = nullptr;
-  CWnd* GetTableView() override { return pane; }
-  HWND GetChatWindow() override { return nullptr; }
-
- protected:
-  // A notification that ends the program closes the frame; the run goes on
-  // with the table as it stands instead of with a shut-down engine.
-  LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
-    return msg == WM_CLOSE ? 0 : CGameFrameWnd::WindowProc(msg, w, l);
-  }
-};
+using FuzzApp = table_client::App<FuzzConnection>;
 
 // Picture sizes of the classic skin where the table cuts a picture into
 // frames; every other picture is a small square.
@@ -165,37 +123,14 @@ Harness* Start() {
   fs::create_directories(root / "pictures");
   std::ofstream(root / "bin" / "Kelo.ini") << "[SKIN]\nStyle0=Classic\nDefault=0\n";
   platform::fakes::SetModulePath((root / "bin" / "mjclient").string());
-  platform::fakes::RecordSpawns(true);
-  platform::testing::SetMessageBoxHook([](const platform::testing::MessageBoxCall&) { return IDOK; });
-  platform::fakes::SetCommandLine("12|127.0.0.1|7|0|0|1001|3|0|0");
 
   auto* h = new Harness;
   FuzzApp& app = h->app;
-  if (!app.ParseLobbyCommandLine()) std::abort();
+  if (!table_client::ReadLobbyCommandLine(app)) std::abort();
   app.Seated()[0].nUserID = 1001;
   app.Seated()[0].nChairNo = 0;
-  CVekSocket::RegisterWindowClass();
-  app.connection.SetupCipher();
-  app.connection.SetNotifyThread(::GetCurrentThreadId());
-  platform::clock::SetManual(1000000);
-  app.SetSeatCount(4);
-  h->lobby.CreateEx(0, AfxRegisterWndClass(0), "lobby", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
-  app.SetHallWindow(h->lobby.GetSafeHwnd());
-
   h->table = new FuzzTable(root / "pictures");
-  app.table = h->table;
-  auto* frame = new FuzzFrame;
-  if (!frame->Create(nullptr, "table", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1024, 768))) std::abort();
-  app.m_pMainWnd = frame;
-  auto* pane = new CMJGameTableView2;
-  if (!pane->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 1024, 768), frame, AFX_IDW_PANE_FIRST,
-                    nullptr))
-    std::abort();
-  frame->pane = pane;
-  if (!pane->AttachEngine(h->table)) std::abort();
-  pane->SendMessage(WM_VIEW_INIT);
-  platform::testing::RunUntilIdle();
-  if (!h->table->IsReady()) std::abort();
+  if (!table_client::OpenTable(app, h->lobby, new table_client::Frame, h->table)) std::abort();
 
   size_t count = 0;
   const GameMessageInfo* all = GameMessages(&count);

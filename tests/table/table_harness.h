@@ -20,6 +20,7 @@
 #include "client/seats/table_players.h"
 #include "platform/winmm/testing.h"
 #include "table/mahjong_variant_table.h"
+#include "tests/common/table_client.h"
 #include "tests/client/app/app_fixture.h"
 #include "client/frame/game_frame.h"
 #include "client/panes/engine_table_view.h"
@@ -49,29 +50,12 @@ class HarnessConnection : public CMJAppConnection {
   int GetConnectTimeout() override { return 5; }
 };
 
-class HarnessApp : public CGameApp {
+class HarnessApp : public table_client::App<HarnessConnection> {
  public:
-  HarnessApp() : CGameApp("Kelo", 1, 2, 21336) {}
-
-  HarnessConnection connection;
-  CMJAppGameInfo info;
-  CMJAppTablePlayers players;
-  CMJAppNotifyHandler notify;
-  MahjongVariantTable* table = nullptr;
   BOOL silent = FALSE;
-
-  GameServerLink* GetConnection() override { return &connection; }
-  TableGame* GetGame() override { return table; }
-  CMJAppGameInfo* GetGameInfo() override { return &info; }
-  CMJAppTablePlayers* GetTablePlayers() override { return &players; }
-  CGameNotifyHandler* GetNotifyHandler() override { return &notify; }
-  void* GetGameOptions() override { return info.GetOptionRecord(); }
   BOOL IsSilence() override { return silent; }
   BOOL quickCatch = FALSE;  // the [GAMESET] QuickCatch the client's own application reads
   BOOL IsQuickCatch() override { return quickCatch; }
-  void Wait(DWORD) override {}
-  GamePlayerRecord* Seated() { return m_players; }
-  void SetHallWindow(HWND hall) { m_hHallWnd = hall; }
   void SetLookOn(BOOL on) { m_bLookOn = on; }
   void SetSmallScreen(BOOL small) { m_bSmallScreen = small; }
   // The communication thread StartCommThread makes; none unless a test sets it.

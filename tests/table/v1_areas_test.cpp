@@ -2,10 +2,7 @@
 // the skin's named bitmaps in a memory DC, and the repaints of one area into
 // the version-1 pane.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,25 +10,24 @@
 #include "client/panes/gdi_table_view.h"
 #include "client/seats/game_info.h"
 #include "platform/kernel/clock.h"
-#include "platform/skin/skin.h"
 #include "platform/user/testing.h"
 #include "tests/client/app/app_doubles.h"
 #include "table/mahjong_table_base.h"
 #include "tests/platform/bmp_file.h"
+#include "tests/table/v1_skin_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using B = MahjongTableBase;
 
 // Every picture pixel says which bitmap and which frame it came from.
 uint32_t Colour(int bitmap, int frame) {
   return static_cast<uint32_t>((bitmap + 1) * 6) << 16 | static_cast<uint32_t>((frame + 1) * 8) << 8 | 0x40;
 }
-COLORREF Ref(uint32_t rgb) { return RGB(rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+using table_v1_test::Ref;
 COLORREF Pic(int bitmap, int frame) { return Ref(Colour(bitmap, frame)); }
 constexpr uint32_t kKeyRgb = 0x0000FF;  // COLORREF 0xFF0000
-constexpr uint32_t kGrey = 0x808080;
+constexpr uint32_t kGrey = table_v1_test::kCanvasRgb;
 
 // Geometry of a 640 × 520 pane.
 constexpr RECT kArea[4] = {{10, 40, 59, 466}, {100, 4, 500, 53}, {580, 40, 629, 466}, {20, 440, 620, 510}};
@@ -80,12 +76,9 @@ TileRecord Tile(int face, int x, int y, int show, int dir, int stand) {
 
 // A skin holding every named bitmap: face strips of 8 frames, single backs
 // and edges, dice of 9 frames; the top two rows of each are the key colour.
-class V1Areas : public ::testing::Test {
+class V1Areas : public table_v1_test::V1SkinFixture<AreaTable> {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/mj_v1a_XXXXXX";
-    root_ = mkdtemp(tmpl);
-    Put("skin.ini", "[SKIN]\r\nName=V1\r\n");
+  void WriteBitmaps() override {
     struct Pic { const char* name; int bitmap, w, h, frames; } pics[] = {
         {"MJ_LARGE1", B::V1_LARGE1, 42, 60, 8},  {"MJ_SIDE0", B::V1_SIDE0, 19, 49, 1},
         {"MJ_SIDE1", B::V1_SIDE1, 26, 37, 1},    {"MJ_SIDE2", B::V1_SIDE2, 19, 49, 1},
@@ -98,45 +91,18 @@ class V1Areas : public ::testing::Test {
     for (auto p : pics) Put(std::string(p.name) + ".bmp", Strip(p.bitmap, p.w, p.h, p.frames));
     for (int d = 0; d < 12; ++d) Put("DICE" + std::to_string(d + 1) + ".bmp", Strip(B::V1_DICE1 + d, 106, 99, 9));
     Put("CLOCK.bmp", Strip(B::V1_CLOCK, 65, 65, 1));
-    ASSERT_TRUE(qxSkinOrdinal3((root_ + "/skin.ini").c_str(), 1));
-    t_.LoadTableBitmaps();
-    HDC screen = ::GetDC(nullptr);
-    HDC dc = ::CreateCompatibleDC(screen);
-    bitmap_ = ::CreateCompatibleBitmap(screen, 800, 600);
-    ::ReleaseDC(nullptr, screen);
-    old_ = ::SelectObject(dc, bitmap_);
-    dc_.Attach(dc);
-    Clear();
+  }
+  void SetUp() override {
+    V1SkinFixture::SetUp();
     platform::clock::SetManual(5000);  // the dice's frames wait on it
   }
   void TearDown() override {
     platform::clock::SetReal();
-    ::SelectObject(dc_.m_hDC, old_);
-    dc_.DeleteDC();
-    ::DeleteObject(bitmap_);
-    qxSkinOrdinal2();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
+    V1SkinFixture::TearDown();
   }
   static std::string Strip(int bitmap, int w, int h, int frames) {
     return test_bmp::Bmp24(w * frames, h, [=](int x, int y) { return y < 2 ? kKeyRgb : Colour(bitmap, x / w); });
   }
-  void Put(const std::string& name, const std::string& bytes) {
-    std::ofstream(fs::path(root_) / name, std::ios::binary) << bytes;
-  }
-  void Clear() {
-    const RECT all{0, 0, 800, 600};
-    HBRUSH grey = ::CreateSolidBrush(Ref(kGrey));
-    ::FillRect(dc_.m_hDC, &all, grey);
-    ::DeleteObject(grey);
-  }
-  COLORREF At(int x, int y) { return ::GetPixel(dc_.m_hDC, x, y); }
-
-  std::string root_;
-  AreaTable t_;
-  CDC dc_;
-  HBITMAP bitmap_ = nullptr;
-  HGDIOBJ old_ = nullptr;
 };
 
 TEST_F(V1Areas, EachSeatsRecordFromItsBitmapAndCell) {

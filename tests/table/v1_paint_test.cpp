@@ -1,22 +1,18 @@
 // The GDI table's painting: the whole-table order, the fonts and the local
 // tiles' pixels from the skin's named bitmaps.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
 #include "client/seats/game_info.h"
 #include "platform/gdi/testing.h"
-#include "platform/skin/skin.h"
 #include "tests/client/app/app_doubles.h"
 #include "tests/platform/bmp_file.h"
 #include "tests/table/v1_doubles.h"
+#include "tests/table/v1_skin_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using table_v1_test::kLocalArea;
 using table_v1_test::kShownRect;
 using table_v1_test::Stand;
@@ -70,20 +66,17 @@ TEST(V1Paint, FourFontsOfTheGuiFontWithTheirEscapements) {
 constexpr uint32_t kKeyRgb = 0x0000FF;  // COLORREF 0xFF0000
 constexpr uint32_t kFrameRgb[] = {0x112233, 0x445566, 0x778899, 0xAABBCC};
 constexpr uint32_t kDialRgb = 0x303030, kClockKeyRgb = 0x00FF00;
-constexpr uint32_t kDimRgb = 0x404040, kJokerRgb = 0x00FF00, kHuRgb = 0xFFFF00, kGrey = 0x808080;
+constexpr uint32_t kDimRgb = 0x404040, kJokerRgb = 0x00FF00, kHuRgb = 0xFFFF00, kGrey = table_v1_test::kCanvasRgb;
 
-COLORREF Ref(uint32_t rgb) { return RGB(rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+using table_v1_test::Ref;
 
 std::string Faces(uint32_t fixed) {
   return test_bmp::Bmp24(42 * 4, 60, [fixed](int x, int y) { return y < 5 ? kKeyRgb : fixed ? fixed : kFrameRgb[x / 42]; });
 }
 
-class V1Pixels : public ::testing::Test {
+class V1Pixels : public table_v1_test::V1SkinFixture<V1Table> {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/mj_v1_XXXXXX";
-    root_ = mkdtemp(tmpl);
-    Put("skin.ini", "[SKIN]\r\nName=V1\r\n");
+  void WriteBitmaps() override {
     Put("MJ_LARGE1.bmp", Faces(0));
     Put("MJ_LARGE2.bmp", Faces(kDimRgb));
     Put("MJ_JOKER.bmp", test_bmp::SolidBmp(42, 60, kJokerRgb));
@@ -91,37 +84,7 @@ class V1Pixels : public ::testing::Test {
     Put("CLOCK.bmp", test_bmp::SolidBmp(65, 65, kDialRgb));
     Put("CLOCK_HAND.bmp", test_bmp::Bmp24(8 * 56, 56, [](int x, int y) { return y < 10 ? kClockKeyRgb : 0x100000u * (x / 56 + 1); }));
     Put("CLOCK_DIGIT.bmp", test_bmp::Bmp24(10 * 8, 17, [](int x, int) { return 0x000010u * (x / 8 + 1); }));
-    ASSERT_TRUE(qxSkinOrdinal3((root_ + "/skin.ini").c_str(), 1));
-    t_.LoadTableBitmaps();
-    HDC screen = ::GetDC(nullptr);
-    HDC dc = ::CreateCompatibleDC(screen);
-    bitmap_ = ::CreateCompatibleBitmap(screen, 800, 600);  // colour, unlike a fresh memory DC's
-    ::ReleaseDC(nullptr, screen);
-    old_ = ::SelectObject(dc, bitmap_);
-    const RECT all{0, 0, 800, 600};
-    HBRUSH grey = ::CreateSolidBrush(Ref(kGrey));
-    ::FillRect(dc, &all, grey);
-    ::DeleteObject(grey);
-    dc_.Attach(dc);
   }
-  void TearDown() override {
-    ::SelectObject(dc_.m_hDC, old_);
-    dc_.DeleteDC();
-    ::DeleteObject(bitmap_);
-    qxSkinOrdinal2();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  void Put(const std::string& name, const std::string& bytes) {
-    std::ofstream(fs::path(root_) / name, std::ios::binary) << bytes;
-  }
-  COLORREF At(int x, int y) { return ::GetPixel(dc_.m_hDC, x, y); }
-
-  std::string root_;
-  V1Table t_;
-  CDC dc_;
-  HBITMAP bitmap_ = nullptr;
-  HGDIOBJ old_ = nullptr;
 };
 
 TEST_F(V1Pixels, LocalTilesFromLargeFacesDimmedRaisedAndNew) {

@@ -41,19 +41,7 @@ struct World {
   World& operator=(const World&) = delete;
 
   HBITMAP NewSource(uint32_t seed) {
-    HBITMAP b;
-    if (dib) {
-      BITMAPINFO bi{};
-      bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-      bi.bmiHeader.biWidth = kW;
-      bi.bmiHeader.biHeight = -kH;
-      bi.bmiHeader.biPlanes = 1;
-      bi.bmiHeader.biBitCount = 32;
-      void* bits = nullptr;
-      b = CreateDIBSection(srcDc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    } else {
-      b = CreateCompatibleBitmap(target.dc, kW, kH);
-    }
+    HBITMAP b = dib ? gditest::TopDown32(srcDc, kW, kH) : CreateCompatibleBitmap(target.dc, kW, kH);
     const std::vector<uint32_t> px = Pattern(seed);
     SetBitmapBits(b, static_cast<DWORD>(px.size() * 4), px.data());
     return b;

@@ -11,6 +11,20 @@
 
 namespace gditest {
 
+// A top-down 32-bit DIB section of w x h; its pixels through bits when asked.
+inline HBITMAP TopDown32(HDC dc, int w, int h, uint32_t** bits = nullptr) {
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* p = nullptr;
+  HBITMAP b = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
+  if (bits) *bits = static_cast<uint32_t*>(p);
+  return b;
+}
+
 // A memory DC with a top-down 32-bit DIB section selected.
 struct MemDc {
   HDC dc = nullptr;
@@ -20,16 +34,8 @@ struct MemDc {
   int w = 0, h = 0;
 
   MemDc(int width, int height, COLORREF fill = 0) : w(width), h(height) {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = width;
-    bi.bmiHeader.biHeight = -height;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* p = nullptr;
     dc = CreateCompatibleDC(nullptr);
-    bm = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
-    bits = static_cast<uint32_t*>(p);
+    bm = TopDown32(dc, width, height, &bits);
     old = SelectObject(dc, bm);
     Fill(fill);
   }

@@ -242,6 +242,19 @@ std::vector<uint8_t> StartBody() {
   return Bytes(r);
 }
 
+// Asks for a hand and reads the start record it brings, past other notifications.
+::testing::AssertionResult StartHand(Player& p, GameStartRecord& start) {
+  p.wire.Send(GAME_START, StartBody(), false);
+  WireEvent e;
+  do {
+    e = p.Next(5000);
+  } while (e.kind == Kind::Message && e.id != GAME_STARTED);
+  if (e.id != GAME_STARTED) return ::testing::AssertionFailure() << "no start, but " << e.id;
+  if (!ReadGameStartRecord(e.body.data(), e.body.size(), start))
+    return ::testing::AssertionFailure() << "bad start record";
+  return ::testing::AssertionSuccess();
+}
+
 std::string Refusals(const GameServer& s) {
   std::string all;
   for (const std::string& l : s.Log())
@@ -299,14 +312,8 @@ TEST(TableClient, RefusedRequestsGetTheirCodesAndALogLine) {
   ASSERT_EQ(p.Ask(GAME_ENTER, EnterBody()).id, GAME_ENTER_OK);
   // Before any hand: nothing to draw.
   EXPECT_EQ(p.Ask(MJ_DRAW, p.Draw()).id, MJ_RESULT_DRAW_REFUSED);
-  p.wire.Send(GAME_START, StartBody(), false);
-  WireEvent e;
-  do {
-    e = p.Next(5000);
-  } while (e.kind == Kind::Message && e.id != GAME_STARTED);
-  ASSERT_EQ(e.id, GAME_STARTED);
   GameStartRecord start;
-  ASSERT_TRUE(ReadGameStartRecord(e.body.data(), e.body.size(), start));
+  ASSERT_TRUE(StartHand(p, start));
   std::vector<int> mine;
   for (int t : start.nOwnHand)
     if (t >= 0) mine.push_back(t);
@@ -381,14 +388,8 @@ TEST(TableClient, TheQuickCatchOfTheEnterIsTheStartRecordsWord27) {
     ASSERT_TRUE(p.wire.Connect(server.Port()));
     ASSERT_TRUE(p.wire.SendGreeting());
     ASSERT_EQ(p.Ask(GAME_ENTER, EnterBody(quick)).id, GAME_ENTER_OK);
-    p.wire.Send(GAME_START, StartBody(), false);
-    WireEvent e;
-    do {
-      e = p.Next(5000);
-    } while (e.kind == Kind::Message && e.id != GAME_STARTED);
-    ASSERT_EQ(e.id, GAME_STARTED);
     GameStartRecord start;
-    ASSERT_TRUE(ReadGameStartRecord(e.body.data(), e.body.size(), start));
+    ASSERT_TRUE(StartHand(p, start));
     EXPECT_EQ(start.head.nStartFlag, quick);
   }
 }
