@@ -74,6 +74,21 @@ DWORD WaitForMultipleObjects(DWORD n, const HANDLE* handles, BOOL waitAll, DWORD
 
 namespace platform {
 
+namespace {
+
+bool FindWaitables(DWORD n, const HANDLE* handles, std::shared_ptr<Waitable>* objects) {
+  for (DWORD i = 0; i < n; ++i) {
+    objects[i] = FindObjectAs<Waitable>(handles[i]);
+    if (!objects[i]) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 DWORD WaitForObjectsOr(DWORD n, const HANDLE* handles, DWORD timeoutMs,
                        const std::function<bool()>& extra, PollSet* polls) {
   if (n > MAXIMUM_WAIT_OBJECTS || (n > 0 && !handles)) {
@@ -81,13 +96,7 @@ DWORD WaitForObjectsOr(DWORD n, const HANDLE* handles, DWORD timeoutMs,
     return WAIT_FAILED;
   }
   std::shared_ptr<Waitable> objects[MAXIMUM_WAIT_OBJECTS];
-  for (DWORD i = 0; i < n; ++i) {
-    objects[i] = FindObjectAs<Waitable>(handles[i]);
-    if (!objects[i]) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return WAIT_FAILED;
-    }
-  }
+  if (!FindWaitables(n, handles, objects)) return WAIT_FAILED;
   using Clock = std::chrono::steady_clock;
   const bool forever = timeoutMs == INFINITE;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : timeoutMs);
@@ -161,13 +170,7 @@ DWORD WaitForObjectsOrReadable(DWORD n, const HANDLE* handles, int fd, DWORD tim
     return WAIT_FAILED;
   }
   std::shared_ptr<Waitable> objects[MAXIMUM_WAIT_OBJECTS];
-  for (DWORD i = 0; i < n; ++i) {
-    objects[i] = FindObjectAs<Waitable>(handles[i]);
-    if (!objects[i]) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return WAIT_FAILED;
-    }
-  }
+  if (!FindWaitables(n, handles, objects)) return WAIT_FAILED;
   using Clock = std::chrono::steady_clock;
   const bool forever = timeoutMs == INFINITE;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : timeoutMs);

@@ -312,6 +312,16 @@ void Post(Sock& s, LONG event, int error) {
   }
 }
 
+// FD_WRITE once the socket takes data again after a blocked send; until then
+// the owner's set watches for that edge.
+uint32_t ArmWrite(Sock& s, LONG ev, short rev) {
+  if (!(ev & FD_WRITE) || !s.writeArmed) return 0;
+  if (!(rev & POLLOUT)) return EPOLLOUT;
+  Post(s, FD_WRITE, 0);
+  s.writeArmed = false;
+  return 0;
+}
+
 // Posts whatever the socket's registration asks for and its state allows, then
 // leaves in the owner thread's set the conditions that could lead to the next
 // notice. Every notice is posted at most once until a call re-enables it
@@ -357,15 +367,7 @@ void Evaluate(Sock& s) {
   if (s.readClaims > 0) {
     // A reader of its own has the socket: what it leaves (data, the end of
     // the stream, a reset) is reported once it lets go. Arrivals wake nobody.
-    uint32_t want = EPOLLET;
-    if ((ev & FD_WRITE) && s.writeArmed) {
-      if (rev & POLLOUT) {
-        Post(s, FD_WRITE, 0);
-        s.writeArmed = false;
-      } else {
-        want |= EPOLLOUT;
-      }
-    }
+    uint32_t want = EPOLLET | ArmWrite(s, ev, rev);
     Watch(s, want);
     return;
   }
@@ -375,15 +377,7 @@ void Evaluate(Sock& s) {
     Watch(s, 0);
     return;
   }
-  uint32_t want = EPOLLET;
-  if ((ev & FD_WRITE) && s.writeArmed) {
-    if (rev & POLLOUT) {
-      Post(s, FD_WRITE, 0);
-      s.writeArmed = false;
-    } else {
-      want |= EPOLLOUT;
-    }
-  }
+  uint32_t want = EPOLLET | ArmWrite(s, ev, rev);
   if ((rev & POLLIN) && PendingBytes(s.fd) > 0) {
     // Unread data: one FD_READ until the next recv; a close waits behind the data.
     if ((ev & FD_READ) && s.readEnabled) {
