@@ -142,21 +142,36 @@ struct Spelt {
   }
 };
 
-Spelt Cut(std::string_view gbkPath) {
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// The path in UTF-8 without a drive letter.
+std::string Undriven(std::string_view gbkPath) {
   std::string p = GbkToUtf8(gbkPath);
   if (p.size() >= 2 && p[1] == ':' && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')))
     p.erase(0, 2);
-  std::replace(p.begin(), p.end(), '\\', '/');
-  Spelt s;
-  s.absolute = !p.empty() && p[0] == '/';
+  return p;
+}
+
+// Each non-empty component between separators of either kind.
+template <class F>
+void ForEachPart(const std::string& p, F&& f) {
   size_t i = 0;
   while (i < p.size()) {
-    size_t j = p.find('/', i);
-    if (j == std::string::npos) j = p.size();
-    if (j > i) s.parts.emplace_back(p.substr(i, j - i));
-    i = j + 1;
+    while (i < p.size() && IsSeparator(p[i])) ++i;
+    if (i == p.size()) break;
+    size_t j = i;
+    while (j < p.size() && !IsSeparator(p[j])) ++j;
+    f(std::string_view(p).substr(i, j - i));
+    i = j;
   }
-  s.trailingSlash = !p.empty() && p.back() == '/' && !s.parts.empty();
+}
+
+Spelt Cut(std::string_view gbkPath) {
+  const std::string p = Undriven(gbkPath);
+  Spelt s;
+  s.absolute = !p.empty() && IsSeparator(p[0]);
+  ForEachPart(p, [&](std::string_view part) { s.parts.emplace_back(part); });
+  s.trailingSlash = !p.empty() && IsSeparator(p.back()) && !s.parts.empty();
   return s;
 }
 
@@ -167,26 +182,18 @@ bool Missing(int err) { return err == ENOENT || err == ENOTDIR; }
 }  // namespace
 
 std::string SpeltPath(std::string_view gbkPath) {
-  // Cut(gbkPath).Joined(true) in one pass: every open and stat spells its path first.
-  std::string p = GbkToUtf8(gbkPath);
-  size_t i = 0;
-  if (p.size() >= 2 && p[1] == ':' && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'))) i = 2;
-  auto sep = [](char c) { return c == '/' || c == '\\'; };
+  // Cut(gbkPath).Joined(true) without the parts' vector: every open and stat spells its path first.
+  const std::string p = Undriven(gbkPath);
   std::string out;
-  out.reserve(p.size() - i);
-  if (i < p.size() && sep(p[i])) out += '/';
+  out.reserve(p.size());
+  if (!p.empty() && IsSeparator(p[0])) out += '/';
   bool any = false;
-  while (i < p.size()) {
-    while (i < p.size() && sep(p[i])) ++i;
-    if (i == p.size()) break;
-    size_t j = i;
-    while (j < p.size() && !sep(p[j])) ++j;
+  ForEachPart(p, [&](std::string_view part) {
     if (any) out += '/';
-    out.append(p, i, j - i);
+    out += part;
     any = true;
-    i = j;
-  }
-  if (any && sep(p.back())) out += '/';
+  });
+  if (any && IsSeparator(p.back())) out += '/';
   return out;
 }
 

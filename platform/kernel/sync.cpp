@@ -77,6 +77,10 @@ namespace platform {
 namespace {
 
 bool FindWaitables(DWORD n, const HANDLE* handles, std::shared_ptr<Waitable>* objects) {
+  if (n > MAXIMUM_WAIT_OBJECTS || (n > 0 && !handles)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
   for (DWORD i = 0; i < n; ++i) {
     objects[i] = FindObjectAs<Waitable>(handles[i]);
     if (!objects[i]) {
@@ -87,14 +91,25 @@ bool FindWaitables(DWORD n, const HANDLE* handles, std::shared_ptr<Waitable>* ob
   return true;
 }
 
+// Registers the waiter with each object while it lives; made and ended under SyncMutex().
+struct Registered {
+  Registered(std::shared_ptr<Waitable>* o, DWORD count, Waiter* w) : objects(o), n(count), self(w) {
+    for (DWORD i = 0; i < n; ++i) RegisterWaiterLocked(objects[i].get(), self);
+  }
+  ~Registered() {
+    for (DWORD i = 0; i < n; ++i) UnregisterWaiterLocked(objects[i].get(), self);
+  }
+  Registered(const Registered&) = delete;
+  Registered& operator=(const Registered&) = delete;
+  std::shared_ptr<Waitable>* objects;
+  DWORD n;
+  Waiter* self;
+};
+
 }  // namespace
 
 DWORD WaitForObjectsOr(DWORD n, const HANDLE* handles, DWORD timeoutMs,
                        const std::function<bool()>& extra, PollSet* polls) {
-  if (n > MAXIMUM_WAIT_OBJECTS || (n > 0 && !handles)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return WAIT_FAILED;
-  }
   std::shared_ptr<Waitable> objects[MAXIMUM_WAIT_OBJECTS];
   if (!FindWaitables(n, handles, objects)) return WAIT_FAILED;
   using Clock = std::chrono::steady_clock;
@@ -105,15 +120,7 @@ DWORD WaitForObjectsOr(DWORD n, const HANDLE* handles, DWORD timeoutMs,
   if (polls && self.wakeFd < 0) self.wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (self.wakeFd < 0) polls = nullptr;  // no descriptor to spare: sleep as any wait does
   std::unique_lock<std::mutex> lock(SyncMutex());
-  for (DWORD i = 0; i < n; ++i) RegisterWaiterLocked(objects[i].get(), &self);
-  struct Unregister {
-    std::shared_ptr<Waitable>* objects;
-    DWORD n;
-    Waiter* self;
-    ~Unregister() {
-      for (DWORD i = 0; i < n; ++i) UnregisterWaiterLocked(objects[i].get(), self);
-    }
-  } unregister{objects, n, &self};  // runs before `lock` releases the mutex
+  const Registered registered(objects, n, &self);  // ends before `lock` releases the mutex
 
   // A wake from before this call is covered by the first look at `extra`.
   self.wake = false;
@@ -165,7 +172,7 @@ DWORD WaitForObjectsOr(DWORD n, const HANDLE* handles, DWORD timeoutMs,
 }
 
 DWORD WaitForObjectsOrReadable(DWORD n, const HANDLE* handles, int fd, DWORD timeoutMs) {
-  if (n > MAXIMUM_WAIT_OBJECTS || (n > 0 && !handles) || fd < 0) {
+  if (fd < 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return WAIT_FAILED;
   }
@@ -182,15 +189,7 @@ DWORD WaitForObjectsOrReadable(DWORD n, const HANDLE* handles, int fd, DWORD tim
     return WAIT_FAILED;
   }
   std::unique_lock<std::mutex> lock(SyncMutex());
-  for (DWORD i = 0; i < n; ++i) RegisterWaiterLocked(objects[i].get(), &self);
-  struct Unregister {
-    std::shared_ptr<Waitable>* objects;
-    DWORD n;
-    Waiter* self;
-    ~Unregister() {
-      for (DWORD i = 0; i < n; ++i) UnregisterWaiterLocked(objects[i].get(), self);
-    }
-  } unregister{objects, n, &self};  // runs before `lock` releases the mutex
+  const Registered registered(objects, n, &self);  // ends before `lock` releases the mutex
 
   bool readable = false;
   for (;;) {
