@@ -94,6 +94,9 @@ struct Widgets : ::testing::Test {
   std::unique_ptr<HostPane> pane;
 
   void SetUp() override {
+    // The log lies beside the program, named by the day: a day of this process's
+    // own, so that cases running at once in other processes never remove it.
+    day.wYear = static_cast<WORD>(2100 + getpid() % 7000);
     platform::clock::SetManual(100000, day);
     std::remove(platform::MapPath(EngineLogPath(day)).c_str());
     pt::SetScreenSize(1024, 768);
@@ -124,6 +127,7 @@ struct Widgets : ::testing::Test {
     engine::ResetSeams();
     platform::clock::SetReal();
     fs::remove_all(folder);
+    std::remove(platform::MapPath(EngineLogPath(day)).c_str());
   }
   World& W() { return engine->GetSceneWorld(); }
   std::string Log() { return ReadAll(EngineLogPath(day)); }
