@@ -1,5 +1,6 @@
 #include "platform/kernel/clock.h"
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <map>
@@ -14,7 +15,7 @@ using SteadyClock = std::chrono::steady_clock;
 struct ClockState {
   std::mutex mu;
   SteadyClock::time_point start = SteadyClock::now();
-  bool manual = false;
+  std::atomic<bool> manual{false};  // written under `mu`; the real clock is read without it
   uint64_t manualMs = 0;
   SYSTEMTIME localBase{2026, 1, 4, 1, 0, 0, 0, 0};
   int nextListener = 1;
@@ -90,6 +91,7 @@ namespace platform::clock {
 
 uint64_t NowMs() {
   ClockState& s = State();
+  if (!s.manual) return RealMs(s);
   std::lock_guard<std::mutex> lock(s.mu);
   return s.manual ? s.manualMs : RealMs(s);
 }

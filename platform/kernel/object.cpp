@@ -104,6 +104,7 @@ void Waitable::NotifyLocked() {
 }
 
 void NudgeLocked(Waiter* w) {
+  w->nudged.store(true, std::memory_order_release);
   if (!w->polling) {
     w->cv.notify_one();
   } else if (!w->fdWoken) {

@@ -3,6 +3,7 @@
 // handle fails cleanly instead of touching freed memory. Values are never reused.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -71,6 +72,7 @@ struct Waiter {
   DWORD threadId = 0;
   std::condition_variable cv;
   bool wake = false;  // a WakeThread not yet seen by the waiting thread
+  std::atomic<bool> nudged{false};  // set by every nudge: ends a wait's spin
   // A wait that also watches descriptors sleeps in the system, not on `cv`;
   // it is woken through this eventfd (made on first such wait).
   int wakeFd = -1;

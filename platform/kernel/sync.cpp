@@ -106,10 +106,22 @@ struct Registered {
   Waiter* self;
 };
 
+// Spins while nothing would wake the waiter, until `until`.
+void SpinUntilNudged(const Waiter& self, std::chrono::steady_clock::time_point until) {
+  for (unsigned i = 1; !self.nudged.load(std::memory_order_acquire); ++i) {
+    if (i % 64 == 0 && std::chrono::steady_clock::now() >= until) return;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+  }
+}
+
 }  // namespace
 
 DWORD WaitForObjectsOr(DWORD n, const HANDLE* handles, DWORD timeoutMs,
-                       const std::function<bool()>& extra, PollSet* polls) {
+                       const std::function<bool()>& extra, PollSet* polls, unsigned spinUs) {
   std::shared_ptr<Waitable> objects[MAXIMUM_WAIT_OBJECTS];
   if (!FindWaitables(n, handles, objects)) return WAIT_FAILED;
   using Clock = std::chrono::steady_clock;
@@ -143,6 +155,15 @@ DWORD WaitForObjectsOr(DWORD n, const HANDLE* handles, DWORD timeoutMs,
     if (self.wake) {
       self.wake = false;
       lookAtExtra = static_cast<bool>(extra);
+      continue;
+    }
+    if (spinUs > 0 && timeoutMs != 0) {
+      const auto until = Clock::now() + std::chrono::microseconds(spinUs);
+      spinUs = 0;
+      self.nudged.store(false, std::memory_order_relaxed);
+      lock.unlock();
+      SpinUntilNudged(self, forever ? until : std::min(until, deadline));
+      lock.lock();
       continue;
     }
     if (polls) {

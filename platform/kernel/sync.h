@@ -63,9 +63,11 @@ class PollSet;
 // Returns WAIT_OBJECT_0 + i, WAIT_OBJECT_0 + n when `extra` was true, WAIT_TIMEOUT or WAIT_FAILED.
 // `extra` runs without any lock of the layer held. With `polls` the thread
 // sleeps in that set instead, running its handlers as their descriptors
-// become ready, and looks at `extra` again after any handler ran.
+// become ready, and looks at `extra` again after any handler ran. With `spinUs`
+// the thread first spins up to that long, until anything that would wake it
+// happens, before it sleeps the first time (descriptors are not watched then).
 DWORD WaitForObjectsOr(DWORD n, const HANDLE* handles, DWORD timeoutMs,
-                       const std::function<bool()>& extra, PollSet* polls = nullptr);
+                       const std::function<bool()>& extra, PollSet* polls = nullptr, unsigned spinUs = 0);
 // Blocks until one of the n kernel objects is signalled (lowest index wins, as above), until the
 // descriptor fd is readable (data, end of stream, an error or hang-up: WAIT_OBJECT_0 + n), or until
 // timeoutMs of real time pass. The objects are looked at first, so a signalled one wins over a

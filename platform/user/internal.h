@@ -4,6 +4,8 @@
 // any unlock a window is found again by its handle.
 #pragma once
 
+#include <pthread.h>
+
 #include <atomic>
 #include <bitset>
 #include <chrono>
@@ -27,8 +29,30 @@
 
 namespace platform::user {
 
-using Lock = std::unique_lock<std::mutex>;
-using QueueLock = std::lock_guard<std::mutex>;
+// The layer's locks are held for a few instructions at a time, by a queue's
+// thread and a poster at once; spinning briefly before sleeping spares both
+// sides a futex call per message in a burst.
+class BriefMutex {
+ public:
+  BriefMutex() {
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
+    pthread_mutex_init(&mu_, &attr);
+    pthread_mutexattr_destroy(&attr);
+  }
+  ~BriefMutex() { pthread_mutex_destroy(&mu_); }
+  BriefMutex(const BriefMutex&) = delete;
+  BriefMutex& operator=(const BriefMutex&) = delete;
+  void lock() { pthread_mutex_lock(&mu_); }
+  bool try_lock() { return pthread_mutex_trylock(&mu_) == 0; }
+  void unlock() { pthread_mutex_unlock(&mu_); }
+
+ private:
+  pthread_mutex_t mu_;
+};
+using Lock = std::unique_lock<BriefMutex>;
+using QueueLock = std::lock_guard<BriefMutex>;
 struct ThreadQueue;
 
 // The layer's own messages (above 0xC000, never seen by window procedures).
@@ -131,22 +155,27 @@ class MessageTally {
   std::vector<std::pair<UINT, size_t>> counts_;  // a queue holds few different numbers
 };
 
-// The posted messages in order, with their tally.
-struct PostedList {
-  std::deque<MSG> list;
-  MessageTally tally;
-  void Push(const MSG& m) {
-    list.push_back(m);
-    tally.Add(m.message);
-  }
-  void Erase(std::deque<MSG>::iterator it) {
-    tally.Remove(it->message);
-    list.erase(it);
-  }
-  void Clear() {
-    list.clear();
-    tally.Clear();
-  }
+// The posted messages in order, with their tally: a ring that grows, so a
+// steady stream reuses its slots rather than allocating on the posting thread
+// and freeing on the retrieving one.
+class PostedList {
+ public:
+  size_t size() const { return count_; }
+  const MSG& operator[](size_t i) const { return ring_[(head_ + i) & (ring_.size() - 1)]; }
+  const MessageTally& tally() const { return tally_; }
+  void Push(const MSG& m);
+  void Erase(size_t i);
+  // Drops every message `drop` holds for, keeping the others' order.
+  void RemoveIf(const std::function<bool(const MSG&)>& drop);
+  void Clear();
+
+ private:
+  MSG& At(size_t i) { return ring_[(head_ + i) & (ring_.size() - 1)]; }
+  void Emptied();
+  std::vector<MSG> ring_;  // a power of two long, or empty
+  size_t head_ = 0;
+  size_t count_ = 0;
+  MessageTally tally_;
 };
 
 // A thread's queue. Its own lock `mu` guards the message lists, `alive` and
@@ -155,7 +184,7 @@ struct PostedList {
 // locked or called while it is held. Everything else is under S().mu.
 struct ThreadQueue {
   DWORD tid = 0;
-  std::mutex mu;
+  BriefMutex mu;
   bool alive = true;  // changed under both locks: either one reads it
   std::deque<std::shared_ptr<SentMessage>> sent;
   PostedList posted;
@@ -166,6 +195,7 @@ struct ThreadQueue {
   std::vector<Window*> windows;    // creation order, so parents come before children
   std::atomic<bool> news{false};   // something arrived since the thread last looked
   DWORD lastMessageTime = 0;       // the thread's own
+  bool streaming = false;          // took a posted message since it last waited; the thread's own
   UINT_PTR nextThreadTimerId = 1;
   HWND focus{};  // the thread's keyboard focus
   std::deque<KeyChar> keyChars;  // of routed key messages not yet translated
@@ -180,6 +210,7 @@ struct ThreadQueue {
 // The pointer as the device left it, and what the layer tracks of it.
 struct PointerState {
   POINT pos{0, 0};  // screen, within the screen
+  std::atomic<uint64_t> posSeen{0};  // the same, packed, for readers without the lock
   bool buttons[3]{};  // left, right, middle held
   HWND capture{};
   HWND tracking{};  // TME_LEAVE requested
@@ -197,7 +228,7 @@ struct KeyboardState {
 };
 
 struct State {
-  std::mutex mu;
+  BriefMutex mu;
   std::vector<std::shared_ptr<Window>> slots;  // by handle index
   std::deque<uint32_t> freeSlots;
   std::vector<Window*> topLevel;  // z-order, top first; topmost windows lead
@@ -272,6 +303,7 @@ LRESULT CallFoundProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
 
 // ---- input (mouse.cpp, keyboard.cpp, focus.cpp) --------------------------------
 POINT CursorPos();  // lock held
+POINT CursorPosSeen();  // no lock needed
 // Runs on the retrieving thread before a routed mouse message is returned:
 // activation by click, WM_SETCURSOR, click focus. False: the message was eaten.
 bool PrepareRoutedMouse(const MSG& m);

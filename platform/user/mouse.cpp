@@ -103,6 +103,8 @@ bool SetPos(int x, int y) {
   PointerState& ps = S().pointer;
   if (p.x == ps.pos.x && p.y == ps.pos.y) return false;
   ps.pos = p;
+  ps.posSeen.store(static_cast<uint64_t>(static_cast<uint32_t>(p.x)) << 32 | static_cast<uint32_t>(p.y),
+                   std::memory_order_relaxed);
   return true;
 }
 
@@ -124,6 +126,11 @@ void NotifyCaptureChanged(HWND old, HWND now) {
 }  // namespace
 
 POINT CursorPos() { return S().pointer.pos; }
+
+POINT CursorPosSeen() {
+  const uint64_t v = S().pointer.posSeen.load(std::memory_order_relaxed);
+  return POINT{static_cast<LONG>(static_cast<int32_t>(v >> 32)), static_cast<LONG>(static_cast<int32_t>(v))};
+}
 
 Window* InputTargetAt(POINT pt) {
   for (Window* top : S().topLevel) {

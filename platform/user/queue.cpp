@@ -21,6 +21,8 @@ using SteadyClock = std::chrono::steady_clock;
 // exhausting memory while a thread hangs.
 constexpr size_t kMaxPosted = size_t{1} << 20;
 
+constexpr unsigned kStreamSpinUs = 50;
+
 KeyTranslator gTranslator = TranslateKeyMessage;
 
 void EndThread(const std::shared_ptr<ThreadQueue>& q);
@@ -89,11 +91,12 @@ bool MatchWindow(HWND filter, HWND h) {
 
 // Under q.mu (and S().mu when there is a window filter).
 bool TakePosted(PostedList& posted, MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
-  if (!posted.tally.AnyIn(lo, hi)) return false;
-  for (auto it = posted.list.begin(); it != posted.list.end(); ++it) {
-    if (!InRange(it->message, lo, hi) || !MatchWindow(filter, it->hwnd)) continue;
-    *out = *it;
-    if (remove) posted.Erase(it);
+  if (!posted.tally().AnyIn(lo, hi)) return false;
+  for (size_t i = 0; i < posted.size(); ++i) {
+    const MSG& m = posted[i];
+    if (!InRange(m.message, lo, hi) || !MatchWindow(filter, m.hwnd)) continue;
+    *out = m;
+    if (remove) posted.Erase(i);
     return true;
   }
   return false;
@@ -123,7 +126,9 @@ bool Retrieve(Lock& lk, ThreadQueue& q, MSG* out, HWND filter, UINT lo, UINT hi,
   int quitCode = 0;
   {
     QueueLock ql(q.mu);
-    found = TakePosted(q.posted, out, filter, lo, hi, remove) || TakeInput(q.input, out, filter, lo, hi, remove, routed);
+    found = TakePosted(q.posted, out, filter, lo, hi, remove);
+    if (found && remove) q.streaming = true;
+    found = found || TakeInput(q.input, out, filter, lo, hi, remove, routed);
     if (!found && q.quit && InRange(WM_QUIT, lo, hi)) {
       quit = true;
       quitCode = q.quitCode;
@@ -193,15 +198,17 @@ bool RetrievePostedFast(ThreadQueue& q, MSG* out, HWND filter, UINT lo, UINT hi,
   if (filter) return false;
   if (PollSet* polls = SocketsToLookAt(q)) polls->Wait(-1, 0);
   QueueLock ql(q.mu);
-  if (!q.sent.empty() || !q.posted.tally.AnyIn(lo, hi)) return false;
-  for (auto it = q.posted.list.begin(); it != q.posted.list.end(); ++it) {
-    if (!InRange(it->message, lo, hi)) continue;
-    if (IsKeyMessage(it->message)) return false;
+  if (!q.sent.empty() || !q.posted.tally().AnyIn(lo, hi)) return false;
+  for (size_t i = 0; i < q.posted.size(); ++i) {
+    const MSG& m = q.posted[i];
+    if (!InRange(m.message, lo, hi)) continue;
+    if (IsKeyMessage(m.message)) return false;
     q.news = false;
-    *out = *it;
+    *out = m;
     if (remove) {
-      q.posted.Erase(it);
+      q.posted.Erase(i);
       q.lastMessageTime = out->time;
+      q.streaming = true;
     }
     return true;
   }
@@ -310,11 +317,21 @@ DWORD WaitQueue(DWORD count, const HANDLE* handles, Deadline deadline, const std
   }
   ThreadQueue* q = Holder().q.get();
   PollSet* polls = q ? q->pollsSeen.load() : nullptr;
+  // A thread taking a stream of posts looks a little longer before it sleeps:
+  // the next post usually follows within microseconds, and a sleep costs the
+  // poster a system call to wake it and this thread a pass through the
+  // scheduler. A thread with sockets to watch goes straight to its wait.
+  unsigned spinUs = 0;
+  if (q && q->streaming) {
+    q->streaming = false;
+    if (!polls) spinUs = kStreamSpinUs;
+  }
   if (q && !polls) {
     // A set made meanwhile ends this wait: the caller waits again, in it.
-    return platform::WaitForObjectsOr(count, handles, ms, [&] { return q->pollsSeen.load() != nullptr || ready(); });
+    return platform::WaitForObjectsOr(
+        count, handles, ms, [&] { return q->pollsSeen.load() != nullptr || ready(); }, nullptr, spinUs);
   }
-  DWORD r = platform::WaitForObjectsOr(count, handles, ms, ready, polls);
+  DWORD r = platform::WaitForObjectsOr(count, handles, ms, ready, polls, spinUs);
   q->socketsLooked = SteadyClock::now();
   return r;
 }
@@ -385,14 +402,7 @@ void PurgeWindow(ThreadQueue& q, HWND hwnd) {
   std::vector<std::shared_ptr<SentMessage>> dropped;
   {
     QueueLock ql(q.mu);
-    for (auto it = q.posted.list.begin(); it != q.posted.list.end();) {
-      if (it->hwnd != hwnd) {
-        ++it;
-        continue;
-      }
-      q.posted.tally.Remove(it->message);
-      it = q.posted.list.erase(it);
-    }
+    q.posted.RemoveIf([&](const MSG& m) { return m.hwnd == hwnd; });
     q.input.erase(std::remove_if(q.input.begin(), q.input.end(), [&](const InputMsg& m) { return m.msg.hwnd == hwnd; }),
                   q.input.end());
     for (auto it = q.sent.begin(); it != q.sent.end();) {
@@ -454,23 +464,91 @@ bool QueueInput(Lock&, Window* w, const MSG& m, bool routed) {
   return true;
 }
 
-static bool PushPosted(ThreadQueue& q, const MSG& m) {
+enum class Posting { Queued, Full, Ended };
+
+// Queues a posted message. `wake`: the thread to wake once the caller has let
+// go of the state lock (0: none), so the posting thread never makes that system
+// call while the receiver may want the lock.
+static Posting PushPosted(ThreadQueue& q, const MSG& m, DWORD* wake) {
+  *wake = 0;
   {
     QueueLock ql(q.mu);
-    if (q.posted.list.size() >= kMaxPosted) return false;
+    if (!q.alive) return Posting::Ended;
+    if (q.posted.size() >= kMaxPosted) return Posting::Full;
     q.posted.Push(m);
   }
   // One wake-up until the thread looks at its queue again: every wait that
   // cares about posts sees `news` first, so a busy receiver costs no more.
-  if (!q.news.exchange(true) && q.tid != GetCurrentThreadId()) WakeQueueThread(q);
-  return true;
+  if (!q.news.exchange(true) && q.tid != GetCurrentThreadId()) *wake = q.tid;
+  return Posting::Queued;
+}
+
+static void WakeAfterPost(DWORD tid) {
+  if (tid) platform::WakeThread(tid);
 }
 
 BOOL PostFromOutside(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  Lock lk(S().mu);
-  Window* w = Find(hwnd);
-  if (!w || w->closed || w == S().desktop || !w->queue || !w->queue->alive) return FALSE;
-  return PushPosted(*w->queue, MSG{hwnd, msg, wParam, lParam, GetTickCount(), CursorPos()}) ? TRUE : FALSE;
+  DWORD wake = 0;
+  {
+    Lock lk(S().mu);
+    Window* w = Find(hwnd);
+    if (!w || w->closed || w == S().desktop || !w->queue || !w->queue->alive) return FALSE;
+    if (PushPosted(*w->queue, MSG{hwnd, msg, wParam, lParam, GetTickCount(), CursorPos()}, &wake) != Posting::Queued)
+      return FALSE;
+  }
+  WakeAfterPost(wake);
+  return TRUE;
+}
+
+void PostedList::Push(const MSG& m) {
+  if (count_ == ring_.size()) {
+    std::vector<MSG> bigger(ring_.empty() ? 16 : ring_.size() * 2);
+    for (size_t i = 0; i < count_; ++i) bigger[i] = At(i);
+    ring_.swap(bigger);
+    head_ = 0;
+  }
+  At(count_++) = m;
+  tally_.Add(m.message);
+}
+
+void PostedList::Erase(size_t i) {
+  tally_.Remove(At(i).message);
+  // Whichever side is shorter moves up one place.
+  if (i < count_ / 2) {
+    for (size_t k = i; k > 0; --k) At(k) = At(k - 1);
+    head_ = (head_ + 1) & (ring_.size() - 1);
+  } else {
+    for (size_t k = i; k + 1 < count_; ++k) At(k) = At(k + 1);
+  }
+  --count_;
+  Emptied();
+}
+
+void PostedList::RemoveIf(const std::function<bool(const MSG&)>& drop) {
+  size_t kept = 0;
+  for (size_t i = 0; i < count_; ++i) {
+    if (drop(At(i))) {
+      tally_.Remove(At(i).message);
+      continue;
+    }
+    if (kept != i) At(kept) = At(i);
+    ++kept;
+  }
+  count_ = kept;
+  Emptied();
+}
+
+void PostedList::Clear() {
+  count_ = 0;
+  tally_.Clear();
+  Emptied();
+}
+
+// The ring a backlog grew is given back once it is empty; a usual one stays.
+void PostedList::Emptied() {
+  if (count_ > 0) return;
+  head_ = 0;
+  if (ring_.size() > 4096) std::vector<MSG>().swap(ring_);
 }
 
 void MessageTally::Add(UINT m) {
@@ -513,32 +591,58 @@ BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
   if (!hwnd) return PostThreadMessageA(GetCurrentThreadId(), msg, wParam, lParam);
   if (IsRemoteHandle(hwnd)) return RemotePost(hwnd, msg, wParam, lParam);
-  Lock lk(S().mu);
-  EnsureQueue(lk);
-  Window* w = Find(hwnd);
-  if (!w || w->closed || w == S().desktop || !w->queue || !w->queue->alive) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
+  DWORD wake = 0;
+  {
+    Lock lk(S().mu);
+    EnsureQueue(lk);
+    Window* w = Find(hwnd);
+    if (!w || w->closed || w == S().desktop || !w->queue || !w->queue->alive) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return FALSE;
+    }
+    if (PushPosted(*w->queue, MSG{hwnd, msg, wParam, lParam, GetTickCount(), CursorPos()}, &wake) != Posting::Queued) {
+      SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+      return FALSE;
+    }
   }
-  if (!PushPosted(*w->queue, MSG{hwnd, msg, wParam, lParam, GetTickCount(), CursorPos()})) {
-    SetLastError(ERROR_NOT_ENOUGH_QUOTA);
-    return FALSE;
-  }
+  WakeAfterPost(wake);
   return TRUE;
 }
 
 BOOL PostThreadMessageA(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) {
-  Lock lk(S().mu);
-  EnsureQueue(lk);
-  auto it = S().queues.find(threadId);
-  if (it == S().queues.end() || !it->second->alive) {
-    SetLastError(ERROR_INVALID_THREAD_ID);
-    return FALSE;
+  // The queue this thread last posted to by id: a stream of posts to one
+  // thread skips the state lock while that queue takes posts.
+  thread_local std::shared_ptr<ThreadQueue> last;
+  DWORD wake = 0;
+  if (last && last->tid == threadId) {
+    switch (PushPosted(*last, MSG{nullptr, msg, wParam, lParam, GetTickCount(), CursorPosSeen()}, &wake)) {
+      case Posting::Queued:
+        WakeAfterPost(wake);
+        return TRUE;
+      case Posting::Full:
+        SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+        return FALSE;
+      case Posting::Ended:
+        last.reset();  // the id may name a new thread now
+        break;
+    }
   }
-  if (!PushPosted(*it->second, MSG{nullptr, msg, wParam, lParam, GetTickCount(), CursorPos()})) {
-    SetLastError(ERROR_NOT_ENOUGH_QUOTA);
-    return FALSE;
+  {
+    Lock lk(S().mu);
+    EnsureQueue(lk);
+    auto it = S().queues.find(threadId);
+    if (it == S().queues.end() || !it->second->alive) {
+      SetLastError(ERROR_INVALID_THREAD_ID);
+      return FALSE;
+    }
+    if (PushPosted(*it->second, MSG{nullptr, msg, wParam, lParam, GetTickCount(), CursorPos()}, &wake) !=
+        Posting::Queued) {
+      SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+      return FALSE;
+    }
+    last = it->second;
   }
+  WakeAfterPost(wake);
   return TRUE;
 }
 
@@ -687,6 +791,9 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
     DWORD r = platform::WaitForObjectsOr(count, handles, 0, nullptr);
     if (r != WAIT_TIMEOUT) return r;
   }
+  // Posts that came meanwhile answer without the state lock a poster may want.
+  if (ThreadQueue* own = Holder().q.get(); own && (wakeMask & QS_POSTMESSAGE) && own->news && !SentWaiting(*own))
+    return WAIT_OBJECT_0 + count;
   Lock lk(S().mu);
   auto q = EnsureQueue(lk);
   Deadline deadline;

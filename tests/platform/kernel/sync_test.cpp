@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -185,7 +186,8 @@ TEST(WaitOr, ObjectsWinOverExtraAndExtraGivesN) {
 // Ping-pong: the producer posts one item, wakes the consumer and waits for its
 // acknowledgement. The consumer's look lingers a little after finding nothing,
 // so many posts land between its look and its block; a wake lost there stalls
-// it until the time-out.
+// it until the time-out. Every other wait first spins, so a wake is also sent
+// while the consumer spins, as it stops spinning and as it goes to sleep.
 TEST(WaitOr, NoWakeIsLost) {
   constexpr int kRounds = 5000;
   std::atomic<int> posted{0};
@@ -197,13 +199,17 @@ TEST(WaitOr, NoWakeIsLost) {
     consumerId = GetCurrentThreadId();
     while (consumed < kRounds) {
       auto start = SteadyClock::now();
-      DWORD r = platform::WaitForObjectsOr(0, nullptr, 1000, [&] {
-        if (consumed < posted.load()) return true;
-        auto until = SteadyClock::now() + std::chrono::microseconds(consumed % 40);
-        while (SteadyClock::now() < until) {
-        }
-        return false;
-      });
+      const unsigned spinUs = consumed % 2 ? static_cast<unsigned>(consumed % 30) : 0;
+      DWORD r = platform::WaitForObjectsOr(
+          0, nullptr, 1000,
+          [&] {
+            if (consumed < posted.load()) return true;
+            auto until = SteadyClock::now() + std::chrono::microseconds(consumed % 40);
+            while (SteadyClock::now() < until) {
+            }
+            return false;
+          },
+          nullptr, spinUs);
       if (ElapsedMs(start) >= 500) ++stalls;
       if (r == WAIT_TIMEOUT) continue;
       ++consumed;
@@ -219,6 +225,39 @@ TEST(WaitOr, NoWakeIsLost) {
   consumer.join();
   EXPECT_EQ(stalls, 0);
   CloseHandle(ack);
+}
+
+// A wait's spin ends at whatever would have woken it, and at its time-out: a
+// spin asked for a minute never runs its course here.
+TEST(WaitOr, SpinEndsAtAnyWakeAndAtTheTimeOut) {
+  constexpr unsigned kMinute = 60'000'000;
+  HANDLE ev = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  const DWORD self = GetCurrentThreadId();
+  std::atomic<bool> met{false};
+  struct Case {
+    const char* name;
+    std::function<void()> wake;  // run on another thread while the wait spins
+    DWORD timeoutMs;
+    DWORD expected;
+  } cases[] = {
+      {"object signalled", [&] { SetEvent(ev); }, INFINITE, WAIT_OBJECT_0},
+      {"thread woken", [&] { met = true; platform::WakeThread(self); }, INFINITE, WAIT_OBJECT_0 + 1},
+      {"nothing", [] {}, 50, WAIT_TIMEOUT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    met = false;
+    std::thread waker([&] {
+      std::this_thread::sleep_for(Ms(20));
+      c.wake();
+    });
+    const auto start = SteadyClock::now();
+    EXPECT_EQ(platform::WaitForObjectsOr(1, &ev, c.timeoutMs, [&] { return met.load(); }, nullptr, kMinute),
+              c.expected);
+    EXPECT_LT(ElapsedMs(start), 20'000);
+    waker.join();
+  }
+  CloseHandle(ev);
 }
 
 TEST(WaitOr, WakingAThreadThatNeverWaitsDoesNothing) {

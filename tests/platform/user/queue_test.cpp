@@ -1,6 +1,7 @@
 #include <pthread.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -129,6 +130,86 @@ TEST_F(Queue, FilterByNumberAmongManyOthers) {
   EXPECT_EQ(m.wParam, 5u);
 }
 
+// Posts, filtered and unfiltered takes and a window's purge, in a long
+// pseudo-random run, leave exactly what a plain list of the posts leaves, in
+// its order, also as the queue grows and wraps around.
+TEST_F(Queue, AgreesWithAPlainListThroughGrowthTakesAndPurges) {
+  std::vector<HWND> windows;
+  for (int i = 0; i < 4; ++i) windows.push_back(Top());
+  platform::testing::RunUntilIdle();
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  std::vector<MSG> model;
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  WPARAM serial = 0;
+  for (int step = 0; step < 20000; ++step) {
+    // Spells where posts outweigh takes alternate with spells where takes do.
+    const bool filling = step / 500 % 2 == 0;
+    const uint32_t op = next(100);
+    if (op < (filling ? 50u : 35u)) {  // a burst of posts
+      for (uint32_t k = next(20); k > 0; --k) {
+        HWND h = windows[next(static_cast<uint32_t>(windows.size()))];
+        const UINT msg = WM_USER + next(8);
+        ASSERT_TRUE(PostMessageA(h, msg, ++serial, 0));
+        model.push_back(MSG{h, msg, serial, 0, 0, {}});
+      }
+    } else if (op < 73) {  // a take filtered by number, found anywhere in the queue
+      const UINT lo = WM_USER + next(8);
+      const UINT hi = lo + next(3);
+      auto it = std::find_if(model.begin(), model.end(), [&](const MSG& x) { return x.message >= lo && x.message <= hi; });
+      const bool found = PeekMessageA(&m, nullptr, lo, hi, PM_REMOVE);
+      ASSERT_EQ(found, it != model.end()) << "step " << step;
+      if (found) {
+        ASSERT_EQ(m.wParam, it->wParam) << "step " << step;
+        model.erase(it);
+      }
+    } else if (op < 98) {  // unfiltered takes from the front
+      for (uint32_t k = next(30); k > 0 && !model.empty(); --k) {
+        ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+        ASSERT_EQ(m.wParam, model.front().wParam) << "step " << step;
+        model.erase(model.begin());
+      }
+    } else {  // a window goes, and its messages with it
+      const size_t i = next(static_cast<uint32_t>(windows.size()));
+      HWND gone = windows[i];
+      DestroyWindow(gone);
+      model.erase(std::remove_if(model.begin(), model.end(), [&](const MSG& x) { return x.hwnd == gone; }),
+                  model.end());
+      windows[i] = Top();
+      // Creation and destruction queue nothing posted; anything else would show below.
+    }
+  }
+  std::vector<WPARAM> left, expected;
+  while (PeekMessageA(&m, nullptr, WM_USER, WM_USER + 10, PM_REMOVE)) left.push_back(m.wParam);
+  for (const MSG& x : model) expected.push_back(x.wParam);
+  EXPECT_EQ(left, expected);
+}
+
+// A thread message carries the pointer's place at posting, also when the
+// poster posts to the same thread again.
+TEST_F(Queue, ThreadMessagesCarryThePointer) {
+  const DWORD self = GetCurrentThreadId();
+  MSG m;
+  PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
+  const POINT places[] = {{30, 40}, {31, 40}, {200, 7}};
+  std::thread poster([&] {
+    for (const POINT& p : places) {
+      platform::testing::MouseMove(p.x, p.y);
+      PostThreadMessageA(self, WM_USER + 7, static_cast<WPARAM>(p.x), static_cast<LPARAM>(p.y));
+    }
+  });
+  poster.join();
+  for (const POINT& p : places) {
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, WM_USER + 7, WM_USER + 7, PM_REMOVE));
+    EXPECT_EQ(m.pt.x, p.x);
+    EXPECT_EQ(m.pt.y, p.y);
+  }
+}
+
 TEST_F(Queue, QuitEndsGetMessage) {
   HWND h = Top();
   platform::testing::RunUntilIdle();
@@ -166,7 +247,9 @@ TEST_F(Queue, ThreadMessagesNeedALiveQueue) {
   EXPECT_TRUE(PostThreadMessageA(tid, WM_USER + 4, 0, 0));
   t.join();
   EXPECT_EQ(received, static_cast<UINT>(WM_USER + 4));
+  SetLastError(0);
   EXPECT_FALSE(PostThreadMessageA(tid, WM_USER, 0, 0));  // the thread ended
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_THREAD_ID);
   EXPECT_FALSE(PostThreadMessageA(0, WM_USER, 0, 0));
 
   ASSERT_TRUE(PostMessageA(nullptr, WM_USER + 5, 0, 0));  // no window: the calling thread
