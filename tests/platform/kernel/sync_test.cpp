@@ -247,12 +247,20 @@ TEST(WaitOr, SpinEndsAtAnyWakeAndAtTheTimeOut) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     met = false;
+    // `extra` is first asked just before the spin begins.
+    std::atomic<bool> asked{false};
     std::thread waker([&] {
-      std::this_thread::sleep_for(Ms(20));
+      while (!asked) std::this_thread::yield();
       c.wake();
     });
     const auto start = SteadyClock::now();
-    EXPECT_EQ(platform::WaitForObjectsOr(1, &ev, c.timeoutMs, [&] { return met.load(); }, nullptr, kMinute),
+    EXPECT_EQ(platform::WaitForObjectsOr(
+                  1, &ev, c.timeoutMs,
+                  [&] {
+                    asked = true;
+                    return met.load();
+                  },
+                  nullptr, kMinute),
               c.expected);
     EXPECT_LT(ElapsedMs(start), 20'000);
     waker.join();
