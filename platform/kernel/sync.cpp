@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <optional>
 
 #include "platform/kernel/error.h"
 #include "platform/kernel/object.h"
@@ -106,10 +107,38 @@ struct Registered {
   Waiter* self;
 };
 
+using Clock = std::chrono::steady_clock;
+
+// A wait's time limit, fixed when the wait begins.
+struct TimeLimit {
+  explicit TimeLimit(DWORD timeoutMs)
+      : forever(timeoutMs == INFINITE), deadline(Clock::now() + std::chrono::milliseconds(forever ? 0 : timeoutMs)) {}
+  // Whole milliseconds left, rounded up, for poll: -1 without a limit, 0 once it passed.
+  int LeftMs() const {
+    if (forever) return -1;
+    const auto left = deadline - Clock::now();
+    if (left <= Clock::duration::zero()) return 0;
+    return static_cast<int>(std::min<int64_t>(std::chrono::ceil<std::chrono::milliseconds>(left).count(), INT_MAX));
+  }
+  const bool forever;
+  const Clock::time_point deadline;
+};
+
+// The wait's result for the first signalled object (consumed), if any; under SyncMutex().
+std::optional<DWORD> TakeSignalled(std::shared_ptr<Waitable>* objects, DWORD n) {
+  for (DWORD i = 0; i < n; ++i) {
+    if (objects[i]->IsSignalled()) {
+      objects[i]->Consume();
+      return WAIT_OBJECT_0 + i;
+    }
+  }
+  return std::nullopt;
+}
+
 // Spins while nothing would wake the waiter, until `until`.
-void SpinUntilNudged(const Waiter& self, std::chrono::steady_clock::time_point until) {
+void SpinUntilNudged(const Waiter& self, Clock::time_point until) {
   for (unsigned i = 1; !self.nudged.load(std::memory_order_acquire); ++i) {
-    if (i % 64 == 0 && std::chrono::steady_clock::now() >= until) return;
+    if (i % 64 == 0 && Clock::now() >= until) return;
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
 #elif defined(__aarch64__)
@@ -124,9 +153,7 @@ DWORD WaitForObjectsOr(DWORD n, const HANDLE* handles, DWORD timeoutMs,
                        const std::function<bool()>& extra, PollSet* polls, unsigned spinUs) {
   std::shared_ptr<Waitable> objects[MAXIMUM_WAIT_OBJECTS];
   if (!FindWaitables(n, handles, objects)) return WAIT_FAILED;
-  using Clock = std::chrono::steady_clock;
-  const bool forever = timeoutMs == INFINITE;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : timeoutMs);
+  const TimeLimit limit(timeoutMs);
 
   Waiter& self = CurrentWaiter();
   if (polls && self.wakeFd < 0) self.wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -138,12 +165,7 @@ DWORD WaitForObjectsOr(DWORD n, const HANDLE* handles, DWORD timeoutMs,
   self.wake = false;
   bool lookAtExtra = static_cast<bool>(extra);
   for (;;) {
-    for (DWORD i = 0; i < n; ++i) {
-      if (objects[i]->IsSignalled()) {
-        objects[i]->Consume();
-        return WAIT_OBJECT_0 + i;
-      }
-    }
+    if (auto r = TakeSignalled(objects, n)) return *r;
     if (lookAtExtra) {
       lookAtExtra = false;
       lock.unlock();
@@ -162,17 +184,13 @@ DWORD WaitForObjectsOr(DWORD n, const HANDLE* handles, DWORD timeoutMs,
       spinUs = 0;
       self.nudged.store(false, std::memory_order_relaxed);
       lock.unlock();
-      SpinUntilNudged(self, forever ? until : std::min(until, deadline));
+      SpinUntilNudged(self, limit.forever ? until : std::min(until, limit.deadline));
       lock.lock();
       continue;
     }
     if (polls) {
-      int ms = -1;
-      if (!forever) {
-        auto left = deadline - Clock::now();
-        if (left <= Clock::duration::zero()) return WAIT_TIMEOUT;
-        ms = static_cast<int>(std::min<int64_t>(std::chrono::ceil<std::chrono::milliseconds>(left).count(), INT_MAX));
-      }
+      const int ms = limit.LeftMs();
+      if (ms == 0) return WAIT_TIMEOUT;
       // From here a notifier writes the eventfd; a wake from before is in `self.wake`.
       self.polling = true;
       self.fdWoken = false;
@@ -183,11 +201,11 @@ DWORD WaitForObjectsOr(DWORD n, const HANDLE* handles, DWORD timeoutMs,
       if (ran) lookAtExtra = static_cast<bool>(extra);
       continue;
     }
-    if (forever) {
+    if (limit.forever) {
       self.cv.wait(lock);
     } else {
-      if (Clock::now() >= deadline) return WAIT_TIMEOUT;
-      self.cv.wait_until(lock, deadline);
+      if (Clock::now() >= limit.deadline) return WAIT_TIMEOUT;
+      self.cv.wait_until(lock, limit.deadline);
     }
   }
 }
@@ -199,9 +217,7 @@ DWORD WaitForObjectsOrReadable(DWORD n, const HANDLE* handles, int fd, DWORD tim
   }
   std::shared_ptr<Waitable> objects[MAXIMUM_WAIT_OBJECTS];
   if (!FindWaitables(n, handles, objects)) return WAIT_FAILED;
-  using Clock = std::chrono::steady_clock;
-  const bool forever = timeoutMs == INFINITE;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : timeoutMs);
+  const TimeLimit limit(timeoutMs);
 
   Waiter& self = CurrentWaiter();
   if (self.wakeFd < 0) self.wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -214,21 +230,9 @@ DWORD WaitForObjectsOrReadable(DWORD n, const HANDLE* handles, int fd, DWORD tim
 
   bool readable = false;
   for (;;) {
-    for (DWORD i = 0; i < n; ++i) {
-      if (objects[i]->IsSignalled()) {
-        objects[i]->Consume();
-        return WAIT_OBJECT_0 + i;
-      }
-    }
+    if (auto r = TakeSignalled(objects, n)) return *r;
     if (readable) return WAIT_OBJECT_0 + n;
-    int ms = -1;
-    if (!forever) {
-      auto left = deadline - Clock::now();
-      // One look at the descriptor even when no time is left.
-      ms = left <= Clock::duration::zero()
-               ? 0
-               : static_cast<int>(std::min<int64_t>(std::chrono::ceil<std::chrono::milliseconds>(left).count(), INT_MAX));
-    }
+    const int ms = limit.LeftMs();  // 0: one look at the descriptor even when no time is left
     // From here a notifier writes the eventfd.
     self.polling = true;
     self.fdWoken = false;
@@ -251,13 +255,7 @@ DWORD WaitForObjectsOrReadable(DWORD n, const HANDLE* handles, int fd, DWORD tim
     readable = r > 0 && (p[0].revents & (POLLIN | POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
     if (!readable && ms == 0) {
       // The objects still win over a time-out that passed while polling.
-      for (DWORD i = 0; i < n; ++i) {
-        if (objects[i]->IsSignalled()) {
-          objects[i]->Consume();
-          return WAIT_OBJECT_0 + i;
-        }
-      }
-      return WAIT_TIMEOUT;
+      return TakeSignalled(objects, n).value_or(WAIT_TIMEOUT);
     }
   }
 }

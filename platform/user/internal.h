@@ -161,7 +161,7 @@ class MessageTally {
 class PostedList {
  public:
   size_t size() const { return count_; }
-  const MSG& operator[](size_t i) const { return ring_[(head_ + i) & (ring_.size() - 1)]; }
+  const MSG& operator[](size_t i) const { return ring_[Slot(i)]; }
   const MessageTally& tally() const { return tally_; }
   void Push(const MSG& m);
   void Erase(size_t i);
@@ -170,7 +170,8 @@ class PostedList {
   void Clear();
 
  private:
-  MSG& At(size_t i) { return ring_[(head_ + i) & (ring_.size() - 1)]; }
+  size_t Slot(size_t i) const { return (head_ + i) & (ring_.size() - 1); }
+  MSG& At(size_t i) { return ring_[Slot(i)]; }
   void Emptied();
   std::vector<MSG> ring_;  // a power of two long, or empty
   size_t head_ = 0;

@@ -487,17 +487,24 @@ static void WakeAfterPost(DWORD tid) {
   if (tid) platform::WakeThread(tid);
 }
 
-BOOL PostFromOutside(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+// Posts to a window of this process; the error to report, or 0. `caller`: the
+// posting thread gets a queue first, as any queue call of its own does.
+static DWORD PostToWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool caller) {
   DWORD wake = 0;
   {
     Lock lk(S().mu);
+    if (caller) EnsureQueue(lk);
     Window* w = Find(hwnd);
-    if (!w || w->closed || w == S().desktop || !w->queue || !w->queue->alive) return FALSE;
+    if (!w || w->closed || w == S().desktop || !w->queue || !w->queue->alive) return ERROR_INVALID_WINDOW_HANDLE;
     if (PushPosted(*w->queue, MSG{hwnd, msg, wParam, lParam, GetTickCount(), CursorPos()}, &wake) != Posting::Queued)
-      return FALSE;
+      return ERROR_NOT_ENOUGH_QUOTA;
   }
   WakeAfterPost(wake);
-  return TRUE;
+  return 0;
+}
+
+BOOL PostFromOutside(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return PostToWindow(hwnd, msg, wParam, lParam, false) == 0 ? TRUE : FALSE;
 }
 
 void PostedList::Push(const MSG& m) {
@@ -591,21 +598,10 @@ BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
   if (!hwnd) return PostThreadMessageA(GetCurrentThreadId(), msg, wParam, lParam);
   if (IsRemoteHandle(hwnd)) return RemotePost(hwnd, msg, wParam, lParam);
-  DWORD wake = 0;
-  {
-    Lock lk(S().mu);
-    EnsureQueue(lk);
-    Window* w = Find(hwnd);
-    if (!w || w->closed || w == S().desktop || !w->queue || !w->queue->alive) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return FALSE;
-    }
-    if (PushPosted(*w->queue, MSG{hwnd, msg, wParam, lParam, GetTickCount(), CursorPos()}, &wake) != Posting::Queued) {
-      SetLastError(ERROR_NOT_ENOUGH_QUOTA);
-      return FALSE;
-    }
+  if (DWORD error = PostToWindow(hwnd, msg, wParam, lParam, true)) {
+    SetLastError(error);
+    return FALSE;
   }
-  WakeAfterPost(wake);
   return TRUE;
 }
 
