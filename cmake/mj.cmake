@@ -23,6 +23,14 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND MJ_WARN_FLAGS -Wno-restrict -Wno-stringop-overflow -Wno-stringop-overread -Wno-array-bounds)
 endif()
 
+# Instrumented builds: a sanitizer or fuzzer report needs line tables, not full
+# debug info, and -O1 keeps stacks readable; both halve the compile time.
+if(MJ_SANITIZE OR MJ_TSAN OR MJ_FUZZ)
+  foreach(_lang C CXX)
+    set(CMAKE_${_lang}_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
+  endforeach()
+endif()
+
 set(MJ_SAN_COMPILE "")
 set(MJ_SAN_LINK "")
 if(MJ_SANITIZE)
@@ -52,20 +60,39 @@ function(mj_library name)
   mj_settings(${name})
 endfunction()
 
-# mj_test(name SUITE suite SOURCES ... LIBS ...): a GoogleTest binary whose cases
-# are registered with CTest as "<suite>.<Case>.<test>", so "ctest -R <suite>" selects them.
+# mj_test(name SUITE suite SOURCES ... LIBS ... [SHARDS n] [TIMEOUT s] [COST s]): a
+# GoogleTest binary registered with CTest as "<suite>.<name>", or as "<suite>.<name>.<i>"
+# for each of n shards (GoogleTest's own sharding), so "ctest -R <suite>" selects it.
+# One process runs many cases: a sanitizer process's start-up and leak check cost more
+# than most cases do. TIMEOUT bounds one shard (600 s by default); COST, the seconds a
+# shard takes, lets CTest start the long ones first.
 # Its main (tests/test_main) fails a test that ends the process with exit() midway.
 function(mj_test name)
-  cmake_parse_arguments(T "" "SUITE;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "SUITE;TIMEOUT;SHARDS;COST" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   mj_settings(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest mj_test_main Threads::Threads)
   if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 120)
+    set(T_TIMEOUT 600)
   endif()
-  # Headless unless a test asks for SDL itself, also when a display is present.
-  gtest_discover_tests(${name} TEST_PREFIX "${T_SUITE}." DISCOVERY_MODE PRE_TEST
-                       PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT MJ_DISPLAY=headless)
+  if(NOT T_SHARDS)
+    set(T_SHARDS 1)
+  endif()
+  math(EXPR _last "${T_SHARDS} - 1")
+  foreach(_i RANGE ${_last})
+    if(T_SHARDS EQUAL 1)
+      set(_test ${T_SUITE}.${name})
+    else()
+      set(_test ${T_SUITE}.${name}.${_i})
+    endif()
+    add_test(NAME ${_test} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    # Headless unless a test asks for SDL itself, also when a display is present.
+    set_tests_properties(${_test} PROPERTIES TIMEOUT ${T_TIMEOUT}
+      ENVIRONMENT "MJ_DISPLAY=headless;GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${_i}")
+    if(T_COST)
+      set_tests_properties(${_test} PROPERTIES COST ${T_COST})
+    endif()
+  endforeach()
 endfunction()
 
 # mj_bench(name SOURCES ... LIBS ...): a Google Benchmark binary (never a test).

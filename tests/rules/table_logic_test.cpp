@@ -404,7 +404,10 @@ LevelTitleMap& Titles() {
       NameRecord rec{};
       rec.nKey = level;
       // 31 bytes: a title that fills its record would overrun a 16-byte place.
-      std::snprintf(rec.szName, sizeof(rec.szName), "level%02d-abcdefghijklmnopqrstuvw", level);
+      char digits[3] = {static_cast<char>('0' + level / 10), static_cast<char>('0' + level % 10), 0};
+      const std::string name = std::string("level") + digits + "-abcdefghijklmnopqrstuvw";
+      static_assert(sizeof(rec.szName) == 32);
+      std::memcpy(rec.szName, name.c_str(), name.size() + 1);
       titles.SetAt(level, rec);
     }
   }
