@@ -50,8 +50,9 @@ TEST(TableProcess, OneQuickHandEndsAllThreeCleanly) {
   std::ofstream(folder / "lobby" / "GameHall.ini", std::ios::binary)
       << "[PROXY]\r\nNeed=1\r\nHost=127.0.0.1\r\nPort=" << proxy.port()
       << "\r\nSock=4\r\nUser=user\r\npwd=secret\r\n";  // 4: HTTP CONNECT
-  // The default table, whose robot greets with emoticon 1, and a second line naming one the lobby lacks.
-  std::ofstream(folder / "table.txt", std::ios::binary) << ReadFile(TABLE_FILE) << "say 2 <z=99>\n";
+  // The default table, where one robot greets with an emoticon the lobby has and another names one it lacks.
+  std::ofstream(folder / "table.txt", std::ios::binary)
+      << ReadFile(TABLE_FILE) << "say 1 hello all<><z=1>\nsay 2 <><z=99>\n";
   table_run::Options o;
   o.buildDir = MJ_BUILD_DIR;
   o.tableFile = (folder / "table.txt").string();
