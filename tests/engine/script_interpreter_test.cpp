@@ -134,8 +134,11 @@ TEST_F(Interpreter, ParallelStartsWaitingChildAndDuplicates) {
 TEST_F(Interpreter, LoopsSample) {
   Load("loops.zrs");
   EXPECT_EQ(interpreter->StartScript(ScriptValue("计算"), ScriptValue("4")), ScriptDone);
-  EXPECT_EQ(interpreter->records, (std::vector<std::string>{"和,64,0,5", "二"}));
+  EXPECT_EQ(interpreter->StartScript(ScriptValue("嵌套"), ScriptValue("3")), ScriptDone);
+  EXPECT_EQ(interpreter->records, (std::vector<std::string>{"和,64,0,5", "二", "嵌套,6,3,2"}));
   EXPECT_EQ(interpreter->GetRunningScriptCount(), 0);
+  Pump();
+  EXPECT_TRUE(reports.empty()) << reports[0];
 }
 
 TEST_F(Interpreter, ReportsOfLoadAndRunFailures) {
@@ -212,8 +215,10 @@ TEST_F(Interpreter, RunawayScriptsStopInADefinedWay) {
 
 namespace {
 
-// Damaged sources (bytes changed, dropped, repeated) load or fail with a
-// report, and what loads runs to an end within the statement budget.
+// Damaged sources (bytes changed, dropped, repeated): a load that fails is
+// reported; what loads runs within the statement budget, a call that fails is
+// reported, and once every wait is over a run is left only when one failed.
+// Each sample gives all three outcomes: a failed load, a clean run, a failure.
 TEST_F(Interpreter, DamagedSamplesFailInADefinedWay) {
   std::mt19937 random(49);
   const char* punctuation = "(){};,=\"/-+*!<>%&| \r\n";
@@ -221,6 +226,7 @@ TEST_F(Interpreter, DamagedSamplesFailInADefinedWay) {
     std::ifstream in(std::string(MJ_SCRIPT_SAMPLES) + "/" + file, std::ios::binary);
     const std::string sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(sample.empty());
+    int failedLoads = 0, cleanRuns = 0, failedRuns = 0;
     for (int round = 0; round < 150; ++round) {
       std::string text = sample;
       for (int edits = 1 + static_cast<int>(random() % 4); edits > 0; --edits) {
@@ -232,20 +238,49 @@ TEST_F(Interpreter, DamagedSamplesFailInADefinedWay) {
         }
         if (text.empty()) text = ";";
       }
+      reports.clear();
       auto* it = RegisterEngineObject(*world, std::make_unique<RecordingInterpreter>());
+      it->EnablePlaneFunctions();
       it->EnableEntityFunctions();
       const INT loaded = it->LoadScriptText(text.c_str());
+      Pump();
+      if (loaded < 0) {
+        EXPECT_FALSE(reports.empty()) << text;
+        ++failedLoads;
+      }
+      bool failed = false;
       if (loaded > 0) {
         it->SetStatementLimit(5000);
-        for (const char* name : {"布置", "主程序", "后台", "前台", "计算"}) {
-          if (it->FindFunction(name)) it->StartScript(ScriptValue(name), ScriptValue("3,4"));
+        for (const char* name : {"布置", "主程序", "后台", "前台", "计算", "嵌套"}) {
+          if (!it->FindFunction(name)) continue;
+          const size_t before = reports.size();
+          const UINT status = it->StartScript(ScriptValue(name), ScriptValue("3,4"));
+          Pump();
+          EXPECT_TRUE(status == ScriptDone || status == ScriptWait || status == ScriptError) << status;
+          if (status == ScriptError) {
+            EXPECT_GT(reports.size(), before) << text;
+          }
+          failed = failed || status == ScriptError;
         }
+        // Every wait ends; the budget ends runs that would go on waiting.
+        for (int step = 0; step < 6000 && it->GetRunningScriptCount() > 0 &&
+                           world->GetActiveActionCount() + world->GetPendingActionCount() > 0;
+             ++step) {
+          Step(1u << 24);
+          Pump();
+        }
+        if (reports.empty()) {
+          EXPECT_EQ(it->GetRunningScriptCount(), 0) << text;
+        }
+        if (reports.empty() && !failed) ++cleanRuns;
+        if (failed) ++failedRuns;
       }
-      Step(200);
-      Pump();
       it->Destroy();
       Pump();
     }
+    EXPECT_GT(failedLoads, 0) << file;
+    EXPECT_GT(cleanRuns, 0) << file;
+    EXPECT_GT(failedRuns, 0) << file;
   }
 }
 
