@@ -125,6 +125,17 @@ TEST(ScriptRun, LoopsAndBreak) {
   }
 }
 
+// Compiles and runs the source: it ends cleanly with every block closed and
+// the locals holding these texts.
+void ExpectCleanRun(const std::string& label, const std::string& source,
+                    const std::map<std::string, std::string>& locals) {
+  ScriptRun run;
+  const Outcome o = RunText(run, Compiled(source));
+  EXPECT_EQ(o.status, ScriptDone) << label << ": " << o.error;
+  EXPECT_EQ(run.GetDepth(), 0u) << label;
+  for (const auto& [name, text] : locals) EXPECT_EQ(run.GetVariable(name).GetText(), text) << label << " " << name;
+}
+
 // Every loop kind inside every other, with a break and with a condition that
 // is false at the start at each depth: the run ends cleanly, with every block
 // closed, and the loops ran as often as they should.
@@ -163,13 +174,7 @@ TEST(ScriptRun, NestedLoopsBreakAndSkipAtEveryDepth) {
       {"skip else holding loops", "如果 (1) { x = 1; } 否则 { 当 (1) { 跳出; } x = 2; } y = 1;", {{"x", "1"}, {"y", "1"}}},
       {"loop in a branch", "如果 (1) { 当 (1) { 跳出; } x = 1; } 否则 { x = 2; }", {{"x", "1"}}},
   };
-  for (const Case& k : cases) {
-    ScriptRun run;
-    const Outcome o = RunText(run, Compiled(k.source));
-    EXPECT_EQ(o.status, ScriptDone) << k.name << ": " << o.error;
-    EXPECT_EQ(run.GetDepth(), 0u) << k.name;
-    for (const auto& [name, text] : k.locals) EXPECT_EQ(run.GetVariable(name).GetText(), text) << k.name << " " << name;
-  }
+  for (const Case& k : cases) ExpectCleanRun(k.name, k.source, k.locals);
 }
 
 // GBK characters whose second byte is '|', '}' or '{' are names like any
@@ -185,13 +190,7 @@ TEST(ScriptRun, GbkSecondBytesAreNeverSyntax) {
       {"倉 = 0; 当 (1) { 跳出; 倉 = 1; 亄 = 1; } x = 1;", {{"倉", "0"}, {"x", "1"}}},
       {"n = 2; 从 (亄 = 0; 亄 < n; 亄 = 亄 + 1) { 倉 = 亄; }", {{"倉", "1"}, {"亄", "2"}}},
   };
-  for (const Case& k : cases) {
-    ScriptRun run;
-    const std::string compiled = Compiled(k.source);
-    const Outcome o = RunText(run, compiled);
-    EXPECT_EQ(o.status, ScriptDone) << k.source << ": " << o.error;
-    for (const auto& [name, text] : k.locals) EXPECT_EQ(run.GetVariable(name).GetText(), text) << k.source << " " << name;
-  }
+  for (const Case& k : cases) ExpectCleanRun(k.source, k.source, k.locals);
 }
 
 TEST(ScriptRun, ThirteenNestedBlocksFail) {
