@@ -156,6 +156,12 @@ class TableHarness : public client_test::AppFixture {
   // The sprite of the TileEntity named in the record, or nothing.
   bool SpriteOf(const TileRecord* record, BoundSprite* out);
   uint32_t PanePixel(int x, int y);
+  // A world point of render layer `layer` as a client point of the pane, its
+  // pixel there, and the mouse moved or clicked there through the pane.
+  POINT PaneOf(int layer, int wx, int wy);
+  uint32_t WorldPixel(int layer, int wx, int wy);
+  void MouseAt(int layer, int wx, int wy);
+  void ClickAt(int layer, int wx, int wy);
   // Sounds played through the layer's recording sink, oldest first.
   std::vector<platform::sound::testing::EffectRecord> Sounds() const { return platform::sound::testing::Effects(); }
   // Lines the engine and the table wrote to the chat.
