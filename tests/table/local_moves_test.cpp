@@ -417,14 +417,8 @@ TEST_F(NoticesInThePane, NoticesWriteTheirChatLines) {
 
 // The running class in its pane at an idle table, chair 0 local, no jokers;
 // the moves' requests answered by the script given.
-class OwnMovesInThePane : public TableHarness {
+class OwnMovesInThePane : public ClassicTableHarness {
  protected:
-  void SetUp() override {
-    TableHarness::SetUp();
-    if (!HaveAssets()) GTEST_SKIP() << "the asset tree is not built";
-    UseAssets();
-    WriteIni(kClassicSkin);
-  }
   ::testing::AssertionResult Start(const std::string& moves) {
     ::testing::AssertionResult served = Serve(Script("enter_idle_image.txt") + moves);
     if (!served) return served;

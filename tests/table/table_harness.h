@@ -185,4 +185,16 @@ class TableHarness : public client_test::AppFixture {
   bool realClock_ = false;
 };
 
+// The harness with the asset tree linked and the classic skin written; a
+// test is skipped when the tree was not built.
+class ClassicTableHarness : public TableHarness {
+ protected:
+  void SetUp() override {
+    TableHarness::SetUp();
+    if (!HaveAssets()) GTEST_SKIP() << "the asset tree is not built";
+    UseAssets();
+    WriteIni(kClassicSkin);
+  }
+};
+
 }  // namespace table_harness
