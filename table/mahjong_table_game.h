@@ -200,7 +200,7 @@ class MahjongTableGame : public MahjongTableBase {
   virtual void SetupTableInput();
   virtual void CreateOverlays();
 
-  // ---- bar buttons, the local hand's clicks and drags, the clock's steps ----
+  // ---- pictures, bar buttons, the local hand's clicks and drags, the clock's steps ----
   virtual void ReleaseTablePictures();
   virtual void GetBarButtonFrame(PictureRef* out, UINT controlId);
   virtual Control* CreatePictureButton(int x, int y, const PictureRef* frame, UINT command, COLORREF tint);
