@@ -64,8 +64,7 @@ void MahjongTableGame::OnKongTileClick(TileRecord* record, TileEntity* sprite) {
   int faces[kHandPlaces];
   std::fill(std::begin(faces), std::end(faces), -1);
   if (GetSelectedLocalFaces(faces) != 1) return;
-  int copies[8];
-  std::fill(std::begin(copies), std::end(copies), -1);
+  int copies[kOtherCopies];
   GetOtherCopies(faces[0], copies);
   const int index = copies[0] < 0 ? -1 : FindHandTile(kLocal, copies[0]);
   const TileRecord* holder = GetTileRecord(AREA_HAND, kLocal, index);
@@ -206,9 +205,8 @@ void MahjongTableGame::SnapLocalHand() {
   const int count = std::clamp(GetHandRecordCount(), 0, kHandPlaces);
   for (int i = 0; i < count; ++i) {
     const TileRecord& r = m_places.hands[kLocal][i];
-    if (!r.bUsed || r.nMeld != 0 || !r.bStand || r.nObject <= 0 || r.nObject >= kTileEntities) continue;
-    if (Entity* e = m_tileEntities[r.nObject].entity)
-      MoveEntityTo(e, area.left + r.nX + tile.cx / 2, area.top + r.nY + tile.cy / 2);
+    if (!r.bUsed || r.nMeld != 0 || !r.bStand) continue;
+    if (Entity* e = RecordSprite(r)) MoveEntityTo(e, area.left + r.nX + tile.cx / 2, area.top + r.nY + tile.cy / 2);
   }
 }
 

@@ -229,6 +229,8 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual int CountTileList(const int* list);
   virtual void RemoveFromTileList(int* list, int tile);
   virtual void GetTileCopies(int tile, int* out);
+  // The three other tiles of the tile's kind into out[0..2].
+  static constexpr int kOtherCopies = 3;
   virtual void GetOtherCopies(int tile, int* out);
   // The GDI table's own hand is sorted once restored; the engine table sorts
   // it at the end of its restore instead.
@@ -550,6 +552,8 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   // GDI table moves it even when the place is not in use.
   void MoveShownToDiscards(int seat, bool evenUnused = false);
   void TakeWallPlace(int place);
+  // The clock after a flower replacement of `seat`, with or without a new tile.
+  void FlowerReplacedClock(int seat, bool replaced);
   // The kong declaration; clockKinds 0: the clock stays, 1: a kong on a
   // discard sets the claim time, 2: every kind does.
   void KongCalled(const void* body, size_t length, int clockKinds);
@@ -600,6 +604,7 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   // The local concealed kong of tile; 1 once it is made.
   int MakeConcealedKong(int tile, bool storePending);
   void TakeReplacement(const int* answer);
+  void StandNewTile(const int* answer);
   void FinishOwnKong(int id, const int* body, const int* answer);
   void OfferNextStep(int claimFlags);
   void TurnClockToLocal();

@@ -178,9 +178,6 @@ class MahjongTableGame : public MahjongTableBase {
   virtual void HideSystemBar();
   virtual void ShowTip(UINT_PTR parameter);
   virtual void ShowWinEffect(int seat);
-  // Pieces other parts of the table make: the tip plane, the sprite a moved
-  // tile flies as, and the unbinding of a record's sprite.
-  virtual Entity* TipPlane() { return nullptr; }
 
   // ---- result of a hand (table/settlement_panel.cpp) ----
   // Lays every hand open from the stored result and marks the winner.
@@ -197,14 +194,13 @@ class MahjongTableGame : public MahjongTableBase {
   virtual void OnCmdTrustee();
   virtual void OnCmdScreenshot();  // table/screenshot.cpp
 
-  // ---- scene parts (built by the pieces that use them) ----
+  // ---- scene parts, made once by OnInitGameData ----
   virtual void CreateOperateBar();
   virtual void CreateClockParts();
   virtual void SetupTableInput();
   virtual void CreateOverlays();
 
-  // ---- operations of the table's other pieces: empty here until those
-  // pieces fill them ----
+  // ---- pictures, bar buttons, the local hand's clicks and drags, the clock's steps ----
   virtual void ReleaseTablePictures();
   virtual void GetBarButtonFrame(PictureRef* out, UINT controlId);
   virtual Control* CreatePictureButton(int x, int y, const PictureRef* frame, UINT command, COLORREF tint);
@@ -293,7 +289,7 @@ class MahjongTableGame : public MahjongTableBase {
   // One robot move at most; called on every clock tick while trustee play is on.
   virtual void AutoPlayStep();
   // The operation bar's button of claim number 1 peng, 2 kong, 3 chi, 4 hu,
-  // 5 pass; null until the bars exist (the bar piece supplies them).
+  // 5 pass; null until the bars exist.
   virtual Control* GetOperateButton(int button);
   virtual BOOL IsOperateButtonClickable(int button);
   // The kong or chi button shows its cancel cell, five cells from the left.
@@ -332,6 +328,13 @@ class MahjongTableGame : public MahjongTableBase {
   // The system bar's plane z (a bar frame's plane starts at 1).
   virtual INT SystemBarZ();
   Entity* GetTrusteeMark() { return GetEntity(m_trusteeMark); }
+  // Trustee play as the player sees it: the mark, not the expiry count that
+  // leads up to it.
+  virtual BOOL IsTrusteeMarkShown();
+  // The centre's information panel and the turn clock's face, gone until the
+  // next hand draws them.
+  virtual void HideInfoPanel();
+  virtual void HideClockFace();
   UINT GetTrusteeMarkAction() const { return m_trusteeMarkAction; }
   Entity* GetTipPlane() { return GetEntity(m_tipPlane); }
   Entity* GetPointingHand() { return GetEntity(m_pointingHand); }
@@ -370,7 +373,7 @@ class MahjongTableGame : public MahjongTableBase {
   enum DragField { DRAG_FACE, DRAG_NEW_TILE, DRAG_SOURCE, DRAG_X, DRAG_Y, DRAG_RUNNING, DRAG_DONE, DRAG_GRAB, DRAG_Z };
   int GetDragState(int field) const { return field >= 0 && field < 9 ? m_dragState[field] : 0; }
 
-  // ---- state the tests and the other pieces read ----
+  // ---- state the tests and the rest of the table read ----
   const char* GetStyleName(int index) const { return m_szStyles[index < 0 || index >= kStyleCount ? 0 : index]; }
   const char* GetCurrentStyle() const { return m_szStyle; }
   int GetSkinIndex() const { return m_nSkinIndex; }
@@ -415,6 +418,8 @@ class MahjongTableGame : public MahjongTableBase {
   virtual int GetRaisedTileY();
   virtual int GetRestingTileY();
   Entity* GetSpareTile() { return GetEntity(m_spareTile); }
+  // The sprite bound to a record, null when it has none.
+  Entity* RecordSprite(const TileRecord& record);
   UINT GetSpareTileEvent() const { return m_spareTileEvent; }
   UINT GetTileControlId(int slot) const { return slot >= 1 && slot <= kTileControls ? m_tileControls[slot - 1] : 0; }
   // The entry a pooled control serves (its user data), null when free or not a pool control.
@@ -442,7 +447,7 @@ class MahjongTableGame : public MahjongTableBase {
   void ClearHandMarks() override;
   // The system bar's height, which sets the margin of the seat areas on a
   // large screen; 0 until the bar exists.
-  virtual int GetSystemBarHeight() { return 0; }
+  virtual int GetSystemBarHeight() { return m_pSystemBar ? m_pSystemBar->GetHeight() : 0; }
   UINT GetInfoPanelId() const { return m_infoPanel; }
   UINT GetWindMarkId(int k) const { return k >= 0 && k < 4 ? m_windMarks[k] : 0; }
   UINT GetSeatLabelId(int seat) const { return seat >= 0 && seat < 4 ? m_labels[seat].plane : 0; }

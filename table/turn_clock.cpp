@@ -84,9 +84,12 @@ void MahjongTableGame::SetClockDirection(int direction) {
   m_clock.nFrame = direction;
 }
 
+// A turn chair that names no seat is logged and the hand keeps its direction;
+// the clock still counts.
 void MahjongTableGame::StartTurnClock() {
   CGameInfo* info = GetGameInfo();
-  const int seat = info ? ChairToSeat(info->GetTurnChair()) : 0;
+  int seat = 0;
+  if (info && !SeatOfChair("计时钟", info->GetTurnChair(), &seat)) seat = m_clock.nPointTo / 2;
   const int seconds = !info ? 0 : info->IsStateBit100() ? info->GetWord18() : info->GetClaimTimeout();
   m_clock.nPointTo = 2 * seat;
   m_clock.nFrame = 2 * seat;

@@ -156,6 +156,12 @@ class TableHarness : public client_test::AppFixture {
   // The sprite of the TileEntity named in the record, or nothing.
   bool SpriteOf(const TileRecord* record, BoundSprite* out);
   uint32_t PanePixel(int x, int y);
+  // A world point of render layer `layer` as a client point of the pane, its
+  // pixel there, and the mouse moved or clicked there through the pane.
+  POINT PaneOf(int layer, int wx, int wy);
+  uint32_t WorldPixel(int layer, int wx, int wy);
+  void MouseAt(int layer, int wx, int wy);
+  void ClickAt(int layer, int wx, int wy);
   // Sounds played through the layer's recording sink, oldest first.
   std::vector<platform::sound::testing::EffectRecord> Sounds() const { return platform::sound::testing::Effects(); }
   // Lines the engine and the table wrote to the chat.
@@ -177,6 +183,18 @@ class TableHarness : public client_test::AppFixture {
   int dispatched_ = 0;
   bool joined_ = false;  // a connection was made: its messages are dispatched
   bool realClock_ = false;
+};
+
+// The harness with the asset tree linked and the classic skin written; a
+// test is skipped when the tree was not built.
+class ClassicTableHarness : public TableHarness {
+ protected:
+  void SetUp() override {
+    TableHarness::SetUp();
+    if (!HaveAssets()) GTEST_SKIP() << "the asset tree is not built";
+    UseAssets();
+    WriteIni(kClassicSkin);
+  }
 };
 
 }  // namespace table_harness
