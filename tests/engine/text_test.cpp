@@ -196,6 +196,75 @@ TEST_F(EngineText, EveryWriteStaysInsideTheCanvas) {
   EXPECT_EQ(text_.GetStyle().rowSpace, 0);
 }
 
+TEST_F(EngineText, ALineStartingRightOfTheMarginWrapsOnce) {
+  // From x 75 of a 100-wide area, right margin 10: the character goes to the
+  // next line, at the left margin, one pixel down (the empty line's height).
+  Canvas c(100, 60);
+  Draw(c, "<rightmargin=10>中", 75, 0);
+  EXPECT_NE(c.At(0, 1), 0u);
+  EXPECT_NE(c.At(19, 20), 0u);
+  EXPECT_TRUE(c.RowClear(0));
+  EXPECT_TRUE(c.RowClear(21));
+  // From the left margin it does not fit either: nothing, and no endless wrap.
+  SetUp();
+  Canvas d(100, 60);
+  Draw(d, "<rightmargin=90;rowspace=-20>中", 0, 0);
+  for (DWORD p : d.pixels) ASSERT_EQ(p, 0u);
+}
+
+// Tag values come from players' names on the seat labels: huge ones are cut
+// where they are read, so no sum of the layout overflows (UBSan watches).
+TEST_F(EngineText, HugeTagValuesAreClampedWhereTheyAreRead) {
+  struct Case {
+    const char* text;
+    INT pitch, rowSpace, left, right, height, weight;
+  } cases[] = {
+      {"<pitch=2147483647>ab", 10000000, 0, 0, 0, 20, 400},
+      {"<pitch=-99999999999>ab", -10000000, 0, 0, 0, 20, 400},
+      {"<rowspace=2147483647;break;break>a", 0, 10000000, 0, 0, 20, 400},
+      {"<rowspace=-2147483647;break>a", 0, -10000000, 0, 0, 20, 400},
+      {"<leftmargin=-2147483647>a", 0, 0, -10000000, 0, 20, 400},
+      {"<rightmargin=-2147483647>ab", 0, 0, 0, -10000000, 20, 400},
+      {"<rightmargin=2147483647>ab", 0, 0, 0, 0, 20, 400},  // nothing fits: the style goes back
+      {"<size=99999999999>a", 0, 0, 0, 0, 300, 400},
+      {"<size=-5>a", 0, 0, 0, 0, 0, 400},
+      {"<bold=99999999999>a", 0, 0, 0, 0, 20, 1000},
+      {"<tar=2147483647,1,0>ab", 0, 0, 0, 0, 20, 400},
+      {"<tar=-2147483647,2147483647,0;tar=-2147483647,1,0>ab", 0, 0, 0, 0, 20, 400},
+      {"<pic=2147483647,2147483647,1,1,1,1,1>ab", 0, 0, 0, 0, 20, 400},
+      {"<rgb=2147483647,2147483647,99999999999>a", 0, 0, 0, 0, 20, 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    SetUp();
+    const SIZE m = text_.MeasureText(0, 0, c.text);
+    TextStyle st = text_.GetStyle();
+    EXPECT_EQ(st.pitch, c.pitch);
+    EXPECT_EQ(st.rowSpace, c.rowSpace);
+    EXPECT_EQ(st.leftMargin, c.left);
+    EXPECT_EQ(st.rightMargin, c.right);
+    EXPECT_EQ(st.height, c.height);
+    EXPECT_EQ(st.weight, c.weight);
+    EXPECT_LT(m.cx, 1 << 29);
+    EXPECT_LT(m.cy, 1 << 29);
+    SetUp();
+    Canvas seat(200, 50);
+    Draw(seat, c.text, 0, 25);
+  }
+  // The probe's name: a box as wide as an int is a line of its own, then ab.
+  SetUp();
+  EXPECT_EQ(text_.MeasureText(0, 0, "<tar=2147483647,1,0>ab").cy, 21);
+  // Many boxes in one text: the running x stops short of the int range.
+  std::string many;
+  for (int i = 0; i < 400; ++i) many += "<tar=-2147483647,1,0>";
+  SetUp();
+  EXPECT_GT(text_.MeasureText(0, 0, (many + "a").c_str()).cy, 0);
+  std::string lines;
+  for (int i = 0; i < 400; ++i) lines += "<rowspace=2147483647;tar=1,2147483647,0;break>";
+  SetUp();
+  EXPECT_LT(text_.MeasureText(0, 0, (lines + "a").c_str()).cy, 1 << 29);
+}
+
 TEST_F(EngineText, LongFaceNamesAreCut) {
   std::string face;
   for (int i = 0; i < 30; ++i) face += "黑";  // 60 bytes
