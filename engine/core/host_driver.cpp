@@ -179,5 +179,6 @@ void EngineHostDriver::Paint(HDC dc) {
 }
 
 void EngineHostDriver::Shutdown() {
-  if (engine_) engine_->Shutdown();
+  // Behind the fatal box not even the game's OnShutdown runs: the process ends there.
+  if (engine_ && !halted_) engine_->Shutdown();
 }

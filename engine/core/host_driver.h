@@ -42,7 +42,6 @@ class EngineHostDriver {
   // is killed when it next comes, and input, sizes and timers no longer
   // reach the engine. For good: the process ends behind the box.
   void Halt(HWND window);
-  bool Halted() const { return halted_; }
   UINT_PTR FrameTimerId() const { return frameTimer_; }
   UINT_PTR PollTimerId() const { return pollTimer_; }
   // The mean of the last 100 frame durations; unwritten entries count 0.
@@ -63,7 +62,8 @@ class EngineHostDriver {
   void ApplyCursor();
   // The finished frame into the paint DC.
   void Paint(HDC dc);
-  // WM_DESTROY: the engine's shutdown, which stops the host's timers.
+  // WM_DESTROY: the engine's shutdown, which stops the host's timers (none
+  // once halted).
   void Shutdown();
 
  private:
