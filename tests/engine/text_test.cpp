@@ -111,6 +111,24 @@ TEST_F(EngineText, MeasuresTagsAndOrdinaryText) {
   EXPECT_EQ(text_.MeasureText(0, 0, "<tar=30,40,0>a").cy, 40);
 }
 
+// Texts of the seat labels' worst names: values far past the int range.
+const char* const kHugeTags[] = {
+    "<pitch=2147483647>ab",
+    "<pitch=-99999999999>ab",
+    "<rowspace=2147483647;break;break>a",
+    "<rowspace=-2147483647;break>a",
+    "<leftmargin=-2147483647>a",
+    "<rightmargin=-2147483647>ab",
+    "<rightmargin=2147483647>ab",
+    "<size=99999999999>a",
+    "<size=-5>a",
+    "<bold=99999999999>a",
+    "<rgb=2147483647,2147483647,99999999999>a",
+    "<tar=2147483647,1,0>ab",
+    "<tar=-2147483647,2147483647,0;tar=-2147483647,1,0>ab",
+    "<pic=2147483647,2147483647,1,1,1,1,1>ab",
+};
+
 TEST_F(EngineText, TagsAndTheirClosingForms) {
   struct Case {
     const char* text;
@@ -135,6 +153,21 @@ TEST_F(EngineText, TagsAndTheirClosingForms) {
       {"<color=255><rgb=1,2,3></color>", 20, 400, 0, 0, 0, 0, 0, 0, 255, "宋体"},
       {"<size=30;bold;color=9>", 30, 700, 0, 0, 0, 0, 0, 0, 9, "宋体"},
       {"<size=30;nonsense;bold>", 30, 400, 0, 0, 0, 0, 0, 0, 0x00FF00, "宋体"},  // ends at the unknown one
+      // Huge values are clamped as they are read.
+      {kHugeTags[0], 20, 400, 0, 0, 0, 10000000, 0, 0, 0x00FF00, "宋体"},
+      {kHugeTags[1], 20, 400, 0, 0, 0, -10000000, 0, 0, 0x00FF00, "宋体"},
+      {kHugeTags[2], 20, 400, 0, 0, 10000000, 0, 0, 0, 0x00FF00, "宋体"},
+      {kHugeTags[3], 20, 400, 0, 0, -10000000, 0, 0, 0, 0x00FF00, "宋体"},
+      {kHugeTags[4], 20, 400, 0, 0, 0, 0, -10000000, 0, 0x00FF00, "宋体"},
+      {kHugeTags[5], 20, 400, 0, 0, 0, 0, 0, -10000000, 0x00FF00, "宋体"},
+      {kHugeTags[6], 20, 400, 0, 0, 0, 0, 0, 0, 0x00FF00, "宋体"},  // nothing fits: the style goes back
+      {kHugeTags[7], 300, 400, 0, 0, 0, 0, 0, 0, 0x00FF00, "宋体"},
+      {kHugeTags[8], 0, 400, 0, 0, 0, 0, 0, 0, 0x00FF00, "宋体"},
+      {kHugeTags[9], 20, 1000, 0, 0, 0, 0, 0, 0, 0x00FF00, "宋体"},
+      {kHugeTags[10], 20, 400, 0, 0, 0, 0, 0, 0, 0x7FFEFEFF, "宋体"},  // each number within the int range
+      {kHugeTags[11], 20, 400, 0, 0, 0, 0, 0, 0, 0x00FF00, "宋体"},
+      {kHugeTags[12], 20, 400, 0, 0, 0, 0, 0, 0, 0x00FF00, "宋体"},
+      {kHugeTags[13], 20, 400, 0, 0, 0, 0, 0, 0, 0x00FF00, "宋体"},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -213,43 +246,18 @@ TEST_F(EngineText, ALineStartingRightOfTheMarginWrapsOnce) {
 }
 
 // Tag values come from players' names on the seat labels: huge ones are cut
-// where they are read, so no sum of the layout overflows (UBSan watches).
-TEST_F(EngineText, HugeTagValuesAreClampedWhereTheyAreRead) {
-  struct Case {
-    const char* text;
-    INT pitch, rowSpace, left, right, height, weight;
-  } cases[] = {
-      {"<pitch=2147483647>ab", 10000000, 0, 0, 0, 20, 400},
-      {"<pitch=-99999999999>ab", -10000000, 0, 0, 0, 20, 400},
-      {"<rowspace=2147483647;break;break>a", 0, 10000000, 0, 0, 20, 400},
-      {"<rowspace=-2147483647;break>a", 0, -10000000, 0, 0, 20, 400},
-      {"<leftmargin=-2147483647>a", 0, 0, -10000000, 0, 20, 400},
-      {"<rightmargin=-2147483647>ab", 0, 0, 0, -10000000, 20, 400},
-      {"<rightmargin=2147483647>ab", 0, 0, 0, 0, 20, 400},  // nothing fits: the style goes back
-      {"<size=99999999999>a", 0, 0, 0, 0, 300, 400},
-      {"<size=-5>a", 0, 0, 0, 0, 0, 400},
-      {"<bold=99999999999>a", 0, 0, 0, 0, 20, 1000},
-      {"<tar=2147483647,1,0>ab", 0, 0, 0, 0, 20, 400},
-      {"<tar=-2147483647,2147483647,0;tar=-2147483647,1,0>ab", 0, 0, 0, 0, 20, 400},
-      {"<pic=2147483647,2147483647,1,1,1,1,1>ab", 0, 0, 0, 0, 20, 400},
-      {"<rgb=2147483647,2147483647,99999999999>a", 0, 0, 0, 0, 20, 400},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
+// where they are read (the table of closing forms has their values), so no
+// sum of the layout overflows (UBSan watches).
+TEST_F(EngineText, HugeTagValuesKeepTheLayoutInRange) {
+  for (const char* text : kHugeTags) {
+    SCOPED_TRACE(text);
     SetUp();
-    const SIZE m = text_.MeasureText(0, 0, c.text);
-    TextStyle st = text_.GetStyle();
-    EXPECT_EQ(st.pitch, c.pitch);
-    EXPECT_EQ(st.rowSpace, c.rowSpace);
-    EXPECT_EQ(st.leftMargin, c.left);
-    EXPECT_EQ(st.rightMargin, c.right);
-    EXPECT_EQ(st.height, c.height);
-    EXPECT_EQ(st.weight, c.weight);
+    const SIZE m = text_.MeasureText(0, 0, text);
     EXPECT_LT(m.cx, 1 << 29);
     EXPECT_LT(m.cy, 1 << 29);
     SetUp();
     Canvas seat(200, 50);
-    Draw(seat, c.text, 0, 25);
+    Draw(seat, text, 0, 25);
   }
   // The probe's name: a box as wide as an int is a line of its own, then ab.
   SetUp();
