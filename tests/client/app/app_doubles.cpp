@@ -31,7 +31,7 @@ ChatWindow::ChatWindow() { CreateEx(0, AfxRegisterWndClass(0), "chat", WS_POPUP,
 ChatWindow::~ChatWindow() { DestroyWindow(); }
 
 LRESULT ChatWindow::WindowProc(UINT m, WPARAM w, LPARAM l) {
-  if (m == WM_CHAT_APPEND) lines.emplace_back(reinterpret_cast<const char*>(w));
+  if (m == WM_CHAT_APPEND && w) lines.emplace_back(reinterpret_cast<const char*>(w));
   return CWnd::WindowProc(m, w, l);
 }
 
