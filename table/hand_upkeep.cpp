@@ -135,6 +135,8 @@ int MahjongTableBase::IsHandKnown(int seat) {
   return ValidSeat(seat) && m_places.hands[seat][1].nFace != FACE_HIDDEN ? 1 : 0;
 }
 
+BOOL MahjongTableBase::CheckSeatState(int seat) { return !ValidSeat(seat) || IsHandKnown(seat) ? TRUE : FALSE; }
+
 int MahjongTableBase::GetStandingFaces(int seat, int* out) {
   if (!out) return 0;
   ClearTileList(out);

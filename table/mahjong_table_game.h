@@ -254,13 +254,9 @@ class MahjongTableGame : public MahjongTableBase {
   // ---- claims, own hand and notices (table/claim_notifications.cpp) ----
   void OnOwnHand(const void* body, size_t length) override;
 
-  // ---- claim options (table/claim_options.cpp) ----
-  int HasPung(const int* hand, int tile, int* out) override;
-  int HasKong(const int* hand, int tile, int* out) override;
-  int HasChow(const int* hand, int tile, int* out) override;
+  // ---- claim options (table/claim_options.cpp; the table and its tile
+  // tests are the base's) ----
   int DimAllButKongCandidates() override;
-  // flags holds the claim flag word of chairs 0..3.
-  void BuildClaimOptions(int seat, int tile, const int* flags) override;
 
   // ---- the engine table's own meld records (table/meld_placement.cpp); the
   // shared placement and hand updates are the base's ----
@@ -303,11 +299,9 @@ class MahjongTableGame : public MahjongTableBase {
   // The trustee mark's colour cycling: a timed action's callback.
   static INT TrusteeMarkRecolourTick(Entity* target, ActionHeader* header, World* world, DWORD now);
 
-  // ---- the turn clock (turn_clock.cpp; its record's plain accessors and its
-  // box are the base's) ----
-  int GetClockSize() override { return kClockSize; }
+  // ---- the turn clock (turn_clock.cpp; its record's plain accessors, its
+  // reset and its box are the base's) ----
   void SetPendingOperation(int operation) override;
-  void InitTurnClock() override;
   void QX_MoveClockHand(int from, int to) override;
   int QX_GetPointTo() override;
   void SetClockDirection(int direction) override;
@@ -317,12 +311,11 @@ class MahjongTableGame : public MahjongTableBase {
   Entity* GetClockHand() { return GetEntity(m_clockHand); }
   Entity* GetClockDigit(int which) { return GetEntity(which == 0 ? m_clockTens : m_clockOnes); }
   UINT GetClockEvent() const { return m_clockEvent; }
-  static constexpr int kClockSize = 65;
 
   // ---- overlays: the trustee mark, the tip plane, the sort's pointing hand
   // (table_overlays.cpp) ----
   // The large face's size in the skin and screen class in use.
-  virtual SIZE GetLargeTileSize() { return SIZE{Metrics().largeW, Metrics().largeH}; }
+  SIZE GetLargeTileSize() override { return SIZE{Metrics().largeW, Metrics().largeH}; }
   // The pointing hand reached the hand's right end: sort, lay out, fade it.
   virtual void OnSortHandArrived();
   // The system bar's plane z (a bar frame's plane starts at 1).
@@ -363,9 +356,8 @@ class MahjongTableGame : public MahjongTableBase {
 
   // ---- local hand interaction (hand_interaction.cpp) ----
   void DropHandTile(int target) override;
-  void EndDragAtCursor() override;
-  int HitTestLocalColumn(int x, int y) override;
   int OnTableRButtonUp(UINT keys, int x, int y) override;
+  POINT PanePointToTable(POINT p) override;
   // A right release anywhere on the table (the root control's message):
   // ends a drag the dragged tile's own release did not reach.
   virtual void OnTableRightRelease(UINT_PTR inputState);

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int kClockBox = 65;
 constexpr int kPathEntries = 10;
 constexpr UINT kClockStepMessage = 210038;
 constexpr DWORD kClockStepMs = 100;
@@ -44,15 +43,27 @@ int MahjongTableBase::GetClockSeconds() { return m_clock.nSecondsLeft; }
 void MahjongTableBase::SetClockSeconds(int seconds) { m_clock.nSecondsLeft = seconds; }
 void MahjongTableBase::DecClockSeconds() { --m_clock.nSecondsLeft; }
 int MahjongTableBase::GetPendingOperation() { return m_clock.nPending; }
+int MahjongTableBase::GetClockSize() { return kClockSize; }
+
+// Disabled, no pending operation, the claim window closed; the GDI table
+// paints the hand and the digits at these offsets in the box.
+void MahjongTableBase::InitTurnClock() {
+  m_clock = TurnClock{};
+  m_clock.nHandX = 4;
+  m_clock.nHandY = 4;
+  m_clock.nDigitsX = 24;
+  m_clock.nDigitsY = 25;
+}
 
 void MahjongTableBase::GetClockRect(RECT* out) {
   if (!out) return;
   RECT panel{};
   GetCentrePanelRect(&panel);
   out->left = panel.left + 10;
-  out->top = panel.top + (panel.bottom - panel.top - kClockBox) / 2;
-  out->right = out->left + kClockBox;
-  out->bottom = out->top + kClockBox;
+  const int size = GetClockSize();
+  out->top = panel.top + (panel.bottom - panel.top - size) / 2;
+  out->right = out->left + size;
+  out->bottom = out->top + size;
 }
 
 // ---- the engine table's clock ----
@@ -64,14 +75,6 @@ void MahjongTableGame::SetPendingOperation(int operation) {
   if (operation == m_clock.nPending) return;
   m_clock.nPending = operation;
   RefreshTileControls();
-}
-
-void MahjongTableGame::InitTurnClock() {
-  m_clock = TurnClock{};
-  m_clock.nHandX = 4;
-  m_clock.nHandY = 4;
-  m_clock.nDigitsX = 24;
-  m_clock.nDigitsY = 25;
 }
 
 int MahjongTableGame::QX_GetPointTo() {

@@ -4,7 +4,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "client/chat/chat_messages.h"
 #include "client/ui/comm_thread.h"
 #include "engine/core/entity.h"
 #include "engine/core/kinds.h"
@@ -27,17 +26,6 @@ void TableHarness::SetUp() {
   app.connection.SetupCipher();
   app.connection.SetNotifyThread(::GetCurrentThreadId());
   Identity(0, false);
-}
-
-ChatLineWindow::ChatLineWindow() {
-  CreateEx(0, AfxRegisterWndClass(0), "chat", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
-}
-
-ChatLineWindow::~ChatLineWindow() { DestroyWindow(); }
-
-LRESULT ChatLineWindow::WindowProc(UINT msg, WPARAM w, LPARAM l) {
-  if (msg == WM_CHAT_APPEND && w) lines.emplace_back(reinterpret_cast<const char*>(w));
-  return CWnd::WindowProc(msg, w, l);
 }
 
 LRESULT HarnessFrame::WindowProc(UINT msg, WPARAM w, LPARAM l) {

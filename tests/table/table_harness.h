@@ -21,6 +21,7 @@
 #include "platform/winmm/testing.h"
 #include "table/mahjong_variant_table.h"
 #include "tests/common/table_client.h"
+#include "tests/client/app/app_doubles.h"
 #include "tests/client/app/app_fixture.h"
 #include "client/frame/game_frame.h"
 #include "client/panes/engine_table_view.h"
@@ -65,23 +66,12 @@ class HarnessApp : public table_client::App<HarnessConnection> {
   CRuntimeClass* GetCommThreadClass() override { return commThreadClass; }
 };
 
-// A window that keeps the chat lines it is sent (the chat pane's part).
-class ChatLineWindow : public CWnd {
- public:
-  std::vector<std::string> lines;
-  ChatLineWindow();
-  ~ChatLineWindow() override;
-
- protected:
-  LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override;
-};
-
 // The main frame around the table pane: the framework's frame with its
 // table view and a chat window; the other panes stay away.
 class HarnessFrame : public CGameFrameWnd {
  public:
   CMJGameTableView2* pane = nullptr;  // a child window, deleted with it
-  ChatLineWindow chat;
+  client_test::ChatWindow chat;
   // Told before (false) and after (true) the frame takes each server message.
   std::function<void(int id, bool taken)>* onServerMessage = nullptr;
   CWnd* GetTableView() override { return pane; }
