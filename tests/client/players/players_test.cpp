@@ -15,6 +15,7 @@
 #include "platform/kernel/gbk.h"
 #include "platform/user/testing.h"
 #include "tests/client/app/app_doubles.h"
+#include "tests/client/app/lobby_window.h"
 
 namespace client_test {
 namespace {
@@ -27,20 +28,6 @@ class ListApp : public TestApp {
     m_bLookOn = lookOn;
   }
   void SetHall(HWND hall) { m_hHallWnd = hall; }
-};
-
-// The lobby's window: the details requests posted to it, as (main window, user id).
-class HallWindow : public CWnd {
- public:
-  std::vector<std::pair<WPARAM, LPARAM>> details;
-  HallWindow() { CreateEx(0, AfxRegisterWndClass(0), "hall", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr); }
-  ~HallWindow() override { DestroyWindow(); }
-
- protected:
-  LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
-    if (m == WM_PLAYER_DETAILS) details.emplace_back(w, l);
-    return CWnd::WindowProc(m, w, l);
-  }
 };
 
 // Answers the look permission as set and records the requests.
@@ -98,7 +85,7 @@ class PlayerList : public ::testing::Test {
     Fill(app_.Lookers()[0], 21, "观", "菜鸟", 7, 8, 1, 0);    // watches the own chair
     Fill(app_.Lookers()[1], 22, "看", "菜鸟", 9, 10, 1, 1);   // watches chair 1
     frame_.chat = chat_.m_hWnd;
-    app_.SetHall(hall_.m_hWnd);
+    app_.SetHall(hall_.hwnd);
     app_.m_pMainWnd = &frame_;
   }
   void TearDown() override {
@@ -123,7 +110,7 @@ class PlayerList : public ::testing::Test {
   ListApp app_;
   RecordingConnection conn_;
   ChatDouble chat_;
-  HallWindow hall_;
+  FakeLobbyWindow hall_;
   TestMainFrame frame_;
 };
 
@@ -386,14 +373,20 @@ TEST_F(PlayerList, DoubleClickAndTheMenuAskTheLobbyForDetails) {
   pane->GetList().GetItemRect(row, &item, LVIR_BOUNDS);
   pane->GetList().ClientToScreen(&item);
   const CPoint at(item.left + 8, item.CenterPoint().y);
-  platform::testing::Click(at.x, at.y);
-  platform::testing::RunUntilIdle();
-  EXPECT_TRUE(hall_.details.empty()) << "one click asks nothing";
-  platform::testing::Click(at.x, at.y);
-  platform::testing::RunUntilIdle();
   using Request = std::pair<WPARAM, LPARAM>;
+  auto details = [] {
+    std::vector<Request> out;
+    for (const LobbyMessage& m : FakeLobbyWindow::Got())
+      if (m.msg == WM_PLAYER_DETAILS) out.emplace_back(m.wParam, m.lParam);
+    return out;
+  };
+  platform::testing::Click(at.x, at.y);
+  platform::testing::RunUntilIdle();
+  EXPECT_TRUE(details().empty()) << "one click asks nothing";
+  platform::testing::Click(at.x, at.y);
+  platform::testing::RunUntilIdle();
   const WPARAM main = reinterpret_cast<WPARAM>(frame_.m_hWnd);
-  EXPECT_EQ(hall_.details, (std::vector<Request>{{main, 12}}));
+  EXPECT_EQ(details(), (std::vector<Request>{{main, 12}}));
   EXPECT_EQ(pane->GetSelectedRow(), row);
   EXPECT_EQ(chat_.inputs, std::vector<std::string>{"乙,"}) << "the first click's chat input";
   // Outside any row a double click asks nothing.
@@ -403,7 +396,7 @@ TEST_F(PlayerList, DoubleClickAndTheMenuAskTheLobbyForDetails) {
   platform::testing::Click(list.left + 8, list.bottom - 4);
   platform::testing::Click(list.left + 8, list.bottom - 4);
   platform::testing::RunUntilIdle();
-  EXPECT_EQ(hall_.details.size(), 1u);
+  EXPECT_EQ(details().size(), 1u);
 
   // The menu's items act on the user whose row the menu was made for.
   CIconMenu menu;
@@ -411,7 +404,7 @@ TEST_F(PlayerList, DoubleClickAndTheMenuAskTheLobbyForDetails) {
   menu.DestroyMenu();
   pane->SendMessage(WM_COMMAND, CGamePlayerView::kCmdDetails);
   platform::testing::RunUntilIdle();
-  EXPECT_EQ(hall_.details, (std::vector<Request>{{main, 12}, {main, 21}}));
+  EXPECT_EQ(details(), (std::vector<Request>{{main, 12}, {main, 21}}));
   chat_.inputs.clear();
   pane->SendMessage(WM_COMMAND, CGamePlayerView::kCmdChatName);
   EXPECT_EQ(chat_.inputs, std::vector<std::string>{"观[nick],"});
