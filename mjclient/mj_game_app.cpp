@@ -1,8 +1,13 @@
 #include "mjclient/mj_game_app.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "client/app/game_set_dlg.h"
 #include "client/frame/game_frame.h"
 #include "client/ui/fallback_chat.h"
+#include "net/vek_log.h"
+#include "platform/user/dialog.h"
 
 namespace {
 
@@ -28,6 +33,11 @@ BOOL CMJGameApp::InitInstance() {
 
 int CMJGameApp::ExitInstance() {
   SaveGameSet();
+  // The frame's table pane shuts the engine down, then the scene, its objects
+  // and the sound player go: all while the process-wide objects they use are
+  // still there, not in the static destruction after them.
+  DestroyMainWindow();
+  m_game.Teardown();
   return CGameApp::ExitInstance();
 }
 
@@ -54,6 +64,50 @@ void CMJGameApp::ShowSettingsDialog() {
   m_nSilence = dlg.m_nSilence;
   m_nRejectKanPaiAsk = dlg.m_nRejectKanPaiAsk;
   m_nQuickCatch = dlg.m_nQuickCatch;
+}
+
+CPlayerInfoDlg* CMJGameApp::GetPlayerInfoDlg() const {
+  return m_pPlayerInfoDlg && ::IsWindow(m_hPlayerInfoDlg) ? m_pPlayerInfoDlg : nullptr;
+}
+
+void CMJGameApp::ShowPlayerDetails(GamePlayerRecord* record) {
+  if (record == nullptr) return;
+  if (record->nLookOn) {
+    const CString watched = GetPlayerName(record->nChairNo);
+    std::memset(record->szWatchedName, 0, sizeof record->szWatchedName);
+    std::memcpy(record->szWatchedName, watched.GetString(),
+                std::min(static_cast<size_t>(watched.GetLength()), sizeof record->szWatchedName - 1));
+  }
+  CWnd* main = AfxGetMainWnd();
+  CPlayerInfoDlg* dlg = GetPlayerInfoDlg();
+  if (dlg == nullptr) {
+    // Without its template no window is tried and the object stays ours;
+    // any other failure has ended it through its PostNcDestroy.
+    if (platform::FindDialogTemplate(AfxGetResourceHandle(), MAKEINTRESOURCEA(CPlayerInfoDlg::IDD)) == nullptr) return;
+    dlg = new CPlayerInfoDlg(main);
+    if (!dlg->Create(CPlayerInfoDlg::IDD, main)) {
+      VekLogWrite("details: the player details dialog cannot be made");
+      return;
+    }
+    m_pPlayerInfoDlg = dlg;
+    m_hPlayerInfoDlg = dlg->GetSafeHwnd();
+  }
+  // Beside the player list, level with the table's top.
+  auto* frame = dynamic_cast<CGameFrameWnd*>(main);
+  CWnd* list = frame ? frame->GetPlayerView() : nullptr;
+  CWnd* table = frame ? frame->GetTableView() : nullptr;
+  if (list && table) {
+    CRect listRect, tableRect, own;
+    list->GetWindowRect(&listRect);
+    table->GetWindowRect(&tableRect);
+    dlg->GetWindowRect(&own);
+    dlg->SetWindowPos(&CWnd::wndTop, listRect.left - own.Width() - 5, tableRect.top, 0, 0, SWP_NOSIZE);
+  }
+  dlg->Fill(record);
+  dlg->Invalidate();
+  dlg->UpdateWindow();
+  dlg->ShowWindow(SW_SHOW);
+  VekLogPrintf("details: user %d shown", record->nUserID);
 }
 
 BOOL CMJGameApp::GetFrameClasses(CRuntimeClass** doc, CRuntimeClass** frame, CRuntimeClass** view) {

@@ -5,6 +5,7 @@
 
 #include "client/app/game_app.h"
 #include "client/connection/mj_game_connection.h"
+#include "client/dialogs/player_info_dlg.h"
 #include "client/frame/notify_handler.h"
 #include "client/seats/game_info.h"
 #include "client/seats/table_players.h"
@@ -26,6 +27,11 @@ class CMJGameApp : public CGameApp {
   BOOL IsSilence() override { return m_nSilence; }
   BOOL IsRejectKanPaiAsk() override { return m_nRejectKanPaiAsk; }
   void ShowSettingsDialog() override;
+  // The player details dialog, made once beside the player list, then moved
+  // and refilled on every request.
+  void ShowPlayerDetails(GamePlayerRecord* record) override;
+  // The details dialog while its window exists, else null.
+  CPlayerInfoDlg* GetPlayerInfoDlg() const;
   CSkinConfig* GetSkinConfig() override { return &m_skin; }
   void* GetGameOptions() override { return m_gameInfo.GetOptionRecord(); }
   CMJAppTablePlayers* GetTablePlayers() override { return &m_tablePlayers; }
@@ -54,4 +60,8 @@ class CMJGameApp : public CGameApp {
  private:
   CGameMessageBoxes m_boxes;
   CMJAppNotifyHandler m_notify;
+  // The dialog deletes itself when its window goes with the main window; its
+  // window says whether the object is still there.
+  CPlayerInfoDlg* m_pPlayerInfoDlg = nullptr;
+  HWND m_hPlayerInfoDlg = nullptr;
 };

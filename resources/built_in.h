@@ -32,5 +32,6 @@ inline void Put(std::vector<uint8_t>& out, uint32_t v, int bytes) {
 void AddMenus(TableBuilder& t);
 void AddImages(TableBuilder& t);
 void AddSounds(TableBuilder& t);
+void AddToolbars(TableBuilder& t);
 
 }  // namespace platform::res

@@ -10,6 +10,7 @@ const TableBuilder& Built() {
     AddMenus(*b);
     AddImages(*b);
     AddSounds(*b);
+    AddToolbars(*b);
     return b;
   }();
   return *t;

@@ -153,8 +153,7 @@ void MahjongTableGame::OnCmdStart() {
   const int32_t request[8] = {app->GetUserID(), app->GetRoomID(), app->GetTableNo(), app->GetChairNo(), 0, 0, 0, 0};
   if (auto* notify = dynamic_cast<CMJGameNotifyHandler*>(app->GetNotifyHandler()))
     notify->OnPlayerReady(request, sizeof request);
-  Entity* mark = GetTrusteeMark();
-  if (!mark || !mark->IsVisible()) m_nTrustee = 0;
+  if (!IsTrusteeMarkShown()) m_nTrustee = 0;
   m_nRobotSteps = 0;
 }
 
@@ -282,7 +281,7 @@ void MahjongTableGame::OnCmdTrustee() {
   Entity* mark = GetTrusteeMark();
   Control* button = m_trusteeButton ? GetSceneWorld().GetControl(m_trusteeButton) : nullptr;
   CString line;
-  if (mark && !mark->IsVisible()) {
+  if (mark && !IsTrusteeMarkShown()) {
     ShowEntity(mark, TRUE);
     // An action not yet activated (trustee from the very start) cannot be
     // resumed: a running one takes its place.

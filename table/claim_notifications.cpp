@@ -106,7 +106,10 @@ void MahjongTableBase::OnPengOrChiMade(int id, const char* what,
   const Body b(body, length);
   int s = -1, d = -1;
   if (!ClaimFits(*this, &MahjongTableBase::SeatOfChair, &MahjongTableBase::TileFits, what, b, 3, true, &s, &d)) return;
-  if (!TakeLocalMeldMark(id, b[3], b[5])) {
+  // The echo of the local meld changes no record and keeps what the move
+  // offered next (a kong after a peng).
+  const bool echo = TakeLocalMeldMark(id, b[3], b[5]);
+  if (!echo) {
     (this->*place)(s, b.v);
     LayoutSeat(s);
     m_places.shown[d].bUsed = 0;
@@ -117,7 +120,7 @@ void MahjongTableBase::OnPengOrChiMade(int id, const char* what,
   m_clock.nSecondsLeft = info ? info->GetWord18() : 0;
   // The GDI table turns from the stored direction (the same value).
   QX_MoveClockHand(IsGdiTable() ? m_clock.nPointTo : QX_GetPointTo(), 2 * s);
-  EndLocalOperation();
+  if (!echo) EndLocalOperation();
 }
 
 void MahjongTableBase::OnPengMade(const void* body, size_t length) {
@@ -142,6 +145,8 @@ void MahjongTableBase::OnKongMade(int id, const void* body, size_t length) {
   const bool replaced = b[11] != -1;
   ok = (!replaced || WallPlaceFits(kWhat, b[11])) && ok;
   if (!ok) return;
+  // The echo of the local kong changes no record and keeps what its
+  // replacement tile offered (a self-drawn win, another kong).
   const bool shown = TakeLocalMeldMark(id, b[3], b[5]);
   CMJAppGameInfo* info = GetGameInfo();
   const int discardTime = info ? info->GetWord18() : 0;
@@ -173,6 +178,7 @@ void MahjongTableBase::OnKongMade(int id, const void* body, size_t length) {
     m_clock.nSecondsLeft += 3;
   }
   QX_MoveClockHand(m_clock.nPointTo, 2 * s);
+  if (shown) return;
   if (replaced) TakeWallPlace(b[11]);
   EndLocalOperation();
 }

@@ -1,6 +1,6 @@
-// The claim-option table: built on another seat's discard from the server's
-// claim flags and the rules' finders, read by the claim requests and by the
-// dimming that limits a chow or kong choice.
+// The claim-option table, one body for both tables: built on another seat's
+// discard from the server's claim flags and the rules' finders, read by the
+// claim requests and by the dimming that limits a chow or kong choice.
 #include <algorithm>
 #include <cstring>
 
@@ -35,19 +35,19 @@ Jokers JokersOf(CGameInfo* info) {
 
 }  // namespace
 
-int MahjongTableGame::HasPung(const int* hand, int tile, int* out) {
+int MahjongTableBase::HasPung(const int* hand, int tile, int* out) {
   const Jokers j = JokersOf(GetGameInfo());
   return (FindPungTiles(hand, kHandListSize, tile, j.first, j.second, GetRuleFlags(), out) & CLAIM_PUNG) ? 1 : 0;
 }
 
-int MahjongTableGame::HasKong(const int* hand, int tile, int* out) {
+int MahjongTableBase::HasKong(const int* hand, int tile, int* out) {
   const Jokers j = JokersOf(GetGameInfo());
   return (FindKongTiles(hand, kHandListSize, tile, j.first, j.second, GetRuleFlags(), out) & CLAIM_KONG) ? 1 : 0;
 }
 
 // Many copies of neighbouring tiles make more pairs than the list holds; the
 // finder stops at the list's end.
-int MahjongTableGame::HasChow(const int* hand, int tile, int* out) {
+int MahjongTableBase::HasChow(const int* hand, int tile, int* out) {
   const Jokers j = JokersOf(GetGameInfo());
   return (FindChowPairs(hand, kHandListSize, tile, j.first, j.second, GetRuleFlags(), out, kClaimCandidates) &
           CLAIM_CHOW)
@@ -57,7 +57,7 @@ int MahjongTableGame::HasChow(const int* hand, int tile, int* out) {
 
 // ---- building the table -------------------------------------------------------------
 
-void MahjongTableGame::BuildClaimOptions(int p, int tile, const int* flags) {
+void MahjongTableBase::BuildClaimOptions(int p, int tile, const int* flags) {
   if (p < 0 || p > 2 || !flags) return;
   const int discarderChair = SeatToChair(p);
   int a = -1, b = -1;

@@ -64,8 +64,7 @@ void MahjongTableGame::OnKongTileClick(TileRecord* record, TileEntity* sprite) {
   int faces[kHandPlaces];
   std::fill(std::begin(faces), std::end(faces), -1);
   if (GetSelectedLocalFaces(faces) != 1) return;
-  int copies[8];
-  std::fill(std::begin(copies), std::end(copies), -1);
+  int copies[kOtherCopies];
   GetOtherCopies(faces[0], copies);
   const int index = copies[0] < 0 ? -1 : FindHandTile(kLocal, copies[0]);
   const TileRecord* holder = GetTileRecord(AREA_HAND, kLocal, index);
@@ -206,51 +205,25 @@ void MahjongTableGame::SnapLocalHand() {
   const int count = std::clamp(GetHandRecordCount(), 0, kHandPlaces);
   for (int i = 0; i < count; ++i) {
     const TileRecord& r = m_places.hands[kLocal][i];
-    if (!r.bUsed || r.nMeld != 0 || !r.bStand || r.nObject <= 0 || r.nObject >= kTileEntities) continue;
-    if (Entity* e = m_tileEntities[r.nObject].entity)
-      MoveEntityTo(e, area.left + r.nX + tile.cx / 2, area.top + r.nY + tile.cy / 2);
+    if (!r.bUsed || r.nMeld != 0 || !r.bStand) continue;
+    if (Entity* e = RecordSprite(r)) MoveEntityTo(e, area.left + r.nX + tile.cx / 2, area.top + r.nY + tile.cy / 2);
   }
 }
 
-int MahjongTableGame::HitTestLocalColumn(int x, int y) {
-  RECT area{};
-  GetSeatAreaRect(kLocal, &area);
-  const int width = GetLargeTileSize().cx;
-  const int count = std::clamp(GetHandRecordCount(), 0, kHandPlaces);
-  if (y < 0 || y >= area.bottom - area.top) return -1;
-  for (int i = 0; i < count; ++i) {
-    const TileRecord& r = m_places.hands[kLocal][i];
-    if (r.bUsed && r.bStand && x >= r.nX && x < r.nX + width) return i;
-  }
-  return -1;
+// The dragged sprite takes its own z back before the shared drop.
+int MahjongTableGame::OnTableRButtonUp(UINT keys, int x, int y) {
+  if (m_dragState[DRAG_RUNNING]) RestoreDraggedZ();
+  return MahjongTableBase::OnTableRButtonUp(keys, x, y);
 }
 
-int MahjongTableGame::OnTableRButtonUp(UINT /*keys*/, int x, int y) {
-  if (m_dragState[DRAG_RUNNING]) {
-    RECT area{};
-    GetSeatAreaRect(kLocal, &area);
-    const int target = HitTestLocalColumn(x - m_dragState[DRAG_GRAB] - area.left - 1, y - area.top);
-    RestoreDraggedZ();
-    DropHandTile(target);
-    m_dragState[DRAG_RUNNING] = 0;
-    m_dragState[DRAG_DONE] = 1;
-  }
-  ::ReleaseCapture();
-  return 0;
-}
-
-// The cursor in the pane's client points, then in the world the tiles lie in.
-void MahjongTableGame::EndDragAtCursor() {
-  if (!m_dragState[DRAG_RUNNING]) return;
-  POINT p{};
-  ::GetCursorPos(&p);
-  if (CWnd* view = GetTableView()) ::ScreenToClient(view->GetSafeHwnd(), &p);
+// The pane's client point in the world the tiles lie in.
+POINT MahjongTableGame::PanePointToTable(POINT p) {
   const INT logicalW = GetLogicalWidth(), logicalH = GetLogicalHeight();
   const INT deviceW = GetDeviceWidth(), deviceH = GetDeviceHeight();
   if (deviceW > 0 && logicalW != deviceW) p.x = logicalW * p.x / deviceW;
   if (deviceH > 0 && logicalH != deviceH) p.y = logicalH * p.y / deviceH;
   if (Renderer* renderer = GetRenderer()) p = renderer->ScreenToWorld(2, p.x, p.y);
-  OnTableRButtonUp(0, p.x, p.y);
+  return p;
 }
 
 // Released over a local tile, the tile's own message ends the drag; released

@@ -135,6 +135,8 @@ int MahjongTableBase::IsHandKnown(int seat) {
   return ValidSeat(seat) && m_places.hands[seat][1].nFace != FACE_HIDDEN ? 1 : 0;
 }
 
+BOOL MahjongTableBase::CheckSeatState(int seat) { return !ValidSeat(seat) || IsHandKnown(seat) ? TRUE : FALSE; }
+
 int MahjongTableBase::GetStandingFaces(int seat, int* out) {
   if (!out) return 0;
   ClearTileList(out);
@@ -226,13 +228,16 @@ void MahjongTableBase::GetTileCopies(int tile, int* out) {
   for (int k = 0; k < 4; ++k) out[k] = first + step * k;
 }
 
+// Exactly three entries, -1 where there is none: a flower, the hidden face
+// or an id outside the tiles has no copies.
 void MahjongTableBase::GetOtherCopies(int tile, int* out) {
   if (!out) return;
+  std::fill(out, out + kOtherCopies, -1);
   int copies[4];
   GetTileCopies(tile, copies);
   int n = 0;
   for (int c : copies)
-    if (c != tile) out[n++] = c;
+    if (c != -1 && c != tile && n < kOtherCopies) out[n++] = c;
 }
 
 // ---- restore from the enter reply ----

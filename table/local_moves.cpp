@@ -90,6 +90,17 @@ void MahjongTableBase::TakeReplacement(const int* answer) {
   DrawWall();
 }
 
+// The new tile after a kong or a flower stands in the drawn place and offers
+// the next step; an empty wall (-1) gives none and leaves the place empty.
+void MahjongTableBase::StandNewTile(const int* answer) {
+  if (answer[1] == -1 || !TileFits("补牌", answer[1])) return;
+  TileRecord& drawn = m_places.hands[kLocal][0];
+  drawn.nFace = answer[1];
+  drawn.bStand = drawn.bUsed = 1;
+  TakeReplacement(answer);
+  OfferNextStep(answer[3]);
+}
+
 void MahjongTableBase::OfferNextStep(int claimFlags) {
   if (DimAllButFlowers() != 0) return;
   OfferOwnKong();
@@ -151,6 +162,7 @@ int MahjongTableGame::DoDiscard(int index) {
   shown.bUsed = 1;
   shown.nFace = tile;
   shown.nShow = SHOW_FACE;
+  if (Entity* own = RecordSprite(place)) ShowEntity(own, FALSE);
   Entity* spare = GetSpareTileSprite();
   if (spare) ShowEntity(spare, FALSE);
   HideOperateBar(0);
@@ -224,11 +236,7 @@ int MahjongTableBase::ReplaceFlower(int index, bool storePending) {
     return 0;
   }
   Sleep(kReplacementPause);
-  TileRecord& drawn = m_places.hands[kLocal][0];
-  drawn.nFace = answer[1];
-  drawn.bStand = drawn.bUsed = 1;
-  TakeReplacement(answer);
-  OfferNextStep(answer[3]);
+  StandNewTile(answer);
   LayoutSeat(kLocal);
   return 1;
 }
@@ -255,10 +263,7 @@ void MahjongTableBase::FinishOwnKong(int id, const int* body, const int* answer)
   LayoutSeat(kLocal);
   ShowOperateButton(CLAIM_REC_KONG, 0);
   Sleep(kReplacementPause);
-  drawn.bUsed = 1;
-  drawn.nFace = answer[1];
-  TakeReplacement(answer);
-  OfferNextStep(answer[3]);
+  StandNewTile(answer);
   LayoutSeat(kLocal);
 }
 
@@ -286,7 +291,7 @@ int MahjongTableBase::MakeConcealedKong(int tile, bool storePending) {
 
 int MahjongTableGame::DoAddedKong(int tile) {
   WaitCursor wait;
-  int tiles[3] = {-1, -1, -1};
+  int tiles[kOtherCopies];
   GetOtherCopies(tile, tiles);
   ClaimOption& kong = m_claimOptions[CLAIM_REC_KONG];
   kong.nChair = LocalChair();
@@ -416,10 +421,7 @@ void MahjongTableBase::ShowExposedKongMade(const int* body, const int* answer, D
   LayoutSeat(kLocal);
   ClearShownOf(ChairToSeat(m_claimOptions[CLAIM_REC_KONG].nChair));
   if (pauseMs > 0) ::Sleep(pauseMs);
-  drawn.bUsed = 1;
-  drawn.nFace = answer[1];
-  TakeReplacement(answer);
-  OfferNextStep(answer[3]);
+  StandNewTile(answer);
   LayoutSeat(kLocal);
 }
 

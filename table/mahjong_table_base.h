@@ -78,7 +78,9 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   void OnViewRButtonDown(UINT keys, int x, int y) override { OnTableRButtonDown(keys, x, y); }
   int OnViewRButtonUp(UINT keys, int x, int y) override { return OnTableRButtonUp(keys, x, y); }
   int IsInputLocked() override { return m_bInputLocked; }
-  BOOL CheckSeatState(int /*seat*/) override { return FALSE; }
+  // 1 while the seat's hand is known, so that a looker-on asks to see it only
+  // while it is hidden (hand_upkeep.cpp).
+  BOOL CheckSeatState(int seat) override;
   RECT* GetClipRect() override { return &m_rcClip; }
 
   // ---- the framework's services, as the table reaches them ----
@@ -113,8 +115,8 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual int HasDrawnTile(int seat);
   virtual int GetLastStandingIndex(int seat);
 
-  // ---- display steps: the GDI table's bodies at this level, empty where it
-  // has none; the engine table replaces them ----
+  // ---- display steps: the GDI table's bodies at this level; the engine
+  // table replaces them ----
   virtual void InitWall();
   virtual void SetWallInUse(int value);
   virtual void RebuildWall();
@@ -126,20 +128,21 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual void DrawDiscards(int seat);
   virtual void DrawShownTile(int seat);
   virtual void DrawInfoPanel();
-  virtual void InitTurnClock() {}
+  virtual void InitTurnClock();
   virtual void StartTurnClock();
   virtual void DrawTurnClock();
   virtual void KillTurnTimers();
   virtual void PrepareTurnControls();
   virtual void ShowBars(int show);
+  // The GDI pane's claim buttons keep their places of the pane's template.
   virtual void LayoutBars() {}
 
-  // ---- operations of the table's other pieces: empty at this level until
-  // those pieces fill them ----
-  // Claims and tile tests.
-  virtual int HasKong(const int* /*hand*/, int /*tile*/, int* /*out*/) { return 0; }
-  virtual int HasChow(const int* /*hand*/, int /*tile*/, int* /*out*/) { return 0; }
-  virtual int HasPung(const int* /*hand*/, int /*tile*/, int* /*out*/) { return 0; }
+  // ---- the table's pieces ----
+  // Claims and tile tests, with the game information's jokers and the
+  // variant's rules (claim_options.cpp).
+  virtual int HasKong(const int* hand, int tile, int* out);
+  virtual int HasChow(const int* hand, int tile, int* out);
+  virtual int HasPung(const int* hand, int tile, int* out);
   // With the game information's jokers and the variant's rules (hand_marks.cpp).
   virtual int IsFlower(int tile);
   virtual int IsJoker(int tile);
@@ -159,11 +162,17 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   // Hands.
   virtual void DealHands();
   virtual void DropHandTile(int target);
-  virtual void EndDragAtCursor() {}
+  // Ends a running drag at the cursor's point in the table pane.
+  virtual void EndDragAtCursor();
+  // A point of the table pane's client in the table's own points.
+  virtual POINT PanePointToTable(POINT p) { return p; }
   virtual int GetSelectedIndex(int seat);
   virtual int HitTestLocalHand(int x, int y);
   virtual int HitTestLocalRecord(int x, int y);
-  virtual int HitTestLocalColumn(int /*x*/, int /*y*/) { return -1; }
+  // x, y relative to the local area; the columns are the large face's width.
+  virtual int HitTestLocalColumn(int x, int y);
+  // The local player's face: fixed in the GDI table, the skin's in the engine table.
+  virtual SIZE GetLargeTileSize() { return SIZE{42, 60}; }
   virtual void SelectOnly(int seat, int index);
   // The local hand's marks; both tables keep them alike (hand_marks.cpp).
   virtual int DimAllButFlowers();
@@ -184,7 +193,9 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual void PaintSeatTiles(CDC* /*dc*/) {}
   virtual void OnTableMouseMove(UINT keys, int x, int y);
   virtual void OnTableRButtonDown(UINT keys, int x, int y);
-  virtual int OnTableRButtonUp(UINT /*keys*/, int /*x*/, int /*y*/) { return 0; }
+  // Drops a running drag at the column under the point; always lets the
+  // mouse go (v1_mouse.cpp).
+  virtual int OnTableRButtonUp(UINT keys, int x, int y);
   virtual void OnTableLButtonDown(UINT keys, int x, int y);
   // Wall.
   virtual void PaintWall(CDC* dc);
@@ -229,6 +240,8 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual int CountTileList(const int* list);
   virtual void RemoveFromTileList(int* list, int tile);
   virtual void GetTileCopies(int tile, int* out);
+  // The three other tiles of the tile's kind into out[0..2].
+  static constexpr int kOtherCopies = 3;
   virtual void GetOtherCopies(int tile, int* out);
   // The GDI table's own hand is sorted once restored; the engine table sorts
   // it at the end of its restore instead.
@@ -304,10 +317,12 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   // Highest record of the first free meld block, -1 when all are taken.
   int FindFreeMeldBlock(int seat);
   // Turn clock.
-  // The clock's record (v1_clock.cpp).
+  // The clock's record and box (turn_clock.cpp), the GDI table's own steps
+  // (v1_clock.cpp).
   virtual int IsCountdownSoundOn();
   virtual int IsClaimWindowOpen();
-  virtual int GetClockSize() { return 0; }
+  virtual int GetClockSize();  // the dial's side
+  static constexpr int kClockSize = 65;
   virtual int GetClockSeconds();
   virtual void SetClockSeconds(int seconds);
   virtual void DecClockSeconds();
@@ -385,8 +400,8 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   // Raised by every game start; steps queued for an earlier hand compare it.
   int GetHandGeneration() const { return m_nHandGeneration; }
   // Builds the claim-option table on another seat's discard and shows the
-  // operation buttons from it (the claim options' piece fills it).
-  virtual void BuildClaimOptions(int /*seat*/, int /*tile*/, const int* /*claimWords*/) {}
+  // operation buttons from it; flags holds the claim flag word of chairs 0..3.
+  virtual void BuildClaimOptions(int seat, int tile, const int* flags);
 
   // ---- state the tests and the other levels read ----
   TileAreas& Places() { return m_places; }
@@ -402,7 +417,7 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   void RestoreOwnHandRecords();
   bool ValidSeatCount() const { return m_seats.m_nSeatCount == 3 || m_seats.m_nSeatCount == 4; }
 
-  // Members in the table's order; parts of later pieces join between them.
+  // Members in the table's order.
   TileAreas m_places{};
   int m_dragState[9] = {};
   int m_nTableVersion = 1;
@@ -441,8 +456,8 @@ class MahjongTableBase : public EngineSystem, public TableGame {
 
   // ---- the GDI table (version 1): its own helpers and state ----
  protected:
-  // Its bodies run only in a table of that version; the engine table's own
-  // bodies replace them, and until they do its calls find nothing to do.
+  // Its bodies run only in a table of that version; an engine table that
+  // reaches one of them finds nothing done.
   bool IsGdiTable() const { return m_nTableVersion == 1; }
   int V1HandRecordLimit();
   int V1FindPungBlock(int view, int tile);
@@ -550,6 +565,8 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   // GDI table moves it even when the place is not in use.
   void MoveShownToDiscards(int seat, bool evenUnused = false);
   void TakeWallPlace(int place);
+  // The clock after a flower replacement of `seat`, with or without a new tile.
+  void FlowerReplacedClock(int seat, bool replaced);
   // The kong declaration; clockKinds 0: the clock stays, 1: a kong on a
   // discard sets the claim time, 2: every kind does.
   void KongCalled(const void* body, size_t length, int clockKinds);
@@ -600,6 +617,7 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   // The local concealed kong of tile; 1 once it is made.
   int MakeConcealedKong(int tile, bool storePending);
   void TakeReplacement(const int* answer);
+  void StandNewTile(const int* answer);
   void FinishOwnKong(int id, const int* body, const int* answer);
   void OfferNextStep(int claimFlags);
   void TurnClockToLocal();

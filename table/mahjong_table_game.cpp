@@ -1,6 +1,7 @@
 #include "table/mahjong_table_game.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "client/app/game_app.h"
 #include "client/seats/game_info.h"
@@ -182,24 +183,18 @@ INT MahjongTableGame::OnBarCommand(UINT id, UINT_PTR parameter, UINT /*target*/)
     }
     return 1;
   }
+  // By id from 210021; 210034 (hover) is handled above.
+  static void (MahjongTableGame::*const kCommands[])() = {
+      &MahjongTableGame::OnCmdStart,   &MahjongTableGame::OnCmdKanPai,  &MahjongTableGame::OnCmdChi,
+      &MahjongTableGame::OnCmdPeng,    &MahjongTableGame::OnCmdKong,    &MahjongTableGame::OnCmdHu,
+      &MahjongTableGame::OnCmdPass,    &MahjongTableGame::OnCmdMusic,   &MahjongTableGame::OnCmdSkin,
+      &MahjongTableGame::OnCmdSort,    &MahjongTableGame::OnCmdTrustee, &MahjongTableGame::OnCmdTrustee,
+      &MahjongTableGame::OnCmdTrustee, nullptr,                         &MahjongTableGame::OnCmdScreenshot};
+  // An id of the range that names no command does nothing, not even end trustee play.
+  const UINT at = id - kBarFirst;
+  if (at >= std::size(kCommands) || !kCommands[at]) return 1;
   m_nTrustee = 0;
-  switch (id) {
-    case 210021: OnCmdStart(); break;
-    case 210022: OnCmdKanPai(); break;
-    case 210023: OnCmdChi(); break;
-    case 210024: OnCmdPeng(); break;
-    case 210025: OnCmdKong(); break;
-    case 210026: OnCmdHu(); break;
-    case 210027: OnCmdPass(); break;
-    case 210028: OnCmdMusic(); break;
-    case 210029: OnCmdSkin(); break;
-    case 210030: OnCmdSort(); break;
-    case 210031:
-    case 210032:
-    case 210033: OnCmdTrustee(); break;
-    case 210035: OnCmdScreenshot(); break;
-    default: break;
-  }
+  (this->*kCommands[at])();
   return 1;
 }
 

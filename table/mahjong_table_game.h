@@ -178,9 +178,6 @@ class MahjongTableGame : public MahjongTableBase {
   virtual void HideSystemBar();
   virtual void ShowTip(UINT_PTR parameter);
   virtual void ShowWinEffect(int seat);
-  // Pieces other parts of the table make: the tip plane, the sprite a moved
-  // tile flies as, and the unbinding of a record's sprite.
-  virtual Entity* TipPlane() { return nullptr; }
 
   // ---- result of a hand (table/settlement_panel.cpp) ----
   // Lays every hand open from the stored result and marks the winner.
@@ -197,14 +194,13 @@ class MahjongTableGame : public MahjongTableBase {
   virtual void OnCmdTrustee();
   virtual void OnCmdScreenshot();  // table/screenshot.cpp
 
-  // ---- scene parts (built by the pieces that use them) ----
+  // ---- scene parts, made once by OnInitGameData ----
   virtual void CreateOperateBar();
   virtual void CreateClockParts();
   virtual void SetupTableInput();
   virtual void CreateOverlays();
 
-  // ---- operations of the table's other pieces: empty here until those
-  // pieces fill them ----
+  // ---- pictures, bar buttons, the local hand's clicks and drags, the clock's steps ----
   virtual void ReleaseTablePictures();
   virtual void GetBarButtonFrame(PictureRef* out, UINT controlId);
   virtual Control* CreatePictureButton(int x, int y, const PictureRef* frame, UINT command, COLORREF tint);
@@ -258,13 +254,9 @@ class MahjongTableGame : public MahjongTableBase {
   // ---- claims, own hand and notices (table/claim_notifications.cpp) ----
   void OnOwnHand(const void* body, size_t length) override;
 
-  // ---- claim options (table/claim_options.cpp) ----
-  int HasPung(const int* hand, int tile, int* out) override;
-  int HasKong(const int* hand, int tile, int* out) override;
-  int HasChow(const int* hand, int tile, int* out) override;
+  // ---- claim options (table/claim_options.cpp; the table and its tile
+  // tests are the base's) ----
   int DimAllButKongCandidates() override;
-  // flags holds the claim flag word of chairs 0..3.
-  void BuildClaimOptions(int seat, int tile, const int* flags) override;
 
   // ---- the engine table's own meld records (table/meld_placement.cpp); the
   // shared placement and hand updates are the base's ----
@@ -293,7 +285,7 @@ class MahjongTableGame : public MahjongTableBase {
   // One robot move at most; called on every clock tick while trustee play is on.
   virtual void AutoPlayStep();
   // The operation bar's button of claim number 1 peng, 2 kong, 3 chi, 4 hu,
-  // 5 pass; null until the bars exist (the bar piece supplies them).
+  // 5 pass; null until the bars exist.
   virtual Control* GetOperateButton(int button);
   virtual BOOL IsOperateButtonClickable(int button);
   // The kong or chi button shows its cancel cell, five cells from the left.
@@ -307,11 +299,9 @@ class MahjongTableGame : public MahjongTableBase {
   // The trustee mark's colour cycling: a timed action's callback.
   static INT TrusteeMarkRecolourTick(Entity* target, ActionHeader* header, World* world, DWORD now);
 
-  // ---- the turn clock (turn_clock.cpp; its record's plain accessors and its
-  // box are the base's) ----
-  int GetClockSize() override { return kClockSize; }
+  // ---- the turn clock (turn_clock.cpp; its record's plain accessors, its
+  // reset and its box are the base's) ----
   void SetPendingOperation(int operation) override;
-  void InitTurnClock() override;
   void QX_MoveClockHand(int from, int to) override;
   int QX_GetPointTo() override;
   void SetClockDirection(int direction) override;
@@ -321,17 +311,23 @@ class MahjongTableGame : public MahjongTableBase {
   Entity* GetClockHand() { return GetEntity(m_clockHand); }
   Entity* GetClockDigit(int which) { return GetEntity(which == 0 ? m_clockTens : m_clockOnes); }
   UINT GetClockEvent() const { return m_clockEvent; }
-  static constexpr int kClockSize = 65;
 
   // ---- overlays: the trustee mark, the tip plane, the sort's pointing hand
   // (table_overlays.cpp) ----
   // The large face's size in the skin and screen class in use.
-  virtual SIZE GetLargeTileSize() { return SIZE{Metrics().largeW, Metrics().largeH}; }
+  SIZE GetLargeTileSize() override { return SIZE{Metrics().largeW, Metrics().largeH}; }
   // The pointing hand reached the hand's right end: sort, lay out, fade it.
   virtual void OnSortHandArrived();
   // The system bar's plane z (a bar frame's plane starts at 1).
   virtual INT SystemBarZ();
   Entity* GetTrusteeMark() { return GetEntity(m_trusteeMark); }
+  // Trustee play as the player sees it: the mark, not the expiry count that
+  // leads up to it.
+  virtual BOOL IsTrusteeMarkShown();
+  // The centre's information panel and the turn clock's face, gone until the
+  // next hand draws them.
+  virtual void HideInfoPanel();
+  virtual void HideClockFace();
   UINT GetTrusteeMarkAction() const { return m_trusteeMarkAction; }
   Entity* GetTipPlane() { return GetEntity(m_tipPlane); }
   Entity* GetPointingHand() { return GetEntity(m_pointingHand); }
@@ -360,9 +356,8 @@ class MahjongTableGame : public MahjongTableBase {
 
   // ---- local hand interaction (hand_interaction.cpp) ----
   void DropHandTile(int target) override;
-  void EndDragAtCursor() override;
-  int HitTestLocalColumn(int x, int y) override;
   int OnTableRButtonUp(UINT keys, int x, int y) override;
+  POINT PanePointToTable(POINT p) override;
   // A right release anywhere on the table (the root control's message):
   // ends a drag the dragged tile's own release did not reach.
   virtual void OnTableRightRelease(UINT_PTR inputState);
@@ -370,7 +365,7 @@ class MahjongTableGame : public MahjongTableBase {
   enum DragField { DRAG_FACE, DRAG_NEW_TILE, DRAG_SOURCE, DRAG_X, DRAG_Y, DRAG_RUNNING, DRAG_DONE, DRAG_GRAB, DRAG_Z };
   int GetDragState(int field) const { return field >= 0 && field < 9 ? m_dragState[field] : 0; }
 
-  // ---- state the tests and the other pieces read ----
+  // ---- state the tests and the rest of the table read ----
   const char* GetStyleName(int index) const { return m_szStyles[index < 0 || index >= kStyleCount ? 0 : index]; }
   const char* GetCurrentStyle() const { return m_szStyle; }
   int GetSkinIndex() const { return m_nSkinIndex; }
@@ -415,6 +410,8 @@ class MahjongTableGame : public MahjongTableBase {
   virtual int GetRaisedTileY();
   virtual int GetRestingTileY();
   Entity* GetSpareTile() { return GetEntity(m_spareTile); }
+  // The sprite bound to a record, null when it has none.
+  Entity* RecordSprite(const TileRecord& record);
   UINT GetSpareTileEvent() const { return m_spareTileEvent; }
   UINT GetTileControlId(int slot) const { return slot >= 1 && slot <= kTileControls ? m_tileControls[slot - 1] : 0; }
   // The entry a pooled control serves (its user data), null when free or not a pool control.
@@ -442,7 +439,7 @@ class MahjongTableGame : public MahjongTableBase {
   void ClearHandMarks() override;
   // The system bar's height, which sets the margin of the seat areas on a
   // large screen; 0 until the bar exists.
-  virtual int GetSystemBarHeight() { return 0; }
+  virtual int GetSystemBarHeight() { return m_pSystemBar ? m_pSystemBar->GetHeight() : 0; }
   UINT GetInfoPanelId() const { return m_infoPanel; }
   UINT GetWindMarkId(int k) const { return k >= 0 && k < 4 ? m_windMarks[k] : 0; }
   UINT GetSeatLabelId(int seat) const { return seat >= 0 && seat < 4 ? m_labels[seat].plane : 0; }

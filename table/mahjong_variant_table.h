@@ -49,11 +49,6 @@ class MahjongVariantTable : public MahjongTableGame {
   // A picture button posting `message` on a click, with the table's press
   // and hover sounds; null when the picture gives no entity.
   virtual Button* CreateButton(const char* picture, UINT message, const char* tooltip, UINT drawFlags);
-  // The information panel and the turn clock's face; their pieces fill these.
-  virtual void HideInfoPanel() {}
-  virtual void HideClockFace() {}
-  // The trustee mark is up exactly while trustee play is on.
-  virtual BOOL IsTrusteeMarkShown() { return m_nTrustee != 0; }
   Entity* GetReadyIcon(int chair);
   Entity* GetSettlementPanel() { return GetEntity(m_nSettlementPanel); }
   Control* GetSettlementButton() { return m_nSettlementButton ? GetSceneWorld().GetControl(m_nSettlementButton) : nullptr; }

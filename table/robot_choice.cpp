@@ -120,8 +120,7 @@ BOOL MahjongVariantTable::RobotKong() {
     if (hand[i].bStand && hand[i].bUsed && !hand[i].bDimmed) last = i;
   if (last < 0) return FALSE;
   const int tile = hand[last].nFace;
-  int copies[kHandPlaces];
-  std::fill(std::begin(copies), std::end(copies), -1);
+  int copies[kOtherCopies];
   GetOtherCopies(tile, copies);
   const int found = copies[0] >= 0 ? FindHandTile(kLocal, copies[0]) : -1;
   if (found < 0 || found >= kHandPlaces) return FALSE;

@@ -128,6 +128,14 @@ void OutputMessage(j_common_ptr cinfo) {
   VekLogPrintf("JpegFile: %s", text);
 }
 
+// Creating the compress object may fail too (no memory): the jump needs its
+// target before then. destroy is safe on an object whose creation failed.
+bool Create(jpeg_compress_struct* cinfo, ReturningError* err) {
+  if (setjmp(err->back)) return false;
+  jpeg_create_compress(cinfo);
+  return true;
+}
+
 // The compression proper, with no object of its own that a jump would skip.
 // The caller owns the file and the compress object.
 bool Compress(jpeg_compress_struct* cinfo, ReturningError* err, FILE* file, const BYTE* rgb, int width, int height,
@@ -164,7 +172,10 @@ int JpegFile(const char* path, const BYTE* rgb, int width, int height, int quali
   cinfo.err = jpeg_std_error(&err.base);
   err.base.error_exit = ErrorExit;
   err.base.output_message = OutputMessage;
-  jpeg_create_compress(&cinfo);
+  if (!Create(&cinfo, &err)) {
+    jpeg_destroy_compress(&cinfo);
+    return 0;
+  }
   FILE* file = platform::OpenFile(path, "wb");
   if (!file) {
     jpeg_destroy_compress(&cinfo);

@@ -36,7 +36,7 @@ INT MahjongTableGame::OnEffectMessage(UINT id, UINT_PTR /*parameter*/) {
       if (bar && !IsMouseOverEntity(bar) && m_bSystemBarHidden) ShowSystemBar();
       return 1;
     case 210052:
-      if (Entity* tip = TipPlane()) ShowEntity(tip, FALSE);
+      if (Entity* tip = GetTipPlane()) ShowEntity(tip, FALSE);
       return 0;
     default:
       return -1;
@@ -83,7 +83,7 @@ void MahjongTableGame::HideSystemBar() {
 
 // The parameter is the hovered button's user value, a text.
 void MahjongTableGame::ShowTip(UINT_PTR parameter) {
-  Entity* tip = TipPlane();
+  Entity* tip = GetTipPlane();
   const char* text = reinterpret_cast<const char*>(parameter);
   if (!tip) return;
   const PictureRef board = GetPictureFrameRect(m_commonPictures[PIC_NOTE], 0);

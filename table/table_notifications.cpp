@@ -109,9 +109,8 @@ void MahjongTableGame::BeginHand(Entity* const* readyIcons) {
   ResetTable();
   RestoreFlowers();
   RestoreOwnHand();
-  // Looked up by id: after a shutdown the sprites are gone and nothing is hidden.
-  if (Entity* panel = GetEntity(m_infoPanel)) ShowEntity(panel, FALSE);
-  if (Entity* clock = GetClockRoot()) ShowEntity(clock, FALSE);
+  HideInfoPanel();
+  HideClockFace();
   RedrawTable(1);
   SetHandRunning();
   // The opening's steps still queued for the last hand see a new generation.
@@ -239,11 +238,16 @@ void MahjongTableBase::OnFlowerReplaced(const void* body, size_t length) {
   const bool replacementOk = TileFits(kWhat, replacement);
   const bool placeOk = replacement == -1 || WallPlaceFits(kWhat, place);
   if (!seatOk || !flowerOk || !replacementOk || !placeOk) return;
-  // The local replacement has laid the flower out already.
+  // The echo of the local replacement, which has laid the flower out
+  // already: the voice and the clock only, and what it offered stays.
+  bool echo = false;
   if (!IsLookOn() && chair == LocalChair())
-    for (const TileRecord& r : m_places.flowers[3])
-      if (r.bUsed && r.nFace == flower) return;
+    for (const TileRecord& r : m_places.flowers[3]) echo = echo || (r.bUsed && r.nFace == flower);
   PlayNamedSound(s, ClaimSoundName(kVoiceFlower));
+  if (echo) {
+    FlowerReplacedClock(s, replacement != -1);
+    return;
+  }
   if (IsHandKnown(s)) {
     RemoveHandTile(s, flower);
     SortDrawnTileIn(s);
@@ -257,18 +261,23 @@ void MahjongTableBase::OnFlowerReplaced(const void* body, size_t length) {
   }
   AddFlower(s, flower);
   DrawFlowers(s);
-  CMJAppGameInfo* info = GetGameInfo();
-  m_clock.bCountdownSound = 0;
-  m_clock.nSecondsLeft = info ? info->GetWord18() : 0;
-  QX_MoveClockHand(IsGdiTable() ? m_clock.nPointTo : QX_GetPointTo(), 2 * s);
-  if (replacement == -1) {
-    // No replacement: the turn passes on.
-    m_clock.nSecondsLeft = info ? info->GetClaimTimeout() : 0;
-    QX_MoveClockHand(2 * s, 2 * GetNextTurnSeat(s));
-  } else {
+  FlowerReplacedClock(s, replacement != -1);
+  if (replacement != -1) {
     TakeWallPlace(place);
     EndLocalOperation();
   }
+}
+
+// The seat replacing a flower has its discard time; without a replacement
+// the turn passes on with the claim time.
+void MahjongTableBase::FlowerReplacedClock(int seat, bool replaced) {
+  CMJAppGameInfo* info = GetGameInfo();
+  m_clock.bCountdownSound = 0;
+  m_clock.nSecondsLeft = info ? info->GetWord18() : 0;
+  QX_MoveClockHand(IsGdiTable() ? m_clock.nPointTo : QX_GetPointTo(), 2 * seat);
+  if (replaced) return;
+  m_clock.nSecondsLeft = info ? info->GetClaimTimeout() : 0;
+  QX_MoveClockHand(2 * seat, 2 * GetNextTurnSeat(seat));
 }
 
 // ---- the server's time-out ----

@@ -65,6 +65,20 @@ void MahjongTableGame::CreateOverlays() {
   }
 }
 
+BOOL MahjongTableGame::IsTrusteeMarkShown() {
+  Entity* mark = GetTrusteeMark();
+  return mark && mark->IsVisible() ? TRUE : FALSE;
+}
+
+// Looked up by id: after a shutdown the sprites are gone and nothing is hidden.
+void MahjongTableGame::HideInfoPanel() {
+  if (Entity* panel = GetEntity(m_infoPanel)) ShowEntity(panel, FALSE);
+}
+
+void MahjongTableGame::HideClockFace() {
+  if (Entity* clock = GetClockRoot()) ShowEntity(clock, FALSE);
+}
+
 UINT MahjongTableGame::ApplyTrusteeMarkAction(BOOL paused) {
   ActionHeader header = MakeActionHeader(100, 0, 0, 0);
   header.Set(7, 255);

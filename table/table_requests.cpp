@@ -220,9 +220,9 @@ BOOL MahjongTableBase::RequestConcealedKong(int tile, int* copy, int* reply) {
   FillHeader(body);
   body[4] = LocalChair();
   body[5] = tile;
-  int others[4] = {-1, -1, -1, -1};
+  int others[kOtherCopies];
   GetOtherCopies(tile, others);
-  for (int i = 0; i < 3; ++i) body[6 + i] = others[i];
+  for (int i = 0; i < kOtherCopies; ++i) body[6 + i] = others[i];
   CopyBody(copy, body);
   CString err;
   int code = 0;

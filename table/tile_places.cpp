@@ -136,7 +136,9 @@ void MahjongTableBase::RestoreDiscards() {
   }
 }
 
+// A negative id is no tile: -1, as for ids past the flowers.
 int MahjongTableBase::GetTileSuitOfId(int tile) {
+  if (tile < 0) return -1;
   if (tile < 36) return 0;
   if (tile < 72) return 1;
   if (tile < 108) return 2;

@@ -148,6 +148,10 @@ void MahjongTableGame::ReleaseTileControl(TileEntity& entry) {
   entry.controlId = 0;
 }
 
+Entity* MahjongTableGame::RecordSprite(const TileRecord& record) {
+  return record.nObject > 0 && record.nObject < kTileEntities ? m_tileEntities[record.nObject].entity : nullptr;
+}
+
 void MahjongTableGame::UnbindRecordEntity(TileRecord* record) {
   if (!record || record->nObject == 0) return;
   const int id = record->nObject;

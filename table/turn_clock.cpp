@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int kClockBox = 65;
 constexpr int kPathEntries = 10;
 constexpr UINT kClockStepMessage = 210038;
 constexpr DWORD kClockStepMs = 100;
@@ -44,15 +43,27 @@ int MahjongTableBase::GetClockSeconds() { return m_clock.nSecondsLeft; }
 void MahjongTableBase::SetClockSeconds(int seconds) { m_clock.nSecondsLeft = seconds; }
 void MahjongTableBase::DecClockSeconds() { --m_clock.nSecondsLeft; }
 int MahjongTableBase::GetPendingOperation() { return m_clock.nPending; }
+int MahjongTableBase::GetClockSize() { return kClockSize; }
+
+// Disabled, no pending operation, the claim window closed; the GDI table
+// paints the hand and the digits at these offsets in the box.
+void MahjongTableBase::InitTurnClock() {
+  m_clock = TurnClock{};
+  m_clock.nHandX = 4;
+  m_clock.nHandY = 4;
+  m_clock.nDigitsX = 24;
+  m_clock.nDigitsY = 25;
+}
 
 void MahjongTableBase::GetClockRect(RECT* out) {
   if (!out) return;
   RECT panel{};
   GetCentrePanelRect(&panel);
   out->left = panel.left + 10;
-  out->top = panel.top + (panel.bottom - panel.top - kClockBox) / 2;
-  out->right = out->left + kClockBox;
-  out->bottom = out->top + kClockBox;
+  const int size = GetClockSize();
+  out->top = panel.top + (panel.bottom - panel.top - size) / 2;
+  out->right = out->left + size;
+  out->bottom = out->top + size;
 }
 
 // ---- the engine table's clock ----
@@ -66,14 +77,6 @@ void MahjongTableGame::SetPendingOperation(int operation) {
   RefreshTileControls();
 }
 
-void MahjongTableGame::InitTurnClock() {
-  m_clock = TurnClock{};
-  m_clock.nHandX = 4;
-  m_clock.nHandY = 4;
-  m_clock.nDigitsX = 24;
-  m_clock.nDigitsY = 25;
-}
-
 int MahjongTableGame::QX_GetPointTo() {
   if (m_clock.nPointTo % 2 != 0) Log("Error:QX_GetPointTo():nPointTo%2==1");
   return m_clock.nPointTo;
@@ -84,9 +87,12 @@ void MahjongTableGame::SetClockDirection(int direction) {
   m_clock.nFrame = direction;
 }
 
+// A turn chair that names no seat is logged and the hand keeps its direction;
+// the clock still counts.
 void MahjongTableGame::StartTurnClock() {
   CGameInfo* info = GetGameInfo();
-  const int seat = info ? ChairToSeat(info->GetTurnChair()) : 0;
+  int seat = 0;
+  if (info && !SeatOfChair("计时钟", info->GetTurnChair(), &seat)) seat = m_clock.nPointTo / 2;
   const int seconds = !info ? 0 : info->IsStateBit100() ? info->GetWord18() : info->GetClaimTimeout();
   m_clock.nPointTo = 2 * seat;
   m_clock.nFrame = 2 * seat;

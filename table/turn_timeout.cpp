@@ -132,8 +132,7 @@ BOOL MahjongTableGame::RetryAddedKong() {
   int lifted[kHandPlaces];
   std::fill(std::begin(lifted), std::end(lifted), -1);
   if (GetSelectedLocalFaces(lifted) != 1) return FALSE;
-  int copies[kHandPlaces];
-  std::fill(std::begin(copies), std::end(copies), -1);
+  int copies[kOtherCopies];
   GetOtherCopies(lifted[0], copies);
   const int place = copies[0] >= 0 ? FindHandTile(kLocal, copies[0]) : -1;
   if (place < 0 || place >= kHandPlaces) return FALSE;

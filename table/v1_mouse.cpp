@@ -56,6 +56,43 @@ void MahjongTableBase::SelectOnly(int seat, int index) {
   if (index >= 0 && index < kHandPlaces) m_places.hands[seat][index].bRaised = 1;
 }
 
+// Both tables' drag ends: the columns of the large faces, a release and the
+// clock's end at the cursor.
+int MahjongTableBase::HitTestLocalColumn(int x, int y) {
+  RECT area{};
+  GetSeatAreaRect(3, &area);
+  const int width = GetLargeTileSize().cx;
+  if (y < 0 || y >= area.bottom - area.top) return -1;
+  for (int i = 0; i < V1HandRecordLimit(); ++i) {
+    const TileRecord& r = m_places.hands[3][i];
+    if (r.bUsed && r.bStand && x >= r.nX && x < r.nX + width) return i;
+  }
+  return -1;
+}
+
+// The point's column is taken one pixel left of the dragged tile's own left
+// edge, so the tile never finds itself.
+int MahjongTableBase::OnTableRButtonUp(UINT /*keys*/, int x, int y) {
+  if (m_dragState[kDragging]) {
+    RECT area{};
+    GetSeatAreaRect(3, &area);
+    DropHandTile(HitTestLocalColumn(x - m_dragState[kGrabOffset] - area.left - 1, y - area.top));
+    m_dragState[kDragging] = 0;
+    m_dragState[kDropDone] = 1;
+  }
+  ::ReleaseCapture();
+  return 0;
+}
+
+void MahjongTableBase::EndDragAtCursor() {
+  if (!m_dragState[kDragging]) return;
+  POINT p{};
+  ::GetCursorPos(&p);
+  if (CWnd* view = GetTableView()) ::ScreenToClient(view->GetSafeHwnd(), &p);
+  p = PanePointToTable(p);
+  OnTableRButtonUp(0, p.x, p.y);
+}
+
 void MahjongTableBase::V1EndDrop() {
   LayoutSeat(3);
   PlayWaveResource(kHoverSound, 0x11);

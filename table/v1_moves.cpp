@@ -141,6 +141,8 @@ int MahjongTableBase::DoDiscard(int index) {
   LayoutSeat(3);
   HideOperateBar(0);
   SetPendingOperation(kOpNone);
+  // The others' claim window counts down without the last seconds' beeps.
+  m_clock.bCountdownSound = 0;
   CMJAppGameInfo* info = GetGameInfo();
   SetClockSeconds(info ? info->GetClaimTimeout() : 0);
   V1MoveClockHand(6, 4);

@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr int kClockBox = 65;
-
 bool ValidSeat(int seat) { return seat >= 0 && seat < kTableSeats; }
 
 bool Overlap(const RECT& a, const RECT& b) {
@@ -143,7 +141,7 @@ void MahjongTableBase::DrawTurnClock() {
   if (!IsGdiTable()) return;
   RECT box{};
   GetClockRect(&box);
-  box.right = box.left + kClockBox;
-  box.bottom = box.top + kClockBox;
+  box.right = box.left + GetClockSize();
+  box.bottom = box.top + GetClockSize();
   V1Repaint(box, [this](CDC* dc) { PaintTurnClock(dc); });
 }

@@ -4,7 +4,10 @@
 // alone stops at the library's 24-bit rows while the loader also writes its
 // 32-bit record, so the BMP is also set beside the decode plus one plain
 // write of a record that size: the least any loader on that decode can do.
-// A 32-bit BMP shows the rows merged with the library's alpha plane.
+// A 32-bit BMP shows the rows merged with the library's alpha plane, beside
+// the decode alone and the decode plus the plain record write: that pair
+// frees its two blocks (4 MB) to the top of the heap each round, as the loader
+// does, and pays for fresh pages the same way.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -159,10 +162,12 @@ void BM_Loader_Png(benchmark::State& s) { Loader(s, Png(), ".png"); }
 void BM_Library_Png(benchmark::State& s) { Library(s, Png(), CPICTURE_FORMAT_PNG); }
 void BM_Loader_Bmp32(benchmark::State& s) { Loader(s, Bmp32(), ".bmp"); }
 void BM_Library_Bmp32(benchmark::State& s) { Library(s, Bmp32(), CPICTURE_FORMAT_BMP); }
+void BM_LibraryFill_Bmp32(benchmark::State& s) { DecodeAndFill(s, Bmp32(), CPICTURE_FORMAT_BMP); }
 BENCHMARK(BM_Loader_Bmp)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Library_Bmp)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Loader_Bmp32)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Library_Bmp32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LibraryFill_Bmp32)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LibraryFill_Bmp)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Loader_Png)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Library_Png)->Unit(benchmark::kMicrosecond);
@@ -181,6 +186,8 @@ int main(int argc, char** argv) {
                t("BM_LibraryFill_Bmp"), "floor 1");
     PrintRatio("PictureLoader 744x710 32-bit BMP / library decode", t("BM_Loader_Bmp32"), t("BM_Library_Bmp32"),
                "none");
+    PrintRatio("PictureLoader 744x710 32-bit BMP / decode + plain record write", t("BM_Loader_Bmp32"),
+               t("BM_LibraryFill_Bmp32"), "floor 1");
     PrintRatio("PictureLoader 744x710 PNG / library decode", t("BM_Loader_Png"), t("BM_Library_Png"), "<= 1.5");
   });
 }

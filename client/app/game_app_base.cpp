@@ -77,7 +77,15 @@ BOOL CGameAppBase::InitInstance() {
   return ConnectServer();
 }
 
+void CGameAppBase::DestroyMainWindow() {
+  if (m_pMainWnd && ::IsWindow(m_pMainWnd->GetSafeHwnd())) m_pMainWnd->DestroyWindow();
+  m_pMainWnd = nullptr;
+}
+
 int CGameAppBase::ExitInstance() {
+  // A main window the loop left behind (the lobby watchdog ends the loop
+  // without closing it) goes before anything its panes use.
+  DestroyMainWindow();
   if (CSkinConfig* skin = GetSkinConfig()) skin->UnloadSkin();
   // The socket's worker must be gone before the log it writes to.
   Disconnect();

@@ -52,6 +52,8 @@ class CGameAppBase : public CWinApp {
 
   BOOL InitInstance() override;
   int ExitInstance() override;
+  // Destroys the main window when one is left.
+  void DestroyMainWindow();
 
   // ---- start-up pieces
   BOOL ConnectServer();

@@ -69,7 +69,11 @@ void CChatRichEdit::ParseChatTag(CString tag, CHARFORMAT& format) {
 void CChatRichEdit::InsertFace(int faceNumber) {
   CString path;
   path.Format("%s%d.bmp", (LPCSTR)m_strFaceDir, faceNumber);
-  if (!VekFileExists(path, FALSE)) return;
+  if (!VekFileExists(path, FALSE)) {
+    // Says why a line shows no picture: a face the lobby lacks, or the lobby's folder not found.
+    VekLogPrintf("emoticon %d has no picture %s", faceNumber, (LPCSTR)path);
+    return;
+  }
   auto bitmap = static_cast<HBITMAP>(::LoadImageA(nullptr, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
   if (bitmap == nullptr) return;
   IRichEditOle* ole = GetIRichEditOle();

@@ -1,5 +1,6 @@
 #include "client/chat/chat_view.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -201,11 +202,13 @@ void CGameChatView::OnWatcherLeave(const GamePlayerRecord* record) {
   Append(line);
 }
 
-void CGameChatView::OnChatLine(const void* body) {
+void CGameChatView::OnChatLine(const void* body, size_t length) {
+  if (body == nullptr || length < 4) return;
   int sender = Word(body, 0);
-  // Remote text: read within its field, terminated or not.
-  const char* field = static_cast<const char*>(body) + 48;
-  CString text(field, static_cast<int>(strnlen(field, 80)));
+  // Remote text: read within its field and the body, terminated or not.
+  const size_t room = length > kChatTextAt ? std::min(length - kChatTextAt, kChatTextBytes) : 0;
+  const char* field = static_cast<const char*>(body) + kChatTextAt;
+  CString text(field, static_cast<int>(room ? strnlen(field, room) : 0));
   CString line;
   line.Format(" %s说: %s%s\n", FullName(sender).GetString(), ColorPrefix(sender).GetString(), text.GetString());
   Append(line);
@@ -219,17 +222,17 @@ void CGameChatView::OnCallLine(const void* body) {
 }
 
 void CGameChatView::LoadPhrases(const char* path) {
-  FILE* file = std::fopen(path, "r");
-  if (file == nullptr) return;
+  CStdioFile file;
+  if (path == nullptr || !file.Open(path, CFile::modeRead | CFile::typeText)) return;
   char line[1024] = {};
-  while (std::fgets(line, sizeof line, file) != nullptr) {
-    CString phrase(line);
-    phrase.TrimRight("\r\n");
-    phrase.Trim();
-    m_input.AddString(phrase);
+  while (file.ReadString(line, sizeof line) != nullptr) {
+    // The line without its end; then only blanks are trimmed, tabs stay.
+    size_t n = std::strlen(line);
+    while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) line[--n] = '\0';
+    m_input.AddString(TrimSpaces(line));
     std::memset(line, 0, sizeof line);
   }
-  std::fclose(file);
+  file.Close();
 }
 
 BOOL CGameChatView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {

@@ -20,6 +20,8 @@ class CGameChatView : public CGameFormView {
  public:
   static constexpr DWORD kSendInterval = 2000;  // ms between two lines or emoticons
   static constexpr int kInputBytes = 61;
+  // Where a chat notification's text lies.
+  static constexpr size_t kChatTextAt = 48, kChatTextBytes = 80;
   static constexpr COLORREF kChatColor = 8421440;
   static constexpr COLORREF kWatcherColor = 2906200;
   static constexpr COLORREF kCalledColor = 32768;
@@ -34,8 +36,9 @@ class CGameChatView : public CGameFormView {
   virtual void AppendSystemText(const char* markup);
   virtual void OnWatcherEnter(const GamePlayerRecord* record);
   virtual void OnWatcherLeave(const GamePlayerRecord* record);
-  // The chat body: the sender's id in word 0, the text in the 80 bytes from byte 48.
-  virtual void OnChatLine(const void* body);
+  // The chat body of `length` bytes: the sender's id in word 0, the text in
+  // at most the 80 bytes from byte 48 that the body holds.
+  virtual void OnChatLine(const void* body, size_t length);
   // The call body: the caller's id in word 0, the called user's in word 4.
   virtual void OnCallLine(const void* body);
   virtual void SetMaxFontSize(int twips);
@@ -121,7 +124,7 @@ class CMJGameChatView : public CGameChatView, public PlayerListChatLines, public
   void LookPermissionLine(const int* record) override { ShowLookPermission(record); }
 
   // The dispatch's notifications; the bodies' lengths were checked on receipt.
-  void NoteChatLine(const void* body, size_t) override { OnChatLine(body); }
+  void NoteChatLine(const void* body, size_t length) override { OnChatLine(body, length); }
   void NoteCallLine(const void* body, size_t) override { OnCallLine(body); }
   void NoteWatcherLeave(GamePlayerRecord* record) override { OnWatcherLeave(record); }
   void NoteRoundInfo() override { ShowRoundInfo(); }

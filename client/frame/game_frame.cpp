@@ -86,7 +86,7 @@ void CGameFrameWnd::ResetTablePane() {
 }
 
 void CGameFrameWnd::RefreshTablePane() {
-  if (CWnd* pane = GetTableView()) pane->Invalidate(FALSE);
+  if (auto* pane = dynamic_cast<CGameFormView*>(GetTableView())) pane->Refresh();
 }
 
 HWND CGameFrameWnd::GetChatWindow() {
@@ -119,6 +119,10 @@ void CGameFrameWnd::OnTimer(UINT_PTR id) {
       // The lobby is gone: no leave and no status block, but the socket stops before the log does.
       app->Disconnect();
       ::PostQuitMessage(0);
+      // The frame goes now too, not in the static destruction after the
+      // objects its panes' ends use. This object is deleted with it.
+      DestroyWindow();
+      return;
     }
   } else if (id == NOTICE_TIMER_ID) {
     m_nNoticeTimer = id;

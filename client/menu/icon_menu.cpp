@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "platform/kernel/resource.h"
@@ -65,7 +66,74 @@ void Frame(CDC* dc, const RECT& r, COLORREF colour) {
   dc->FrameRect(&r, &brush);
 }
 
+uint16_t Word16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Word32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+
+// The bytes of the program's resource (type, id), or null.
+const uint8_t* ResourceBytes(LPCSTR type, int id, size_t* size) {
+  HINSTANCE module = AfxGetResourceHandle();
+  HRSRC found = ::FindResourceA(module, MAKEINTRESOURCEA(id), type);
+  HGLOBAL loaded = found ? ::LoadResource(module, found) : nullptr;
+  *size = found ? ::SizeofResource(module, found) : 0;
+  return loaded ? static_cast<const uint8_t*>(::LockResource(loaded)) : nullptr;
+}
+
 }  // namespace
+
+int ToolbarImageIndex(int toolbarId, UINT command) {
+  size_t size = 0;
+  const uint8_t* p = ResourceBytes(RT_TOOLBAR, toolbarId, &size);
+  if (p == nullptr || size < 8 || Word16(p) != 1) return -1;
+  const size_t count = std::min<size_t>(Word16(p + 6), (size - 8) / 2);
+  int image = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const UINT item = Word16(p + 8 + 2 * i);
+    if (item == command) return image;
+    if (item != 0) ++image;  // a separator has no picture
+  }
+  return -1;
+}
+
+HBITMAP LoadButtonBitmap(int bitmapId) {
+  size_t size = 0;
+  const uint8_t* p = ResourceBytes(RT_BITMAP, bitmapId, &size);
+  if (p == nullptr || size < sizeof(BITMAPINFOHEADER)) return nullptr;
+  const uint32_t headerSize = Word32(p);
+  if (headerSize != sizeof(BITMAPINFOHEADER) || Word16(p + 14) != 4 || Word32(p + 16) != BI_RGB)
+    return ::LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCEA(bitmapId));
+  const size_t colours = std::min<uint32_t>(Word32(p + 32) ? Word32(p + 32) : 16, 16);
+  const size_t bitsAt = headerSize + 4 * colours;
+  const auto width = static_cast<int32_t>(Word32(p + 4)), height = static_cast<int32_t>(Word32(p + 8));
+  if (width <= 0 || height == 0 || height < -32767 || height > 32767) return nullptr;
+  const size_t stride = ((static_cast<size_t>(width) * 4 + 31) / 32) * 4;
+  if (size < bitsAt || (size - bitsAt) / stride < static_cast<size_t>(height < 0 ? -height : height)) return nullptr;
+  // The standard button colours become the desktop's: black the button text,
+  // dark grey the shadow, light grey the face, white the highlight.
+  static const struct {
+    uint32_t rgb;
+    int sysColour;
+  } kMap[] = {{0x000000, COLOR_BTNTEXT}, {0x808080, COLOR_BTNSHADOW}, {0xC0C0C0, COLOR_BTNFACE},
+              {0xFFFFFF, COLOR_BTNHIGHLIGHT}};
+  std::vector<uint8_t> info(p, p + bitsAt);
+  for (size_t i = 0; i < colours; ++i) {
+    uint8_t* q = info.data() + headerSize + 4 * i;
+    const uint32_t rgb = static_cast<uint32_t>(q[2]) << 16 | static_cast<uint32_t>(q[1]) << 8 | q[0];
+    for (const auto& m : kMap) {
+      if (m.rgb != rgb) continue;
+      const COLORREF c = ::GetSysColor(m.sysColour);
+      q[0] = GetBValue(c);
+      q[1] = GetGValue(c);
+      q[2] = GetRValue(c);
+      break;
+    }
+  }
+  const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(info.data());
+  return ::CreateDIBitmap(nullptr, header, CBM_INIT, p + bitsAt, reinterpret_cast<const BITMAPINFO*>(info.data()),
+                          DIB_RGB_COLORS);
+}
 
 int WindowsFamily() {
   DWORD v = ::GetVersion();
@@ -186,13 +254,13 @@ BOOL CIconMenu::AddItem(BOOL insert, UINT position, UINT flags, UINT_PTR id, con
   item->text = CopyText(text);
   item->nIconId = iconId;
   if (iconId >= 0) {
-    // No toolbar lists the command: the bitmap's first picture.
-    item->nImageIndex = 0;
+    // The toolbar of the same id gives the command's picture in its strip;
+    // without one the strip's first picture is taken.
+    item->nImageIndex = std::max(0, ToolbarImageIndex(iconId, static_cast<UINT>(id)));
     item->pImageList = new CImageList;
     CBitmap bitmap;
     if (!item->pImageList->Create(m_nIconX, m_nIconY, ILC_COLORDDB | ILC_MASK, 1, 1) ||
-        !bitmap.Attach(::LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCEA(iconId))) ||
-        item->pImageList->Add(&bitmap, ::GetSysColor(COLOR_3DFACE)) < 0) {
+        !bitmap.Attach(LoadButtonBitmap(iconId)) || item->pImageList->Add(&bitmap, ::GetSysColor(COLOR_3DFACE)) < 0) {
       delete item->pImageList;
       item->pImageList = nullptr;
       item->nImageIndex = item->nIconId = -1;
@@ -307,30 +375,38 @@ BOOL CIconMenu::LoadFromTemplate(const BYTE* bytes, size_t size) {
   return TRUE;
 }
 
+void PadAcceleratorLabels(std::vector<std::u16string>& texts,
+                          const std::function<int(const std::u16string&)>& measure) {
+  int widest = 0;
+  for (const std::u16string& text : texts) widest = std::max(widest, measure(text.substr(0, text.find(u'\t')) + u" "));
+  // A blank that takes no room cannot pad; none is counted past the widest label's width.
+  if (measure(u" ") <= 0) return;
+  for (std::u16string& text : texts) {
+    const size_t tab = text.find(u'\t');
+    if (tab == std::u16string::npos) continue;
+    std::u16string label = text.substr(0, tab);
+    for (int added = 0; added < widest && measure(label) < widest; ++added) label += u' ';
+    text = label + text.substr(tab);
+  }
+}
+
 void CIconMenu::PadAccelerators() {
   HWND main = AfxGetMainWnd() ? AfxGetMainWnd()->GetSafeHwnd() : nullptr;
   HDC dc = ::GetDC(main);
   HFONT font = MenuFont(0);
   HGDIOBJ old = ::SelectObject(dc, font);
-  auto width = [&](const std::u16string& s) {
+  std::vector<std::u16string> texts;
+  for (IconMenuItem* item : m_items) texts.emplace_back(item->text, TextLength(item->text));
+  PadAcceleratorLabels(texts, [dc](const std::u16string& s) {
     SIZE size = {};
     ::GetTextExtentPoint32W(dc, s.c_str(), static_cast<int>(s.size()), &size);
-    return size.cx;
-  };
-  int widest = 0;
-  for (IconMenuItem* item : m_items) {
-    std::u16string text(item->text, TextLength(item->text));
-    widest = std::max<int>(widest, width(text.substr(0, text.find(u'\t')) + u" "));
-  }
-  for (IconMenuItem* item : m_items) {
-    std::u16string text(item->text, TextLength(item->text));
-    size_t tab = text.find(u'\t');
-    if (tab == std::u16string::npos) continue;
-    std::u16string label = text.substr(0, tab);
-    while (width(label) < widest) label += u' ';
-    label += text.substr(tab);
+    return static_cast<int>(size.cx);
+  });
+  for (size_t i = 0; i < m_items.size(); ++i) {
+    IconMenuItem* item = m_items[i];
+    if (texts[i] == std::u16string(item->text, TextLength(item->text))) continue;
     delete[] item->text;
-    item->text = CopyText(label.c_str());
+    item->text = CopyText(texts[i].c_str());
   }
   ::SelectObject(dc, old);
   ::DeleteObject(font);

@@ -3,6 +3,8 @@
 // desktop or the classic three-dimensional one.
 #pragma once
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/mfc/afx_imagelist.h"
@@ -88,3 +90,16 @@ class CIconMenu : public CMenu {
 
 // 1 Windows 95 family, 0 Win32s, 3 NT family from version 4, 2 older NT.
 int WindowsFamily();
+
+// The picture index of `command` in toolbar resource `toolbarId` (separators
+// have none), or -1 when there is no such toolbar or it lists no such command.
+int ToolbarImageIndex(int toolbarId, UINT command);
+// Bitmap resource `bitmapId`; a 16-colour one has its standard button colours
+// mapped to the desktop's first, as toolbar strips expect.
+HBITMAP LoadButtonBitmap(int bitmapId);
+
+// The padding of one popup's accelerator labels: the part before the first tab
+// of each text that has one gets blanks until it measures as wide as the widest
+// label part with one blank more. A blank that measures nothing pads nothing.
+void PadAcceleratorLabels(std::vector<std::u16string>& texts,
+                          const std::function<int(const std::u16string&)>& measure);

@@ -34,6 +34,7 @@ class CZRGameTableView : public CGameTableView, public EngineHost {
 
   // EngineHost.
   void StopTimers() override { m_host.StopTimers(m_hWnd); }
+  void HaltForFatalExit() override { m_host.Halt(m_hWnd); }
   void AppendChatText(const char* text) override;
   HWND GetMainWindow() override;
 

@@ -474,6 +474,7 @@ LRESULT CMJGamePlayerView::OnLookPermit(WPARAM wParam, LPARAM lParam) {
     int record[10];
     OwnHead(record);
     record[4] = user;
+    record[5] = allow ? 1 : 0;  // the chat line reads the verdict where the server's reply has it
     chat->LookPermissionLine(record);
   }
   return 0;

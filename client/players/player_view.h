@@ -17,7 +17,7 @@ class CMJGameConnection;
 
 // What the list writes to the chat pane besides its input line: ten ints each,
 // {own user id, room id, table, own chair, called user id, called chair, 0...}
-// and {own user id, room id, table, own chair, looker-on's user id, 0...}.
+// and {own user id, room id, table, own chair, looker-on's user id, verdict (1 allowed), 0...}.
 
 class CColumnHeaderCtrl : public CHeaderCtrl {
  protected:

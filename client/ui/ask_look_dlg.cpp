@@ -10,7 +10,7 @@ BEGIN_MESSAGE_MAP(CAskLookDlg, CSlidePopupDlg)
   ON_COMMAND(CAskLookDlg::kRefuseId, OnRefuse)
 END_MESSAGE_MAP()
 
-CAskLookDlg::CAskLookDlg(CWnd* owner) : m_pOwner(owner) {
+CAskLookDlg::CAskLookDlg(CWnd* owner) : m_hOwner(owner ? owner->GetSafeHwnd() : nullptr) {
   m_bmpDefault.Attach(::LoadBitmap(AfxGetResourceHandle(), MAKEINTRESOURCE(kDefaultPortrait)));
 }
 
@@ -50,6 +50,6 @@ void CAskLookDlg::Answer(BOOL allow) {
   ::ReleaseCapture();
   PlaySoundResource(29010);
   SinkNow();
-  if (m_pOwner && ::IsWindow(m_pOwner->m_hWnd))
-    m_pOwner->PostMessage(WM_LOOK_PERMIT, static_cast<WPARAM>(m_nAskerID), allow ? 1 : 0);
+  if (m_hOwner && ::IsWindow(m_hOwner))
+    ::PostMessageA(m_hOwner, WM_LOOK_PERMIT, static_cast<WPARAM>(m_nAskerID), allow ? 1 : 0);
 }

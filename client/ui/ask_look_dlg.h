@@ -1,5 +1,6 @@
 // The popup a looker-on's request to see the hand raises: the asker's
-// portrait and name, "同意" and "拒绝". The answer goes to the owner pane.
+// portrait and name, "同意" and "拒绝". The answer goes to the owner pane's
+// window, if it still exists: the frame may close while the popup is up.
 #pragma once
 
 #include "client/ui/hyper_link.h"
@@ -32,7 +33,7 @@ class CAskLookDlg : public CSlidePopupDlg {
 
   CBitmap m_bmpDefault;
   CBitmap m_bmpPortrait;  // the asker's own, loaded from the portrait folder
-  CWnd* m_pOwner;
+  HWND m_hOwner;
   int m_nAskerID = 0;
   CHyperLink m_name;
   CHyperLink m_refuse;

@@ -17,6 +17,12 @@ CHyperLink::~CHyperLink() {
   if (m_tooltip.m_hWnd != nullptr) m_tooltip.DestroyWindow();
 }
 
+void CHyperLink::SetLinkCursor(HCURSOR cursor) {
+  if (m_bOwnCursor && m_hLinkCursor != nullptr && m_hLinkCursor != cursor) ::DestroyCursor(m_hLinkCursor);
+  m_bOwnCursor = m_bOwnCursor && m_hLinkCursor == cursor;
+  m_hLinkCursor = cursor;
+}
+
 void CHyperLink::SetColours(COLORREF link, COLORREF visited, COLORREF hover) {
   m_crLinkColour = link;
   m_crVisitedColour = visited;

@@ -13,8 +13,9 @@ class CHyperLink : public CStatic {
   ~CHyperLink() override;
 
   void SetColours(COLORREF link, COLORREF visited, COLORREF hover);
-  // Null: the label has no cursor of its own (the window below decides).
-  void SetLinkCursor(HCURSOR cursor) { m_hLinkCursor = cursor; }
+  // Null: the label has no cursor of its own (the window below decides). The
+  // label's own copy of the hand goes when another cursor takes its place.
+  void SetLinkCursor(HCURSOR cursor);
   HCURSOR GetLinkCursor() const { return m_hLinkCursor; }
   void SetURL(const char* url) { m_strURL = url ? url : ""; }
   const CString& GetURL() const { return m_strURL; }

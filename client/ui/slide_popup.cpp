@@ -1,5 +1,7 @@
 #include "client/ui/slide_popup.h"
 
+#include "platform/user/dialog.h"
+
 int CSlidePopupDlg::s_nOpen = 0;
 
 BEGIN_MESSAGE_MAP(CSlidePopupDlg, CDialog)
@@ -19,6 +21,12 @@ BOOL CSlidePopupDlg::Create(UINT templateId, HWND foreground, CWnd*) {
   // The upper colour fills the bottom half and blends into the lower one at the top.
   m_background.m_nDirection = CGradientFill::kBottomToTop;
   m_background.SetColors(3, m_crUpper, m_crUpper, m_crLower);
+  if (platform::FindDialogTemplate(AfxGetResourceHandle(), MAKEINTRESOURCEA(templateId)) == nullptr) {
+    // No window was tried, so nothing ran PostNcDestroy: the popup ends here.
+    delete this;
+    return FALSE;
+  }
+  // Any other failure ended the window and with it this object.
   BOOL created = CDialog::Create(templateId, CWnd::GetDesktopWindow());
   if (!created) return FALSE;
   if (foreground && ::IsWindow(foreground)) ::SetForegroundWindow(foreground);

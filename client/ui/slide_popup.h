@@ -25,7 +25,8 @@ class CSlidePopupDlg : public CDialog {
 
   using CDialog::Create;
   // `parent` is not used: the popup always belongs to the desktop. The
-  // foreground window keeps the foreground.
+  // foreground window keeps the foreground. The popup is made with new and
+  // belongs to itself from here on: a failed Create has deleted it.
   BOOL Create(UINT templateId, HWND foreground, CWnd* parent);
   // Ends the stay (or the rise) and sinks from where the popup is.
   void SinkNow();

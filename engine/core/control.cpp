@@ -23,7 +23,7 @@ UINT Control::SetSlotOffset(UINT code, UINT base, UINT target, UINT_PTR paramete
 
 const ControlSlot* Control::GetSlot(UINT code) const {
   if (!enabled || !slots || code >= kControlSlotCount) return nullptr;
-  // Message ids are compared as the signed words they were.
+  // Slot messages are ints to the game: one with the top bit set is negative, no message.
   if (static_cast<INT>(slots[code].message) <= 0) return nullptr;
   return &slots[code];
 }

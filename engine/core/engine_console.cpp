@@ -66,7 +66,7 @@ void EngineSystem::ShowSystemStats() {
       static_cast<long long>(rm->GetResourceCount()),
       static_cast<long long>(rm->GetPaletteCount()),
       static_cast<long long>(w.GetObjectCount()),
-      static_cast<long long>(rm->GetMemResTotal()),
+      static_cast<long long>(rm->GetMemResCount()),
       static_cast<long long>(w.GetQueueLength()),
       static_cast<long long>(rm->GetSampleCount()),
       interpreter ? interpreter->GetLoadedScriptCount() : 0,
@@ -168,8 +168,8 @@ void EngineSystem::ShowMessageBox(MessageBoxRecord* record) {
   const bool buttons = (record->type & MB_BOX_OK) != 0;
   CanvasData* cd = canvas.Data();
   if (buttons) canvas.Resize(cd->width, cd->height + 2 * line);
-  // The entity shows the canvas at its own size, so the text is not stretched.
-  box->SetSize(cd->width, cd->height);
+  // A line taller than its canvas, which is drawn stretched to it.
+  box->SetSize(cd->width, cd->height + line);
   canvas.SetFillColor(kBoxColor);
   canvas.SetTextColor(kWhite);
   canvas.DrawText(0, 0, record->text);

@@ -99,6 +99,10 @@ class EngineObject : public EngineRoot {
   // Sizes below 1 take the picture's width and frame height.
   Entity* CreatePictureEntity(INT layer, INT x, INT y, UINT pictureId, INT sourceX, INT sourceY, INT width,
                               INT height, INT ignored, UINT tint);
+  // The same, for the picture's frame `frame` whose part the source names:
+  // frame stepping (PlayFrames, NextFrame) counts on from it.
+  Entity* CreatePictureEntityEx(INT layer, INT x, INT y, UINT pictureId, INT sourceX, INT sourceY, INT width,
+                                INT height, INT frame, INT ignored, UINT tint);
   // A canvas drawn through the shared text renderer in its own style.
   Entity* CreatePlane(INT layer, INT x, INT y, INT width, INT height, COLORREF fill, INT ignored);
   // Speed 1.0 and flags 20: the entity frees the sequence and it plays only

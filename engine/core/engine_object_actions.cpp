@@ -31,13 +31,23 @@ DWORD IntervalOr(INT interval, const World* world, bool zeroOnly) {
 }  // namespace
 
 Entity* EngineObject::CreatePictureEntity(INT layer, INT x, INT y, UINT pictureId, INT sourceX, INT sourceY,
-                                          INT width, INT height, INT, UINT tint) {
-  if (const ImageInfo* image = engine::FindPicture(pictureId)) {
+                                          INT width, INT height, INT ignored, UINT tint) {
+  return CreatePictureEntityEx(layer, x, y, pictureId, sourceX, sourceY, width, height, 0, ignored, tint);
+}
+
+Entity* EngineObject::CreatePictureEntityEx(INT layer, INT x, INT y, UINT pictureId, INT sourceX, INT sourceY,
+                                            INT width, INT height, INT frame, INT, UINT tint) {
+  const ImageInfo* image = engine::FindPicture(pictureId);
+  if (image) {
     if (width < 1) width = image->width;
     if (height < 1) height = image->height;
   }
+  // Taken as PictureEntity::SetFrame takes it.
+  const INT shown = image && image->frameCount ? (frame & 0xFFFF) % image->frameCount : 0;
   return MakeEntity(GetWorld(), BIT_SINGLE, layer, x, y, width, height, [&](Entity& e) {
-    PictureEntity(e).SetPicture(pictureId, sourceX, sourceY, width, height, tint);
+    PictureEntity picture(e);
+    picture.SetPicture(pictureId, sourceX, sourceY, width, height, tint);
+    if (PictureData* pd = picture.Data()) pd->frame = shown;
   });
 }
 
@@ -149,7 +159,7 @@ UINT EngineObject::PlayFrames(Entity* entity, INT mode, INT count, INT frame, UI
   h.Set(7, mode);
   h.Set(8, count);
   if (mode == 0 && count != -1) {
-    // Loop time times the count squared, as the game has always had it.
+    // The time limit is the loop time times the count squared.
     const int64_t limit = static_cast<int64_t>(picture.GetTotalTime()) * count * count -
                           picture.GetTimeBetween(0, picture.GetFrame());
     h.Set(AW_VALUE, static_cast<INT>(limit));

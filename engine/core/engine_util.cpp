@@ -1,11 +1,14 @@
 #include "engine/core/engine_util.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "engine/core/engine_log.h"
+#include "engine/script/resource_manager.h"
 #include "platform/kernel/file.h"
 #include "platform/kernel/path_map.h"
 #include "platform/kernel/process.h"
@@ -140,7 +143,7 @@ UINT HashNameMul31(const char* text) {
 }
 
 const char* GetPictureTypeName(UINT hash) {
-  // "jpg" has no dot: the hash of ".jpg" finds nothing, as it always did.
+  // "jpg" is spelt without its dot, so the hash of ".jpg" names no type here.
   static const char* const kTypes[] = {".pps", ".bmp", ".png", ".gif", "jpg",  ".ico",
                                        ".tga", ".tif", ".mng", ".pcx", ".wbmp", ".wmf"};
   for (const char* t : kTypes)
@@ -150,7 +153,7 @@ const char* GetPictureTypeName(UINT hash) {
 
 INT HalfDiagonal(INT width, INT height) {
   if (width < 1 || height < 1) return 0;
-  double hw = (width + 1) / 2, hh = (height + 1) / 2;
+  const double hw = static_cast<double>((int64_t{width} + 1) / 2), hh = static_cast<double>((int64_t{height} + 1) / 2);
   return static_cast<INT>(std::sqrt(hh * hh + hw * hw) + 0.5);
 }
 
@@ -209,4 +212,83 @@ int SegmentsIntersect(double x1, double y1, double x2, double y2, double x3, dou
       (d3 == 0 && Between(x1, y1, x2, y2, x3, y3)) || (d4 == 0 && Between(x1, y1, x2, y2, x4, y4)))
     return 2;
   return 0;
+}
+
+// ---- memory -----------------------------------------------------------------------
+
+namespace {
+
+// The grown count, or 0 when it or its byte size does not fit.
+UINT GrownCount(size_t elementSize, UINT count, UINT extra) {
+  uint64_t n = extra ? uint64_t{count} + extra : uint64_t{count} * 2;
+  if (n == 0) n = 1;
+  if (n > 0xFFFFFFFFu || (elementSize && n > SIZE_MAX / elementSize)) return 0;
+  return static_cast<UINT>(n);
+}
+
+template <class Alloc, class Release>
+void* Grow(void* block, size_t elementSize, UINT* count, UINT extra, Alloc alloc, Release release) {
+  if (!count) return nullptr;
+  const UINT n = GrownCount(elementSize, *count, extra);
+  if (n == 0) return nullptr;
+  const size_t bytes = elementSize * n;
+  void* grown = alloc(bytes);
+  if (!grown) return nullptr;
+  std::memset(grown, 0, bytes);
+  if (block) {
+    std::memcpy(grown, block, elementSize * std::min(*count, n));
+    release(block);
+  }
+  *count = n;
+  return grown;
+}
+
+}  // namespace
+
+void* GrowArray(void* block, size_t elementSize, UINT* count, UINT extra) {
+  return Grow(
+      block, elementSize, count, extra, [](size_t n) { return std::malloc(n ? n : 1); },
+      [](void* b) { std::free(b); });
+}
+
+void* GrowMemRes(void* block, size_t elementSize, UINT* count, UINT extra) {
+  ResourceManager* rm = ResourceManager::GetInstance();
+  return Grow(
+      block, elementSize, count, extra, [rm](size_t n) { return rm->NewMemRes(n); },
+      [rm](void* b) { rm->FreeMemRes(b); });
+}
+
+BOOL BlockPool::Init(UINT elementSize, UINT count) {
+  Free();
+  const uint64_t size = (uint64_t{elementSize} + 8) * count;
+  if (size >= kDefaultSize) return FALSE;
+  initialSize_ = defaultSize_ = static_cast<UINT>(size);
+  return MakeBlock() ? TRUE : FALSE;
+}
+
+BlockPool::Block* BlockPool::MakeBlock(UINT size) {
+  if (size == kDefaultSize) size = defaultSize_;
+  size = std::max<UINT>(size, 8);
+  void* memory = std::calloc(1, sizeof(Block) + size);
+  if (!memory) return nullptr;
+  auto* b = static_cast<Block*>(memory);
+  b->size = size;
+  b->data = reinterpret_cast<BYTE*>(b + 1);
+  b->next = nullptr;
+  const UINT freeSize = size - 8;
+  std::memcpy(b->data, &freeSize, sizeof freeSize);  // and 0 after it, from calloc
+  (last_ ? last_->next : first_) = b;
+  last_ = b;
+  ++count_;
+  return b;
+}
+
+void BlockPool::Free() {
+  for (Block* b = first_; b;) {
+    Block* next = b->next;
+    std::free(b);
+    b = next;
+  }
+  first_ = last_ = nullptr;
+  count_ = 0;
 }

@@ -1,5 +1,6 @@
 // The engine's small free functions: paths and files, GBK text, the three
-// resource-name hashes, picture type names and the geometry of the layers.
+// resource-name hashes, picture type names, the geometry of the layers and
+// a few memory routines.
 #pragma once
 
 #include <memory>
@@ -58,3 +59,53 @@ std::pair<double, double> RotatePointInverse(double x, double y, double cx, doub
 // or overlap without crossing, 0 when they do not meet.
 int SegmentsIntersect(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4,
                       double* outX = nullptr, double* outY = nullptr);
+
+// ---- memory -----------------------------------------------------------------------
+// A new zeroed block of count + extra elements (twice count when extra is 0,
+// one at least) holding the old block's `count` elements; the old block
+// (std::malloc'd, may be null) is freed and `count` becomes the new element
+// count. Null when the size does not fit or memory runs out: the old block
+// and the count then stay as they were.
+void* GrowArray(void* block, size_t elementSize, UINT* count, UINT extra);
+// The same with tracked blocks of ResourceManager::NewMemRes, the old one
+// freed with FreeMemRes.
+void* GrowMemRes(void* block, size_t elementSize, UINT* count, UINT extra);
+
+// Blocks of raw memory chained from a first one, all freed together. Each
+// block's data follows its three header values and starts with its free
+// size (size - 8) and 0.
+class BlockPool {
+ public:
+  struct Block {
+    UINT size;    // bytes of data
+    BYTE* data;   // right after this header
+    Block* next;  // null when made
+  };
+  static constexpr UINT kDefaultSize = 0xFFFFFFFFu;
+
+  BlockPool() = default;
+  ~BlockPool() { Free(); }
+  BlockPool(const BlockPool&) = delete;
+  BlockPool& operator=(const BlockPool&) = delete;
+
+  // Frees what the pool holds, sets both default sizes to
+  // (element size + 8) x count and makes the first block. FALSE when that
+  // size does not fit 32 bits or the block cannot be made.
+  BOOL Init(UINT elementSize, UINT count);
+  // A new zeroed block of `size` data bytes (kDefaultSize: the current default;
+  // 8 at least), counted and chained after the last one; null when memory
+  // runs out.
+  Block* MakeBlock(UINT size = kDefaultSize);
+  // Releases the first block and every block reached through the next links.
+  void Free();
+
+  UINT GetInitialBlockSize() const { return initialSize_; }
+  UINT GetDefaultBlockSize() const { return defaultSize_; }
+  UINT GetBlockCount() const { return count_; }
+  Block* GetFirstBlock() const { return first_; }
+
+ private:
+  UINT initialSize_ = 0, defaultSize_ = 0, count_ = 0;
+  Block* first_ = nullptr;
+  Block* last_ = nullptr;
+};

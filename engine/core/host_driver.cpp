@@ -63,6 +63,11 @@ void EngineHostDriver::StopTimers(HWND window) {
   if (pollTimer_) KillTimer(window, pollTimer_);
 }
 
+void EngineHostDriver::Halt(HWND window) {
+  halted_ = true;
+  StopTimers(window);
+}
+
 INT EngineHostDriver::AverageFrameTime(UINT ms) {
   const UINT slot = ringPos_ % 100;
   ring_[slot] = ms;
@@ -92,7 +97,7 @@ void EngineHostDriver::FrameStep(HWND window, bool actionsFirst) {
 }
 
 void EngineHostDriver::Tick(HWND window) {
-  if (engine_) FrameStep(window, true);
+  if (engine_ && !halted_) FrameStep(window, true);
 }
 
 void EngineHostDriver::Poll(HWND window, UINT_PTR id) {
@@ -113,6 +118,11 @@ void EngineHostDriver::Poll(HWND window, UINT_PTR id) {
 }
 
 void EngineHostDriver::OnTimer(HWND window, UINT_PTR id) {
+  if (halted_) {
+    // The game's own timers are not known by id: each goes when it comes.
+    KillTimer(window, id);
+    return;
+  }
   if (!engine_) return;
   if (frameTimer_ && id == frameTimer_)
     FrameStep(window, false);
@@ -169,5 +179,6 @@ void EngineHostDriver::Paint(HDC dc) {
 }
 
 void EngineHostDriver::Shutdown() {
-  if (engine_) engine_->Shutdown();
+  // Behind the fatal box not even the game's OnShutdown runs: the process ends there.
+  if (engine_ && !halted_) engine_->Shutdown();
 }

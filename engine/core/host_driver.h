@@ -38,6 +38,10 @@ class EngineHostDriver {
   // The timer-procedure path: due actions run before the queue is pumped.
   void Tick(HWND window);
   void StopTimers(HWND window);
+  // The fatal resource box: both timers stop, any other timer of the window
+  // is killed when it next comes, and input, sizes and timers no longer
+  // reach the engine. For good: the process ends behind the box.
+  void Halt(HWND window);
   UINT_PTR FrameTimerId() const { return frameTimer_; }
   UINT_PTR PollTimerId() const { return pollTimer_; }
   // The mean of the last 100 frame durations; unwritten entries count 0.
@@ -48,7 +52,7 @@ class EngineHostDriver {
   void Resize(HWND window, INT cx, INT cy);
 
   // Input reaches the engine only while it is ready.
-  bool Forwarding() const { return engine_ && engine_->IsReady(); }
+  bool Forwarding() const { return engine_ && engine_->IsReady() && !halted_; }
   void MouseMove(UINT flags, INT x, INT y);
   void ButtonEvent(Button button, UINT flags, INT x, INT y);
   // The point in client coordinates.
@@ -58,7 +62,8 @@ class EngineHostDriver {
   void ApplyCursor();
   // The finished frame into the paint DC.
   void Paint(HDC dc);
-  // WM_DESTROY: the engine's shutdown, which stops the host's timers.
+  // WM_DESTROY: the engine's shutdown, which stops the host's timers (none
+  // once halted).
   void Shutdown();
 
  private:
@@ -73,4 +78,5 @@ class EngineHostDriver {
   BOOL mouseInside_ = FALSE;
   UINT_PTR frameTimer_ = 0, pollTimer_ = 0;
   bool started_ = false;
+  bool halted_ = false;
 };

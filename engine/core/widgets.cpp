@@ -195,9 +195,10 @@ void Button::OnInit() { Subscribe({IE_ENTER, IE_LEAVE, IE_LDOWN, IE_LUP, IE_CLIC
 BOOL Button::Create(const char* pictureName, UINT message, UINT_PTR parameter, UINT target) {
   if (!GetWorld() || !GetControl()) return FALSE;
   const PictureRef r = GetPictureFrameRectByName(pictureName, 0);
+  if (!r.pictureId) return FALSE;  // no picture of that name: no button to show
   Entity* picture =
-      CreatePictureEntity(kTopLayer, -100000, -100000, r.pictureId, r.sourceX, r.sourceY, r.width, r.height, 0,
-                          0xFF00FF);
+      CreatePictureEntityEx(kTopLayer, -100000, -100000, r.pictureId, r.sourceX, r.sourceY, r.width, r.height, 0,
+                            0, 0xFF00FF);
   if (!picture) return FALSE;
   pictureEntityId_ = picture->GetId();
   command_ = WidgetCommand{message, parameter, target};

@@ -73,7 +73,8 @@ class Button : public Widget {
   void OnInit() override;
   INT OnMessage(EngineMessage* message) override;
   // The picture entity on layer 4, far off screen, with a text plane of its
-  // size as an owned child. FALSE when the picture cannot be made.
+  // size as an owned child. FALSE, and nothing made, when no picture of that
+  // name is registered.
   virtual BOOL Create(const char* pictureName, UINT message, UINT_PTR parameter, UINT target);
   virtual void SetStateImage(INT state);
 

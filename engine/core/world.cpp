@@ -367,9 +367,11 @@ BOOL World::PostMessageTo(UINT target, UINT id, UINT_PTR parameter, INT mode) {
 // ---- clock and counters ------------------------------------------------------------
 
 BOOL World::IsFrameDue() {
-  DWORD now = GetEngineTime();
-  if (now - lastFrame_ < frameInterval_) return FALSE;
-  lastFrame_ = now;
+  // The frame draws at this time and emitters count from it, also when no
+  // timed action runs to move the clock.
+  now_ = GetEngineTime();
+  if (now_ - lastFrame_ < frameInterval_) return FALSE;
+  lastFrame_ = now_;
   return TRUE;
 }
 

@@ -97,7 +97,8 @@ class World {
   size_t GetQueueLength() const { return queue_.Size(); }
 
   // ---- clock ----
-  // 1 once the frame interval has passed since the gate last opened.
+  // 1 once the frame interval has passed since the gate last opened; the
+  // time it reads becomes the World's now either way.
   BOOL IsFrameDue();
   void SetFrameInterval(DWORD ms) { frameInterval_ = ms; }
   DWORD GetFrameInterval() const { return frameInterval_; }
@@ -108,6 +109,11 @@ class World {
   UINT NewApplyId();
   UINT NewEvent();
   UINT NewControlId() { return ++controlCounter_; }
+  // Tests start the two warned counters near their warning.
+  void SetActionCountersForTesting(UINT apply, UINT event) {
+    applyCounter_ = apply;
+    eventCounter_ = event;
+  }
 
   // ---- timed actions ----
   // The new action's id; 0 when a target is named and is missing or on no layer.

@@ -14,7 +14,9 @@
 
 namespace {
 
-// The part of a picture a loop reads, already at the entity's size.
+// The part of a picture a loop reads, already at the entity's size. Pixel
+// (x, y) of the part lies at (this.x + x, this.y + y) of `pixels`; a part
+// scaled for the visible area only starts before its block (x, y < 0).
 struct Source {
   const BYTE* pixels;
   INT stride;  // pixels per row
@@ -22,6 +24,9 @@ struct Source {
   INT x, y, w, h;
   const BYTE* palette;  // red, green, blue
   UINT key;
+  const BYTE* At(INT px, INT py) const {
+    return pixels + static_cast<size_t>(static_cast<int64_t>(y + py) * stride + x + px) * bpp;
+  }
 };
 
 enum class Rule { kAlpha, kKeyed, kOpaque };
@@ -33,7 +38,7 @@ struct Pixel {
 
 // Colour and alpha of source pixel (x, y) of the part; keyed pixels skip.
 inline Pixel Fetch(const Source& s, INT x, INT y, bool tintedPal8) {
-  const BYTE* p = s.pixels + (static_cast<size_t>(s.y + y) * s.stride + s.x + x) * s.bpp;
+  const BYTE* p = s.At(x, y);
   if (s.bpp == 4) return {p[0], p[1], p[2], p[3], p[3] == 0};
   const BYTE* e = s.palette + p[0] * 3;
   INT a = s.bpp == 2 ? p[1] : 255;
@@ -143,22 +148,20 @@ void BlendRow(const uint32_t* from, uint32_t* to, INT count) {
   for (; n < count; ++n) to[n] = BlendOver(from[n], to[n]);
 }
 
-void BlitStraight(PixelBuffer& t, const Source& s, INT ox, INT oy, const RECT& clip, const PixelRule& pr) {
-  INT left = std::max<INT>(ox, clip.left), top = std::max<INT>(oy, clip.top);
-  INT right = std::min<INT>(ox + s.w, clip.right), bottom = std::min<INT>(oy + s.h, clip.bottom);
-  if (left >= right || top >= bottom) return;
+// The part drawn unturned with its top left corner at (left, top); the caller
+// has cut it to the clip rectangle.
+void BlitStraight(PixelBuffer& t, const Source& s, INT left, INT top, const PixelRule& pr) {
+  const INT right = left + s.w, bottom = top + s.h;
+  if (s.w <= 0 || s.h <= 0) return;
   const bool tintedPal8 = pr.pal8 && pr.tint != kNoTint;
   if (pr.rule == Rule::kOpaque && s.bpp == 4) {
-    for (INT y = top; y < bottom; ++y) {
-      const BYTE* from = s.pixels + (static_cast<size_t>(s.y + y - oy) * s.stride + s.x + left - ox) * 4;
-      std::memcpy(PixelAt(t, left, y), from, static_cast<size_t>(right - left) * 4);
-    }
+    for (INT y = top; y < bottom; ++y)
+      std::memcpy(PixelAt(t, left, y), s.At(0, y - top), static_cast<size_t>(right - left) * 4);
     return;
   }
   if (s.bpp == 4 && pr.rule == Rule::kKeyed && pr.alpha >= 1) {  // the common sprite case, kept tight
     for (INT y = top; y < bottom; ++y) {
-      const uint32_t* from =
-          reinterpret_cast<const uint32_t*>(s.pixels) + static_cast<size_t>(s.y + y - oy) * s.stride + s.x + left - ox;
+      const uint32_t* from = reinterpret_cast<const uint32_t*>(s.At(0, y - top));
       uint32_t* to = reinterpret_cast<uint32_t*>(PixelAt(t, left, y));
       // Branch-free so the loop vectorises.
       for (INT n = 0; n < right - left; ++n) {
@@ -170,8 +173,7 @@ void BlitStraight(PixelBuffer& t, const Source& s, INT ox, INT oy, const RECT& c
   }
   if (s.bpp == 4 && pr.rule == Rule::kAlpha && pr.alpha >= 1 && pr.tint == kNoTint && !pr.overlay) {
     for (INT y = top; y < bottom; ++y) {
-      const uint32_t* from =
-          reinterpret_cast<const uint32_t*>(s.pixels) + static_cast<size_t>(s.y + y - oy) * s.stride + s.x + left - ox;
+      const uint32_t* from = reinterpret_cast<const uint32_t*>(s.At(0, y - top));
       uint32_t* to = reinterpret_cast<uint32_t*>(PixelAt(t, left, y));
       BlendRow(from, to, right - left);
     }
@@ -179,58 +181,80 @@ void BlitStraight(PixelBuffer& t, const Source& s, INT ox, INT oy, const RECT& c
   }
   for (INT y = top; y < bottom; ++y) {
     BYTE* d = PixelAt(t, left, y);
-    for (INT x = left; x < right; ++x, d += 4) Put(pr, d, Fetch(s, x - ox, y - oy, tintedPal8));
+    for (INT x = left; x < right; ++x, d += 4) Put(pr, d, Fetch(s, x - left, y - top, tintedPal8));
   }
 }
 
-void BlitRotated(PixelBuffer& t, const Source& s, double angle, INT ox, INT oy, const RECT& clip,
-                 const PixelRule& pr) {
-  const double radians = angle * kDegreesToRadians;
-  const INT C = static_cast<INT>(std::cos(radians) * 1024), S = static_cast<INT>(std::sin(radians) * 1024);
-  const INT r = HalfDiagonal(s.w, s.h);
+// How a turned part maps the destination back: the square of side 2r whose
+// top left corner is (ox, oy), cut to `area` (already inside the target).
+struct Turn {
+  int64_t ox, oy;
+  INT r;
+  RECT area;
+};
+
+// Where a destination pixel of the turned square finds its source pixel:
+// dx, dy from the square's centre; 10-bit (nearest) or 16-bit (smooth) fixed
+// point. One formula for the draw and for the bounds of what it reads.
+struct TurnMap {
+  int64_t C, S;
+  bool smooth;
+  INT w, h;
+  TurnMap(double angle, INT width, INT height, bool bilinear) : smooth(bilinear), w(width), h(height) {
+    const double radians = angle * kDegreesToRadians;
+    const double unit = smooth ? 65536 : 1024;
+    C = static_cast<int64_t>(std::cos(radians) * unit), S = static_cast<int64_t>(std::sin(radians) * unit);
+  }
+  // Smooth: the position with its 16-bit fraction.
+  int64_t FixedX(int64_t dx, int64_t dy) const { return dx * C - dy * S + (int64_t{w} + 1) * 32768; }
+  int64_t FixedY(int64_t dx, int64_t dy) const { return (int64_t{h} + 1) * 32768 - (-dy * C - dx * S); }
+  // The source pixel (nearest: arithmetic shifts of u = dx C - dy S and v = -dy C - dx S).
+  int64_t X(int64_t dx, int64_t dy) const {
+    return smooth ? FixedX(dx, dy) >> 16 : ((dx * C - dy * S) >> 10) + (int64_t{w} + 1) / 2;
+  }
+  int64_t Y(int64_t dx, int64_t dy) const {
+    return smooth ? FixedY(dx, dy) >> 16 : (int64_t{h} + 1) / 2 - ((-dy * C - dx * S) >> 10);
+  }
+};
+
+void BlitRotated(PixelBuffer& t, const Source& s, const TurnMap& m, const Turn& turn, const PixelRule& pr) {
   const bool tintedPal8 = pr.pal8 && pr.tint != kNoTint;
-  INT top = std::max<INT>(oy, clip.top), bottom = std::min<INT>(oy + 2 * r, clip.bottom);
-  INT left = std::max<INT>(ox, clip.left), right = std::min<INT>(ox + 2 * r, clip.right);
   const bool packed = s.bpp == 4 && pr.rule == Rule::kAlpha && pr.alpha >= 1 && pr.tint == kNoTint && !pr.overlay;
-  const INT cx = (s.w + 1) / 2, cy = (s.h + 1) / 2;
-  for (INT yy = top; yy < bottom; ++yy) {
-    const INT dy = yy - oy - r;
+  const RECT& a = turn.area;
+  const int64_t cx = (int64_t{s.w} + 1) / 2, cy = (int64_t{s.h} + 1) / 2;
+  for (INT yy = a.top; yy < a.bottom; ++yy) {
+    const int64_t dy = yy - turn.oy - turn.r, dx0 = a.left - turn.ox - turn.r;
     // Stepped along the row: u = dx C - dy S, v = -dy C - dx S.
-    INT u = (left - ox - r) * C - dy * S, v = -dy * C - (left - ox - r) * S;
+    int64_t u = dx0 * m.C - dy * m.S, v = -dy * m.C - dx0 * m.S;
     uint32_t* row = reinterpret_cast<uint32_t*>(PixelAt(t, 0, yy));
-    for (INT xx = left; xx < right; ++xx, u += C, v -= S) {
-      const INT x = (u >> 10) + cx, y = cy - (v >> 10);
+    for (INT xx = a.left; xx < a.right; ++xx, u += m.C, v -= m.S) {
+      const int64_t x = (u >> 10) + cx, y = cy - (v >> 10);
       if (x < 0 || y < 0 || x >= s.w || y >= s.h) continue;
       if (packed) {
-        const uint32_t* from = reinterpret_cast<const uint32_t*>(s.pixels);
-        row[xx] = BlendOver(from[static_cast<size_t>(s.y + y) * s.stride + s.x + x], row[xx]);
+        uint32_t from;
+        std::memcpy(&from, s.At(static_cast<INT>(x), static_cast<INT>(y)), 4);
+        row[xx] = BlendOver(from, row[xx]);
       } else {
-        Put(pr, PixelAt(t, xx, yy), Fetch(s, x, y, tintedPal8));
+        Put(pr, PixelAt(t, xx, yy), Fetch(s, static_cast<INT>(x), static_cast<INT>(y), tintedPal8));
       }
     }
   }
 }
 
-void BlitRotatedSmooth(PixelBuffer& t, const Source& s, double angle, INT ox, INT oy, const RECT& clip,
-                       double alpha) {
-  const double radians = angle * kDegreesToRadians;
-  const int64_t C = static_cast<int64_t>(std::cos(radians) * 65536), S = static_cast<int64_t>(std::sin(radians) * 65536);
-  const INT r = HalfDiagonal(s.w, s.h);
+void BlitRotatedSmooth(PixelBuffer& t, const Source& s, const TurnMap& m, const Turn& turn, double alpha) {
   const INT ga = static_cast<INT>(alpha * 255);
-  INT top = std::max<INT>(oy, clip.top), bottom = std::min<INT>(oy + 2 * r, clip.bottom);
-  INT left = std::max<INT>(ox, clip.left), right = std::min<INT>(ox + 2 * r, clip.right);
+  const RECT& a = turn.area;
   auto colour = [&](INT x, INT y, INT out[4]) {
     Pixel p = Fetch(s, x, y, false);
     out[0] = p.b, out[1] = p.g, out[2] = p.r, out[3] = p.skip ? 0 : p.a;
   };
-  for (INT yy = top; yy < bottom; ++yy) {
-    const int64_t dy = yy - oy - r;
-    for (INT xx = left; xx < right; ++xx) {
-      const int64_t dx = xx - ox - r;
-      const int64_t fx = (dx * C - dy * S) + (s.w + 1) * int64_t{32768};
-      const int64_t fy = (s.h + 1) * int64_t{32768} - (-dy * C - dx * S);
+  for (INT yy = a.top; yy < a.bottom; ++yy) {
+    const int64_t dy = yy - turn.oy - turn.r;
+    for (INT xx = a.left; xx < a.right; ++xx) {
+      const int64_t dx = xx - turn.ox - turn.r;
+      const int64_t fx = m.FixedX(dx, dy), fy = m.FixedY(dx, dy);
+      if (fx < 0 || fy < 0 || (fx >> 16) >= s.w || (fy >> 16) >= s.h) continue;
       const INT x = static_cast<INT>(fx >> 16), y = static_cast<INT>(fy >> 16);
-      if (x < 0 || y < 0 || x >= s.w || y >= s.h) continue;
       INT c[4];
       if (x + 1 < s.w && y + 1 < s.h) {
         const INT wx = static_cast<INT>((fx >> 8) & 255), wy = static_cast<INT>((fy >> 8) & 255);
@@ -250,23 +274,45 @@ void BlitRotatedSmooth(PixelBuffer& t, const Source& s, double angle, INT ox, IN
   }
 }
 
+// Columns [fromX, fromX + cols) and rows [fromY, fromY + rows) of the part
+// (x, y, width, height) of a picture scaled to newWidth x newHeight, nearest
+// neighbour in 10-bit steps: column j takes min((j sx) >> 10, width - 1) of
+// the part. Only the pixels asked for are made.
+std::vector<BYTE> ScaleWindow(const BYTE* pixels, INT bpp, INT pictureWidth, INT x, INT y, INT width, INT height,
+                              INT newWidth, INT newHeight, INT fromX, INT fromY, INT cols, INT rows) {
+  const int64_t sx = (int64_t{width} << 10) / newWidth, sy = (int64_t{height} << 10) / newHeight;
+  std::vector<BYTE> out(static_cast<size_t>(cols) * rows * bpp);
+  std::vector<size_t> columnAt(static_cast<size_t>(cols));
+  for (INT j = 0; j < cols; ++j)
+    columnAt[j] = static_cast<size_t>(x + std::min<int64_t>(((fromX + int64_t{j}) * sx) >> 10, width - 1)) * bpp;
+  BYTE* to = out.data();
+  for (INT i = 0; i < rows; ++i) {
+    const int64_t row = y + std::min<int64_t>(((fromY + int64_t{i}) * sy) >> 10, height - 1);
+    const BYTE* from = pixels + static_cast<size_t>(row) * pictureWidth * bpp;
+    if (bpp == 4) {
+      for (INT j = 0; j < cols; ++j, to += 4) std::memcpy(to, from + columnAt[j], 4);
+    } else {
+      for (INT j = 0; j < cols; ++j, to += bpp) std::memcpy(to, from + columnAt[j], bpp);
+    }
+  }
+  return out;
+}
+
 std::vector<BYTE> ScalePart(const BYTE* pixels, INT bpp, INT pictureWidth, INT rows, INT x, INT y, INT width,
                             INT height, INT newWidth, INT newHeight) {
   if (newWidth <= 0 || newHeight <= 0 || width <= 0 || height <= 0 || x < 0 || y < 0 || x + width > pictureWidth ||
       y + height > rows)
     return {};
-  std::vector<BYTE> out(static_cast<size_t>(newWidth) * newHeight * bpp);
-  const INT sx = (width << 10) / newWidth, sy = (height << 10) / newHeight;
-  BYTE* to = out.data();
-  for (INT i = 0; i < newHeight; ++i) {
-    const INT row = y + std::min((i * sy) >> 10, height - 1);
-    for (INT j = 0; j < newWidth; ++j, to += bpp) {
-      const INT column = x + std::min((j * sx) >> 10, width - 1);
-      std::memcpy(to, pixels + (static_cast<size_t>(row) * pictureWidth + column) * bpp, bpp);
-    }
-  }
-  return out;
+  return ScaleWindow(pixels, bpp, pictureWidth, x, y, width, height, newWidth, newHeight, 0, 0, newWidth, newHeight);
 }
+
+// The rectangle [left, right) x [top, bottom) cut to the clip; empty when nothing is left.
+RECT CutTo(const RECT& clip, int64_t left, int64_t top, int64_t right, int64_t bottom) {
+  return RECT{static_cast<LONG>(std::max<int64_t>(left, clip.left)), static_cast<LONG>(std::max<int64_t>(top, clip.top)),
+              static_cast<LONG>(std::min<int64_t>(right, clip.right)),
+              static_cast<LONG>(std::min<int64_t>(bottom, clip.bottom))};
+}
+bool IsEmpty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
 
 }  // namespace
 
@@ -313,22 +359,16 @@ void BlitImage(PixelBuffer& target, EntityGeometry& g, const ImageInfo& image, I
     WriteLog("256color pic without rgbquad!");
     return;
   }
+  const bool perPixelAlpha = (image.flags & IMAGE_ALPHA) != 0;
+  // Palette pictures with alpha draw only a part of the entity's size: one
+  // the picture's edge cut short is left out.
+  if (palettised && perPixelAlpha && !scaled && (sw != g.width || sh != g.height)) return;
+  if (sw == 0 || sh == 0 || (scaled && (g.width <= 0 || g.height <= 0))) return;
   const bool rotated = g.angle != 0.0;
   const bool rotatedKeyed = static_cast<INT>(g.angle) != 0;
   if (g.halfDiagonal < 1 && rotated) g.halfDiagonal = HalfDiagonal(g.width, g.height);
+  const RECT clip = (g.drawFlags & DRAW_CLIP) ? ClipBlitRect(target, g) : RECT{0, 0, target.width, target.height};
 
-  Source s{image.pixels, image.width, bpp, sx, sy, sw, sh, image.palette, image.colorKey};
-  std::vector<BYTE> scaledBlock;
-  if (scaled) {
-    scaledBlock = ScalePart(image.pixels, bpp, image.width, rows, sx, sy, sw, sh, g.width, g.height);
-    if (scaledBlock.empty()) return;
-    s = Source{scaledBlock.data(), g.width, bpp, 0, 0, g.width, g.height, image.palette, image.colorKey};
-  }
-  if (s.w == 0 || s.h == 0) return;
-  RECT clip = (g.drawFlags & DRAW_CLIP) ? ClipBlitRect(target, g) : RECT{0, 0, target.width, target.height};
-
-  const bool perPixelAlpha = (image.flags & IMAGE_ALPHA) != 0;
-  const bool smooth = (g.drawFlags & DRAW_SMOOTH) != 0;
   PixelRule pr{Rule::kAlpha, alpha, static_cast<INT>(alpha * 255), tint, (g.drawFlags & DRAW_OVERLAY) != 0, palettised};
   bool turn;
   if (perPixelAlpha) {
@@ -338,16 +378,56 @@ void BlitImage(PixelBuffer& target, EntityGeometry& g, const ImageInfo& image, I
     pr.rule = (palettised || (image.flags & IMAGE_KEYED) || alpha < 1) ? Rule::kKeyed : Rule::kOpaque;
     pr.overlay = false;
   }
+  if (turn) pr.overlay = false;  // the overlay members draw unturned only
+
+  // The part as drawn: the picture's own pixels, or the picture scaled to the
+  // entity's size, of which only what is visible is ever made.
+  const INT w = scaled ? g.width : sw, h = scaled ? g.height : sh;
+  Source s{image.pixels, image.width, bpp, sx, sy, w, h, image.palette, image.colorKey};
+  std::vector<BYTE> block;
+  auto scaleWindow = [&](INT fromX, INT fromY, INT cols, INT rows2) {
+    block = ScaleWindow(image.pixels, bpp, image.width, sx, sy, sw, sh, g.width, g.height, fromX, fromY, cols, rows2);
+    s.pixels = block.data(), s.stride = cols, s.x = -fromX, s.y = -fromY;
+  };
+
   if (!turn) {
-    const INT ox = g.screenX - (g.width + 1) / 2, oy = g.screenY - (g.height + 1) / 2;
-    BlitStraight(target, s, ox, oy, clip, pr);
+    const int64_t ox = g.screenX - (int64_t{g.width} + 1) / 2, oy = g.screenY - (int64_t{g.height} + 1) / 2;
+    const RECT area = CutTo(clip, ox, oy, ox + w, oy + h);
+    if (IsEmpty(area)) return;
+    const INT fromX = static_cast<INT>(area.left - ox), fromY = static_cast<INT>(area.top - oy);
+    if (scaled) scaleWindow(fromX, fromY, area.right - area.left, area.bottom - area.top);
+    // The source starts at the visible corner.
+    s.x += fromX, s.y += fromY;
+    s.w = area.right - area.left, s.h = area.bottom - area.top;
+    BlitStraight(target, s, area.left, area.top, pr);
     return;
   }
-  const INT ox = g.screenX - g.halfDiagonal, oy = g.screenY - g.halfDiagonal;
+  const bool smooth = (g.drawFlags & DRAW_SMOOTH) != 0;
+  Turn t{g.screenX - int64_t{g.halfDiagonal}, g.screenY - int64_t{g.halfDiagonal}, HalfDiagonal(w, h), {}};
+  t.area = CutTo(clip, t.ox, t.oy, t.ox + 2 * int64_t{t.r}, t.oy + 2 * int64_t{t.r});
+  if (IsEmpty(t.area)) return;
+  const TurnMap m(g.angle, w, h, smooth);
+  if (scaled) {
+    // What the visible corners map to bounds what any visible pixel reads
+    // (the mapping is linear); the smooth mix reads one pixel further.
+    int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
+    for (LONG yy : {t.area.top, t.area.bottom - 1})
+      for (LONG xx : {t.area.left, t.area.right - 1}) {
+        const int64_t dx = xx - t.ox - t.r, dy = yy - t.oy - t.r;
+        const int64_t x = m.X(dx, dy), y = m.Y(dx, dy);
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+      }
+    const int64_t extra = smooth ? 1 : 0;
+    x0 = std::max<int64_t>(x0, 0), y0 = std::max<int64_t>(y0, 0);
+    x1 = std::min<int64_t>(x1 + extra, w - 1), y1 = std::min<int64_t>(y1 + extra, h - 1);
+    if (x0 > x1 || y0 > y1) return;
+    scaleWindow(static_cast<INT>(x0), static_cast<INT>(y0), static_cast<INT>(x1 - x0 + 1),
+                static_cast<INT>(y1 - y0 + 1));
+  }
   if (smooth)
-    BlitRotatedSmooth(target, s, g.angle, ox, oy, clip, alpha);
+    BlitRotatedSmooth(target, s, m, t, alpha);
   else
-    BlitRotated(target, s, g.angle, ox, oy, clip, pr);
+    BlitRotated(target, s, m, t, pr);
 }
 
 void PlotPoints(PixelBuffer& target, POINT view, const RECT& clip, const PointBlock& block, double alpha) {

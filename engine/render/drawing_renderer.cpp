@@ -42,7 +42,7 @@ void DrawingRenderer::Release() {
 const ImageInfo* DrawingRenderer::Picture(UINT id) const { return id ? lookup_(id) : nullptr; }
 
 void DrawingRenderer::Create(HDC target, INT width, INT height) {
-  bitsPerPixel_ = static_cast<BYTE>(GetDeviceCaps(target, BITSPIXEL));
+  bitsPerPixel_ = static_cast<BYTE>(ScreenBitsPerPixel(target));
   bytesPerPixel_ = static_cast<BYTE>(bitsPerPixel_ / 8);
   background_ = Background{};
   SetWorldSize(width, height);
@@ -222,12 +222,12 @@ void DrawingRenderer::Present(HDC target, const std::vector<RECT>& dirty) {
   const size_t pixels = workPixels_.size();
   if (bytesPerPixel_ == 2) {
     PresentBits16(work_, bits16_.data());
-    SetBitmapBits(into, static_cast<DWORD>(pixels * 2), bits16_.data());
+    WriteBitmapBits(into, static_cast<DWORD>(pixels * 2), bits16_.data());
   } else if (bytesPerPixel_ == 3) {
     PresentBits24(work_, bits24_.data());
-    SetBitmapBits(into, static_cast<DWORD>(pixels * 3), bits24_.data());
+    WriteBitmapBits(into, static_cast<DWORD>(pixels * 3), bits24_.data());
   } else {
-    SetBitmapBits(into, static_cast<DWORD>(pixels * 4), work_.pixels);
+    WriteBitmapBits(into, static_cast<DWORD>(pixels * 4), work_.pixels);
   }
   if (fullRedraw_) return;
   for (const RECT& r : dirty) {

@@ -66,6 +66,13 @@ class DrawingRenderer : public Renderer {
   DWORD GetFrameTime() const override { return frameTime_; }
   std::vector<RECT> GetDirtyRects() const override { return dirtyList_; }
 
+ protected:
+  // The screen's depth and the write of a finished frame into a bitmap: the
+  // window layer's screens are all 32-bit, so tests stand in for these two
+  // to take 16- and 24-bit frames through.
+  virtual INT ScreenBitsPerPixel(HDC target) const { return GetDeviceCaps(target, BITSPIXEL); }
+  virtual void WriteBitmapBits(HBITMAP bitmap, DWORD bytes, const void* bits) { SetBitmapBits(bitmap, bytes, bits); }
+
  private:
   static INT Clamp(INT layer) { return layer < 0 ? 0 : layer >= kLayerCount ? kLayerCount - 1 : layer; }
   void ClampCamera();

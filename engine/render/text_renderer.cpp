@@ -1,6 +1,8 @@
 #include "engine/render/text_renderer.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -29,7 +31,18 @@ void CopyFace(char (&out)[32], const char* face) {
   out[n] = 0;
 }
 
-// Comma-separated leading decimal integers; how many were read.
+// Tag values are pixels: none means anything beyond the measuring area
+// (9999999 wide), and within this no sum of the layout can overflow.
+constexpr long kTagPixelLimit = 10000000;
+// Where the layout's running x and line top stop; a text that far out is
+// off any canvas and any measure already.
+constexpr int64_t kCoordinateLimit = 1 << 28;
+
+INT TagPixels(long v) { return static_cast<INT>(std::clamp(v, -kTagPixelLimit, kTagPixelLimit)); }
+INT Saturate(int64_t v) { return static_cast<INT>(std::clamp(v, -kCoordinateLimit, kCoordinateLimit)); }
+
+// Comma-separated leading decimal integers, each within the int range; how
+// many were read.
 int ReadNumbers(const char* value, long* out, int max) {
   int count = 0;
   const char* p = value;
@@ -39,7 +52,7 @@ int ReadNumbers(const char* value, long* out, int max) {
     long v = std::strtol(p, &end, 10);
     if (end == p) return count;
     if (count == max) return max + 1;
-    out[count++] = v;
+    out[count++] = std::clamp<long>(v, INT_MIN, INT_MAX);
     p = end;
     while (*p == ' ') ++p;
     if (*p != ',') return count;  // what follows the numbers is ignored
@@ -47,7 +60,7 @@ int ReadNumbers(const char* value, long* out, int max) {
   }
 }
 
-INT Number(const char* value) { return static_cast<INT>(std::strtol(value, nullptr, 10)); }
+long Number(const char* value) { return std::strtol(value, nullptr, 10); }
 
 }  // namespace
 
@@ -167,7 +180,7 @@ void TextRenderer::DrawRun(const char* s, INT bytes) {
   }
   INT y = lineBottom_ - style_.height;
   if (x_ < 0 || y < 0) {
-    x_ += style_.pitch * bytes + advance;
+    x_ = Saturate(int64_t{x_} + style_.pitch * bytes + advance);
     return;
   }
   if (scratch_ && dc_) {
@@ -199,7 +212,7 @@ void TextRenderer::RestoreLineStyle() { SetStyle(lineStyle_); }
 
 void TextRenderer::NewLine() {
   if (measure_) {
-    lineTop_ += style_.rowSpace + lineHeight_;
+    lineTop_ = Saturate(int64_t{lineTop_} + style_.rowSpace + lineHeight_);
     x_ = lineStartX_ = style_.leftMargin;
     lineHeight_ = 1;
     lineBottom_ = lineTop_ + 1;
@@ -210,7 +223,7 @@ void TextRenderer::NewLine() {
     RestoreLineStyle();
     return;
   } else {
-    lineTop_ += style_.rowSpace + lineHeight_;
+    lineTop_ = Saturate(int64_t{lineTop_} + style_.rowSpace + lineHeight_);
     x_ = lineStartX_ = style_.leftMargin;
     lineHeight_ = style_.height;
     lineBottom_ = lineTop_ + style_.height;
@@ -242,6 +255,7 @@ SIZE TextRenderer::MeasureText(INT x, INT y, const char* text) {
 
 void TextRenderer::Layout(const char* text, INT x0, INT y0) {
   if (!text || style_.height >= kMaxFontHeight) return;
+  x0 = Saturate(x0), y0 = Saturate(y0);
   x_ = x0;
   index_ = 0;
   widest_ = 0;
@@ -279,7 +293,7 @@ void TextRenderer::Layout(const char* text, INT x0, INT y0) {
           NewLine();
           // Each further break of the tag leaves one empty line.
           for (INT b = 1; advancing && b < breaks; ++b) {
-            lineTop_ += style_.rowSpace + lineHeight_;
+            lineTop_ = Saturate(int64_t{lineTop_} + style_.rowSpace + lineHeight_);
             lineBottom_ = lineTop_ + lineHeight_;
           }
         }
@@ -292,17 +306,18 @@ void TextRenderer::Layout(const char* text, INT x0, INT y0) {
     const INT pitch = lineStart ? 0 : style_.pitch * bytes;
     const INT advance = bytes == 2 ? style_.fullWidth : halfWidth_;
     if (x_ + pitch + advance <= areaWidth_ - style_.rightMargin) {
-      x_ += pitch;
+      x_ = Saturate(int64_t{x_} + pitch);
       DrawRun(text + index_, bytes);
       index_ += static_cast<size_t>(bytes);
       widest_ = std::max(widest_, x_ + style_.rightMargin);
       if (index_ == length && !drawPass_ && !measure_) NewLine();
       continue;
     }
-    // Wrap. A character that does not fit an empty line fits no later line
-    // either; without this a negative row space would wrap for ever.
+    // Wrap. A character that does not fit an empty line at the left margin
+    // fits no later line either; without this a negative row space would
+    // wrap for ever. A line that starts further right wraps once more.
     if (!style_.wrap || style_.rowSpace + lineTop_ + style_.height + lineHeight_ > areaHeight_ ||
-        (!drawPass_ && x_ == lineStartX_))
+        (!drawPass_ && x_ == lineStartX_ && lineStartX_ <= style_.leftMargin))
       return RestoreStartStyle();
     NewLine();
     if (x_ + advance > areaWidth_) return RestoreStartStyle();
@@ -371,7 +386,7 @@ BOOL TextRenderer::ApplyTagAttribute(const char* name, const char* value) {
   } else if (a == "/color") {
     SetColor(start.color);
   } else if (a == "size") {
-    SetFontHeight(Number(v));
+    SetFontHeight(static_cast<INT>(std::clamp<long>(Number(v), 0, kMaxFontHeight)));
   } else if (a == "/size") {
     SetFontHeight(start.height);
   } else if (a == "fontname") {
@@ -382,7 +397,7 @@ BOOL TextRenderer::ApplyTagAttribute(const char* name, const char* value) {
   } else if (a == "/fontname") {
     SetFont(s.height, s.weight, start.face, 0, 0);
   } else if (a == "bold") {
-    SetFont(s.height, *v ? Number(v) : 700, s.face, 0, 0);
+    SetFont(s.height, *v ? static_cast<INT>(std::clamp<long>(Number(v), 0, 1000)) : 700, s.face, 0, 0);
   } else if (a == "/bold") {
     SetFont(s.height, start.weight, s.face, 0, 0);
   } else if (a == "underline" || a == "/underline") {
@@ -390,19 +405,19 @@ BOOL TextRenderer::ApplyTagAttribute(const char* name, const char* value) {
   } else if (a == "italic" || a == "/italic") {
     SetFont(s.height, s.weight, s.face, a == "italic", s.underline);
   } else if (a == "rowspace") {
-    s.rowSpace = Number(v);
+    s.rowSpace = TagPixels(Number(v));
   } else if (a == "/rowspace") {
     s.rowSpace = start.rowSpace;
   } else if (a == "pitch") {
-    s.pitch = Number(v);
+    s.pitch = TagPixels(Number(v));
   } else if (a == "/pitch") {
     s.pitch = start.pitch;
   } else if (a == "rightmargin") {
-    s.rightMargin = Number(v);
+    s.rightMargin = TagPixels(Number(v));
   } else if (a == "/rightmargin") {
     s.rightMargin = start.rightMargin;
   } else if (a == "leftmargin") {
-    s.leftMargin = Number(v);
+    s.leftMargin = TagPixels(Number(v));
     if (s.leftMargin > lineStartX_) lineStartX_ = s.leftMargin;
   } else if (a == "/leftmargin") {
     s.leftMargin = start.leftMargin;
@@ -412,9 +427,9 @@ BOOL TextRenderer::ApplyTagAttribute(const char* name, const char* value) {
   } else if (a == "tar" || a == "pic") {
     const int want = a == "tar" ? 3 : 7;
     if (ReadNumbers(v, nums, want) != want) return FALSE;
-    lineHeight_ = std::max(lineHeight_, static_cast<INT>(nums[1]));
+    lineHeight_ = std::max(lineHeight_, TagPixels(nums[1]));
     lineBottom_ = lineTop_ + lineHeight_;
-    x_ += static_cast<INT>(nums[0]);
+    x_ = Saturate(int64_t{x_} + TagPixels(nums[0]));
   } else {
     return FALSE;
   }

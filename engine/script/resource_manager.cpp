@@ -332,7 +332,7 @@ void ResourceManager::FailLoad(const char* name) {
   // Nothing may run after the box but the release and the exit.
   HWND owner = nullptr;
   if (host_) {
-    host_->StopTimers();
+    host_->HaltForFatalExit();
     owner = host_->GetMainWindow();
   }
   MessageBoxA(owner, Format("资源:%s未能正确的载入,请重新下载游戏!", name).c_str(), nullptr, MB_OK);

@@ -94,6 +94,7 @@ class ResourceManager {
   // which is left alone.
   size_t FreeMemRes(void* block);
   size_t GetMemResTotal() const;
+  size_t GetMemResCount() const { return memRes_.size(); }
 
   // ---- the rest ----
   // 19840323 when no id is held, else one more than the last id given.
@@ -104,7 +105,7 @@ class ResourceManager {
   TextRenderer* GetTextRenderer();
   void SetInterpreter(ScriptInterpreter* interpreter) { interpreter_ = interpreter; }
   ScriptInterpreter* GetInterpreter() const { return interpreter_; }
-  // The host whose timers stop and whose main window owns the fatal box.
+  // The host that halts and whose main window owns the fatal box.
   void SetHost(EngineHost* host) { host_ = host; }
   EngineHost* GetHost() const { return host_; }
 
@@ -126,8 +127,8 @@ class ResourceManager {
   BOOL IsLockHeld() const { return lockHeld_; }
 
   // Logs, shows "资源:<name>未能正确的载入,请重新下载游戏!" over the main
-  // window with the host's timers stopped, releases everything and ends the
-  // process with exit code 0.
+  // window with the host halted (no timer of its pane reaches the game while
+  // the box is open), releases everything and ends the process with exit code 0.
   [[noreturn]] void FailLoad(const char* name);
 
   ~ResourceManager();

@@ -98,11 +98,10 @@ UINT ScriptInterpreter::CallPlanes(ScriptRun* run) {
     const INT index = n >= 2 ? Int(run, 1) : 0;
     const PictureRef frame = GetPictureFrameRectByName(run->GetParam(0).c_str(), index);
     const INT layer = n >= 3 ? Int(run, 2) : 4;
-    Entity* e = frame.pictureId ? CreatePictureEntity(layer, kParked, kParked, frame.pictureId, frame.sourceX,
-                                                      frame.sourceY, frame.width, frame.height, 0, 0)
+    Entity* e = frame.pictureId ? CreatePictureEntityEx(layer, kParked, kParked, frame.pictureId, frame.sourceX,
+                                                        frame.sourceY, frame.width, frame.height, index, 0, 0)
                                 : nullptr;
     if (!e) return ReportCallError(run, kCallFailed);
-    PictureEntity(*e).SetFrame(index);  // so that stepping counts from the frame shown
     SetResult(run, ScriptValue(e->GetId()));
     return ScriptNext;
   }

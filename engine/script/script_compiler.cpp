@@ -27,7 +27,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t'; }
 // The first ';' at or after pos outside double quotes; npos when none.
 size_t FindSemicolon(const std::string& t, size_t pos) {
   bool quoted = false;
-  for (size_t i = pos; i < t.size(); ++i) {
+  for (size_t i = pos; i < t.size(); i += ScriptCharLength(t, i)) {
     if (t[i] == '"') quoted = !quoted;
     if (!quoted && t[i] == ';') return i;
   }
@@ -37,7 +37,7 @@ size_t FindSemicolon(const std::string& t, size_t pos) {
 // An '=' outside quotes that is not part of ==, >=, <=, !=.
 size_t FindAssignment(const std::string& s) {
   bool quoted = false;
-  for (size_t i = 0; i < s.size(); ++i) {
+  for (size_t i = 0; i < s.size(); i += ScriptCharLength(s, i)) {
     if (s[i] == '"') quoted = !quoted;
     if (quoted || s[i] != '=') continue;
     if (i + 1 < s.size() && s[i + 1] == '=') {
@@ -68,9 +68,9 @@ int Precedence(const ScriptToken& t) {
 std::string ScriptLine(const std::string& statement) { return "       " + statement + ";\r\n"; }
 
 ScriptValue ScriptCompiler::CutScriptBlock(const std::string& text, size_t pos, size_t* next) {
-  const size_t begin = text.find("脚本开始", pos);
+  const size_t begin = FindScriptText(text, "脚本开始", pos);
   if (begin == std::string::npos) return ScriptValue();
-  const size_t end = text.find("脚本结束", begin + strlen("脚本开始"));
+  const size_t end = FindScriptText(text, "脚本结束", begin + strlen("脚本开始"));
   if (end == std::string::npos) return ScriptValue();
   const size_t semi = text.find(';', end);
   if (semi == std::string::npos) return ScriptValue();
@@ -112,7 +112,7 @@ ScriptToken ScriptCompiler::ReadToken(const std::string& t, size_t pos, size_t& 
   if (strchr(";(),", t[p])) return take(1, 0);
   size_t e = p;
   bool quoted = false;
-  for (; e < t.size(); ++e) {
+  for (; e < t.size(); e += ScriptCharLength(t, e)) {
     if (t[e] == '"') quoted = !quoted;
     if (!quoted && (strchr("+-*/%()&|=><!;,", t[e]) || IsBlank(t[e]))) break;
   }
@@ -126,7 +126,7 @@ ScriptToken ScriptCompiler::ReadToken(const std::string& t, size_t pos, size_t& 
   bool any = false;
   quoted = false;
   size_t c = q + 1;
-  for (; c < t.size(); ++c) {
+  for (; c < t.size(); c += ScriptCharLength(t, c)) {
     const char ch = t[c];
     if (ch == '"') quoted = !quoted;
     if (!quoted && ch == ')' && depth == 0) break;
@@ -170,6 +170,9 @@ bool ScriptCompiler::PushOperator(const ScriptToken& t) {
 ScriptCompiler::ExprResult ScriptCompiler::Shunt(const std::string& expr) {
   size_t pos = 0;
   const std::string tooLong = "表达式过长:" + expr;
+  // A '-' is a sign at the start and after an operator, '(' or ','; known
+  // from the token before, since the byte before may end a GBK character.
+  bool signMayFollow = true;
   for (;;) {
     size_t used = 0;
     bool ok = true;
@@ -178,9 +181,10 @@ ScriptCompiler::ExprResult ScriptCompiler::Shunt(const std::string& expr) {
       Fail("函数调用缺少右括号:" + expr);
       return kExprFailed;
     }
-    const size_t start = pos + used - t.text.Length();
     pos += used;
     const std::string s = t.text.GetText();
+    const bool afterSign = signMayFollow;
+    signMayFollow = t.kind == 2 || t.call || s == "(" || s == ",";
     if (s.empty()) {
       // The end, or a lone '=' or '!' that no token takes.
       return pos >= expr.size() ? kExprOk : kExprDropped;
@@ -198,9 +202,7 @@ ScriptCompiler::ExprResult ScriptCompiler::Shunt(const std::string& expr) {
       if (!PushOperator(t) || !PushOperator(ScriptToken{ScriptValue("(", TypeString), 0, false, false}))
         return Fail(tooLong), kExprFailed;
     } else {
-      size_t back = start;
-      while (back > 0 && IsBlank(expr[back - 1])) --back;
-      t.sign = s == "-" && (back == 0 || strchr("+*-/%><&|=!(,", expr[back - 1]));
+      t.sign = s == "-" && afterSign;
       if (t.sign) {
         if (!Emit(ScriptToken{ScriptValue("0", TypeString), -1, false, false})) return Fail(tooLong), kExprFailed;
       } else {
@@ -303,10 +305,13 @@ bool ScriptCompiler::CompileCondition(const std::string& word, const std::string
   if (condition.GetType() == TypeDefault) return Fail(error), false;
   pos += used;
   const std::string c = condition.GetText();
+  // The body keeps its '{': the executor finds the ends of blocks by
+  // counting braces, which only works while every '}' has its '{'.
   auto openBody = [&]() {
     while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\r' || text[pos] == '\n')) ++pos;
     if (pos >= text.size() || text[pos] != '{') return Fail("循环体缺少左括号:" + c), false;
     ++pos;
+    out += ScriptLine("{");
     return true;
   };
   if (word == "如果" || word == "或者") {

@@ -52,7 +52,7 @@ ScriptValue Word(const std::string& t, size_t pos, size_t& consumed) {
     return ScriptValue(t.substr(start, 1), TypeString);
   }
   size_t e = start;
-  while (e < t.size() && !strchr(" ;(\r\n{", t[e])) ++e;
+  while (e < t.size() && !strchr(" ;(\r\n{", t[e])) e += ScriptCharLength(t, e);
   if (e - start > 15) {
     consumed = 0;
     return ScriptValue("", TypeString);
@@ -66,7 +66,7 @@ ScriptValue Word(const std::string& t, size_t pos, size_t& consumed) {
 ScriptValue FunctionName(const std::string& t, size_t pos, size_t& consumed, std::string& error) {
   const size_t start = SkipBlanks(t, pos);
   size_t e = start;
-  while (e < t.size() && !IsNameEnd(t[e])) ++e;
+  while (e < t.size() && !IsNameEnd(t[e])) e += ScriptCharLength(t, e);
   if (e - start > 32) {
     consumed = 0;
     error = Format("函数名超长:%s", t);
@@ -85,7 +85,7 @@ ScriptValue Condition(const std::string& t, size_t pos, size_t& consumed, std::s
   }
   int depth = 0;
   bool quoted = false;
-  for (size_t i = open; i < t.size(); ++i) {
+  for (size_t i = open; i < t.size(); i += ScriptCharLength(t, i)) {
     if (i - open > 1024) break;
     const char c = t[i];
     if (c == '"') quoted = !quoted;
@@ -103,7 +103,7 @@ ScriptValue Condition(const std::string& t, size_t pos, size_t& consumed, std::s
 ScriptValue Prefix(const std::string& t, size_t pos, size_t& consumed, std::string& error, bool* endedAtEquals) {
   const size_t start = SkipBlanks(t, pos);
   size_t e = start;
-  while (e < t.size() && t[e] != '=' && t[e] != ';') ++e;
+  while (e < t.size() && t[e] != '=' && t[e] != ';') e += ScriptCharLength(t, e);
   if (e - start > 256) {
     consumed = 0;
     error = Format("前缀超长:%s", t.substr(start));
@@ -118,11 +118,11 @@ ScriptValue Suffix(const std::string& t, size_t pos, size_t& consumed, std::stri
   const size_t start = SkipBlanks(t, pos);
   size_t e = start, keep = start;
   bool quoted = false;
-  for (; e < t.size(); ++e) {
+  for (; e < t.size(); e += ScriptCharLength(t, e)) {
     const char c = t[e];
     if (c == '"') quoted = !quoted;
     if (!quoted && c == ';') break;
-    if (quoted || !IsBlank(c)) keep = e + 1;
+    if (quoted || !IsBlank(c)) keep = e + ScriptCharLength(t, e);
   }
   if (e - start > 1024) {
     consumed = 0;
@@ -139,7 +139,7 @@ std::vector<ScriptValue> SplitScriptParams(const std::string& text) {
   std::vector<ScriptValue> out;
   size_t start = 0;
   bool quoted = false;
-  for (size_t i = 0; i <= text.size(); ++i) {
+  for (size_t i = 0; i <= text.size(); i += i < text.size() ? ScriptCharLength(text, i) : 1) {
     if (i < text.size() && text[i] == '"') quoted = !quoted;
     if (i == text.size() || (!quoted && text[i] == ',')) {
       if (i == text.size() && start == i) break;
@@ -171,7 +171,7 @@ bool ScriptRun::Load(const ScriptValue& text) {
 }
 
 bool ScriptRun::ParseHeader() {
-  const size_t at = bytes_.find("脚本开始");
+  const size_t at = FindScriptText(bytes_, "脚本开始");
   std::string error;
   size_t used = 0;
   name_ = at == std::string::npos ? ScriptValue()
@@ -284,19 +284,19 @@ UINT ScriptRun::ReadDeclaration(bool global) {
 
 bool ScriptRun::ReceiveList(bool header) {
   size_t end = cursor_;
-  while (end < bytes_.size() && bytes_[end] != ';' && bytes_[end] != ')') ++end;
+  while (end < bytes_.size() && bytes_[end] != ';' && bytes_[end] != ')') end += ScriptCharLength(bytes_, end);
   const std::string list = bytes_.substr(cursor_, end - cursor_);
   std::vector<std::string> items(1);
-  for (char c : list) {
-    if (c == ',') items.emplace_back();
-    else items.back() += c;
+  for (size_t i = 0; i < list.size(); i += ScriptCharLength(list, i)) {
+    if (list[i] == ',') items.emplace_back();
+    else items.back().append(list, i, ScriptCharLength(list, i));
   }
   for (size_t i = 0; i < items.size(); ++i) {
     const std::string& item = items[i];
     size_t b = 0;
     while (b < item.size() && IsBlank(item[b])) ++b;
     size_t e = b;
-    while (e < item.size() && !IsNameEnd(item[e]) && !IsBlank(item[e])) ++e;
+    while (e < item.size() && !IsNameEnd(item[e]) && !IsBlank(item[e])) e += ScriptCharLength(item, e);
     if (e == b) {
       const bool last = i + 1 == items.size();
       if (!last || (!header && items.size() == 1)) {
@@ -317,7 +317,7 @@ UINT ScriptRun::GiveOut() {
   size_t p = cursor_;
   std::string item;
   bool quoted = false, any = false;
-  for (; p < bytes_.size(); ++p) {
+  for (; p < bytes_.size(); p += ScriptCharLength(bytes_, p)) {
     const char c = bytes_[p];
     if (c == '"') quoted = !quoted;
     if (!quoted && (c == ',' || c == ';')) {
@@ -329,7 +329,7 @@ UINT ScriptRun::GiveOut() {
       if (c == ';') break;
       continue;
     }
-    item += c;
+    item.append(bytes_, p, ScriptCharLength(bytes_, p));
   }
   if (p >= bytes_.size() && !Trim(item).empty()) PushValueOf(Trim(item));
   cursor_ = p < bytes_.size() ? p + 1 : p;
@@ -383,14 +383,15 @@ UINT ScriptRun::Match() {
   cursor_ += used;
   const ScriptValue subject = GetVariable(name.GetText());
   if (subject.GetType() == TypeDefault) return Fail("匹配语句不能匹配空.");
-  const size_t done = bytes_.find("匹配完毕", cursor_);
+  const size_t done = FindScriptText(bytes_, "匹配完毕", cursor_);
   if (done == std::string::npos) return Fail("匹配错误，没有正确的结束语.");
-  const size_t label = bytes_.find("标记 " + subject.GetText(), cursor_);
+  const size_t label = FindScriptText(bytes_, "标记 " + subject.GetText(), cursor_);
   if (label < done) {
     cursor_ = label;
     PastSemicolon();
   } else {
-    cursor_ = std::min(bytes_.size(), done + strlen("匹配完毕") + 1);
+    cursor_ = done + strlen("匹配完毕");
+    cursor_ += ScriptCharLength(bytes_, cursor_);
   }
   return ScriptNext;
 }
@@ -398,7 +399,7 @@ UINT ScriptRun::Match() {
 bool ScriptRun::SkipBlock(int open) {
   int count = open;
   bool quoted = false;
-  for (size_t p = cursor_; p < bytes_.size(); ++p) {
+  for (size_t p = cursor_; p < bytes_.size(); p += ScriptCharLength(bytes_, p)) {
     const char c = bytes_[p];
     if (c == '"') quoted = !quoted;
     if (quoted) continue;
@@ -418,12 +419,26 @@ UINT ScriptRun::TestAndSkip(const char* endError, bool loop) {
   const ScriptValue name = script_read::Prefix(bytes_, cursor_, used, error);
   if (!error.empty()) return Fail(error);
   cursor_ += used;
-  if (GetVariable(name.GetText()).ToBool()) return ScriptNext;
+  // A loop's body opens with a '{' of its own that the loop's entry stands
+  // for: it is stepped over, never pushed, so every '}' of the text has its
+  // '{' and the scans that look for a block's end stay balanced.
+  const size_t body = loop ? LoopBodyStart() : std::string::npos;
+  if (GetVariable(name.GetText()).ToBool()) {
+    if (body != std::string::npos) cursor_ = body;
+    return ScriptNext;
+  }
   UINT entry = 0;
   if (loop && !PopBlock(&entry)) return status_ = ScriptError;
   const std::string rest = Rest();
-  if (!SkipBlock(loop ? 1 : 0)) return Fail(Format(endError, rest));
+  if (!SkipBlock(loop && body == std::string::npos ? 1 : 0)) return Fail(Format(endError, rest));
   return ScriptNext;
+}
+
+size_t ScriptRun::LoopBodyStart() const {
+  size_t used = 0;
+  if (!script_read::Word(bytes_, cursor_, used).EqualsText("{")) return std::string::npos;
+  const size_t at = bytes_.find(';', cursor_ + used);
+  return at == std::string::npos ? bytes_.size() : at + 1;
 }
 
 UINT ScriptRun::Else() {
@@ -437,14 +452,15 @@ UINT ScriptRun::Else() {
 UINT ScriptRun::Break() {
   if (depth_ == 0) return ScriptNext;
   const std::string rest = Rest();
+  // Blocks opened after the break close again before the one it is in.
   int count = 0;
   bool quoted = false;
-  for (size_t p = cursor_; p < bytes_.size(); ++p) {
+  for (size_t p = cursor_; p < bytes_.size(); p += ScriptCharLength(bytes_, p)) {
     const char c = bytes_[p];
     if (c == '"') quoted = !quoted;
     if (quoted) continue;
     if (c == '{') ++count;
-    if (c != '}' || --count > 0) continue;
+    if (c != '}' || --count >= 0) continue;
     UINT entry = 0;
     if (!PopBlock(&entry)) return status_ = ScriptError;
     if (entry != 0) {
@@ -524,7 +540,7 @@ UINT ScriptRun::Dispatch(const std::string& w) {
   if (w == "跳出") return Break();
   if (w == "%ForStart%") {
     if (!PushBlock(static_cast<UINT>(cursor_))) return status_ = ScriptError;
-    const size_t at = bytes_.find("%ForBeGin%", cursor_);
+    const size_t at = FindScriptText(bytes_, "%ForBeGin%", cursor_);
     cursor_ = at == std::string::npos ? bytes_.size() : at + strlen("%ForBeGin%");
     return ScriptNext;
   }
@@ -542,7 +558,7 @@ UINT ScriptRun::Dispatch(const std::string& w) {
     return ScriptNext;
   }
   if (w.empty()) {
-    ++cursor_;
+    cursor_ += ScriptCharLength(bytes_, cursor_);
     return ScriptNext;
   }
   return Fail(Format("脚本调用了一个无法识别的符号:%s!", w));

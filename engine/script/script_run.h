@@ -104,6 +104,9 @@ class ScriptRun {
   // Moves past the '}' that closes a block opened `open` levels deep; false at
   // the end of the text.
   bool SkipBlock(int open);
+  // Where a loop body's "{" statement at the cursor ends; npos when the
+  // cursor is not at one.
+  size_t LoopBodyStart() const;
   bool PopBlock(UINT* entry);
   void PastSemicolon();
 

@@ -50,6 +50,22 @@ INT ScriptIntRemainder(INT left, INT right) {
   return left % right;
 }
 
+size_t ScriptCharLength(const std::string& text, size_t i) {
+  if (i >= text.size()) return 0;
+  const auto lead = static_cast<unsigned char>(text[i]);
+  if (lead < 0x81 || lead == 0xFF || i + 1 >= text.size()) return 1;
+  // A byte that cannot follow a lead byte leaves the lead standing alone.
+  const auto trail = static_cast<unsigned char>(text[i + 1]);
+  const bool paired = (trail >= 0x40 && trail != 0x7F && trail != 0xFF) || (trail >= 0x30 && trail <= 0x39);
+  return paired ? 2 : 1;
+}
+
+size_t FindScriptText(const std::string& text, const std::string& what, size_t from) {
+  for (size_t i = from; i + what.size() <= text.size(); i += ScriptCharLength(text, i))
+    if (text.compare(i, what.size(), what) == 0) return i;
+  return std::string::npos;
+}
+
 ScriptValue::ScriptValue(INT value) : text_(IntText(value)), type_(TypeInteger) {}
 ScriptValue::ScriptValue(bool value) : text_(value ? "TRUE" : "FALSE"), type_(TypeBool) {}
 ScriptValue::ScriptValue(double value) : text_(DecimalText(value)), type_(TypeDecimal) {}
@@ -152,7 +168,7 @@ void ScriptValue::AppendHandle(UINT value) {
 
 size_t ScriptValue::FindOutsideQuotes(char c, size_t start) const {
   bool quoted = false;
-  for (size_t i = start; i < text_.size(); ++i) {
+  for (size_t i = start; i < text_.size(); i += ScriptCharLength(text_, i)) {
     if (text_[i] == c && !quoted) return i;
     if (text_[i] == '"') quoted = !quoted;
   }
@@ -171,7 +187,7 @@ ScriptValue ScriptValue::Subtract(const ScriptValue& l, const ScriptValue& r) {
   if (IsIntegral(l.type_)) return ScriptValue(Wrap(static_cast<UINT>(l.ToInt()) - static_cast<UINT>(r.ToInt())));
   if (l.type_ == TypeDecimal) return ScriptValue(l.ToDouble() - r.ToDouble());
   // Text "minus" text: the right text when the left holds it.
-  if (std::strstr(l.c_str(), r.c_str())) return ScriptValue(r.text_, TypeString);
+  if (FindScriptText(l.text_, r.text_) != std::string::npos) return ScriptValue(r.text_, TypeString);
   return l;
 }
 

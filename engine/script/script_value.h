@@ -23,6 +23,14 @@ enum ScriptValueType : BYTE {
 INT ScriptIntDivide(INT left, INT right);
 INT ScriptIntRemainder(INT left, INT right);
 
+// Script text is scanned by GBK character: a lead byte (0x81-0xFE) and the
+// byte after it are one character, so a second byte such as '{', '|' or '}'
+// is never read as syntax. The length of the character at i (0 at the end).
+size_t ScriptCharLength(const std::string& text, size_t i);
+// The first occurrence of `what` at or after `from` (a character boundary)
+// that starts a character; npos when there is none.
+size_t FindScriptText(const std::string& text, const std::string& what, size_t from = 0);
+
 class ScriptValue {
  public:
   ScriptValue() = default;

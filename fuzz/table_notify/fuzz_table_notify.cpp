@@ -1,8 +1,6 @@
 // Server notifications handed to the client's dispatch with a real table in
-// the engine's pane on the headless display. An input is a run of records:
-// a 32-bit id (one outside the protocol picks a notification of the
-// catalogue by its value), a 16-bit length, then the body (cut short by the
-// input's end). The table's pictures are plain bitmaps the target writes
+// the engine's pane on the headless display; an input is a run of records
+// (fuzz/common/notify_fuzz.h). The table's pictures are plain bitmaps the target writes
 // once into a folder of its own, so no asset tree is needed.
 #include <unistd.h>
 
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "client/protocol/game_protocol.h"
+#include "fuzz/common/notify_fuzz.h"
 #include "platform/kernel/fakes.h"
 #include "platform/user/testing.h"
 #include "table/mahjong_variant_table.h"
@@ -132,10 +131,7 @@ Harness* Start() {
   h->table = new FuzzTable(root / "pictures");
   if (!table_client::OpenTable(app, h->lobby, new table_client::Frame, h->table)) std::abort();
 
-  size_t count = 0;
-  const GameMessageInfo* all = GameMessages(&count);
-  for (size_t i = 0; i < count; ++i)
-    if (all[i].kind != MessageKind::Request) h->notifications.push_back(all[i].id);
+  h->notifications = fuzz_notify::NotificationIds();
   return h;
 }
 
@@ -144,28 +140,13 @@ Harness& TheHarness() {
   return *harness;
 }
 
-uint32_t Read(const uint8_t* p, int bytes) {
-  uint32_t v = 0;
-  for (int i = 0; i < bytes; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * i);
-  return v;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Harness& h = TheHarness();
-  size_t at = 0;
-  while (size - at >= 6) {
-    int id = static_cast<int>(Read(data + at, 4));
-    size_t length = Read(data + at + 4, 2);
-    at += 6;
-    if (length > size - at) length = size - at;
-    if (!FindGameMessage(id)) id = h.notifications[static_cast<uint32_t>(id) % h.notifications.size()];
-    // The body in a block of its own length, so a read past it is seen.
-    std::vector<uint8_t> body(data + at, data + at + length);
-    h.app.notify.Dispatch(id, body.empty() ? nullptr : body.data(), body.size());
-    at += length;
+  fuzz_notify::ForEachRecord(data, size, h.notifications, [&h](int id, const void* body, size_t length) {
+    h.app.notify.Dispatch(id, body, length);
     platform::testing::RunFor(h.table->GetFrameInterval());
-  }
+  });
   return 0;
 }

@@ -67,6 +67,7 @@ constexpr int COMPLEXREGION = 3;
 
 // ---- DIBs ------------------------------------------------------------------
 constexpr UINT DIB_RGB_COLORS = 0;
+constexpr DWORD CBM_INIT = 4;
 
 struct BITMAP {
   LONG bmType;
@@ -169,6 +170,11 @@ int SetBkMode(HDC dc, int mode);
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
+// A 32-bit bitmap of the header's size; with CBM_INIT it holds the DIB `bits`
+// (1-32 bits per pixel, `info`'s colour table, DIB_RGB_COLORS), which must
+// hold every row the header gives.
+HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits, const BITMAPINFO* info,
+                       UINT usage);
 LONG SetBitmapBits(HBITMAP bitmap, DWORD bytes, const void* bits);
 int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, LPBITMAPINFO info, UINT usage);
 

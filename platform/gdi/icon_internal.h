@@ -61,5 +61,7 @@ bool ParseIconImage(const uint8_t* data, size_t size, Picture* out);
 // The image of icon group `name` of the module nearest want x want (0: 32).
 bool LoadIconResource(HINSTANCE instance, LPCSTR name, int wantW, int wantH, Picture* out);
 bool ParseIco(const uint8_t* data, size_t size, int wantW, int wantH, Picture* out);
+// A 32-bit bitmap of a packed DIB (header, masks, colour table, pixels) of `size` bytes.
+HBITMAP BitmapFromPackedDib(const uint8_t* data, size_t size);
 
 }  // namespace platform::gdi

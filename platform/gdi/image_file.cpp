@@ -343,6 +343,25 @@ bool ParseBmp(const uint8_t* data, size_t size, Picture* out) {
   return DecodeRows(d, data + offBits, size - offBits, d.height, out, nullptr);
 }
 
+namespace {
+
+// The pixels of `d` (bitsSize bytes at bits) as a 32-bit bitmap.
+HBITMAP DibBitmap(const Dib& d, const uint8_t* bits, size_t bitsSize) {
+  if (Stride(d.width, d.bpp) * static_cast<size_t>(d.height) > bitsSize) return nullptr;
+  Picture p;
+  if (!MakePicture(d.width, d.height, &p) || !DecodeRows(d, bits, bitsSize, d.height, &p, nullptr)) return nullptr;
+  return NewColorBitmap(p.width, p.height, p.color);
+}
+
+}  // namespace
+
+HBITMAP BitmapFromPackedDib(const uint8_t* data, size_t size) {
+  Dib d;
+  size_t used = 0;
+  if (!data || !ParseDibHeader(data, size, size, &d, &used)) return nullptr;
+  return DibBitmap(d, data + used, size - used);
+}
+
 bool ParseIco(const uint8_t* data, size_t size, int wantW, int wantH, Picture* out) {
   // Only entries whose image lies inside the file.
   const uint8_t* e = NearestIconEntry(data, size, 16, wantW, wantH, [size](const uint8_t* entry) {
@@ -492,6 +511,40 @@ size_t PictureFileReads() { return gdi::g_fileReads.load(); }
 }  // namespace platform::testing
 
 using namespace platform::gdi;
+
+HBITMAP CreateDIBitmap(HDC, const BITMAPINFOHEADER* header, DWORD init, const void* bits, const BITMAPINFO* info,
+                       UINT usage) {
+  if (!header || header->biWidth <= 0 || header->biWidth > 32767 || header->biHeight == 0 ||
+      header->biHeight < -32767 || header->biHeight > 32767) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  const int height = header->biHeight < 0 ? -header->biHeight : header->biHeight;
+  if (!(init & CBM_INIT)) {
+    return NewColorBitmap(header->biWidth, height,
+                          std::vector<uint32_t>(static_cast<size_t>(header->biWidth) * height, 0));
+  }
+  if (!bits || !info || usage != DIB_RGB_COLORS || info->bmiHeader.biSize < sizeof(BITMAPINFOHEADER)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  // The header, its masks and its colour table, as far as the header says they go.
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  size_t infoSize = h.biSize;
+  if (h.biCompression == BI_BITFIELDS && h.biSize < 52) infoSize = 52;
+  if (h.biBitCount <= 8)
+    infoSize += 4 * static_cast<size_t>(h.biClrUsed ? std::min<DWORD>(h.biClrUsed, 256) : 1u << h.biBitCount);
+  Dib d;
+  size_t used = 0;
+  if (!ParseDibHeader(reinterpret_cast<const uint8_t*>(info), infoSize, infoSize, &d, &used)) {
+    SetLastError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
+  const size_t bitsSize = Stride(d.width, d.bpp) * static_cast<size_t>(d.height);
+  HBITMAP bitmap = DibBitmap(d, static_cast<const uint8_t*>(bits), bitsSize);
+  if (!bitmap) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return bitmap;
+}
 
 HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UINT flags) {
   if (cx < 0 || cy < 0) {

@@ -15,6 +15,8 @@ inline const LPCSTR RT_DIALOG = MAKEINTRESOURCEA(5);
 inline const LPCSTR RT_STRING = MAKEINTRESOURCEA(6);
 inline const LPCSTR RT_GROUP_CURSOR = MAKEINTRESOURCEA(12);
 inline const LPCSTR RT_GROUP_ICON = MAKEINTRESOURCEA(14);
+// A toolbar: version 1, button width, height, item count, one command per item (0: separator).
+inline const LPCSTR RT_TOOLBAR = MAKEINTRESOURCEA(241);
 
 // NULL with ERROR_RESOURCE_TYPE_NOT_FOUND / ERROR_RESOURCE_NAME_NOT_FOUND, or
 // ERROR_RESOURCE_DATA_NOT_FOUND for a module that holds no resources.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/icon_internal.h"
 #include "platform/kernel/gbk.h"
 #include "platform/kernel/resource_table.h"
 #include "platform/user/dialog.h"
@@ -33,6 +34,12 @@ HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name) {
   }
   const int32_t w = Read32(p + 4), h = Read32(p + 8);
   const uint16_t bpp = Read16(p + 14);
+  // Palette bitmaps (toolbar strips are 16-colour) go through the DIB reader.
+  if (bpp == 1 || bpp == 4 || bpp == 8) {
+    HBITMAP bmp = platform::gdi::BitmapFromPackedDib(p, size);
+    if (!bmp) SetLastError(ERROR_INVALID_DATA);
+    return bmp;
+  }
   if (w <= 0 || w > 4096 || h == 0 || h > 4096 || h < -4096 || (bpp != 24 && bpp != 32) || Read32(p + 16) != 0) {
     SetLastError(ERROR_INVALID_DATA);
     return nullptr;

@@ -1,5 +1,8 @@
 #include "platform/winmm/backend.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,16 +18,30 @@ std::mutex& ChoiceMutex() {
 
 Backend* g_backend = nullptr;  // set once under ChoiceMutex, never freed (sounds may end after exit)
 
+bool Named(const char* s) { return s != nullptr && *s != '\0'; }
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// Asked for by name (`./dev run --headless`); a display that is merely absent keeps the sound device.
+bool HeadlessAskedFor() {
+  const char* display = std::getenv("MJ_DISPLAY");
+  return display != nullptr && std::strcmp(display, "headless") == 0;
+}
+
 Backend* ChooseLocked(const char* want) {
   if (g_backend) return g_backend;
   std::unique_ptr<Backend> b;
-  if (want && std::strcmp(want, "sink") == 0) {
+  const char* driver = ChooseDriver(want, HeadlessAskedFor(),
+                                    SoundOutputPresent(std::getenv("SDL_AUDIODRIVER"), std::getenv("PULSE_SERVER"),
+                                                       std::getenv("XDG_RUNTIME_DIR"), "/dev/snd"));
+  if (driver && std::strcmp(driver, "sink") == 0) {
     b = MakeSink();
-  } else if (want && std::strcmp(want, "dummy") == 0) {
-    b = MakeMixer("dummy");
   } else {
-    b = MakeMixer(nullptr);
-    if (!b) b = MakeMixer("dummy");
+    b = MakeMixer(driver);
+    if (!b && driver == nullptr) b = MakeMixer("dummy");
   }
   if (!b) {
     std::fprintf(stderr, "winmm: no SDL_mixer output, sounds are only recorded\n");
@@ -35,6 +52,30 @@ Backend* ChooseLocked(const char* want) {
 }
 
 }  // namespace
+
+const char* ChooseDriver(const char* want, bool headless, bool outputPresent) {
+  if (want && std::strcmp(want, "sink") == 0) return "sink";
+  if ((want && std::strcmp(want, "dummy") == 0) || headless || !outputPresent) return "dummy";
+  return nullptr;
+}
+
+bool SoundOutputPresent(const char* sdlDriver, const char* pulseServer, const char* runtimeDir,
+                        const std::string& devSnd) {
+  if (Named(sdlDriver) || Named(pulseServer)) return true;
+  if (Named(runtimeDir) &&
+      (Exists(std::string(runtimeDir) + "/pulse/native") || Exists(std::string(runtimeDir) + "/pipewire-0")))
+    return true;
+  // ALSA names playback devices pcmC<card>D<device>p.
+  DIR* dir = ::opendir(devSnd.c_str());
+  if (dir == nullptr) return false;
+  bool found = false;
+  while (dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.rfind("pcmC", 0) == 0 && name.size() > 5 && name.back() == 'p') found = true;
+  }
+  ::closedir(dir);
+  return found;
+}
 
 Backend& ActiveBackend() {
   std::lock_guard<std::mutex> lock(ChoiceMutex());

@@ -45,9 +45,19 @@ class Backend {
 };
 
 // The backend in use, chosen at the first call: MJ_SOUND=sink forces the
-// recording sink, MJ_SOUND=dummy SDL's dummy driver; otherwise the default
-// audio device, then the dummy driver, then (SDL_mixer unusable) the sink.
+// recording sink, MJ_SOUND=dummy SDL's dummy driver, and so do MJ_DISPLAY=headless
+// and a machine with no sound output; otherwise the default audio device, then
+// the dummy driver, then (SDL_mixer unusable) the sink.
 Backend& ActiveBackend();
+
+// The choice above: "sink", "dummy", or nullptr for SDL's own device.
+const char* ChooseDriver(const char* want, bool headless, bool outputPresent);
+
+// Whether SDL could find something to play on: a driver the user named, a
+// sound server's socket, or an ALSA playback device under `devSnd`. Asking SDL
+// instead makes ALSA print its complaints on a machine without a card.
+bool SoundOutputPresent(const char* sdlDriver, const char* pulseServer, const char* runtimeDir,
+                        const std::string& devSnd);
 
 std::unique_ptr<Backend> MakeSink();
 // SDL2_mixer on `driver` (nullptr: SDL's choice); nullptr when it cannot open.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
 #include "engine/core/engine_util.h"
 #include "engine/render/kind_data.h"
 #include "tests/engine/pictures.h"
@@ -102,6 +106,30 @@ TEST(EngineBlitters, PalettisedPictures) {
   EXPECT_EQ(v.At(1, 0), 0xFF00FE00u);
   EXPECT_EQ(v.At(2, 0), 0xFF000000u);
 
+  // A part the picture's edge cuts short: a palette picture with alpha draws
+  // only a part of the entity's size; without alpha, or in colour, the cut part shows.
+  struct Cut {
+    const char* name;
+    std::unique_ptr<ImageInfo> pic;
+    bool drawn;
+  } cuts[] = {
+      {"palette with alpha", PicturePal8(3, 1, {0, 255, 1, 255, 0, 255}, IMAGE_ALPHA, rgb, 2), false},
+      {"palette keyed", PicturePal8(3, 1, {0, 1, 0}, 0, rgb, 2), true},
+      {"colour with alpha", Picture32(3, 1, {R, B, R}, IMAGE_ALPHA), true},
+  };
+  for (const Cut& c : cuts) {
+    Target k(3, 1, 0xFF000000);
+    EntityGeometry kg = At(0, 0, 3, 1);
+    BlitImage(k.buffer, kg, *c.pic, 1, 0, 3, 1, 1.0, kNoTint);  // only 2 columns are left
+    EXPECT_EQ(k.At(0, 0) != 0xFF000000u, c.drawn) << c.name;
+    EXPECT_EQ(k.At(2, 0), 0xFF000000u) << c.name;
+    // Scaled to the entity's size the part always has it.
+    Target m(4, 1, 0xFF000000);
+    EntityGeometry mg = At(0, 0, 4, 1);
+    BlitImage(m.buffer, mg, *c.pic, 1, 0, 2, 1, 1.0, kNoTint);
+    EXPECT_NE(m.At(3, 0), 0xFF000000u) << c.name;
+  }
+
   Target w(3, 1, 0xFF000000);
   auto noPalette = PicturePal8(3, 1, {0, 1, 2}, 0, {}, 2);
   noPalette->flags |= IMAGE_OWN_PALETTE;
@@ -150,6 +178,114 @@ TEST(EngineBlitters, ScalingFramesAndClipping) {
   for (uint32_t p : z.pixels) EXPECT_EQ(p, 0u);
 }
 
+// Only the visible part of a scaled picture is made; it draws exactly what
+// scaling the whole picture to the entity's size first would draw.
+TEST(EngineBlitters, ScaledPartsDrawAsTheWholePictureScaledFirst) {
+  std::vector<uint32_t> px;
+  for (uint32_t i = 0; i < 15; ++i) px.push_back(i % 4 == 3 ? 0x00102030 : (0xFF000000 | (i * 0x110D07)));
+  const std::vector<BYTE> rgb = {255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 9, 9, 200, 100, 50};
+  std::vector<BYTE> indexes, indexAlpha;
+  for (BYTE i = 0; i < 15; ++i) {
+    indexes.push_back(i % 5);
+    indexAlpha.insert(indexAlpha.end(), {static_cast<BYTE>(i % 5), static_cast<BYTE>(i % 3 ? 255 : 0)});
+  }
+  struct Case {
+    const char* name;
+    INT left, top, w, h;
+    double angle;
+    UINT drawFlags;
+    double alpha;
+  } cases[] = {
+      {"inside", 3, 2, 23, 17, 0, 0, 1.0},
+      {"cut left and top", -9, -5, 31, 19, 0, 0, 1.0},
+      {"cut right and bottom", 20, 14, 37, 23, 0, 0, 0.6},
+      {"shrunk", 5, 5, 3, 2, 0, 0, 1.0},
+      {"clip rectangle", 0, 0, 40, 30, 0, DRAW_CLIP, 1.0},
+      {"far larger than the target", -300, -200, 640, 480, 0, 0, 1.0},
+      {"turned", -4, -6, 33, 29, 30, 0, 1.0},
+      {"turned the other way", 10, -10, 25, 41, -200, 0, 1.0},
+      {"turned smooth", -7, 3, 35, 27, 45, DRAW_SMOOTH, 1.0},
+      {"turned smooth and clipped", 0, 0, 50, 40, -60, DRAW_SMOOTH | DRAW_CLIP, 0.7},
+      {"turned and far larger", -250, -300, 500, 700, 75, 0, 1.0},
+  };
+  struct Kind {
+    const char* name;
+    std::function<std::unique_ptr<ImageInfo>(WORD, WORD, const std::vector<BYTE>*)> make;
+  };
+  auto argbOf = [](const std::vector<BYTE>& b) {
+    std::vector<uint32_t> v(b.size() / 4);
+    std::memcpy(v.data(), b.data(), b.size());
+    return v;
+  };
+  const Kind kinds[] = {
+      {"32-bit alpha",
+       [&](WORD w, WORD h, const std::vector<BYTE>* p) { return Picture32(w, h, p ? argbOf(*p) : px, IMAGE_ALPHA); }},
+      {"32-bit keyed",
+       [&](WORD w, WORD h, const std::vector<BYTE>* p) { return Picture32(w, h, p ? argbOf(*p) : px, IMAGE_KEYED); }},
+      {"palette keyed",
+       [&](WORD w, WORD h, const std::vector<BYTE>* p) { return PicturePal8(w, h, p ? *p : indexes, 0, rgb, 3); }},
+      {"palette with alpha", [&](WORD w, WORD h, const std::vector<BYTE>* p) {
+         return PicturePal8(w, h, p ? *p : indexAlpha, IMAGE_ALPHA, rgb, 3);
+       }},
+  };
+  for (const Kind& kind : kinds) {
+    auto pic = kind.make(5, 3, nullptr);
+    const INT bpp = static_cast<INT>(ImageBytesPerPixel(pic->flags));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << kind.name << ": " << c.name);
+      Target drawn(40, 30, 0xFF102030), expected(40, 30, 0xFF102030);
+      EntityGeometry g = At(c.left, c.top, c.w, c.h, c.angle, c.drawFlags);
+      g.clip = RECT{4, 3, 29, 21};
+      EntityGeometry h = g;
+      BlitImage(drawn.buffer, g, *pic, 0, 0, 5, 3, c.alpha, kNoTint);
+      const std::vector<BYTE> whole =
+          bpp == 4 ? ScaleImage32(pic->pixels, 5, 3, 0, 0, 5, 3, c.w, c.h)
+                   : ScalePal8Part(pic->pixels, 5, 3, 0, 0, 5, 3, c.w, c.h, pic->flags);
+      auto big = kind.make(static_cast<WORD>(c.w), static_cast<WORD>(c.h), &whole);
+      BlitImage(expected.buffer, h, *big, 0, 0, c.w, c.h, c.alpha, kNoTint);
+      EXPECT_TRUE(drawn.pixels == expected.pixels);
+    }
+  }
+}
+
+TEST(EngineBlitters, AHugeEntityMakesOnlyWhatShows) {
+  // A 4 x 4 plane resized to 60000 x 60000 by a script: scaling it whole would
+  // take 14.4 GB a frame. Steps of 4/60000 in 10 bits are 0: every pixel is
+  // the picture's first.
+  std::vector<uint32_t> px(16, B);
+  px[0] = R;
+  for (UINT flags : {IMAGE_ALPHA, IMAGE_KEYED}) {
+    for (double angle : {0.0, 30.0}) {
+      for (UINT draw : {0u, DRAW_SMOOTH}) {
+        SCOPED_TRACE(testing::Message() << flags << " " << angle << " " << draw);
+        auto pic = Picture32(4, 4, px, flags);
+        Target t(40, 30);
+        EntityGeometry g;
+        g.screenX = g.x = 20, g.screenY = g.y = 15;
+        g.width = g.height = 60000;
+        g.angle = angle;
+        g.drawFlags = draw;
+        BlitImage(t.buffer, g, *pic, 0, 0, 4, 4, 1.0, kNoTint);
+        for (uint32_t p : t.pixels) {
+          ASSERT_EQ(p & 0xFFFFFF, R & 0xFFFFFF);
+          ASSERT_GE(p >> 24, 254u);  // the smooth blend's 255 -> 254
+        }
+      }
+    }
+  }
+  // As wide as an int allows: nothing overflows, the visible part is drawn.
+  auto pic = Picture32(4, 4, px, IMAGE_ALPHA);
+  for (double angle : {0.0, 10.0}) {
+    Target t(40, 30);
+    EntityGeometry g;
+    g.screenX = g.x = 20, g.screenY = g.y = 15;
+    g.width = g.height = 0x7FFFFFFF;
+    g.angle = angle;
+    BlitImage(t.buffer, g, *pic, 0, 0, 4, 4, 1.0, kNoTint);
+    EXPECT_EQ(t.At(0, 0), R) << angle;
+  }
+}
+
 TEST(EngineBlitters, Rotation) {
   // 8 x 8, left half red, right half blue. A quarter turn counter-clockwise
   // puts the blue half on top.
@@ -167,6 +303,20 @@ TEST(EngineBlitters, Rotation) {
       EXPECT_EQ(t.At(10, 8) & 0xFFFFFF, B & 0xFFFFFF);
       EXPECT_EQ(t.At(10, 12) & 0xFFFFFF, R & 0xFFFFFF);
       EXPECT_EQ(t.At(1, 1), 0u);  // corners of the square stay untouched
+    }
+  }
+  // The overlay flag is for unturned pictures: turned, a per-pixel-alpha
+  // picture draws over nothing as it would without the flag.
+  for (double angle : {90.0, 0.0}) {
+    auto pic = Picture32(5, 5, std::vector<uint32_t>(25, W), IMAGE_ALPHA);
+    Target flagged(12, 12), plain(12, 12);
+    EntityGeometry g = At(3, 3, 5, 5, angle, DRAW_OVERLAY), h = At(3, 3, 5, 5, angle);
+    BlitImage(flagged.buffer, g, *pic, 0, 0, 5, 5, 1.0, kNoTint);
+    BlitImage(plain.buffer, h, *pic, 0, 0, 5, 5, 1.0, kNoTint);
+    const auto drawn = std::count_if(flagged.pixels.begin(), flagged.pixels.end(), [](uint32_t p) { return p != 0; });
+    EXPECT_EQ(drawn, angle == 0 ? 0 : 36) << angle;  // sin 90° is 1023/1024 here: a 6 x 6 square
+    if (angle != 0) {
+      EXPECT_TRUE(flagged.pixels == plain.pixels);
     }
   }
   // Half a degree: the keyed picture is drawn as if unrotated, the

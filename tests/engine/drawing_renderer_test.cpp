@@ -72,6 +72,80 @@ TEST(EnginePresentBits, SixteenAndTwentyFourBits) {
   EXPECT_EQ(std::vector<BYTE>(out24, out24 + 6), (std::vector<BYTE>{0xFF, 0x80, 0x40, 0xFF, 0xFF, 0xFF}));
 }
 
+TEST_F(EngineRenderer, ALayerZeroEntityIsNeverDrawn) {
+  AddPicture(5, Solid(4, 4, 0xFFFF0000));
+  Show(0, 1, 5, 10, 10);  // layer 0 holds dirty areas only
+  Show(1, 2, 5, 30, 20);
+  for (BOOL full : {FALSE, TRUE}) {
+    renderer.SetInvalidateFullscreen(full);
+    screen.Fill(RGB(9, 9, 9));
+    renderer.InvalidateAll();
+    ASSERT_EQ(renderer.RenderFrame(100, screen.dc), 0);
+    EXPECT_EQ(screen.At(10, 10), RGB(0, 0, 0)) << full;
+    EXPECT_EQ(screen.At(30, 20), RGB(255, 0, 0)) << full;
+  }
+}
+
+// The window layer's screens are 32-bit; this one says it is 16- or 24-bit
+// and keeps what a frame writes into its bitmap.
+struct DepthRenderer : DrawingRenderer {
+  INT bits;
+  std::vector<BYTE> written;
+  DepthRenderer(PictureLookup lookup, INT b) : DrawingRenderer(std::move(lookup)), bits(b) {}
+  INT ScreenBitsPerPixel(HDC) const override { return bits; }
+  void WriteBitmapBits(HBITMAP, DWORD bytes, const void* p) override {
+    written.assign(static_cast<const BYTE*>(p), static_cast<const BYTE*>(p) + bytes);
+  }
+};
+
+TEST(EngineRendererDepth, SixteenAndTwentyFourBitScreensThroughAWholeFrame) {
+  auto red = Picture32(4, 4, std::vector<uint32_t>(16, 0xFFFF0000), IMAGE_KEYED);
+  auto blue = Picture32(4, 4, std::vector<uint32_t>(16, 0xFF0000FF), IMAGE_KEYED);
+  auto lookup = [&](UINT id) -> const ImageInfo* { return id == 5 ? red.get() : id == 6 ? blue.get() : nullptr; };
+  for (INT bits : {16, 24}) {
+    for (BOOL full : {FALSE, TRUE}) {
+      SCOPED_TRACE(testing::Message() << bits << " bits, full " << full);
+      DepthRenderer r(lookup, bits);
+      MemDc screen{40, 30};
+      r.Create(screen.dc, 40, 30);
+      r.SetInvalidateFullscreen(full);
+      Sprite sprites[2];
+      UINT handles[2];
+      for (int i = 0; i < 2; ++i) {
+        Sprite& s = sprites[i];
+        s.picture.pictureId = 5 + i;
+        s.picture.width = s.geometry.width = 4;
+        s.picture.height = s.geometry.height = 4;
+        s.geometry.x = 10 + 20 * i, s.geometry.y = 10 + 10 * i, s.geometry.z = 1;
+        s.kind.kind = BIT_SINGLE;
+        s.kind.pictureId = 5 + i;
+        s.kind.descriptor = &s.picture;
+        handles[i] = r.AddEntity(3, 1 + i, &s.geometry, 1.0, TRUE, &s.kind);
+      }
+      r.InvalidateAll();
+      ASSERT_EQ(r.RenderFrame(100, screen.dc), 0);
+      const size_t bytes = static_cast<size_t>(bits / 8);
+      ASSERT_EQ(r.written.size(), 40u * 30u * bytes);
+      auto at = [&](int x, int y) {
+        const BYTE* p = r.written.data() + (static_cast<size_t>(y) * 40 + x) * bytes;
+        return bits == 16 ? static_cast<uint32_t>(p[0] | p[1] << 8) : static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16);
+      };
+      EXPECT_EQ(at(10, 10), bits == 16 ? 0xF800u : 0xFF0000u);  // red: 5-6-5, or blue, green, red bytes
+      EXPECT_EQ(at(30, 20), bits == 16 ? 0x001Fu : 0x0000FFu);
+      EXPECT_EQ(at(0, 0), 0u);
+      EXPECT_EQ(at(39, 29), 0u);
+      // A second frame after a move writes the whole frame again.
+      sprites[0].geometry.x = 20;
+      r.UpdateEntity(3, handles[0], 0, TRUE, 1.0, &sprites[0].geometry);
+      r.written.clear();
+      ASSERT_EQ(r.RenderFrame(130, screen.dc), 0);
+      ASSERT_EQ(r.written.size(), 40u * 30u * bytes);
+      EXPECT_EQ(at(10, 10), 0u);
+      EXPECT_EQ(at(20, 10), bits == 16 ? 0xF800u : 0xFF0000u);
+    }
+  }
+}
+
 TEST_F(EngineRenderer, MovingOneSpriteChangesOnlyItsRectangles) {
   AddPicture(5, Solid(4, 4, 0xFFFF0000));
   UINT h = Show(3, 1, 5, 10, 10);

@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "engine/core/engine_log.h"
+#include "engine/core/kinds.h"
+#include "engine/render/drawing_renderer.h"
 #include "engine/render/text_renderer.h"
 #include "engine/script/resource_manager.h"
 #include "engine/script/script_interpreter.h"
@@ -17,6 +19,7 @@
 #include "platform/user/testing.h"
 #include "tests/engine/fixtures.h"
 #include "tests/engine/noting_engine.h"
+#include "tests/engine/pictures.h"
 #include "tools/engine_host/engine_host.h"
 
 namespace {
@@ -80,11 +83,20 @@ struct Game : enginetest::NotingEngine {
   size_t Count(const std::string& s) const { return std::count(calls.begin(), calls.end(), s); }
 };
 
-// Draws the left half red and the right half blue, to see stretching.
+// Draws the left half red and the right half blue, to see stretching; a
+// failing one paints its target green and then reports the failure.
 struct HalvesRenderer : RecordingRenderer {
+  bool fail = false;
   INT RenderFrame(DWORD now, HDC target) override {
-    RecordingRenderer::RenderFrame(now, target);
     ViewInfo v = GetView();
+    if (fail) {
+      RECT all{0, 0, v.screenWidth, v.screenHeight};
+      HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+      FillRect(target, &all, green);
+      DeleteObject(green);
+      return -1;
+    }
+    RecordingRenderer::RenderFrame(now, target);
     RECT left{0, 0, v.screenWidth / 2, v.screenHeight}, right{v.screenWidth / 2, 0, v.screenWidth, v.screenHeight};
     HBRUSH red = CreateSolidBrush(RGB(255, 0, 0)), blue = CreateSolidBrush(RGB(0, 0, 255));
     FillRect(target, &left, red);
@@ -105,11 +117,13 @@ std::string ReadAll(const std::string& gbkPath) {
 struct Host : ::testing::Test {
   enginetest::SeamCapture seams;
   SYSTEMTIME day{2031, 1, 0, 2, 10, 0, 0, 0};
-  bool halves = false;  // the renderer draws two halves
+  bool halves = false;   // the renderer draws two halves
+  bool drawing = false;  // the real renderer
   std::unique_ptr<Game> game;
   std::unique_ptr<HostPane> pane;
 
   void SetUp() override {
+    if (drawing) engine::GetSeams().renderer = [] { return std::unique_ptr<Renderer>(new DrawingRenderer()); };
     if (halves) {
       engine::GetSeams().renderer = [this] {
         auto r = std::make_unique<HalvesRenderer>();
@@ -280,6 +294,59 @@ TEST_F(HostHalves, StretchedPaneScalesFramesAndTheMouse) {
   EXPECT_EQ(PixelAt(Hwnd(), 795, 595), 0x0000FFu);
 }
 
+TEST_F(HostHalves, AFailedRenderKeepsThePreviousFrame) {
+  struct Case {
+    bool fixed, overlay;
+    EngineSystem::FrameBuffer finished;
+  } cases[] = {{true, false, EngineSystem::FrameBuffer::Device}, {false, true, EngineSystem::FrameBuffer::Overlay}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixed);
+    pane.reset();
+    game = std::make_unique<Game>();
+    Run(c.fixed);
+    auto& r = static_cast<HalvesRenderer&>(R());
+    game->SetShowFps(c.overlay);
+    RunFor(40);
+    ASSERT_EQ(game->GetFinishedFrame(), c.finished);
+    ASSERT_EQ(PixelAt(Hwnd(), 5, 400), 0xFF0000u);
+    r.fail = true;
+    RunFor(100);
+    EXPECT_EQ(game->GetFinishedFrame(), c.finished);
+    EXPECT_EQ(PixelAt(Hwnd(), 5, 400), 0xFF0000u);  // not the failed frame's green
+    EXPECT_EQ(PixelAt(Hwnd(), 635, 475), 0x0000FFu);
+  }
+}
+
+struct HostDrawing : Host {
+  HostDrawing() { drawing = true; }
+};
+
+void Still(Particle* p, void*) { p->life = 1000000; }
+INT Kept(Particle*, void*) { return 1; }
+
+TEST_F(HostDrawing, AnEmitterReleasesAtItsRateAfterIdleFrames) {
+  auto sprite = enginetest::Picture32(2, 2, std::vector<uint32_t>(4, 0xFFFFFFFF), IMAGE_ALPHA);
+  engine::GetSeams().pictures = [&](UINT id) -> const ImageInfo* { return id == 9 ? sprite.get() : nullptr; };
+  Run();
+  RunFor(10000);  // ten idle seconds: frames, and no timed action to move the clock
+  World& w = game->GetSceneWorld();
+  EXPECT_FALSE(w.HasPendingActions());
+  EXPECT_LE(GetTickCount() - w.GetNow(), 30u);
+  Entity* e = game->CreateParticleEntity(2, 100, 100, 9, 0, 0, 2, 2, 0, Still, Kept, 0);
+  ASSERT_NE(e, nullptr);
+  ParticleEntity(*e).SetEmission(20, 100, nullptr);
+  game->ShowEntity(e, TRUE);
+  ASSERT_NE(game->StartParticles(e, 0, 0, 0, FALSE), 0u);
+  RunFor(40);
+  EXPECT_LE(ParticleEntity(*e).Data()->liveCount, 1);  // not all twenty at once
+  RunFor(960);
+  const INT live = ParticleEntity(*e).Data()->liveCount;
+  EXPECT_GE(live, 6);
+  EXPECT_LE(live, 10);
+  game->CancelActions(e->GetId(), 3, 1);
+  RunFor(40);
+}
+
 TEST_F(Host, NothingIsDrawnWhileTheMainWindowIsHidden) {
   Run();
   HostPane main(0, 0, 50, 50);
@@ -297,11 +364,26 @@ TEST_F(Host, NothingIsDrawnWhileTheMainWindowIsHidden) {
 
 TEST_F(Host, ResizeFollowsThePaneAndZeroSizesAreSkipped) {
   Run();
+  R().calls.clear();
   SetWindowPos(Hwnd(), nullptr, 0, 0, 800, 600, SWP_NOMOVE | SWP_NOZORDER);
   RunUntilIdle();
   EXPECT_EQ(game->GetDeviceWidth(), 800);
   EXPECT_EQ(game->GetLogicalWidth(), 800);
   EXPECT_EQ(game->GetLogicalHeight(), 600);
+  // Without a fixed logical size the composition and overlay buffers are made
+  // again at the new size, and one frame is drawn into them at once.
+  ASSERT_GE(R().calls.size(), 2u);
+  EXPECT_EQ(R().calls[0], "InvalidateRect 0,0,800,600");
+  EXPECT_EQ(R().calls[1].rfind("RenderFrame ", 0), 0u);
+  for (auto which : {EngineSystem::FrameBuffer::Composition, EngineSystem::FrameBuffer::Overlay,
+                     EngineSystem::FrameBuffer::Device}) {
+    BITMAP bm{};
+    ASSERT_TRUE(GetObject(GetCurrentObject(game->GetBufferDC(which), OBJ_BITMAP), sizeof bm, &bm));
+    EXPECT_EQ(bm.bmWidth, 800);
+    EXPECT_EQ(bm.bmHeight, 600);
+  }
+  RunFor(40);
+  EXPECT_EQ(game->GetFinishedFrame(), EngineSystem::FrameBuffer::Composition);  // not stretched
   SendMessageA(Hwnd(), WM_SIZE, SIZE_MINIMIZED, 0);  // a minimised pane: 0 × 0
   EXPECT_EQ(game->GetDeviceWidth(), 800);
   EXPECT_EQ(game->Count("OnSize"), 1u);
@@ -481,15 +563,43 @@ TEST_F(Host, EdgeScrollAndMoveToPoint) {
   Control* c = w.ApplyControl(e->GetId(), 0);
   InputState s;
   s.hoveredControl = c->id;
-  s.mouseX = 640;  // the right edge of the view
-  s.mouseY = 200;
-  w.PostToQueue(86, NewMessageCopy(s));
-  game->PumpMessages();
-  POINT cursor;
-  GetCursorPos(&cursor);
-  EXPECT_EQ(cursor.x, 100 + 640 - 10);
-  EXPECT_EQ(cursor.y, 50 + 200);
-  EXPECT_EQ(R().calls.back(), "ScrollCamera 5,0");
+  // Within 10 pixels of an edge of the 640 x 480 view: the cursor is put back
+  // and the camera moves by the scroll step; the bottom edge puts it at H.
+  struct Edge {
+    INT x, y;
+    POINT cursor;  // in the view; (-1, -1): not moved
+    std::vector<std::string> scrolls;
+  } edges[] = {
+      {640, 200, {630, 200}, {"ScrollCamera 5,0"}},
+      {631, 200, {630, 200}, {"ScrollCamera 5,0"}},
+      {630, 200, {-1, -1}, {}},
+      {641, 200, {-1, -1}, {}},
+      {0, 200, {10, 200}, {"ScrollCamera -5,0"}},
+      {9, 200, {10, 200}, {"ScrollCamera -5,0"}},
+      {-1, 200, {-1, -1}, {}},
+      {300, 0, {300, 10}, {"ScrollCamera 0,-5"}},
+      {300, 9, {300, 10}, {"ScrollCamera 0,-5"}},
+      {300, 480, {300, 480}, {"ScrollCamera 0,5"}},
+      {300, 471, {300, 480}, {"ScrollCamera 0,5"}},
+      {300, 470, {-1, -1}, {}},
+      {3, 475, {3, 480}, {"ScrollCamera -5,0", "ScrollCamera 0,5"}},  // a corner: both
+      {320, 240, {-1, -1}, {}},
+  };
+  for (const Edge& edge : edges) {
+    SCOPED_TRACE(testing::Message() << edge.x << "," << edge.y);
+    SetCursorPos(7, 7);
+    R().calls.clear();
+    s.mouseX = edge.x;
+    s.mouseY = edge.y;
+    w.PostToQueue(86, NewMessageCopy(s));
+    game->PumpMessages();
+    POINT cursor;
+    GetCursorPos(&cursor);
+    const POINT want = edge.cursor.x < 0 ? POINT{7, 7} : POINT{100 + edge.cursor.x, 50 + edge.cursor.y};
+    EXPECT_EQ(cursor.x, want.x);
+    EXPECT_EQ(cursor.y, want.y);
+    EXPECT_EQ(R().calls, edge.scrolls);
+  }
 
   s.hoveredControl = 9999;  // no hovered control: no scrolling
   size_t n = R().calls.size();

@@ -21,6 +21,7 @@
 #include "platform/kernel/clock.h"
 #include "platform/kernel/path_map.h"
 #include "platform/user/msgbox.h"
+#include "platform/user/testing.h"
 #include "tests/engine/picture_files.h"
 #include "tests/platform/gdi/gdi_test_util.h"
 #include "tools/engine_host/engine_host.h"
@@ -363,12 +364,12 @@ std::string Hex(const std::string& s) {
   return out;
 }
 
-// A host pane that says when its timers are stopped.
+// A host pane that says when the fatal exit halts it.
 struct LoudPane : engine_host::HostPane {
   LoudPane() : HostPane(0, 0, 200, 150) {}
-  void StopTimers() override {
-    HostPane::StopTimers();
-    std::fprintf(stderr, "timers stopped\n");
+  void HaltForFatalExit() override {
+    HostPane::HaltForFatalExit();
+    std::fprintf(stderr, "pane halted\n");
   }
 };
 
@@ -413,7 +414,7 @@ TEST_F(EngineRegistryDeathTest, AMissingPictureEndsTheProgram) {
   const std::string name = "missing_" + std::to_string(getpid()) + ".png";
   const std::string path = folder.windows + name;
   EXPECT_EXIT(RunInEngine([&] { Register(name.c_str(), nullptr, TRUE); }), ::testing::ExitedWithCode(0),
-              "timers stopped\nbox owner main text " + BoxText(path) + "\n$");
+              "pane halted\nbox owner main text " + BoxText(path) + "\n$");
   EXPECT_TRUE(LogHas("资源载入错误:" + path + "未找到"));
   EXPECT_TRUE(LogHas("图片" + path + "加载失败!"));
 }
@@ -464,6 +465,66 @@ TEST_F(EngineRegistryDeathTest, ThreeTakenHashesEndTheProgram) {
               }),
               ::testing::ExitedWithCode(0), "box owner main text " + BoxText(line) + "\n$");
   EXPECT_TRUE(LogHas(line));
+}
+
+// The box's own modal loop dispatches every timer of the thread. A timer of
+// the test's (not the pane's) moves the manual clock inside that loop, so
+// that the pane's timers fall due again and again before it, then answers
+// the box with Escape. The counts are written as the process ends.
+namespace box_loop {
+constexpr UINT_PTR kGameTimer = 4242, kHelperTimer = 1;
+constexpr int kRounds = 20;
+int gameTicks = 0, updates = 0, rounds = 0;
+
+struct TickingGame : EngineSystem {
+  void OnTimer(UINT_PTR id) override { gameTicks += id == kGameTimer; }
+  void OnUpdate() override { ++updates; }
+};
+
+LRESULT CALLBACK HelperProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != WM_TIMER || wParam != kHelperTimer) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  if (++rounds < kRounds) {
+    platform::clock::Advance(10);  // the pane's timers are due again, and due first
+  } else {
+    KillTimer(hwnd, kHelperTimer);
+    platform::testing::KeyDown(VK_ESCAPE);
+    platform::testing::KeyUp(VK_ESCAPE);
+  }
+  return 0;
+}
+
+void Report() { std::fprintf(stderr, "game ticks %d frames %d rounds %d\n", gameTicks, updates, rounds); }
+}  // namespace box_loop
+
+TEST_F(EngineRegistryDeathTest, NoTimerOfThePaneReachesTheGameBehindTheFatalBox) {
+  using namespace box_loop;
+  // A fresh process: the real box needs the window layer whole.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string name = "gone_" + std::to_string(getpid()) + ".png";
+  EXPECT_EXIT(
+      {
+        platform::testing::SetMessageBoxHook(nullptr);
+        platform::clock::SetManual(100000);
+        engine_host::HostPane pane(0, 0, 200, 150);
+        TickingGame game;
+        pane.AttachEngine(&game);
+        pane.Start();
+        SetTimer(pane.Window(), kGameTimer, 10, nullptr);  // the game's own timer on its pane
+        platform::testing::RunFor(100);
+        if (gameTicks == 0 || updates == 0) std::fprintf(stderr, "the pane was not running\n");
+        gameTicks = updates = 0;
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = HelperProc;
+        wc.lpszClassName = "BoxLoopHelper";
+        RegisterClassA(&wc);
+        HWND helper = CreateWindowExA(0, "BoxLoopHelper", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        SetTimer(helper, kHelperTimer, 10, nullptr);
+        platform::clock::Advance(10);
+        std::atexit(Report);
+        Register(name.c_str(), nullptr, TRUE);
+        std::fprintf(stderr, "still running\n");
+      },
+      ::testing::ExitedWithCode(0), "game ticks 0 frames 0 rounds 20\n");
 }
 
 }  // namespace

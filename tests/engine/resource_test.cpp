@@ -58,7 +58,7 @@ TEST(EngineResources, OnlyTrackedBlocksAreFreed) {
   EXPECT_EQ(rm->FreeMemRes(a), 10u);
   EXPECT_EQ(rm->GetMemResTotal(), 0u);
 
-  std::string longDir(600, 'd');  // longer than the old 260-byte buffer
+  std::string longDir(600, 'd');  // longer than a Windows path buffer of 260 bytes
   rm->SetBaseDirectory((longDir + "\\").c_str());
   EXPECT_EQ(rm->GetBaseDirectory().size(), 601u);
   rm->SetBaseDirectory(GetExeDir().c_str());

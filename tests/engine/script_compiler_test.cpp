@@ -52,6 +52,11 @@ TEST_F(CompilerTest, StatementsCompileToExactText) {
       {"x = !a;", ""},
       {"变量 s = \"a;b\";", "       变量 s = \"a;b\";\r\n"},
       {"跳出;", Lines({"跳出"})},
+      // Characters whose second byte is '|', '}' or '{' are names, never operators or braces.
+      {"y = 億 + 1;", Lines({"传出 億,1", "运算 +", "传入 y"})},
+      {"y = 億 - 1;", Lines({"传出 億,1", "运算 -", "传入 y"})},
+      {"倉 = 亄(億);", Lines({"传出 億", "函数 亄", "传入 倉"})},
+      {"亄 = 1;", Lines({"传出 1", "传入 亄"})},
   };
   for (const Case& k : cases) {
     EXPECT_EQ(Body(k.source), k.compiled) << k.source;
@@ -65,9 +70,9 @@ TEST_F(CompilerTest, IfElseAndLoopMarkers) {
                    "传入 x", "}"}));
   EXPECT_EQ(Body("从 (i = 0; i < 3; i = i + 1) { f(i); }"),
             Lines({"传出 0", "传入 i", "%ForStart%", "传出 i,1", "运算 +", "传入 i", "%ForBeGin%", "传出 i,3", "运算 <",
-                   "传入 缓存0", "%ForIF% 缓存0", "传出 i", "函数 f", "}"}));
+                   "传入 缓存0", "%ForIF% 缓存0", "{", "传出 i", "函数 f", "}"}));
   EXPECT_EQ(Body("当 (n) { n = n - 1; }"),
-            Lines({"%WhileStart%", "传出 n", "传入 缓存0", "当 缓存0", "传出 n,1", "运算 -", "传入 n", "}"}));
+            Lines({"%WhileStart%", "传出 n", "传入 缓存0", "当 缓存0", "{", "传出 n,1", "运算 -", "传入 n", "}"}));
 }
 
 TEST_F(CompilerTest, HeadersAndCopiedStatementsKeepTheirText) {
@@ -84,6 +89,10 @@ TEST_F(CompilerTest, CutsFunctionsAndStripsComments) {
   EXPECT_EQ(two.GetText(), "脚本开始 b(); 脚本结束 ;");
   ScriptValue three = ScriptCompiler::CutScriptBlock(text, next, &next);
   EXPECT_EQ(three.GetType(), TypeDefault);
+  // The bytes of 脚本结束 run across the characters of this name; only a
+  // keyword that starts a character ends the function.
+  const std::string straddled = "脚本开始 a(); 变量 t = 敖疟窘崾鳣; 脚本结束;";
+  EXPECT_EQ(ScriptCompiler::CutScriptBlock(straddled, 0, &next).GetText(), straddled);
 
   EXPECT_EQ(ScriptCompiler::StripComments("a; // x\r\nb; \"//not\" c;\nd;"), "a; b; \"d;");
   // A final comment without a line feed removes the rest and ends.

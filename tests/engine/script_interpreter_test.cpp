@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,10 +15,12 @@
 #include <vector>
 
 #include "engine/core/engine_memory.h"
+#include "engine/core/engine_util.h"
 #include "engine/core/kinds.h"
 #include "engine/core/sound_player.h"
 #include "engine/script/resource_manager.h"
 #include "engine/script/script_interpreter.h"
+#include "platform/kernel/path_map.h"
 #include "tests/engine/frame_pictures.h"
 #include "tests/engine/scene_fixture.h"
 
@@ -78,7 +81,31 @@ struct Interpreter : SceneTest {
     ResourceManager* rm = ResourceManager::GetInstance();
     ASSERT_NE(rm->RegisterFile(SamplePath(file).c_str(), nullptr, ".script", TRUE, FALSE), 0u) << file;
   }
+  // Calls the built-in with exactly these parameters (a comma list) from a
+  // script that hands them on and then records what the call left.
+  UINT Call(const std::string& builtin, const std::string& args) {
+    const std::string forward = "转" + builtin;
+    if (!interpreter->FindFunction(forward)) {
+      EXPECT_EQ(interpreter->LoadScriptText(("脚本开始 " + forward + "(); 函数 " + builtin + "; 函数 记录; 脚本结束;").c_str()), 1);
+    }
+    return interpreter->StartScript(ScriptValue(forward), ScriptValue(args, TypeString));
+  }
+  // Calls a creating built-in and returns the new entity's id as text.
+  std::string Create(const std::string& builtin, const std::string& args) {
+    EXPECT_EQ(Call(builtin, args), ScriptDone) << builtin << " " << args;
+    return interpreter->records.empty() ? std::string() : interpreter->records.back();
+  }
+  // The report of a failed call of `builtin` through Call, as ReportCallError words it.
+  static std::string CallReport(const std::string& builtin, const char* end) {
+    return "<color=255>脚本<rgb=0,0,255;>转" + builtin + "<rgb=255,255,255>调用函数<rgb=0,255,0>" + builtin +
+           "<rgb=255,255,255>" + end;
+  }
+  size_t ActionCount() const { return world->GetActiveActionCount() + world->GetPendingActionCount(); }
 };
+
+constexpr const char* kMissing = "参数不足!";
+constexpr const char* kFailed = "失败!";
+constexpr const char* kIllegal = "失败,参数不合法!";
 
 TEST_F(Interpreter, SceneSampleBuildsMovesAndReadsBack) {
   Load("scene.zrs");
@@ -134,8 +161,11 @@ TEST_F(Interpreter, ParallelStartsWaitingChildAndDuplicates) {
 TEST_F(Interpreter, LoopsSample) {
   Load("loops.zrs");
   EXPECT_EQ(interpreter->StartScript(ScriptValue("计算"), ScriptValue("4")), ScriptDone);
-  EXPECT_EQ(interpreter->records, (std::vector<std::string>{"和,64,0,5", "二"}));
+  EXPECT_EQ(interpreter->StartScript(ScriptValue("嵌套"), ScriptValue("3")), ScriptDone);
+  EXPECT_EQ(interpreter->records, (std::vector<std::string>{"和,64,0,5", "二", "嵌套,6,3,2"}));
   EXPECT_EQ(interpreter->GetRunningScriptCount(), 0);
+  Pump();
+  EXPECT_TRUE(reports.empty()) << reports[0];
 }
 
 TEST_F(Interpreter, ReportsOfLoadAndRunFailures) {
@@ -212,8 +242,10 @@ TEST_F(Interpreter, RunawayScriptsStopInADefinedWay) {
 
 namespace {
 
-// Damaged sources (bytes changed, dropped, repeated) load or fail with a
-// report, and what loads runs to an end within the statement budget.
+// Damaged sources (bytes changed, dropped, repeated): a load that fails is
+// reported; what loads runs within the statement budget, a call that fails is
+// reported, and once every wait is over a run is left only when one failed.
+// Each sample gives all three outcomes: a failed load, a clean run, a failure.
 TEST_F(Interpreter, DamagedSamplesFailInADefinedWay) {
   std::mt19937 random(49);
   const char* punctuation = "(){};,=\"/-+*!<>%&| \r\n";
@@ -221,6 +253,7 @@ TEST_F(Interpreter, DamagedSamplesFailInADefinedWay) {
     std::ifstream in(std::string(MJ_SCRIPT_SAMPLES) + "/" + file, std::ios::binary);
     const std::string sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(sample.empty());
+    int failedLoads = 0, cleanRuns = 0, failedRuns = 0;
     for (int round = 0; round < 150; ++round) {
       std::string text = sample;
       for (int edits = 1 + static_cast<int>(random() % 4); edits > 0; --edits) {
@@ -232,20 +265,49 @@ TEST_F(Interpreter, DamagedSamplesFailInADefinedWay) {
         }
         if (text.empty()) text = ";";
       }
+      reports.clear();
       auto* it = RegisterEngineObject(*world, std::make_unique<RecordingInterpreter>());
+      it->EnablePlaneFunctions();
       it->EnableEntityFunctions();
       const INT loaded = it->LoadScriptText(text.c_str());
+      Pump();
+      if (loaded < 0) {
+        EXPECT_FALSE(reports.empty()) << text;
+        ++failedLoads;
+      }
+      bool failed = false;
       if (loaded > 0) {
         it->SetStatementLimit(5000);
-        for (const char* name : {"布置", "主程序", "后台", "前台", "计算"}) {
-          if (it->FindFunction(name)) it->StartScript(ScriptValue(name), ScriptValue("3,4"));
+        for (const char* name : {"布置", "主程序", "后台", "前台", "计算", "嵌套"}) {
+          if (!it->FindFunction(name)) continue;
+          const size_t before = reports.size();
+          const UINT status = it->StartScript(ScriptValue(name), ScriptValue("3,4"));
+          Pump();
+          EXPECT_TRUE(status == ScriptDone || status == ScriptWait || status == ScriptError) << status;
+          if (status == ScriptError) {
+            EXPECT_GT(reports.size(), before) << text;
+          }
+          failed = failed || status == ScriptError;
         }
+        // Every wait ends; the budget ends runs that would go on waiting.
+        for (int step = 0; step < 6000 && it->GetRunningScriptCount() > 0 &&
+                           world->GetActiveActionCount() + world->GetPendingActionCount() > 0;
+             ++step) {
+          Step(1u << 24);
+          Pump();
+        }
+        if (reports.empty()) {
+          EXPECT_EQ(it->GetRunningScriptCount(), 0) << text;
+        }
+        if (reports.empty() && !failed) ++cleanRuns;
+        if (failed) ++failedRuns;
       }
-      Step(200);
-      Pump();
       it->Destroy();
       Pump();
     }
+    EXPECT_GT(failedLoads, 0) << file;
+    EXPECT_GT(cleanRuns, 0) << file;
+    EXPECT_GT(failedRuns, 0) << file;
   }
 }
 
@@ -262,11 +324,12 @@ struct InterpreterPictures : Interpreter {
     Interpreter::TearDown();
   }
   // A picture of `frames` solid frames of w x h, registered by name and known to the renderer.
-  UINT AddNamedPicture(const char* name, WORD w, WORD h, const std::vector<uint32_t>& colours) {
+  UINT AddNamedPicture(const char* name, WORD w, WORD h, const std::vector<uint32_t>& colours,
+                       const std::vector<UINT>& delays = {}) {
     std::filesystem::create_directories(folder);
     const UINT id = enginetest::AddFramePicture(folder / (std::to_string(ids.size()) + ".png"), name, w, h, colours,
                                                 /*opaque=*/true);
-    AddPicture(id, w, h, colours);
+    AddPicture(id, w, h, colours, delays);
     ids.push_back(id);
     return id;
   }
@@ -356,6 +419,292 @@ TEST_F(InterpreterSound, PlaneCommandsAndEffects) {
             (std::vector<std::string>{
                 "<color=255>脚本<rgb=0,0,255;>t<rgb=255,255,255>调用函数<rgb=0,255,0>操作平面<rgb=255,255,255>参数不足!",
                 "<color=255>脚本<rgb=0,0,255;>u<rgb=255,255,255>调用函数<rgb=0,255,0>操作平面<rgb=255,255,255>失败,参数不合法!"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Every 操作实体 word changes the entity as its 读取实体 word reads it back;
+// several words in one call act left to right.
+TEST_F(Interpreter, EntityWordsChangeAndReadBack) {
+  const std::string p = Create("创建平面", "10,6");
+  struct Case {
+    const char* operate;
+    const char* read;
+    const char* answer;
+  } cases[] = {
+      {"坐标,20,30", "坐标", "20,30"},
+      {"位移,-5,4", "坐标", "15,34"},
+      {"宽高,12,8", "宽度,高度,左边,右边,上边,下边", "12,8,9,21,30,38"},
+      {"放缩,2,-2", "宽度,高度", "14,6"},
+      {"显示", "显示", "TRUE"},
+      {"隐藏", "显示", "FALSE"},
+      {"半透明,0.25", "半透明", "0.250000"},
+      {"图层,4", "图层", "4"},
+      {"图层升降,-1", "图层", "3"},
+      {"角度,30", "角度", "30.000000"},
+      {"旋转,15", "角度", "45.000000"},
+      {"绕点旋转,15,24,90", "坐标,角度", "25,24,135.000000"},
+      {"坐标,1,2,显示,图层,7", "坐标,显示,图层,类型", "1,2,TRUE,7,4096"},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(Call("操作实体", p + "," + k.operate), ScriptDone) << k.operate;
+    EXPECT_EQ(Call("读取实体", p + "," + k.read), ScriptDone) << k.read;
+    EXPECT_EQ(interpreter->records.back(), k.answer) << k.operate;
+  }
+  // 删除 ends the sequence: the words after it are not looked at.
+  EXPECT_EQ(Call("操作实体", p + ",删除,跳舞"), ScriptDone);
+  EXPECT_EQ(world->GetEntity(static_cast<UINT>(std::stoul(p))), nullptr);
+  Pump();
+  EXPECT_TRUE(reports.empty()) << reports[0];
+}
+
+TEST_F(Interpreter, EntityWordErrors) {
+  const std::string p = Create("创建平面", "4,4");
+  const std::string child = Create("创建平面", "2,2");
+  ASSERT_EQ(Call("绑定实体", p + "," + child), ScriptDone);
+  struct Case {
+    const char* builtin;
+    std::string args;
+    std::string report;
+  } cases[] = {
+      // The words before an unknown one have taken effect (checked below).
+      {"操作实体", p + ",坐标,5,6,跳舞", CallReport("操作实体", kIllegal)},
+      {"操作实体", p + ",坐标,5", CallReport("操作实体", kMissing)},
+      {"操作实体", p, CallReport("操作实体", kMissing)},
+      {"操作实体", "999999,显示", CallReport("操作实体", kFailed)},
+      {"读取实体", p + ",颜色", CallReport("读取实体", kIllegal)},
+      {"读取实体", p + ",儿子", CallReport("读取实体", kMissing)},
+      {"读取实体", p + ",儿子,1", CallReport("读取实体", kFailed)},
+      {"读取实体", "999999,坐标", CallReport("读取实体", kFailed)},
+      {"解除绑定", "0," + child, CallReport("解除绑定", kFailed)},
+      {"解除绑定", p, CallReport("解除绑定", kMissing)},
+  };
+  for (const Case& k : cases) {
+    reports.clear();
+    EXPECT_EQ(Call(k.builtin, k.args), ScriptError) << k.builtin << " " << k.args;
+    Pump();
+    EXPECT_EQ(reports, std::vector<std::string>{k.report}) << k.builtin << " " << k.args;
+  }
+  ASSERT_EQ(Call("读取实体", p + ",坐标,儿子,0"), ScriptDone);
+  EXPECT_EQ(interpreter->records.back(), "5,6," + child);
+}
+
+// 解除绑定 loosens every child it names and no other.
+TEST_F(Interpreter, UnbindLoosensTheNamedChildren) {
+  const std::string parent = Create("创建平面", "4,4");
+  std::vector<std::string> children;
+  for (int i = 0; i < 3; ++i) {
+    children.push_back(Create("创建平面", "2,2"));
+    ASSERT_EQ(Call("绑定实体", parent + "," + children.back()), ScriptDone);
+  }
+  EXPECT_EQ(Call("解除绑定", parent + "," + children[0] + "," + children[2]), ScriptDone);
+  Entity* root = world->GetEntity(static_cast<UINT>(std::stoul(parent)));
+  ASSERT_NE(root, nullptr);
+  for (size_t i = 0; i < children.size(); ++i) {
+    Entity* c = world->GetEntity(static_cast<UINT>(std::stoul(children[i])));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->GetParent(), i == 1 ? root : nullptr) << i;
+  }
+  ASSERT_NE(root->GetChild(0), nullptr);
+  EXPECT_EQ(std::to_string(root->GetChild(0)->GetId()), children[1]);
+  EXPECT_EQ(root->GetChild(1), nullptr);
+  // Moving the parent now moves only the child still bound.
+  ASSERT_EQ(Call("操作实体", parent + ",位移,5,0"), ScriptDone);
+  ASSERT_EQ(Call("读取实体", children[0] + ",坐标"), ScriptDone);
+  EXPECT_EQ(interpreter->records.back(), "-100000,-100000");
+  ASSERT_EQ(Call("读取实体", children[1] + ",坐标"), ScriptDone);
+  EXPECT_EQ(interpreter->records.back(), "-99995,-100000");
+}
+
+// 时间戳 writes the engine time and the text to the engine log.
+TEST_F(Interpreter, TimestampGoesToTheEngineLog) {
+  SYSTEMTIME day{2032, 5, 0, 6, 10, 0, 0, 0};  // this test's own log file
+  platform::clock::SetManual(100000, day);
+  const std::string log = platform::MapPath(EngineLogPath(day));
+  std::remove(log.c_str());
+  Step(250);
+  EXPECT_EQ(Call("时间戳", "到此一游"), ScriptDone);
+  EXPECT_EQ(Call("时间戳", ""), ScriptError);
+  std::ifstream in(log, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("100250:到此一游\r\n"), std::string::npos) << text;
+  std::remove(log.c_str());
+  Pump();
+  EXPECT_EQ(reports, std::vector<std::string>{CallReport("时间戳", kMissing)});
+}
+
+}  // namespace
+
+namespace {
+
+// 贴图 draws a frame of a named picture into a plane: at (0, 0) at the
+// plane's size with two parameters, centred on (x, y) with five, at w x h
+// with seven.
+TEST_F(InterpreterPictures, DrawPictureIntoAPlane) {
+  AddNamedPicture("砖", 2, 2, {0xFFFF0000, 0xFF00FF00});
+  const DWORD red = ColorToPixel(RGB(255, 0, 0), 0xFF00FF), green = ColorToPixel(RGB(0, 255, 0), 0xFF00FF);
+  const DWORD blue = ColorToPixel(RGB(0, 0, 255), 0xFF00FF);
+  const std::string fill = std::to_string(RGB(0, 0, 255));
+  struct Case {
+    std::string args;  // after the plane's id
+    std::vector<std::pair<POINT, DWORD>> pixels;
+  } cases[] = {
+      {"砖", {{{0, 0}, red}, {{2, 2}, red}, {{3, 3}, blue}}},
+      {"砖,1,6,6", {{{2, 2}, blue}, {{3, 3}, green}, {{5, 5}, green}}},
+      {"砖,1,3,3,2,2", {{{1, 1}, blue}, {{2, 2}, green}, {{3, 3}, green}, {{4, 4}, blue}}},
+  };
+  for (const Case& k : cases) {
+    const std::string plane = Create("创建平面", "6,6," + fill);
+    EXPECT_EQ(Call("贴图", plane + "," + k.args), ScriptDone) << k.args;
+    Entity* e = world->GetEntity(static_cast<UINT>(std::stoul(plane)));
+    ASSERT_NE(e, nullptr);
+    for (const auto& [at, colour] : k.pixels)
+      EXPECT_EQ(CanvasEntity(*e).GetPixel(at.x, at.y), colour) << k.args << " at " << at.x << "," << at.y;
+  }
+  const std::string picture = Create("创建图片", "砖");
+  const std::string plane = Create("创建平面", "2,2");
+  Pump();
+  ASSERT_TRUE(reports.empty()) << reports[0];
+  EXPECT_EQ(Call("贴图", picture + ",砖"), ScriptError);
+  EXPECT_EQ(Call("贴图", plane), ScriptError);
+  Pump();
+  EXPECT_EQ(reports, (std::vector<std::string>{CallReport("贴图", kFailed), CallReport("贴图", kMissing)}));
+}
+
+// 操作图片 跳帧, 载入 and 背景色 on a picture entity.
+TEST_F(InterpreterPictures, PictureFramesLoadsAndTint) {
+  AddNamedPicture("灯", 4, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF});
+  const UINT other = AddNamedPicture("牌", 6, 3, {0xFFFFFFFF, 0xFF000000});
+  const std::string p = Create("创建图片", "灯");
+  Entity* e = world->GetEntity(static_cast<UINT>(std::stoul(p)));
+  ASSERT_NE(e, nullptr);
+  PictureEntity picture(*e);
+  EXPECT_EQ(Call("操作图片", p + ",跳帧,2"), ScriptDone);
+  EXPECT_EQ(picture.GetFrame(), 2);
+  EXPECT_EQ(Call("操作图片", p + ",跳帧"), ScriptDone);  // to frame 1, not one on
+  EXPECT_EQ(picture.GetFrame(), 1);
+  EXPECT_EQ(Call("操作图片", p + ",背景色," + std::to_string(RGB(1, 2, 3))), ScriptDone);
+  EXPECT_EQ(picture.GetBackColor(), RGB(1, 2, 3));
+  EXPECT_EQ(Call("操作图片", p + ",载入,牌,1"), ScriptDone);
+  ASSERT_NE(picture.Data(), nullptr);
+  EXPECT_EQ(picture.Data()->pictureId, other);
+  EXPECT_EQ(picture.Data()->sourceY, 3);  // frame 1
+  EXPECT_EQ(picture.Data()->width, 6);
+  EXPECT_EQ(picture.Data()->height, 3);
+  EXPECT_EQ(Call("操作图片", p + ",载入,牌"), ScriptDone);
+  EXPECT_EQ(picture.Data()->sourceY, 0);
+  Pump();
+  ASSERT_TRUE(reports.empty()) << reports[0];
+
+  const std::string plane = Create("创建平面", "2,2");
+  EXPECT_EQ(Call("操作图片", p + ",载入"), ScriptError);
+  EXPECT_EQ(Call("操作图片", p + ",载入,没有这张"), ScriptError);
+  EXPECT_EQ(Call("操作图片", p + ",背景色"), ScriptError);
+  EXPECT_EQ(Call("操作图片", plane + ",跳帧"), ScriptError);
+  EXPECT_EQ(Call("操作图片", p), ScriptError);
+  Pump();
+  EXPECT_EQ(reports, (std::vector<std::string>{CallReport("操作图片", kMissing), CallReport("操作图片", kFailed),
+                                               CallReport("操作图片", kMissing), CallReport("操作图片", kFailed),
+                                               CallReport("操作图片", kMissing)}));
+  EXPECT_EQ(picture.Data()->pictureId, other);  // nothing changed
+}
+
+// 操作图片 播放 by frames, by time and by rounds, and without end when the
+// unit or its count is missing.
+TEST_F(InterpreterPictures, PlayByFramesTimeAndRounds) {
+  AddNamedPicture("灯", 4, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF}, {100, 100, 100});
+  struct Case {
+    const char* play;
+    int steps;  // of 100 ms
+    INT frame;  // -1: any
+    bool playing;
+  } cases[] = {
+      {"帧数,2", 1, 1, true},  {"帧数,2", 2, 2, false}, {"帧数,2", 5, 2, false},
+      {"时间,250", 2, -1, true}, {"时间,250", 4, -1, false},
+      {"轮数,1", 2, 1, true},  {"轮数,1", 4, 2, false},
+      {"", 12, -1, true},       {"帧数", 12, -1, true},     {"秒,1", 12, -1, true},
+  };
+  for (const Case& k : cases) {
+    const std::string p = Create("创建图片", "灯");
+    Entity* e = world->GetEntity(static_cast<UINT>(std::stoul(p)));
+    ASSERT_NE(e, nullptr);
+    const std::string args = p + ",播放" + (*k.play ? std::string(",") + k.play : std::string());
+    ASSERT_EQ(Call("操作图片", args), ScriptDone) << args;
+    EXPECT_EQ(PictureEntity(*e).GetFrame(), 0) << args;  // from the first frame
+    for (int i = 0; i < k.steps; ++i) Step(100);
+    if (k.frame >= 0) {
+      EXPECT_EQ(PictureEntity(*e).GetFrame(), k.frame) << args << " after " << k.steps;
+    }
+    EXPECT_EQ(ActionCount(), k.playing ? 1u : 0u) << args << " after " << k.steps;
+    // Deleting the picture ends whatever still plays.
+    ASSERT_EQ(Call("操作实体", p + ",删除"), ScriptDone);
+    Step(100);
+    ASSERT_EQ(ActionCount(), 0u) << args;
+  }
+  Pump();
+  EXPECT_TRUE(reports.empty()) << reports[0];
+}
+
+}  // namespace
+
+namespace {
+
+// A resource folder beside the test program, for 设置资源目录 to name.
+struct InterpreterResources : Interpreter {
+  ResourceManager* rm = ResourceManager::GetInstance();
+  const std::string sub = "script_res_" + std::to_string(getpid());
+  const std::filesystem::path folder = platform::MapPath(GetExeDir() + sub);
+  std::string savedBase;
+  void SetUp() override {
+    Interpreter::SetUp();
+    savedBase = rm->GetBaseDirectory();
+    std::filesystem::create_directories(folder);
+  }
+  void TearDown() override {
+    for (const char* name : {"lamp", "tile"})
+      if (UINT id = rm->FindImageId(name)) rm->RemoveResource(id);
+    rm->SetBaseDirectory(savedBase.c_str());
+    std::filesystem::remove_all(folder);
+    Interpreter::TearDown();
+  }
+  void Write(const char* name, const picfiles::Bytes& bytes) {
+    std::ofstream(folder / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+};
+
+// 设置资源目录 moves the resource folder under the program's; 动态加载 loads
+// pictures from it at once, named after their files, each only once.
+TEST_F(InterpreterResources, ResourceFolderAndLoadingOnDemand) {
+  Write("lamp.png", picfiles::RgbaPng(3, 2, 1));
+  Write("tile.png", picfiles::RgbaPng(2, 5, 2));
+  EXPECT_EQ(Call("设置资源目录", sub), ScriptDone);
+  EXPECT_EQ(rm->GetBaseDirectory(), GetExeDir() + sub + "\\");
+  ASSERT_EQ(rm->FindImageId("lamp"), 0u);
+  const size_t before = rm->GetResourceCount();
+  EXPECT_EQ(Call("动态加载", "lamp.png,tile.png"), ScriptDone);
+  const UINT lamp = rm->FindImageId("lamp"), tile = rm->FindImageId("tile");
+  ASSERT_NE(lamp, 0u);
+  ASSERT_NE(tile, 0u);
+  ASSERT_NE(rm->GetImage(lamp), nullptr);
+  EXPECT_NE(rm->GetImage(lamp)->pixels, nullptr);  // loaded, not only registered
+  EXPECT_EQ(rm->GetImage(lamp)->width, 3);
+  EXPECT_EQ(Call("动态加载", "lamp.png"), ScriptDone);
+  EXPECT_EQ(rm->FindImageId("lamp"), lamp);
+  EXPECT_EQ(rm->GetResourceCount(), before + 2);
+  const std::string p = Create("创建图片", "tile");
+  ASSERT_EQ(Call("读取实体", p + ",宽度,高度"), ScriptDone);
+  EXPECT_EQ(interpreter->records.back(), "2,5");
+  Pump();
+  ASSERT_TRUE(reports.empty()) << reports[0];
+
+  EXPECT_EQ(Call("设置资源目录", ""), ScriptError);
+  EXPECT_EQ(Call("动态加载", ""), ScriptError);
+  EXPECT_EQ(rm->GetBaseDirectory(), GetExeDir() + sub + "\\");
+  Pump();
+  EXPECT_EQ(reports, (std::vector<std::string>{CallReport("设置资源目录", kMissing), CallReport("动态加载", kMissing)}));
 }
 
 }  // namespace

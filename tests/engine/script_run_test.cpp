@@ -64,6 +64,11 @@ TEST(ScriptRun, StatementTable) {
       {"match without end", "变量 s = 1;匹配 s;标记 1;", {}, {}, {}, ScriptError, "匹配错误，没有正确的结束语."},
       {"match an unknown name", "匹配 s;匹配完毕;", {}, {}, {}, ScriptError, "匹配语句不能匹配空."},
       {"long keyword", "abcdefghijklmnopq;", {}, {}, {}, ScriptError, "脚本调用了一个无法识别的符号:cdefghijklmnopq!"},
+      // Skipped a character at a time: a second byte '{' never starts a block.
+      {"long GBK keyword", "亄亄亄亄亄亄亄亄;", {}, {}, {}, ScriptError, "脚本调用了一个无法识别的符号:亄亄亄亄亄亄亄!"},
+      // The bytes of 匹配完毕 run across these characters; the match ends at the real one.
+      {"match past a straddled end", "变量 s = 9;匹配 s;变量 t = 捌ヅ渫瓯稀;返回;标记 9;变量 hit = 1;返回;匹配完毕;", {},
+       {{"hit", "1"}}, {}, ScriptDone, ""},
       {"else without condition", "否则;{;};", {}, {}, {}, ScriptError, "Else语法错误，缺乏前置条件{;};"},
       {"close at depth 0", "};", {}, {}, {}, ScriptError, "右括号匹配错误!少了一个左括号,大哥!"},
       {"while test at depth 0", "变量 c = FALSE;当 c;};", {}, {{"c", "FALSE"}}, {}, ScriptError,
@@ -118,6 +123,74 @@ TEST(ScriptRun, LoopsAndBreak) {
     EXPECT_EQ(run.GetVariable("s").GetText(), k.sum) << k.source;
     EXPECT_EQ(run.GetDepth(), 0u) << k.source;
   }
+}
+
+// Compiles and runs the source: it ends cleanly with every block closed and
+// the locals holding these texts.
+void ExpectCleanRun(const std::string& label, const std::string& source,
+                    const std::map<std::string, std::string>& locals) {
+  ScriptRun run;
+  const Outcome o = RunText(run, Compiled(source));
+  EXPECT_EQ(o.status, ScriptDone) << label << ": " << o.error;
+  EXPECT_EQ(run.GetDepth(), 0u) << label;
+  for (const auto& [name, text] : locals) EXPECT_EQ(run.GetVariable(name).GetText(), text) << label << " " << name;
+}
+
+// Every loop kind inside every other, with a break and with a condition that
+// is false at the start at each depth: the run ends cleanly, with every block
+// closed, and the loops ran as often as they should.
+TEST(ScriptRun, NestedLoopsBreakAndSkipAtEveryDepth) {
+  struct Case {
+    const char* name;
+    const char* source;
+    std::map<std::string, std::string> locals;
+  } cases[] = {
+      {"while in while", "s = 0; i = 0; 当 (i < 3) { j = 0; 当 (j < 2) { s = s + 1; j = j + 1; } i = i + 1; }",
+       {{"s", "6"}, {"i", "3"}}},
+      {"for in for", "s = 0; 从 (i = 0; i < 3; i = i + 1) { 从 (j = 0; j < 4; j = j + 1) { s = s + 1; } }",
+       {{"s", "12"}, {"i", "3"}}},
+      {"for in while", "s = 0; i = 3; 当 (i) { 从 (j = 0; j < i; j = j + 1) { s = s + 1; } i = i - 1; }",
+       {{"s", "6"}, {"i", "0"}}},
+      {"while in for", "s = 0; 从 (i = 0; i < 2; i = i + 1) { j = 3; 当 (j) { s = s + 10; j = j - 1; } }",
+       {{"s", "60"}, {"i", "2"}}},
+      {"three deep", "s = 0; 从 (i = 0; i < 2; i = i + 1) { j = 0; 当 (j < 2) { 从 (k = 0; k < 2; k = k + 1) { s = s + 1; } j = j + 1; } }",
+       {{"s", "8"}}},
+      // Breaks leave only the loop they are in.
+      {"break inner while", "s = 0; 从 (i = 0; i < 3; i = i + 1) { 当 (1) { s = s + 1; 跳出; s = 100; } }",
+       {{"s", "3"}, {"i", "3"}}},
+      {"break inner for", "s = 0; i = 0; 当 (i < 3) { 从 (j = 0; j < 9; j = j + 1) { 如果 (j == 2) { 跳出; } s = s + 1; } i = i + 1; }",
+       {{"s", "6"}, {"i", "3"}}},
+      {"break outer before inner", "当 (1) { 跳出; 当 (0) { } } x = 1;", {{"x", "1"}}},
+      {"break outer after inner", "s = 0; 从 (i = 0; i < 9; i = i + 1) { 从 (j = 0; j < 2; j = j + 1) { s = s + 1; } 如果 (i == 2) { 跳出; } }",
+       {{"s", "6"}, {"i", "2"}}},
+      {"break middle of three", "s = 0; 从 (i = 0; i < 2; i = i + 1) { 当 (1) { 从 (k = 0; k < 2; k = k + 1) { s = s + 1; } 跳出; } s = s + 10; }",
+       {{"s", "24"}, {"i", "2"}}},
+      // Bodies skipped whole, loops inside them included.
+      {"skip inner", "s = 0; 从 (i = 0; i < 2; i = i + 1) { 当 (0) { 从 (k = 0; k < 2; k = k + 1) { } s = 100; } s = s + 1; }",
+       {{"s", "2"}}},
+      {"skip outer", "当 (0) { 从 (i = 0; i < 2; i = i + 1) { 当 (1) { 跳出; } } } 从 (i = 5; i < 0; i = i + 1) { 当 (0) { } } x = 1;",
+       {{"x", "1"}, {"i", "5"}}},
+      {"skip if holding loops", "如果 (0) { 当 (1) { } 从 (i = 0; i < 2; i = i + 1) { } } x = 1;", {{"x", "1"}}},
+      {"skip else holding loops", "如果 (1) { x = 1; } 否则 { 当 (1) { 跳出; } x = 2; } y = 1;", {{"x", "1"}, {"y", "1"}}},
+      {"loop in a branch", "如果 (1) { 当 (1) { 跳出; } x = 1; } 否则 { x = 2; }", {{"x", "1"}}},
+  };
+  for (const Case& k : cases) ExpectCleanRun(k.name, k.source, k.locals);
+}
+
+// GBK characters whose second byte is '|', '}' or '{' are names like any
+// other: in expressions, in skipped blocks and after a break.
+TEST(ScriptRun, GbkSecondBytesAreNeverSyntax) {
+  struct Case {
+    const char* source;
+    std::map<std::string, std::string> locals;
+  } cases[] = {
+      {"億 = 2; y = 億 + 1; z = 億 - 1;", {{"y", "3"}, {"z", "1"}}},
+      {"倉 = 0; 如果 (0) { 倉 = 1; } x = 2;", {{"倉", "0"}, {"x", "2"}}},
+      {"亄 = 0; 如果 (0) { 亄 = 1; } 否则 { x = 2; }", {{"亄", "0"}, {"x", "2"}}},
+      {"倉 = 0; 当 (1) { 跳出; 倉 = 1; 亄 = 1; } x = 1;", {{"倉", "0"}, {"x", "1"}}},
+      {"n = 2; 从 (亄 = 0; 亄 < n; 亄 = 亄 + 1) { 倉 = 亄; }", {{"倉", "1"}, {"亄", "2"}}},
+  };
+  for (const Case& k : cases) ExpectCleanRun(k.source, k.source, k.locals);
 }
 
 TEST(ScriptRun, ThirteenNestedBlocksFail) {

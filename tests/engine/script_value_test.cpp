@@ -113,6 +113,9 @@ TEST(ScriptValue, ArithmeticFollowsTheLeftOperand) {
       {"/", V("-2147483648", 10), V("-1", 10), "0", 10},
       {"/", V("1", 30), V("4", 10), "0.250000", 30},
       {"/", V("hello", 5), V("ell", 5), "ell", 5},
+      // 億 ends in the byte of '|': no whole character of it is one.
+      {"-", V("億", 5), V("|", 5), "億", 5},
+      {"-", V("a億", 5), V("億", 5), "億", 5},
   };
   for (const Case& k : cases) {
     ScriptValue r = k.op[0] == '+'   ? ScriptValue::Add(k.left, k.right)
@@ -157,6 +160,26 @@ TEST(ScriptValue, FindOutsideQuotes) {
   EXPECT_EQ(v.FindOutsideQuotes('a', 8), 8u);
   EXPECT_EQ(v.FindOutsideQuotes('a', 50), 8u);
   EXPECT_EQ(v.FindOutsideQuotes('"', 0), 1u);
+  // By character: the second bytes of 倉 ('}') and 億 ('|') are not found.
+  const ScriptValue gbk("倉億}|", TypeString);
+  EXPECT_EQ(gbk.FindOutsideQuotes('}', 0), 4u);
+  EXPECT_EQ(gbk.FindOutsideQuotes('|', 0), 5u);
+}
+
+// A lead byte pairs with a byte that may follow it; otherwise, and at the
+// end of the text, it stands alone.
+TEST(ScriptValue, GbkCharacterLengths) {
+  struct Case {
+    std::string text;
+    size_t at, length;
+  } cases[] = {
+      {"a", 0, 1},           {"倉", 0, 2},          {"\x81\x30\x81\x30", 2, 2},  // four-byte form, two halves
+      {"\x81;", 0, 1},       {"\x81\x7F", 0, 1},    {"\x81", 0, 1},
+      {"\xFF\x40", 0, 1},    {"\x80\x40", 0, 1},    {"ab", 2, 0},
+  };
+  for (const Case& k : cases) EXPECT_EQ(ScriptCharLength(k.text, k.at), k.length) << k.text << " " << k.at;
+  EXPECT_EQ(FindScriptText("捌ヅ渫瓯稀匹配完毕", "匹配完毕"), 10u);  // not at byte 1, where its bytes run across
+  EXPECT_EQ(FindScriptText("ab", "b", 2), std::string::npos);
 }
 
 // Every operation on every pair of types over texts made of number parts:

@@ -111,6 +111,24 @@ TEST_F(EngineText, MeasuresTagsAndOrdinaryText) {
   EXPECT_EQ(text_.MeasureText(0, 0, "<tar=30,40,0>a").cy, 40);
 }
 
+// Texts of the seat labels' worst names: values far past the int range.
+const char* const kHugeTags[] = {
+    "<pitch=2147483647>ab",
+    "<pitch=-99999999999>ab",
+    "<rowspace=2147483647;break;break>a",
+    "<rowspace=-2147483647;break>a",
+    "<leftmargin=-2147483647>a",
+    "<rightmargin=-2147483647>ab",
+    "<rightmargin=2147483647>ab",
+    "<size=99999999999>a",
+    "<size=-5>a",
+    "<bold=99999999999>a",
+    "<rgb=2147483647,2147483647,99999999999>a",
+    "<tar=2147483647,1,0>ab",
+    "<tar=-2147483647,2147483647,0;tar=-2147483647,1,0>ab",
+    "<pic=2147483647,2147483647,1,1,1,1,1>ab",
+};
+
 TEST_F(EngineText, TagsAndTheirClosingForms) {
   struct Case {
     const char* text;
@@ -135,6 +153,21 @@ TEST_F(EngineText, TagsAndTheirClosingForms) {
       {"<color=255><rgb=1,2,3></color>", 20, 400, 0, 0, 0, 0, 0, 0, 255, "宋体"},
       {"<size=30;bold;color=9>", 30, 700, 0, 0, 0, 0, 0, 0, 9, "宋体"},
       {"<size=30;nonsense;bold>", 30, 400, 0, 0, 0, 0, 0, 0, 0x00FF00, "宋体"},  // ends at the unknown one
+      // Huge values are clamped as they are read.
+      {kHugeTags[0], 20, 400, 0, 0, 0, 10000000, 0, 0, 0x00FF00, "宋体"},
+      {kHugeTags[1], 20, 400, 0, 0, 0, -10000000, 0, 0, 0x00FF00, "宋体"},
+      {kHugeTags[2], 20, 400, 0, 0, 10000000, 0, 0, 0, 0x00FF00, "宋体"},
+      {kHugeTags[3], 20, 400, 0, 0, -10000000, 0, 0, 0, 0x00FF00, "宋体"},
+      {kHugeTags[4], 20, 400, 0, 0, 0, 0, -10000000, 0, 0x00FF00, "宋体"},
+      {kHugeTags[5], 20, 400, 0, 0, 0, 0, 0, -10000000, 0x00FF00, "宋体"},
+      {kHugeTags[6], 20, 400, 0, 0, 0, 0, 0, 0, 0x00FF00, "宋体"},  // nothing fits: the style goes back
+      {kHugeTags[7], 300, 400, 0, 0, 0, 0, 0, 0, 0x00FF00, "宋体"},
+      {kHugeTags[8], 0, 400, 0, 0, 0, 0, 0, 0, 0x00FF00, "宋体"},
+      {kHugeTags[9], 20, 1000, 0, 0, 0, 0, 0, 0, 0x00FF00, "宋体"},
+      {kHugeTags[10], 20, 400, 0, 0, 0, 0, 0, 0, 0x7FFEFEFF, "宋体"},  // each number within the int range
+      {kHugeTags[11], 20, 400, 0, 0, 0, 0, 0, 0, 0x00FF00, "宋体"},
+      {kHugeTags[12], 20, 400, 0, 0, 0, 0, 0, 0, 0x00FF00, "宋体"},
+      {kHugeTags[13], 20, 400, 0, 0, 0, 0, 0, 0, 0x00FF00, "宋体"},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -194,6 +227,50 @@ TEST_F(EngineText, EveryWriteStaysInsideTheCanvas) {
   Draw(up, "<rowspace=-40;rightmargin=195>a");
   EXPECT_EQ(text_.MeasureText(0, 0, "<rowspace=-40;rightmargin=9999995>a").cx, 0);
   EXPECT_EQ(text_.GetStyle().rowSpace, 0);
+}
+
+TEST_F(EngineText, ALineStartingRightOfTheMarginWrapsOnce) {
+  // From x 75 of a 100-wide area, right margin 10: the character goes to the
+  // next line, at the left margin, one pixel down (the empty line's height).
+  Canvas c(100, 60);
+  Draw(c, "<rightmargin=10>中", 75, 0);
+  EXPECT_NE(c.At(0, 1), 0u);
+  EXPECT_NE(c.At(19, 20), 0u);
+  EXPECT_TRUE(c.RowClear(0));
+  EXPECT_TRUE(c.RowClear(21));
+  // From the left margin it does not fit either: nothing, and no endless wrap.
+  SetUp();
+  Canvas d(100, 60);
+  Draw(d, "<rightmargin=90;rowspace=-20>中", 0, 0);
+  for (DWORD p : d.pixels) ASSERT_EQ(p, 0u);
+}
+
+// Tag values come from players' names on the seat labels: huge ones are cut
+// where they are read (the table of closing forms has their values), so no
+// sum of the layout overflows (UBSan watches).
+TEST_F(EngineText, HugeTagValuesKeepTheLayoutInRange) {
+  for (const char* text : kHugeTags) {
+    SCOPED_TRACE(text);
+    SetUp();
+    const SIZE m = text_.MeasureText(0, 0, text);
+    EXPECT_LT(m.cx, 1 << 29);
+    EXPECT_LT(m.cy, 1 << 29);
+    SetUp();
+    Canvas seat(200, 50);
+    Draw(seat, text, 0, 25);
+  }
+  // The probe's name: a box as wide as an int is a line of its own, then ab.
+  SetUp();
+  EXPECT_EQ(text_.MeasureText(0, 0, "<tar=2147483647,1,0>ab").cy, 21);
+  // Many boxes in one text: the running x stops short of the int range.
+  std::string many;
+  for (int i = 0; i < 400; ++i) many += "<tar=-2147483647,1,0>";
+  SetUp();
+  EXPECT_GT(text_.MeasureText(0, 0, (many + "a").c_str()).cy, 0);
+  std::string lines;
+  for (int i = 0; i < 400; ++i) lines += "<rowspace=2147483647;tar=1,2147483647,0;break>";
+  SetUp();
+  EXPECT_LT(text_.MeasureText(0, 0, (lines + "a").c_str()).cy, 1 << 29);
 }
 
 TEST_F(EngineText, LongFaceNamesAreCut) {

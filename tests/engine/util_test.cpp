@@ -3,14 +3,17 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "engine/core/engine_log.h"
 #include "engine/core/engine_system.h"
 #include "engine/core/engine_util.h"
+#include "engine/script/resource_manager.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/path_map.h"
 
@@ -174,6 +177,7 @@ TEST(EngineGeometry, HalfDiagonalAndBounds) {
   EXPECT_EQ(HalfDiagonal(21, 21), 16);
   EXPECT_EQ(HalfDiagonal(1, 1), 1);
   EXPECT_EQ(HalfDiagonal(0, 21), 0);
+  EXPECT_EQ(HalfDiagonal(0x7FFFFFFF, 0x7FFFFFFF), 1518500250);  // (w + 1) / 2 without overflow
   EntityGeometry g;
   g.x = 100, g.y = 50, g.width = 21, g.height = 10;
   RECT r = GeometryBounds(g);
@@ -218,6 +222,85 @@ TEST(EngineGeometry, RotationsAndSegments) {
       EXPECT_NEAR(y, 5, 1e-9);
     }
   }
+}
+
+// ---- memory --------------------------------------------------------------------------
+
+TEST(EngineMemory, GrowArrayKeepsTheElementsAndZeroesTheRest) {
+  struct Case {
+    UINT count, extra, grown;
+  } cases[] = {{4, 0, 8}, {4, 3, 7}, {0, 0, 1}, {0, 5, 5}, {1, 0, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.count << "+" << c.extra);
+    auto* old = static_cast<int*>(std::malloc(sizeof(int) * (c.count ? c.count : 1)));
+    for (UINT i = 0; i < c.count; ++i) old[i] = static_cast<int>(i) + 1;
+    UINT count = c.count;
+    auto* grown = static_cast<int*>(GrowArray(c.count ? old : nullptr, sizeof(int), &count, c.extra));
+    if (!c.count) std::free(old);
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(count, c.grown);
+    for (UINT i = 0; i < count; ++i) EXPECT_EQ(grown[i], i < c.count ? static_cast<int>(i) + 1 : 0) << i;
+    std::free(grown);
+  }
+  // A size past what memory can be: null, and the old block and count stay.
+  UINT count = 0x80000000u;
+  void* kept = std::malloc(8);
+  EXPECT_EQ(GrowArray(kept, 8, &count, 0), nullptr);
+  EXPECT_EQ(count, 0x80000000u);
+  EXPECT_EQ(GrowArray(kept, size_t{1} << 40, &count, 1), nullptr);
+  std::free(kept);
+  EXPECT_EQ(GrowArray(nullptr, 4, nullptr, 1), nullptr);
+}
+
+TEST(EngineMemory, GrowMemResTracksTheNewBlockAndFreesTheOld) {
+  ResourceManager* rm = ResourceManager::GetInstance();
+  const size_t blocks = rm->GetMemResCount(), bytes = rm->GetMemResTotal();
+  UINT count = 3;
+  auto* first = static_cast<short*>(rm->NewMemRes(sizeof(short) * count));
+  for (short i = 0; i < 3; ++i) first[i] = static_cast<short>(10 + i);
+  auto* grown = static_cast<short*>(GrowMemRes(first, sizeof(short), &count, 2));
+  ASSERT_NE(grown, nullptr);
+  EXPECT_EQ(count, 5u);
+  EXPECT_EQ(std::vector<short>(grown, grown + 5), (std::vector<short>{10, 11, 12, 0, 0}));
+  EXPECT_EQ(rm->GetMemResCount(), blocks + 1);  // the old block went
+  EXPECT_EQ(rm->GetMemResTotal(), bytes + 10);
+  EXPECT_EQ(rm->FreeMemRes(first), 0u);  // no longer tracked
+  EXPECT_EQ(rm->FreeMemRes(grown), 10u);
+}
+
+TEST(EngineMemory, BlockPoolChainsZeroedBlocksWithTheirFreeSize) {
+  BlockPool pool;
+  ASSERT_TRUE(pool.Init(24, 4));  // (24 + 8) x 4
+  EXPECT_EQ(pool.GetInitialBlockSize(), 128u);
+  EXPECT_EQ(pool.GetDefaultBlockSize(), 128u);
+  EXPECT_EQ(pool.GetBlockCount(), 1u);
+  auto check = [](const BlockPool::Block* b, UINT size) {
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->size, size);
+    EXPECT_EQ(b->data, reinterpret_cast<const BYTE*>(b + 1));  // right after the header
+    UINT head[2];
+    std::memcpy(head, b->data, sizeof head);
+    EXPECT_EQ(head[0], size - 8);
+    EXPECT_EQ(head[1], 0u);
+    for (UINT i = 8; i < size; ++i) ASSERT_EQ(b->data[i], 0) << i;
+  };
+  check(pool.GetFirstBlock(), 128);
+  BlockPool::Block* other = pool.MakeBlock(40);
+  check(other, 40);
+  EXPECT_EQ(other->next, nullptr);
+  BlockPool::Block* plain = pool.MakeBlock();
+  check(plain, 128);
+  check(pool.MakeBlock(3), 8);  // room for the free size and its 0 at least
+  EXPECT_EQ(pool.GetBlockCount(), 4u);
+  // Every block is reached from the first: freeing the first frees them all (ASan).
+  EXPECT_EQ(pool.GetFirstBlock()->next, other);
+  EXPECT_EQ(other->next, plain);
+  pool.Free();
+  EXPECT_EQ(pool.GetFirstBlock(), nullptr);
+  EXPECT_EQ(pool.GetBlockCount(), 0u);
+  EXPECT_FALSE(pool.Init(0xFFFFFFF7u, 2));  // the default size would not fit
+  EXPECT_TRUE(pool.Init(1, 1));
+  EXPECT_EQ(pool.GetDefaultBlockSize(), 9u);
 }
 
 }  // namespace

@@ -237,7 +237,33 @@ TEST_F(Widgets, WidgetOperationsWithoutAnEntityDoNothing) {
   b->SetStateImage(2);
   b->UpdateHover();
   EXPECT_EQ(b->GetEntity(), nullptr);
-  EXPECT_FALSE(b->Create("no such picture", 1, 0, 0) && b->GetEntity()->GetWidth() > 0);
+  // No picture of that name: nothing is made.
+  const size_t entities = W().GetEntityCount();
+  EXPECT_FALSE(b->Create("no such picture", 1, 0, 0));
+  EXPECT_EQ(b->GetEntity(), nullptr);
+  EXPECT_EQ(W().GetEntityCount(), entities);
+}
+
+TEST_F(Widgets, APictureEntityOfAGivenFrameStepsOnFromIt) {
+  const UINT id = AddPicture("帧", 8, 4, {0xFF101010, 0xFF202020, 0xFF303030});
+  const PictureRef r = engine->GetPictureFrameRect(id, 1);
+  Entity* e = engine->CreatePictureEntityEx(3, 50, 60, id, r.sourceX, r.sourceY, 0, 0, 1, 0, kNoTint);
+  ASSERT_NE(e, nullptr);
+  EXPECT_FALSE(e->IsVisible());
+  EXPECT_EQ(e->GetWidth(), 8);  // sizes below 1: the picture's width and frame height
+  EXPECT_EQ(e->GetHeight(), 4);
+  PictureEntity picture(*e);
+  EXPECT_EQ(picture.GetFrame(), 1);
+  EXPECT_EQ(picture.Data()->sourceY, 4);
+  picture.NextFrame();
+  EXPECT_EQ(picture.GetFrame(), 2);
+  EXPECT_EQ(picture.Data()->sourceY, 8);
+  // The frame is taken modulo the frame count; the plain form starts at 0.
+  EXPECT_EQ(PictureEntity(*engine->CreatePictureEntityEx(3, 0, 0, id, 0, 0, 8, 4, 4, 0, kNoTint)).GetFrame(), 1);
+  EXPECT_EQ(PictureEntity(*engine->CreatePictureEntity(3, 0, 0, id, 0, 8, 8, 4, 0, kNoTint)).GetFrame(), 0);
+  // A button's picture entity starts at frame 0.
+  Button* b = MakeButton(100, 100);
+  EXPECT_EQ(Frame(b), 0);
 }
 
 TEST_F(Widgets, MovingAButtonUnderOrAwayFromTheMouseRetestsTheHover) {
@@ -616,9 +642,15 @@ TEST_F(Widgets, EndGamePostsQuitToTheMainWindow) {
 }
 
 TEST_F(Widgets, StatisticsAndSettingsBoxesShowTheirCounts) {
+  // Tracked memory counts its blocks, not their bytes.
+  ResourceManager* rm = ResourceManager::GetInstance();
+  void* blocks[] = {rm->NewMemRes(1000), rm->NewMemRes(24)};
+  const std::string memory = " 系统内存：<color=255>" + std::to_string(rm->GetMemResCount()) + "<color=16777215;break>";
   engine->OnConsoleCommand("/showsystem");
+  for (void* b : blocks) rm->FreeMemRes(b);
   ASSERT_EQ(engine->boxes.size(), 1u);
   const std::string& stats = engine->boxes[0];
+  EXPECT_NE(stats.find(memory), std::string::npos) << stats;
   EXPECT_EQ(stats.rfind("<rightmargin=20;leftmargin=20> 实体：<color=255>", 0), 0u);
   EXPECT_NE(stats.find(" 运行脚本：<color=255>0<color=16777215;break>"), std::string::npos);
   engine->OnConsoleCommand("/showgameset");
@@ -679,6 +711,11 @@ TEST_F(Widgets, OkPostsItsMessageAndTakesTheBoxWithItsButtons) {
   Entity* ok = box->GetChild(0);
   EXPECT_EQ(ok->GetX(), box->GetX());
   EXPECT_EQ(ok->GetY(), box->GetBottom() - 20);
+  // The entity is one line taller than its canvas (the text fitted, and two
+  // lines for the button).
+  const CanvasData* canvas = CanvasEntity(*box).Data();
+  EXPECT_EQ(box->GetWidth(), canvas->width);
+  EXPECT_EQ(box->GetHeight(), canvas->height + 20);
   EXPECT_DOUBLE_EQ(box->GetAlpha(), 1.0);
   Do("move " + std::to_string(ok->GetX()) + "," + std::to_string(ok->GetY()));
   Do("ldown");

@@ -1,3 +1,11 @@
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "engine/core/engine_log.h"
+#include "platform/kernel/path_map.h"
 #include "tests/engine/fixtures.h"
 
 namespace {
@@ -83,6 +91,40 @@ TEST_F(WorldMessages, FrameGateOpensOncePerIntervalAlsoAcrossTheTickWrap) {
   EXPECT_TRUE(world->IsFrameDue());
   EXPECT_FALSE(world->IsFrameDue());
   EXPECT_EQ(World().GetFrameInterval(), 40u);
+  // Every look at the gate moves the World's time, due or not: frames and
+  // emitters read it even when no timed action runs.
+  platform::clock::Advance(7);
+  EXPECT_FALSE(world->IsFrameDue());
+  EXPECT_EQ(world->GetNow(), GetTickCount());
+}
+
+TEST_F(WorldMessages, ActionAndEventIdsAboveTwoBillionAreWarnedAndCounted) {
+  // A day of this process's own: the log is named by it.
+  SYSTEMTIME day{static_cast<WORD>(2100 + getpid() % 7000), 5, 0, 6, 10, 0, 0, 0};
+  platform::clock::SetManual(100000, day);
+  const std::string log = platform::MapPath(EngineLogPath(day));
+  std::remove(log.c_str());
+  auto lines = [&](const std::string& text) {
+    std::ifstream f(log, std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    size_t n = 0;
+    for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
+    return n;
+  };
+  world->SetActionCountersForTesting(1999999999u, 1999999998u);
+  EXPECT_EQ(world->NewApplyId(), 2000000000u);
+  EXPECT_EQ(world->NewEvent(), 1999999999u);
+  EXPECT_EQ(world->NewEvent(), 2000000000u);
+  EXPECT_EQ(lines("数量超过2亿"), 0u);
+  EXPECT_EQ(world->NewApplyId(), 2000000001u);
+  EXPECT_EQ(world->NewApplyId(), 2000000002u);
+  EXPECT_EQ(world->NewEvent(), 2000000001u);
+  EXPECT_EQ(lines("Apply数量超过2亿，警戒!"), 2u);  // one line per id handed out
+  EXPECT_EQ(lines("Event数量超过2亿，警戒!"), 1u);
+  // The entity and control counters have no warning.
+  for (int i = 0; i < 3; ++i) world->NewEntityId(), world->NewControlId();
+  EXPECT_EQ(lines("数量超过2亿"), 3u);
+  std::remove(log.c_str());
 }
 
 TEST_F(WorldRegistry, FirstIdsAreOne) {

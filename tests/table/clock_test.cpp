@@ -247,6 +247,20 @@ TEST_F(ClockTest, StartingPointsAtTheChairOnTurn) {
   EXPECT_EQ(table.refreshes, seat == 3 ? 1 : 0);
 }
 
+// A turn chair the seat map does not know: a log line, and the hand stays
+// where it pointed while the clock still counts.
+TEST_F(ClockTest, ATurnChairOfNoSeatIsLoggedAndTheHandStays) {
+  RestAt(4);
+  app.info.GetOptionRecord()[13] = 7;
+  ASSERT_LT(table.ChairToSeat(app.info.GetTurnChair()), 0);
+  table.StartTurnClock();
+  EXPECT_EQ(table.QX_GetPointTo(), 4);
+  EXPECT_EQ(table.Clock().nFrame, 4);
+  EXPECT_EQ(table.Clock().bEnabled, 1);
+  const std::string log = EngineLog();
+  EXPECT_NE(log.find("计时钟错误:座位7无效"), std::string::npos) << log;
+}
+
 TEST_F(ClockTest, APendingOperationRefreshesTheTilesOnlyWhenItChanges) {
   table.refreshes = 0;
   table.SetPendingOperation(PendingOp::OP_CHI);

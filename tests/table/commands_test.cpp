@@ -93,7 +93,6 @@ class CommandTable : public MahjongVariantTable {
     Rec("Wave " + std::to_string(id) + "/" + std::to_string(flags));
     MahjongVariantTable::PlayWaveResource(id, flags);
   }
-  void ShowTip(UINT_PTR text) override { Rec(std::string("ShowTip ") + reinterpret_cast<const char*>(text)); }
 };
 
 class CommandTest : public TableHarness {
@@ -396,10 +395,18 @@ TEST_F(CommandTest, TheSystemBarsToolButtons) {
   ASSERT_NE(trustee, nullptr);
   EXPECT_TRUE(trustee->IsVisible());
   const int x = trustee->GetX(), y = trustee->GetY();
+  Entity* tip = table.GetTipPlane();
+  ASSERT_NE(tip, nullptr);
   table.calls.clear();
   Move(x, y);
+  EXPECT_FALSE(tip->IsVisible()) << "not before the hover delay";
   Time(800);
-  EXPECT_EQ(std::count(table.calls.begin(), table.calls.end(), "ShowTip 托管"), 1);
+  EXPECT_TRUE(tip->IsVisible()) << "the tip shows where the mouse rests";
+  EXPECT_EQ(tip->GetX(), x);
+  Move(x + 200, y - 200);
+  Time(300);
+  EXPECT_FALSE(tip->IsVisible()) << "and goes when it leaves the button";
+  Move(x, y);
 
   Click(x, y);
   EXPECT_EQ(table.GetTrusteeState(), 3);

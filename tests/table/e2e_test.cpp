@@ -5,7 +5,9 @@
 // logs the client's concealed tiles before every notification it sends, so the
 // client's hand is compared with the server's after each one; the stored
 // result and the hands laid open at the end are compared with the server's
-// end-of-hand lines.
+// end-of-hand lines. Beside them, a short scripted hand on the manual clock
+// checks what the player sees: the system bar's tip, the seat areas' margin
+// and the settlement panel after a time-out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +23,11 @@
 
 #include "client/protocol/game_protocol.h"
 #include "client/ui/comm_thread.h"
+#include "engine/core/control.h"
+#include "engine/core/entity.h"
+#include "engine/core/widgets.h"
+#include "engine/core/world.h"
+#include "platform/user/testing.h"
 #include "net/vek_socket.h"
 #include "tests/table/table_harness.h"
 #include "tools/game_server/process.h"
@@ -191,21 +198,17 @@ struct Taken {
   std::string hand;
 };
 
-class TableEndToEnd : public TableHarness {
+// Server messages take the client's own road: the socket's worker, the
+// communication thread, the main frame.
+class ClientRoad : public TableHarness {
  protected:
   void SetUp() override {
     TableHarness::SetUp();
     ASSERT_TRUE(HaveAssets()) << "the asset tree is missing: the client would end at its first picture";
     UseAssets();
-    WriteIni(std::string(kClassicSkin) + "[AI]\nbn_Robot=1\n");
-    KeepRealClock();
-    app.quickCatch = TRUE;  // the client's own default: it draws at once when nobody may claim
-    // Server messages take the client's own road: the socket's worker, the
-    // communication thread, the main frame.
     app.commThreadClass = RUNTIME_CLASS(CGameCommThread);
     ASSERT_TRUE(app.StartCommThread());
     app.connection.SetNotifyThread(app.GetCommThread()->m_nThreadID);
-    onServerMessage = [this](int id, bool taken) { Follow(id, taken); };
   }
   void TearDown() override {
     onServerMessage = nullptr;
@@ -213,6 +216,24 @@ class TableEndToEnd : public TableHarness {
     app.StopCommThread();
     DropServerMessages();
     TableHarness::TearDown();
+  }
+  // Messages still queued for the frame or the thread are freed unread.
+  void DropServerMessages() {
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, WM_VEK_MESSAGE, WM_VEK_MESSAGE, PM_REMOVE))
+      FreeRelayedPacket(msg.wParam, msg.lParam);
+  }
+};
+
+class TableEndToEnd : public ClientRoad {
+ protected:
+  void SetUp() override {
+    ClientRoad::SetUp();
+    if (HasFatalFailure()) return;
+    WriteIni(std::string(kClassicSkin) + "[AI]\nbn_Robot=1\n");
+    KeepRealClock();
+    app.quickCatch = TRUE;  // the client's own default: it draws at once when nobody may claim
+    onServerMessage = [this](int id, bool taken) { Follow(id, taken); };
   }
 
   ::testing::AssertionResult StartServer(bool echo) {
@@ -264,13 +285,6 @@ class TableEndToEnd : public TableHarness {
     pending_.requestsAfter = app.connection.requests;
     pending_.hand = watched_ ? watched_->OwnHand() : "";
     taken_.push_back(pending_);
-  }
-
-  // Messages still queued for the frame or the thread are freed unread.
-  void DropServerMessages() {
-    MSG msg;
-    while (::PeekMessageA(&msg, nullptr, WM_VEK_MESSAGE, WM_VEK_MESSAGE, PM_REMOVE))
-      FreeRelayedPacket(msg.wParam, msg.lParam);
   }
 
   bool Took(int id) const {
@@ -450,6 +464,141 @@ TEST_F(TableEndToEnd, AClientComingBackMidHandRestoresTheTableAndPlaysOn) {
   ExpectNoRefusal();
   ExpectHandsFollowTheServer(1);
   ExpectTheServersResult();
+}
+
+// ---- a short scripted hand on the manual clock ------------------------------------------
+
+// The real client at chair 0 against a scripted server: the player presses
+// start, rests the mouse on the system bar, lets his clock run out once (the
+// client discards for him) and the server ends the hand. What he sees is read
+// from the engine's scene and the pane's pixels.
+class ScriptedHand : public ClientRoad {
+ protected:
+  void SetUp() override {
+    ClientRoad::SetUp();
+    if (HasFatalFailure()) return;
+    WriteIni(kClassicSkin);
+    onServerMessage = [this](int, bool taken) { taken_ += taken ? 1 : 0; };
+  }
+  // Waits (in real time: the messages come over the socket) until the main
+  // frame has taken `target` server messages in all.
+  bool TakeServerMessages(int target) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (taken_ < target && std::chrono::steady_clock::now() < deadline) {
+      platform::testing::RunUntilIdle();
+      if (taken_ < target) ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+    return taken_ >= target;
+  }
+  // Manual time in steps of 100 ms until `done`, at most `ms`.
+  bool TimeUntil(const std::function<bool()>& done, DWORD ms) {
+    for (DWORD t = 0; t < ms && !done(); t += 100) Time(100);
+    return done();
+  }
+  // The top edge of a sprite in world pixels.
+  static int Top(const Entity* e) { return e->GetY() - e->GetHeight() / 2; }
+  static int Bottom(const Entity* e) { return e->GetY() - e->GetHeight() / 2 + e->GetHeight(); }
+  MahjongVariantTable table;
+  int taken_ = 0;
+};
+
+// Chair 0 is banker and on turn with 14 tiles; its clock has 5 seconds.
+const char kShortHand[] =
+    "expect GAME_CHECK_VERSION len=0\n"
+    "reply MJ_RESULT_OK record=version\n"
+    "expect GAME_ENTER len=208 reply=1\n"
+    "reply GAME_ENTER_OK\n"
+    "expect GAME_START len=32 i0=1001 i3=0 reply=0\n"
+    "send GAME_STARTED record=start banker=0 turn=0 state=0x101 turnseconds=5 handcounts=14,13,13,13 "
+    "hand=0,1,2,3,4,5,42,51,80,89,76,77,36,110\n"
+    // The clock ran out: the client discards for the player.
+    "expect MJ_DISCARD len=108 reply=1 i0=1001 i25=1 !timeout=20000\n"
+    "reply MJ_RESULT_OK\n"
+    "send GAME_RESULT record=result flags=2\n"
+    "expect close\n";
+
+TEST_F(ScriptedHand, TipMarginAndThePanelAfterATimeOut) {
+  ASSERT_TRUE(Serve(kShortHand));
+  ASSERT_TRUE(StartTable(&table));
+  World& world = table.GetSceneWorld();
+
+  // Start, pressed on the pane.
+  Control* start = world.GetControl(table.GetStartButtonId());
+  ASSERT_TRUE(start && start->entity && start->entity->IsVisible());
+  ClickAt(start->entity->GetLayer(), start->entity->GetX(), start->entity->GetY());
+  ASSERT_TRUE(TakeServerMessages(1)) << ServerDump();  // GAME_STARTED
+  ASSERT_TRUE(table.IsHandRunning());
+  ASSERT_TRUE(TimeUntil([&] { return table.Clock().bEnabled != 0; }, 15000)) << "the opening never ended";
+
+  // The margin: the top seat's tiles start 44 pixels down (the 40-pixel
+  // system bar and 4), the own hand ends above the system bar, every seat's
+  // label lies inside the world.
+  BUTTONFRAME* bar = table.GetSystemBar();
+  ASSERT_NE(bar, nullptr);
+  Entity* barPlane = bar->GetEntity();
+  ASSERT_TRUE(barPlane->IsVisible());
+  ASSERT_EQ(bar->GetHeight(), 40);
+  int topTiles = 0, ownTiles = 0;
+  for (const TileRecord& r : table.Places().hands[1])
+    if (Entity* e = r.bUsed ? table.RecordSprite(r) : nullptr) {
+      EXPECT_EQ(Top(e), 44);
+      ++topTiles;
+    }
+  for (const TileRecord& r : table.Places().hands[3])
+    if (Entity* e = r.bUsed ? table.RecordSprite(r) : nullptr) {
+      EXPECT_LE(Bottom(e), Top(barPlane)) << "the system bar covers the own tile " << r.nFace;
+      ++ownTiles;
+    }
+  EXPECT_EQ(topTiles, 13);
+  EXPECT_EQ(ownTiles, 14);
+  for (int seat = 0; seat < 4; ++seat) {
+    Entity* label = table.GetEntity(table.GetSeatLabelId(seat));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->GetX() > 0 && label->GetX() < table.GetWorldWidth() && label->GetY() > 0 &&
+                label->GetY() < table.GetWorldHeight())
+        << "seat " << seat << "'s label at " << label->GetX() << "," << label->GetY();
+  }
+
+  // The tip: the mouse rests on the trustee button of the system bar.
+  Control* trustee = world.GetControl(table.GetToolButtonId(3));
+  ASSERT_TRUE(trustee && trustee->entity && trustee->entity->IsVisible());
+  Entity* tip = table.GetTipPlane();
+  ASSERT_NE(tip, nullptr);
+  const int layer = tip->GetLayer(), x = trustee->entity->GetX(), y = trustee->entity->GetY();
+  const int tipY = y - tip->GetHeight() / 2;
+  const uint32_t before = WorldPixel(layer, x + tip->GetWidth() / 4, tipY);
+  MouseAt(trustee->entity->GetLayer(), x, y);
+  Time(800);
+  EXPECT_TRUE(tip->IsVisible());
+  EXPECT_EQ(tip->GetX(), x);
+  EXPECT_EQ(tip->GetY(), tipY);
+  EXPECT_NE(WorldPixel(layer, x + tip->GetWidth() / 4, tipY), before) << "the tip's board on the pane";
+  MouseAt(layer, table.GetWorldWidth() / 2, table.GetWorldHeight() / 2);
+  Time(300);
+  EXPECT_FALSE(tip->IsVisible());
+
+  // A point of the table cloth that the settlement panel will cover, near its
+  // top-left corner.
+  Entity* panel = table.GetSettlementPanel();
+  ASSERT_NE(panel, nullptr);
+  const int cx = table.GetWorldWidth() / 2, cy = table.GetWorldHeight() / 2;
+  const POINT corner{cx - 250, cy - 170};
+  const uint32_t cloth = WorldPixel(panel->GetLayer(), corner.x, corner.y);
+
+  // The clock runs out once: the client discards for the player, who is one
+  // step nearer trustee play but still plays himself.
+  ASSERT_TRUE(TimeUntil([&] { return table.GetTrusteeState() == 1; }, 8000)) << ServerDump();
+  EXPECT_FALSE(table.IsTrusteeMarkShown());
+
+  // The result: the settlement panel, and no start pressed by itself.
+  ASSERT_TRUE(TakeServerMessages(2)) << ServerDump();  // GAME_RESULT
+  Frames(2);
+  EXPECT_TRUE(panel->IsVisible());
+  EXPECT_EQ(panel->GetX(), cx);
+  EXPECT_NE(WorldPixel(panel->GetLayer(), corner.x, corner.y), cloth) << "the panel's picture on the pane";
+  app.connection.Disconnect();
+  ASSERT_TRUE(Server().WaitFinished(5000)) << ServerDump();
+  EXPECT_FALSE(Server().Failed()) << "a second start or another request reached the server\n" << ServerDump();
 }
 
 }  // namespace

@@ -465,20 +465,20 @@ TEST_F(BarLayout, APlayerShowsAndHidesBothBarsWithTheirButtons) {
 namespace table_harness {
 namespace {
 
-// The bars of BarTable with the real slides, a tip plane, a spare tile
-// sprite and the arrow; the seat steps the messages reach are recorded.
+// The bars of BarTable with the real slides and the table's own overlays
+// (the tip plane among them), a spare tile sprite and the arrow; the seat
+// steps the messages reach are recorded.
 class EffectTable : public BarTable {
  public:
-  UINT tip = 0, spare = 0;
+  UINT spare = 0;
   POINT markPos{300, 300};
   void CreateOverlays() override {
-    tip = CreatePlane(4, -100, -100, 120, 60, 0xFF00FF, 0)->GetId();
+    MahjongTableGame::CreateOverlays();
     spare = CreatePlane(2, 200, 200, 40, 60, 0x336699, 0)->GetId();
     const PictureRef arrow = GetPictureFrameRect(m_commonPictures[PIC_BAR_ARROW], 0);
     m_nBarArrow =
         CreatePictureEntity(4, -100, -100, arrow.pictureId, 0, 0, arrow.width, arrow.height, 0, 0xFF00FF)->GetId();
   }
-  Entity* TipPlane() override { return GetSceneWorld().GetEntity(tip); }
   Entity* GetSpareTileSprite() override { return GetSceneWorld().GetEntity(spare); }
   void ShowSystemBar() override { MahjongTableGame::ShowSystemBar(); }
   void HideSystemBar() override { MahjongTableGame::HideSystemBar(); }
@@ -508,16 +508,6 @@ class TableEffects : public TableHarness {
     return StartIdle(&table);
   }
   Entity* Bar() { return table.GetSystemBar()->GetEntity(); }
-  // A world point of layer `layer` as the client point of the pane's mouse messages.
-  void Mouse(int layer, int wx, int wy) {
-    RECT r{wx, wy, wx + 1, wy + 1};
-    table.GetRenderer()->WorldRectToScreen(layer, r);
-    const int lw = table.GetLogicalWidth(), dw = table.GetDeviceWidth();
-    const int lh = table.GetLogicalHeight(), dh = table.GetDeviceHeight();
-    const POINT p{lw ? r.left * dw / lw : r.left, lh ? r.top * dh / lh : r.top};
-    platform::testing::InjectInput(Pane()->GetSafeHwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
-    Frames(2);
-  }
   EffectTable table;
 };
 
@@ -576,13 +566,13 @@ TEST_F(TableEffects, TheSmallScreensSystemBarSlidesOnEnterAndLeave) {
   EXPECT_EQ(arrow->GetX(), second / 2);
   EXPECT_EQ(arrow->GetY(), Bar()->GetY());
 
-  Mouse(Bar()->GetLayer(), tucked + width / 2 - 3, Bar()->GetY());
+  MouseAt(Bar()->GetLayer(), tucked + width / 2 - 3, Bar()->GetY());
   Frames(40);
   EXPECT_EQ(Bar()->GetX(), width / 2) << "out whole";
   EXPECT_EQ(table.IsSystemBarHidden(), 1);
   EXPECT_FALSE(arrow->IsVisible());
 
-  Mouse(Bar()->GetLayer(), width + 200, Bar()->GetY() - 200);
+  MouseAt(Bar()->GetLayer(), width + 200, Bar()->GetY() - 200);
   Frames(40);
   EXPECT_EQ(Bar()->GetX(), tucked) << "tucked away";
   EXPECT_EQ(table.IsSystemBarHidden(), 0);
@@ -593,14 +583,23 @@ TEST_F(TableEffects, TheSmallScreensSystemBarSlidesOnEnterAndLeave) {
   EXPECT_EQ(Bar()->GetX(), tucked);
 }
 
+// The table's own tip plane: the board picture and the text drawn into it
+// where the mouse is, on the pane once faded in.
 TEST_F(TableEffects, ATipShowsTheTextAndHides) {
   ASSERT_TRUE(Start(false));
-  Entity* tip = table.TipPlane();
+  Entity* tip = table.GetTipPlane();
+  ASSERT_NE(tip, nullptr);
+  MouseAt(tip->GetLayer(), 500, 400);
+  const int centreY = 400 - tip->GetHeight() / 2;
+  const uint32_t cloth = WorldPixel(tip->GetLayer(), 500, centreY);
   static const char kText[] = "换肤";
   EXPECT_EQ(table.OnGameMessage(EngineMessage{210051, reinterpret_cast<UINT_PTR>(kText), 0}), 0);
   EXPECT_TRUE(tip->IsVisible());
+  EXPECT_EQ(tip->GetX(), 500);
+  EXPECT_EQ(tip->GetY(), centreY);
   Frames(20);
   EXPECT_NEAR(tip->GetAlpha(), 0.8, 1e-9) << "faded in";
+  EXPECT_NE(WorldPixel(tip->GetLayer(), 500, centreY), cloth) << "the board covers the table";
   EXPECT_EQ(table.OnGameMessage(EngineMessage{210052, 0, 0}), 0);
   EXPECT_FALSE(tip->IsVisible());
 }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -411,6 +412,169 @@ TEST_F(NoticesInThePane, NoticesWriteTheirChatLines) {
   real.MahjongTableGame::OnGameNotice(notice, sizeof notice);
   EXPECT_EQ(ChatLines().size(), 3u);
 }
+
+// ---- the running table's own moves in its pane ----------------------------------------
+
+// The running class in its pane at an idle table, chair 0 local, no jokers;
+// the moves' requests answered by the script given.
+class OwnMovesInThePane : public ClassicTableHarness {
+ protected:
+  ::testing::AssertionResult Start(const std::string& moves) {
+    ::testing::AssertionResult served = Serve(Script("enter_idle_image.txt") + moves);
+    if (!served) return served;
+    int* options = app.info.GetOptionRecord();
+    options[18] = 15;  // discard time
+    options[39] = 8;   // claim time
+    options[34] = options[35] = -1;
+    return StartTable(&table);
+  }
+  // The local hand laid out: a drawn tile (-1: none) and the standing tiles
+  // from record 1, every sprite bound; the wall in use.
+  void Hand(int drawn, std::initializer_list<int> standing) {
+    table.ResetTable();
+    TileRecord* h = table.Places().hands[3];
+    const auto put = [](TileRecord& r, int tile) {
+      r.nFace = tile;
+      r.bUsed = r.bStand = 1;
+    };
+    if (drawn >= 0) put(h[0], drawn);
+    int i = 1;
+    for (int tile : standing) put(h[i++], tile);
+    table.LayoutSeat(3);
+    Frames(1);
+  }
+  bool Offered(int button) {
+    Control* c = table.GetOperateButton(button);
+    return table.IsOperateButtonClickable(button) && c && c->entity && c->entity->IsVisible();
+  }
+  MahjongVariantTable table;
+};
+
+// Filler tiles that make no meld with anything else in these hands.
+#define FILLERS 45, 57, 69, 81, 93, 110, 121
+
+// A move of the local player whose new tile offers the next step, and the
+// server's echo of that move: with an echoing server the offer stays as with
+// one that does not, and the echo still runs the clock.
+struct EchoCase {
+  const char* name;
+  bool echo;
+};
+
+class EchoedOwnMoves : public OwnMovesInThePane, public ::testing::WithParamInterface<EchoCase> {};
+
+TEST_P(EchoedOwnMoves, AConcealedKongsReplacementStillOffersTheWin) {
+  const bool echo = GetParam().echo;
+  ASSERT_TRUE(Start("expect MJ_CONCEALED_KONG len=64 reply=1 i4=0 i5=4 i6=13 i7=22 i8=31\n"
+                    "reply MJ_RESULT_OK i0=0,30,40,8\n" +
+                    std::string(echo ? "send MJ_CONCEALED_KONG_MADE i0=1001,7,3,0,0,4,13,22,31 i11=40 size=64\n"
+                                     : "") +
+                    "wait 50\n"));
+  Hand(31, {4, 13, 22, FILLERS, 46, 58, 70});
+  table.SetClockDirection(6);
+  ASSERT_EQ(table.DoConcealedKong(4), 1);
+  ASSERT_TRUE(Offered(OperateButton::HU)) << "the replacement 30 completes the hand";
+  table.Clock().nSecondsLeft = 2;
+  if (echo) {
+    ASSERT_TRUE(PumpUntil(1)) << ServerDump();
+  }
+  EXPECT_TRUE(Offered(OperateButton::HU));
+  EXPECT_EQ(table.Places().hands[3][0].nFace, 30);
+  int kongs = 0;
+  for (const TileRecord& r : table.Places().hands[3]) kongs += r.bUsed && r.nMeld == TileMeld::MELD_KONG;
+  EXPECT_EQ(kongs, 4) << "placed once";
+  EXPECT_EQ(table.Clock().nSecondsLeft, echo ? 5 : 2) << "the echo's three seconds";
+}
+
+TEST_P(EchoedOwnMoves, AFlowersReplacementStillOffersTheWin) {
+  const bool echo = GetParam().echo;
+  ASSERT_TRUE(Start("expect MJ_FLOWER_REPLACE len=44 reply=1 i4=140\nreply MJ_RESULT_OK i0=0,30,40,8\n" +
+                    std::string(echo ? "send MJ_FLOWER_REPLACED i3=0 i4=140 i5=30 i6=40\n" : "") + "wait 50\n"));
+  Hand(140, {4, 13, 22, FILLERS, 46, 58, 70});
+  table.SetClockDirection(6);
+  ASSERT_EQ(table.DoReplaceFlower(0), 1);
+  ASSERT_TRUE(Offered(OperateButton::HU));
+  table.Clock().nSecondsLeft = 2;
+  if (echo) {
+    ASSERT_TRUE(PumpUntil(1)) << ServerDump();
+  }
+  EXPECT_TRUE(Offered(OperateButton::HU));
+  EXPECT_EQ(table.CountFlowers(3), 1) << "laid out once";
+  EXPECT_EQ(table.Places().hands[3][0].nFace, 30);
+  EXPECT_EQ(table.Clock().nSecondsLeft, echo ? 15 : 2) << "the echo sets the discard time";
+  EXPECT_EQ(table.QX_GetPointTo(), 6);
+}
+
+// A peng on view 0's discard from the claim the bar offered; four copies of
+// another tile then offer a kong, and the echo leaves that offer.
+TEST_P(EchoedOwnMoves, APengsKongOfferStays) {
+  const bool echo = GetParam().echo;
+  ASSERT_TRUE(Start("expect MJ_PENG_CALL len=64 reply=0\n"
+                    "expect MJ_PENG len=64 reply=1 i4=1 i5=23 i6=5 i7=14\nreply MJ_RESULT_OK\n" +
+                    std::string(echo ? "send MJ_PENG_MADE i0=1001,7,3,0,1,23,5,14,-1 size=64\n" : "") +
+                    "wait 50\n"));
+  Hand(-1, {4, 13, 22, 31, 5, 14, FILLERS});
+  const int discard[32] = {0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 23};
+  table.OnTileDiscarded(discard, sizeof discard);
+  ASSERT_TRUE(Offered(OperateButton::PENG));
+  table.OnCmdPeng();
+  ASSERT_TRUE(Offered(OperateButton::KONG)) << "4, 13, 22 and 31 still stand";
+  if (echo) {
+    ASSERT_TRUE(PumpUntil(1)) << ServerDump();
+  }
+  EXPECT_TRUE(Offered(OperateButton::KONG));
+  int pung = 0;
+  for (const TileRecord& r : table.Places().hands[3]) pung += r.bUsed && r.nMeld == TileMeld::MELD_PENG;
+  EXPECT_EQ(pung, 3) << "placed once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, EchoedOwnMoves,
+                         ::testing::Values(EchoCase{"Quiet", false}, EchoCase{"Echoing", true}),
+                         [](const ::testing::TestParamInfo<EchoCase>& info) { return std::string(info.param.name); });
+
+// The wall ran out: the kong stands, but no tile comes into the drawn place
+// and nothing is offered on one.
+TEST_F(OwnMovesInThePane, AKongWithoutAReplacementLeavesTheDrawnPlaceEmpty) {
+  ASSERT_TRUE(Start("expect MJ_CONCEALED_KONG len=64 reply=1 i4=0 i5=4\nreply MJ_RESULT_OK i0=0,-1,-1,8\n"));
+  Hand(31, {4, 13, 22, FILLERS, 46, 58, 70});
+  table.SetClockDirection(6);
+  ASSERT_EQ(table.DoConcealedKong(4), 1);
+  Frames(2);
+  const TileRecord& drawn = table.Places().hands[3][0];
+  EXPECT_EQ(drawn.bUsed, 0);
+  EXPECT_EQ(drawn.nObject, 0) << "no sprite for the place";
+  EXPECT_FALSE(Offered(OperateButton::HU));
+  EXPECT_FALSE(Offered(OperateButton::KONG));
+  int standing = 0;
+  for (const TileRecord& r : table.Places().hands[3]) standing += r.bUsed && r.bStand;
+  EXPECT_EQ(standing, 10);
+}
+
+// The discarded tile's own sprite goes at once; the spare sprite shows it
+// large on its place until the shown place takes it.
+TEST_F(OwnMovesInThePane, ADiscardHidesTheDiscardedPlacesSprite) {
+  ASSERT_TRUE(Start("expect MJ_DISCARD len=108 reply=1 i26=45\nreply MJ_RESULT_OK\n"));
+  Hand(31, {4, 13, 22, FILLERS, 46, 58, 70});
+  table.SetClockDirection(6);
+  const TileRecord& place = table.Places().hands[3][4];
+  ASSERT_EQ(place.nFace, 45);
+  Entity* own = table.RecordSprite(place);
+  ASSERT_NE(own, nullptr);
+  ASSERT_TRUE(own->IsVisible());
+  const POINT at{own->GetX(), own->GetY()};
+  ASSERT_EQ(table.DoDiscard(4), 1);
+  EXPECT_FALSE(own->IsVisible());
+  Entity* spare = table.GetSpareTile();
+  ASSERT_NE(spare, nullptr);
+  EXPECT_TRUE(spare->IsVisible());
+  EXPECT_EQ(spare->GetX(), at.x);
+  EXPECT_EQ(spare->GetY(), at.y);
+  Frames(2);  // 210055: the shown place takes the tile
+  EXPECT_FALSE(spare->IsVisible());
+  EXPECT_EQ(table.Places().shown[3].nFace, 45);
+}
+
+#undef FILLERS
 
 }  // namespace
 }  // namespace table_harness

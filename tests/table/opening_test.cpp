@@ -325,14 +325,8 @@ INSTANTIATE_TEST_SUITE_P(Throws, DiceShutdown, ::testing::Values(0, 1, 2));
 namespace table_harness {
 namespace {
 
-class ScriptedStart : public TableHarness {
+class ScriptedStart : public ClassicTableHarness {
  protected:
-  void SetUp() override {
-    TableHarness::SetUp();
-    if (!HaveAssets()) GTEST_SKIP() << "the asset tree is not built";
-    UseAssets();
-    WriteIni(kClassicSkin);
-  }
   int FrameAt(const TileRecord* record) {
     BoundSprite s;
     if (!SpriteOf(record, &s)) return -2;

@@ -3,6 +3,7 @@
 // 确定, trustee mode, the drag, the ready icons and the reset's gates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -187,8 +188,6 @@ class ResultTable : public table_test::RecordingTable {
   void HideOperateBar(int v) override { Rec("HideOperateBar", v); }
   void ClearSelectionMarks() override { Rec("ClearSelectionMarks"); }
   void ShowBars(int v) override { Rec("ShowBars", v); }
-  void HideInfoPanel() override { Rec("HideInfoPanel"); }
-  void HideClockFace() override { Rec("HideClockFace"); }
   INT OnOtherControl(UINT id, UINT_PTR p, UINT t) override { return MahjongVariantTable::OnOtherControl(id, p, t); }
   void SetHandRunningFlag(int v) { m_bHandRunning = v; }
 
@@ -227,8 +226,10 @@ class SettlementPanel : public table_harness::TableHarness {
     TableHarness::TearDown();
   }
   // The table started in its pane, then the server's notifications: `before`
-  // (`extra` messages) and the result with the body tokens `result`.
-  ::testing::AssertionResult Start(const std::string& before, const std::string& result, int extra = 0) {
+  // (`extra` messages) and the result with the body tokens `result`; the
+  // trustee mark shown first when `trusteeMark`.
+  ::testing::AssertionResult Start(const std::string& before, const std::string& result, int extra = 0,
+                                   bool trusteeMark = false) {
     if (!HaveAssets()) return ::testing::AssertionFailure() << "no asset tree";
     UseAssets();
     WriteIni(table_harness::kClassicSkin);
@@ -236,7 +237,17 @@ class SettlementPanel : public table_harness::TableHarness {
     if (!started) return started;
     auto served = Serve(std::string(kIdleEnter) + before + "send GAME_RESULT record=result " + result + "\nwait 50\n");
     if (!served) return served;
+    if (trusteeMark) ShowTrusteeMark(true);
     return PumpUntil(1 + extra) ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << ServerDump();
+  }
+  void ShowTrusteeMark(bool shown) { table.ShowEntity(table.GetTrusteeMark(), shown ? TRUE : FALSE); }
+  // The centre's information panel and the clock's face, as a hand shows them.
+  void ShowCentre() {
+    table.ShowEntity(table.GetEntity(table.GetInfoPanelId()), TRUE);
+    table.ShowEntity(table.GetClockRoot(), TRUE);
+  }
+  bool CentreShown() {
+    return table.GetEntity(table.GetInfoPanelId())->IsVisible() || table.GetClockRoot()->IsVisible();
   }
   Entity* ButtonEntity() {
     Control* button = table.GetSettlementButton();
@@ -304,11 +315,13 @@ TEST_F(SettlementPanel, ConfirmHidesThePanelAndResets) {
   if (!HaveAssets()) GTEST_SKIP() << "the asset tree was not built";
   ASSERT_TRUE(Start("", kDiscardWin));
   app.m_pMainWnd = &frame;
+  ShowCentre();
   table.calls.clear();
   table.PostMessage(210062, 0, 0, 0);
   Frames(1);
   EXPECT_FALSE(table.GetSettlementPanel()->IsVisible());
   EXPECT_FALSE(ButtonEntity()->IsVisible());
+  EXPECT_FALSE(CentreShown()) << "the last hand's stake and clock go with the panel";
   EXPECT_TRUE(table.Has("ResetTable"));
   EXPECT_TRUE(table.Has("ShowStartButton"));
   EXPECT_FALSE(table.Has("OnCmdStart"));
@@ -358,7 +371,7 @@ TEST_F(SettlementPanel, TrusteeModeSkipsThePanelAndStartsAgain) {
   if (!HaveAssets()) GTEST_SKIP() << "the asset tree was not built";
   table.SetTrustee(3);
   app.m_pMainWnd = &frame;
-  ASSERT_TRUE(Start("", kDiscardWin));
+  ASSERT_TRUE(Start("", kDiscardWin, 0, true));
   EXPECT_FALSE(table.GetSettlementPanel()->IsVisible());
   std::vector<std::string> top;
   for (const std::string& call : table.From("PlayNamedSound"))
@@ -367,6 +380,30 @@ TEST_F(SettlementPanel, TrusteeModeSkipsThePanelAndStartsAgain) {
       top.push_back(call);
   EXPECT_EQ(top, (std::vector<std::string>{"PlayNamedSound 1 hu1", "ResetTable", "ShowBars 0", "ShowStartButton",
                                            "OnCmdStart"}));
+}
+
+// One or two expiries count towards trustee play, but until the third shows
+// the mark the player still plays himself: he sees the panel.
+TEST_F(SettlementPanel, ExpiriesShortOfTrusteePlayStillShowThePanel) {
+  if (!HaveAssets()) GTEST_SKIP() << "the asset tree was not built";
+  table.SetTrustee(1);
+  app.m_pMainWnd = &frame;
+  ASSERT_TRUE(Start("", kDiscardWin));
+  for (int expiries : {1, 2}) {
+    SCOPED_TRACE(expiries);
+    if (expiries == 2) {
+      table.SetTrustee(2);
+      table.ShowEntity(table.GetSettlementPanel(), FALSE);
+      table.calls.clear();
+      table.OnGameResult(app.info.GetResultRecord(), sizeof(GameResultRecord));
+    }
+    EXPECT_TRUE(table.GetSettlementPanel()->IsVisible());
+    EXPECT_TRUE(ButtonEntity()->IsVisible());
+    const std::vector<std::string> result = table.From("HideOperateBar");
+    ASSERT_FALSE(result.empty());
+    EXPECT_EQ(std::count(result.begin(), result.end(), "ResetTable"), 0);
+    EXPECT_FALSE(table.Has("OnCmdStart"));
+  }
 }
 
 TEST_F(SettlementPanel, TheDragMovesPanelAndButtonUnlessAnActionRuns) {
@@ -411,47 +448,56 @@ TEST_F(SettlementPanel, ReadyIconsIgnoreChairsOutsideTheSeats) {
 }
 
 // The reset waits for the main window, a stopped pane clock and the end of
-// the hand; a looker-on gets no bars and no start button.
+// the hand; a looker-on gets no bars and no start button; only the trustee
+// mark, not the expiry count, presses start again.
 TEST_F(SettlementPanel, TheResetsGates) {
+  if (!HaveAssets()) GTEST_SKIP() << "the asset tree was not built";
+  ASSERT_TRUE(Start("", "flags=2"));
   struct Case {
     bool main;
     UINT clock;
     int running;
     bool lookOn;
-    bool trustee;
+    int trustee;
+    bool mark;
     std::vector<std::string> calls;
   };
-  const std::vector<std::string> reset = {"ResetTable", "HideInfoPanel", "HideClockFace", "RedrawTable 100"};
+  const std::vector<std::string> reset = {"ResetTable", "RedrawTable 100"};
   auto with = [&](std::vector<std::string> tail) {
     std::vector<std::string> all = reset;
     all.insert(all.end(), tail.begin(), tail.end());
     return all;
   };
   const Case cases[] = {
-      {false, 0, 0, false, false, {}},
-      {true, 10001, 0, false, false, {}},
-      {true, 0, 1, false, false, {}},
-      {true, 0, 0, false, false, with({"ShowBars 0", "ShowStartButton"})},
-      {true, 0, 0, true, false, reset},
-      {true, 0, 0, false, true, with({"ShowBars 0", "ShowStartButton", "OnCmdStart"})},
+      {false, 0, 0, false, 0, false, {}},
+      {true, 10001, 0, false, 0, false, {}},
+      {true, 0, 1, false, 0, false, {}},
+      {true, 0, 0, false, 0, false, with({"ShowBars 0", "ShowStartButton"})},
+      {true, 0, 0, true, 0, false, reset},
+      {true, 0, 0, false, 3, true, with({"ShowBars 0", "ShowStartButton", "OnCmdStart"})},
+      {true, 0, 0, false, 2, false, with({"ShowBars 0", "ShowStartButton"})},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.main << " " << c.clock << " " << c.running << " " << c.lookOn);
+    SCOPED_TRACE(testing::Message() << c.main << " " << c.clock << " " << c.running << " " << c.lookOn << " "
+                                    << c.trustee);
     Identity(0, c.lookOn);
     app.info.SetState(1);
     app.m_pMainWnd = c.main ? &frame : nullptr;
     frame.clockId = c.clock;
     table.SetHandRunningFlag(c.running);
-    table.SetTrustee(c.trustee ? 3 : 0);
+    table.SetTrustee(c.trustee);
+    ShowTrusteeMark(c.mark);
+    ShowCentre();
     table.calls.clear();
     table.ResetForNextHand();
     std::vector<std::string> top;
     for (const std::string& call : table.calls)
-      if (call == "ResetTable" || call == "HideInfoPanel" || call == "HideClockFace" || call == "RedrawTable 100" ||
-          call == "ShowBars 0" || call == "ShowStartButton" || call == "OnCmdStart")
+      if (call == "ResetTable" || call == "RedrawTable 100" || call == "ShowBars 0" || call == "ShowStartButton" ||
+          call == "OnCmdStart")
         top.push_back(call);
     EXPECT_EQ(top, c.calls);
     EXPECT_EQ(app.info.GetState(), c.calls.empty() ? 1 : 0);
+    EXPECT_EQ(CentreShown(), c.calls.empty()) << "the information panel and the clock's face";
   }
 }
 

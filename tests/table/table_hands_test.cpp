@@ -244,21 +244,24 @@ void CheckAreas(HandTable& table, const AreaCase& c) {
   EXPECT_EQ(table.GetMeldColumnX(0), 0);
 }
 
-// Without a system bar the large screen's margin is 4.
+// The large screen's margin is the system bar's height (40 in the classic
+// skin) and 4, so the bar at the bottom stays clear of the local hand.
 TEST_F(Hands, SeatAreasOnALargeScreen) {
   Start(false);
+  ASSERT_EQ(table.GetSystemBar()->GetHeight(), 40);
+  EXPECT_EQ(table.GetSystemBarHeight(), 40);
   CheckAreas(table, AreaCase{false,
-                             {{4, 131, 53, 557}, {299, 4, 725, 53}, {971, 131, 1020, 557}, {128, 677, 896, 764}},
+                             {{44, 131, 93, 557}, {299, 44, 725, 93}, {931, 131, 980, 557}, {128, 637, 896, 724}},
                              {406, 294, 618, 414},
                              {406, 305, 618, 404},
                              768,
                              87});
   EXPECT_EQ(table.Metrics().largeW, 54);
-  EXPECT_EQ(table.GetRaisedTileY(), 677 + 38);
-  EXPECT_EQ(table.GetRestingTileY(), 677 + 48);
+  EXPECT_EQ(table.GetRaisedTileY(), 637 + 38);
+  EXPECT_EQ(table.GetRestingTileY(), 637 + 48);
   // Flower rows: beside the side areas, below the top one, above the local one.
   table.InitFlowerArea();
-  const RECT origins[4] = {{53, 131, 86, 310}, {517, 53, 725, 89}, {938, 378, 971, 557}, {128, 641, 336, 677}};
+  const RECT origins[4] = {{93, 131, 126, 310}, {517, 93, 725, 129}, {898, 378, 931, 557}, {128, 601, 336, 637}};
   for (int p = 0; p < 4; ++p) {
     RECT o{};
     table.GetFlowerAreaOrigin(p, &o);
@@ -421,10 +424,11 @@ TEST_F(Hands, LabelMarksPackInOrderAndTheBankerComesLast) {
 }
 
 // The label's centre: inside the area's inner edge on a small screen,
-// outside the outer edge otherwise.
+// outside the outer edge otherwise, which the system bar's margin keeps
+// inside the world.
 TEST_F(Hands, SeatLabelsSitBesideTheAreas) {
   Start();
-  const POINT large[4] = {{4 - 25, 344}, {512, 4 - 25}, {1020 + 25, 344}, {512, 764 + 25}};
+  const POINT large[4] = {{44 - 25, 344}, {512, 44 - 25}, {980 + 25, 344}, {512, 724 + 25}};
   for (int p = 0; p < 4; ++p) {
     table.DrawInfoText(p);
     Entity* label = table.GetEntity(table.GetSeatLabelId(p));
@@ -432,6 +436,7 @@ TEST_F(Hands, SeatLabelsSitBesideTheAreas) {
     EXPECT_EQ(label->GetX(), large[p].x) << p;
     EXPECT_EQ(label->GetY(), large[p].y) << p;
     EXPECT_TRUE(label->IsVisible());
+    EXPECT_TRUE(label->GetX() > 0 && label->GetX() < 1024 && label->GetY() > 0 && label->GetY() < 768) << p;
   }
   EXPECT_DOUBLE_EQ(table.GetEntity(table.GetSeatLabelId(0))->GetAngle(), 270.0);
   EXPECT_DOUBLE_EQ(table.GetEntity(table.GetSeatLabelId(2))->GetAngle(), 90.0);
@@ -1277,14 +1282,20 @@ TEST_F(Upkeep, LookupsAndTileLists) {
   const Copies copies[] = {{13, {4, 13, 22, 31}, {4, 22, 31}},
                            {40, {40, 49, 58, 67}, {49, 58, 67}},
                            {115, {108, 115, 122, 129}, {108, 122, 129}},
-                           {140, {-1, -1, -1, -1}, {-1, -1, -1, -1}}};
+                           // No copies: a flower, the hidden face, ids outside the tiles.
+                           {140, {-1, -1, -1, -1}, {-1, -1, -1}},
+                           {FACE_HIDDEN, {-1, -1, -1, -1}, {-1, -1, -1}},
+                           {-1, {-1, -1, -1, -1}, {-1, -1, -1}},
+                           {152, {-1, -1, -1, -1}, {-1, -1, -1}}};
   for (const Copies& c : copies) {
     int all[4];
-    int others[4] = {-1, -1, -1, -1};
+    // Callers pass three ints: a fourth is never written.
+    int others[4] = {7, 7, 7, 7};
     table.GetTileCopies(c.tile, all);
     table.GetOtherCopies(c.tile, others);
     EXPECT_EQ(std::vector<int>(all, all + 4), c.all) << c.tile;
-    EXPECT_EQ(std::vector<int>(others, others + c.others.size()), c.others) << c.tile;
+    EXPECT_EQ(std::vector<int>(others, others + 3), c.others) << c.tile;
+    EXPECT_EQ(others[3], 7) << c.tile;
   }
 }
 

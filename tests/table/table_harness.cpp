@@ -4,11 +4,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "client/chat/chat_messages.h"
 #include "client/ui/comm_thread.h"
 #include "engine/core/entity.h"
 #include "engine/core/kinds.h"
 #include "engine/render/kind_data.h"
+#include "engine/render/renderer.h"
 #include "net/vek_socket.h"
 #include "platform/kernel/clock.h"
 #include "platform/user/testing.h"
@@ -26,17 +26,6 @@ void TableHarness::SetUp() {
   app.connection.SetupCipher();
   app.connection.SetNotifyThread(::GetCurrentThreadId());
   Identity(0, false);
-}
-
-ChatLineWindow::ChatLineWindow() {
-  CreateEx(0, AfxRegisterWndClass(0), "chat", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
-}
-
-ChatLineWindow::~ChatLineWindow() { DestroyWindow(); }
-
-LRESULT ChatLineWindow::WindowProc(UINT msg, WPARAM w, LPARAM l) {
-  if (msg == WM_CHAT_APPEND && w) lines.emplace_back(reinterpret_cast<const char*>(w));
-  return CWnd::WindowProc(msg, w, l);
 }
 
 LRESULT HarnessFrame::WindowProc(UINT msg, WPARAM w, LPARAM l) {
@@ -230,6 +219,36 @@ uint32_t TableHarness::PanePixel(int x, int y) {
   RECT window{};
   ::GetWindowRect(frame_->m_hWnd, &window);
   return platform::testing::PixelAt(frame_->m_hWnd, p.x - window.left, p.y - window.top);
+}
+
+POINT TableHarness::PaneOf(int layer, int wx, int wy) {
+  if (!table_ || !table_->GetRenderer()) return POINT{wx, wy};
+  RECT r{wx, wy, wx + 1, wy + 1};
+  table_->GetRenderer()->WorldRectToScreen(layer, r);
+  const int lw = table_->GetLogicalWidth(), dw = table_->GetDeviceWidth();
+  const int lh = table_->GetLogicalHeight(), dh = table_->GetDeviceHeight();
+  return POINT{lw ? r.left * dw / lw : r.left, lh ? r.top * dh / lh : r.top};
+}
+
+uint32_t TableHarness::WorldPixel(int layer, int wx, int wy) {
+  const POINT p = PaneOf(layer, wx, wy);
+  return PanePixel(p.x, p.y);
+}
+
+void TableHarness::MouseAt(int layer, int wx, int wy) {
+  const POINT p = PaneOf(layer, wx, wy);
+  platform::testing::InjectInput(Pane()->GetSafeHwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+  Frames(2);
+}
+
+void TableHarness::ClickAt(int layer, int wx, int wy) {
+  const POINT p = PaneOf(layer, wx, wy);
+  for (UINT msg : {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP}) {
+    platform::testing::InjectInput(Pane()->GetSafeHwnd(), msg, msg == WM_LBUTTONDOWN ? WPARAM{MK_LBUTTON} : WPARAM{0},
+                                   MAKELPARAM(p.x, p.y));
+    Frames(1);
+  }
+  Frames(2);
 }
 
 std::vector<std::string> TableHarness::ChatLines() const {

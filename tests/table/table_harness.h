@@ -21,6 +21,7 @@
 #include "platform/winmm/testing.h"
 #include "table/mahjong_variant_table.h"
 #include "tests/common/table_client.h"
+#include "tests/client/app/app_doubles.h"
 #include "tests/client/app/app_fixture.h"
 #include "client/frame/game_frame.h"
 #include "client/panes/engine_table_view.h"
@@ -65,23 +66,12 @@ class HarnessApp : public table_client::App<HarnessConnection> {
   CRuntimeClass* GetCommThreadClass() override { return commThreadClass; }
 };
 
-// A window that keeps the chat lines it is sent (the chat pane's part).
-class ChatLineWindow : public CWnd {
- public:
-  std::vector<std::string> lines;
-  ChatLineWindow();
-  ~ChatLineWindow() override;
-
- protected:
-  LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override;
-};
-
 // The main frame around the table pane: the framework's frame with its
 // table view and a chat window; the other panes stay away.
 class HarnessFrame : public CGameFrameWnd {
  public:
   CMJGameTableView2* pane = nullptr;  // a child window, deleted with it
-  ChatLineWindow chat;
+  client_test::ChatWindow chat;
   // Told before (false) and after (true) the frame takes each server message.
   std::function<void(int id, bool taken)>* onServerMessage = nullptr;
   CWnd* GetTableView() override { return pane; }
@@ -156,6 +146,12 @@ class TableHarness : public client_test::AppFixture {
   // The sprite of the TileEntity named in the record, or nothing.
   bool SpriteOf(const TileRecord* record, BoundSprite* out);
   uint32_t PanePixel(int x, int y);
+  // A world point of render layer `layer` as a client point of the pane, its
+  // pixel there, and the mouse moved or clicked there through the pane.
+  POINT PaneOf(int layer, int wx, int wy);
+  uint32_t WorldPixel(int layer, int wx, int wy);
+  void MouseAt(int layer, int wx, int wy);
+  void ClickAt(int layer, int wx, int wy);
   // Sounds played through the layer's recording sink, oldest first.
   std::vector<platform::sound::testing::EffectRecord> Sounds() const { return platform::sound::testing::Effects(); }
   // Lines the engine and the table wrote to the chat.
@@ -177,6 +173,18 @@ class TableHarness : public client_test::AppFixture {
   int dispatched_ = 0;
   bool joined_ = false;  // a connection was made: its messages are dispatched
   bool realClock_ = false;
+};
+
+// The harness with the asset tree linked and the classic skin written; a
+// test is skipped when the tree was not built.
+class ClassicTableHarness : public TableHarness {
+ protected:
+  void SetUp() override {
+    TableHarness::SetUp();
+    if (!HaveAssets()) GTEST_SKIP() << "the asset tree is not built";
+    UseAssets();
+    WriteIni(kClassicSkin);
+  }
 };
 
 }  // namespace table_harness

@@ -189,7 +189,8 @@ TEST_F(TilePlaces, SuitAndRankOfIds) {
     int tile, suit, rank;
   };
   const Case cases[] = {{0, 0, 1},   {35, 0, 9},   {36, 1, 1},   {107, 2, 9},  {108, 3, 1}, {135, 3, 7},
-                        {137, 4, 2}, {143, 4, 8},  {145, 5, 2},  {151, 5, 8},  {152, -1, 0}, {-1, 0, 0}};
+                        {137, 4, 2}, {143, 4, 8},  {145, 5, 2},  {151, 5, 8},  {152, -1, 0}, {-1, -1, 0},
+                        {-200, -1, 0}};
   for (const Case& c : cases) {
     EXPECT_EQ(table.GetTileSuitOfId(c.tile), c.suit) << c.tile;
     EXPECT_EQ(table.GetTileRankOfId(c.tile), c.rank) << c.tile;
@@ -497,7 +498,7 @@ TEST_F(TableMessages, RangesReachTheirHandlers) {
       {210033, 0, {"OnCmdTrustee"}, 0},
       {210034, 0, {"Wave 29011/1"}, 3},  // hovering keeps trustee mode
       {210035, 0, {"OnCmdScreenshot"}, 0},
-      {210036, 0, {}, 0},  // unlisted, but still a bar command
+      {210036, 0, {}, 3},  // a bar id no command is listed for: nothing at all
       {210037, 0, {"OnTileControl 210037"}, 3},
       {210059, 0, {"OnTileControl 210059"}, 3},
       {210060, 0, {"OnOtherControl 210060"}, 3},

@@ -50,6 +50,15 @@ class RobotTable : public MahjongVariantTable {
     for (int b : clickable) buttons[b].slots[IE_CLICK].message = 210020 + b;
   }
   void SetTrustee(int v) { m_nTrustee = v; }
+  // A right-button drag of the local hand's record source, running.
+  void Dragging(int source) {
+    const TileRecord& r = Places().hands[3][source];
+    m_dragState[DRAG_FACE] = r.nFace;
+    m_dragState[DRAG_SOURCE] = source;
+    m_dragState[DRAG_X] = r.nX;
+    m_dragState[DRAG_RUNNING] = 1;
+    m_dragState[DRAG_DONE] = 0;
+  }
   void SetKanPaiButton(UINT id) { m_nKanPaiButton = id; }
   void SetDeferred(int v) { m_bDeferredClaim = v; }
   int Deferred() const { return m_bDeferredClaim; }
@@ -165,7 +174,6 @@ class RobotTable : public MahjongVariantTable {
   void HideOperateBar(int show) override { Rec("HideOperateBar", show); }
   void ClearSelectionMarks() override { Rec("ClearSelectionMarks"); }
   void LayoutSeat(int seat) override { Rec("LayoutSeat", seat); }
-  void EndDragAtCursor() override { Rec("EndDragAtCursor"); }
   void PlayWaveResource(UINT id, UINT flags) override { Rec("Wave " + std::to_string(id) + "/" + std::to_string(flags)); }
 
   // Moves and requests.

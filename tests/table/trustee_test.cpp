@@ -509,12 +509,12 @@ TEST_F(Trustee, ExpiryDecisions) {
   cases[4] = {.name = "our drawn tile is discarded",
               .pointTo = 6,
               .drawn3 = Id(5),
-              .calls = {"HideOperateBar 0", "EndDragAtCursor", "ClearSelectionMarks", "DoDiscard 0"},
+              .calls = {"HideOperateBar 0", "ClearSelectionMarks", "DoDiscard 0"},
               .trusteeAfter = 1};
   cases[5] = {.name = "our drawn flower is replaced",
               .pointTo = 6,
               .drawn3 = flower,
-              .calls = {"HideOperateBar 0", "EndDragAtCursor", "ClearSelectionMarks", "DoReplaceFlower 0"},
+              .calls = {"HideOperateBar 0", "ClearSelectionMarks", "DoReplaceFlower 0"},
               .trusteeAfter = 1};
   cases[6] = {.name = "a held pung is sent again and nothing else",
               .pointTo = 6,
@@ -565,7 +565,7 @@ TEST_F(Trustee, ExpiryDecisions) {
                .drawn3 = Id(5),
                .pending = P::OP_KONG,
                .calls = {"HideOperateBar 0", "SetPendingOperation 0", "ClearSelectionMarks", "LayoutSeat 3",
-                         "EndDragAtCursor", "ClearSelectionMarks", "DoDiscard 0"},
+                         "ClearSelectionMarks", "DoDiscard 0"},
                .trusteeAfter = 1};
   cases[15] = {.name = "our turn without a tile while the last discard shows: we draw",
                .pointTo = 6,
@@ -610,6 +610,25 @@ TEST_F(Trustee, ExpiryDecisions) {
     EXPECT_EQ(table.GetTrusteeState(), c.trusteeAfter) << c.name;
     table.KillTurnTimers();
   }
+}
+
+// A drag never outlives the automatic discard: the tile is dropped where the
+// cursor is (off the hand: at the hand's left end) before the drawn tile goes.
+TEST_F(Trustee, TheExpiryEndsARunningDragBeforeItDiscards) {
+  InPane();
+  table.pointTo = 6;
+  table.Hand(Id(5), {Id(1), Id(2), Id(3)});
+  table.Dragging(1);
+  ::SetCursorPos(0, 0);
+  table.OnClockExpired();
+  EXPECT_EQ(table.calls,
+            (Calls{"HideOperateBar 0", "LayoutSeat 3", "Wave 29100/17", "ClearSelectionMarks", "DoDiscard 0"}));
+  const TileRecord* hand = table.Places().hands[3];
+  EXPECT_EQ(hand[1].nFace, Id(2));
+  EXPECT_EQ(hand[2].nFace, Id(3));
+  EXPECT_EQ(hand[3].nFace, Id(1));
+  EXPECT_EQ(table.GetDragState(MahjongTableGame::DRAG_RUNNING), 0);
+  EXPECT_EQ(table.GetDragState(MahjongTableGame::DRAG_DONE), 1);
 }
 
 TEST_F(Trustee, TheAutomaticTimersFireAfterTheirDelays) {

@@ -227,9 +227,9 @@ TEST_F(V1Claims, ClockExpiryRetriesHeldClaimsAndPlaysTheOwnTurn) {
        {"HideBar 0", "DoChi", "ClearMarks", "LayoutSeat 3", "RequestDraw", "DrawShown 0 at 0", "Wave 29104/17",
         "DrawWall at 0", "OfferOwnKong", "OfferWin 0", "LayoutSeat 3"}},
       {"a drawn tile is discarded", 6, OP_NONE, false, true, true, false, false, false,
-       {"HideBar 0", "EndDragAtCursor", "ClearMarks", "DoDiscard 0"}},
+       {"HideBar 0", "ClearMarks", "DoDiscard 0"}},
       {"a drawn flower is replaced", 6, OP_NONE, false, true, true, true, false, false,
-       {"HideBar 0", "EndDragAtCursor", "ClearMarks", "DoReplaceFlower 0"}},
+       {"HideBar 0", "ClearMarks", "DoReplaceFlower 0"}},
       {"the left seat's discard shown: the player draws", 6, OP_NONE, false, true, false, false, true, false,
        {"HideBar 0", "RequestDraw", "DrawShown 0 at 0", "Wave 29104/17", "DrawWall at 0", "OfferOwnKong",
         "OfferWin 0", "LayoutSeat 3"}},
@@ -258,6 +258,29 @@ TEST_F(V1Claims, ClockExpiryRetriesHeldClaimsAndPlaysTheOwnTurn) {
       EXPECT_EQ(t.Hand(3)[0].nFace, t.drawnTile);
     }
   }
+}
+
+// The drawn tile goes only after a running drag was dropped at the cursor:
+// record 1 is carried over record 3, grabbed 5 pixels right of its left edge.
+TEST_F(V1Claims, TheExpiryDropsARunningDragAtTheCursorBeforeTheDiscard) {
+  ClaimTable t;
+  for (int i = 0; i <= 3; ++i) Stand(t.Hand(3)[i], 10 + i, 546 - 42 * i);
+  const int column = 430;  // inside record 3's column, 420..461
+  int* drag = t.Drag();
+  drag[0] = 11, drag[2] = 1, drag[3] = 504, drag[5] = 1, drag[7] = 5;
+  t.Hand(3)[1].nX = column + 1;  // the pointer keeps the tile one pixel right of the column it tests
+  t.Hand(3)[1].bDragged = t.Hand(3)[1].bRaised = 1;
+  ::SetCursorPos(table_v1_test::kLocalArea.left + column + 1 + 5, table_v1_test::kLocalArea.top + 30);
+  t.OnClockExpired();
+  EXPECT_EQ(t.calls, (std::vector<std::string>{"HideBar 0", "LayoutSeat 3", "Wave 29100/17", "ClearMarks",
+                                               "DoDiscard 0"}));
+  EXPECT_EQ(t.Hand(3)[1].nFace, 12);
+  EXPECT_EQ(t.Hand(3)[2].nFace, 11) << "in front of the tile it was dropped on";
+  EXPECT_EQ(t.Hand(3)[3].nFace, 13);
+  EXPECT_EQ(t.Hand(3)[1].nX, 504);
+  EXPECT_EQ(t.Hand(3)[1].bDragged, 0);
+  EXPECT_EQ(drag[5], 0);
+  EXPECT_EQ(drag[6], 1);
 }
 
 // The claim window is the claim time counted from the turn's discard time.

@@ -67,7 +67,6 @@ class V1Table : public MahjongTableBase {
   }
   void LayoutSeat(int seat) override { Rec("LayoutSeat", seat); }
   void PlayWaveResource(UINT id, UINT flags) override { Rec("Wave " + std::to_string(id) + "/" + std::to_string(flags)); }
-  void EndDragAtCursor() override { Rec("EndDragAtCursor"); }
   int DoDiscard(int index) override { return Rec("DoDiscard", index), 1; }
   int DoReplaceFlower(int index) override { return Rec("DoReplaceFlower", index), 1; }
   int DoConcealedKong(int tile) override { return Rec("DoConcealedKong", tile), 1; }

@@ -161,7 +161,9 @@ TEST_F(V1Moves, DiscardShownOnlyWhenTheServerTookIt) {
 
   t.calls.clear();
   t.requestOk = TRUE;
+  t.Clock().bCountdownSound = 1;
   EXPECT_EQ(t.MahjongTableBase::DoDiscard(2), 1);
+  EXPECT_EQ(t.IsCountdownSoundOn(), 0) << "no last seconds' beeps in the others' claim window";
   const TileRecord& shown = t.Places().shown[3];
   EXPECT_EQ(shown.bUsed, 1);
   EXPECT_EQ(shown.nFace, 20);

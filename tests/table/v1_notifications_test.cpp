@@ -15,6 +15,7 @@
 #include "platform/kernel/clock.h"
 #include "platform/skin/testing.h"
 #include "platform/user/user.h"
+#include "rules/claims.h"
 #include "tests/client/app/app_doubles.h"
 #include "tests/client/app/app_fixture.h"
 #include "tests/table/v1_doubles.h"
@@ -56,9 +57,6 @@ class NoticeTable : public V1Table {
   void DrawWall() override { Rec("DrawWall"); }
   void ShowOperateButton(int button, int show) override {
     Rec("Button " + std::to_string(button) + "/" + std::to_string(show));
-  }
-  void BuildClaimOptions(int seat, int tile, const int*) override {
-    Rec("ClaimOptions " + std::to_string(seat), tile);
   }
   void PlacePeng(int seat, const void*) override { Rec("PlacePeng", seat); }
   void PlaceAddedKong(int seat, const void*) override { Rec("PlaceAddedKong", seat); }
@@ -107,14 +105,23 @@ std::vector<int32_t> Discard(int chair, int tile) {
   return b;
 }
 
-TEST_F(V1Notifications, ADiscardKeepsTheShownFaceStateAndStoresTheOperationPlainly) {
+// Chair 2 (view 1) discards tile 57; the local hand holds two of its copies
+// and the server lets the local chair peng, win or pass.
+TEST_F(V1Notifications, ADiscardKeepsTheShownFaceStateAndOffersTheClaimsTheServerAllows) {
   t_.Places().shown[1].nShow = 0;
   t_.Places().hands[1][0].bUsed = 1;
   t_.Clock().bCountdownSound = 1;
+  t_.Clock().nPending = OP_KONG;
+  Stand(t_.Hand(3)[1], 39, 0);
+  Stand(t_.Hand(3)[2], 20, 42);
+  Stand(t_.Hand(3)[3], 48, 84);
   auto body = Discard(2, 57);
+  body[6] = CLAIM_PUNG | CLAIM_WIN | 0x20;  // the local chair's claim flags
+  body[7] = CLAIM_PUNG;                     // chair 1, view 0, may only peng: not contested
   t_.OnTileDiscarded(body.data(), body.size() * 4);
-  const std::vector<std::string> want = {"KillTimers",    "Wave 29103/0", "TileSound 1 57", "LayoutSeat 1",
-                                         "DrawShown 1",   "Clock 2>0",    "ClaimOptions 1 57"};
+  const std::vector<std::string> want = {"KillTimers", "Wave 29103/0", "TileSound 1 57", "LayoutSeat 1",
+                                         "DrawShown 1", "Clock 2>0",   "Button 1/1",     "Button 2/0",
+                                         "Button 3/0",  "Button 4/1",  "Button 5/1"};
   EXPECT_EQ(t_.calls, want);
   const TileRecord& shown = t_.Places().shown[1];
   EXPECT_EQ(shown.bUsed, 1);
@@ -124,6 +131,20 @@ TEST_F(V1Notifications, ADiscardKeepsTheShownFaceStateAndStoresTheOperationPlain
   EXPECT_EQ(t_.Clock().nSecondsLeft, kClaimTime);
   EXPECT_EQ(t_.Clock().bCountdownSound, 0);
   EXPECT_EQ(t_.Places().hands[1][0].bUsed, 0);
+  const ClaimOption* peng = t_.GetClaimOption(CLAIM_REC_PENG);
+  EXPECT_EQ(peng->nChair, 2);
+  EXPECT_EQ(peng->nTile, 57);
+  EXPECT_EQ(peng->nCount, 2);
+  EXPECT_EQ(peng->candidates[0], 39);
+  EXPECT_EQ(peng->candidates[1], 48);
+  EXPECT_EQ(peng->nContested, 0);
+  EXPECT_EQ(t_.GetClaimOption(CLAIM_REC_KONG)->nCount, 0) << "two copies make no kong";
+
+  // Another seat that may win on the tile (chair 3, view 2) contests the peng.
+  t_.calls.clear();
+  body[9] = CLAIM_WIN;
+  t_.OnTileDiscarded(body.data(), body.size() * 4);
+  EXPECT_EQ(t_.GetClaimOption(CLAIM_REC_PENG)->nContested, 1);
 }
 
 // The place's old face goes to the discards even after a claim took it.

@@ -210,21 +210,30 @@ TEST_F(V1Pixels, ClockShowsItsHandCellAndTwoDigitsNeverBelowZero) {
   }
 }
 
-TEST_F(V1Pixels, TurnClockPaintsFromItsRecordOnlyWhenEnabled) {
+// A reset leaves nothing of the last hand in the clock's record: no pending
+// claim, no seconds, the claim window closed, and the painting offsets of the
+// hand and the digits in the box.
+TEST_F(V1Pixels, AResetClearsTheClockAndItPaintsAtItsOffsets) {
   TurnClock& clock = t_.Clock();
-  clock = TurnClock{};
+  clock.bEnabled = clock.bCountdownSound = clock.bDigitsShown = clock.bClaimWindow = 1;
+  clock.nSecondsLeft = 9;
+  clock.nPointTo = clock.nFrame = 4;
+  clock.nPending = OP_PENG;
+  t_.ResetTable();
+  const TurnClock reset = {0, 0, 0, 0, 0, 0, 4, 4, 24, 25, OP_NONE, 0};
+  EXPECT_EQ(0, std::memcmp(&clock, &reset, sizeof reset));
+  EXPECT_EQ(t_.GetClockSize(), 65);
+
   clock.nPointTo = 6;
   clock.nSecondsLeft = -3;
   clock.bDigitsShown = 1;
-  clock.nHandX = clock.nHandY = 4;
-  clock.nDigitsX = 24;
-  clock.nDigitsY = 25;
   t_.MahjongTableBase::PaintTurnClock(&dc_);  // the double records the whole-table order
   EXPECT_EQ(At(601, 401), Ref(kGrey)) << "a disabled clock paints nothing";
   clock.bEnabled = 1;
-  t_.MahjongTableBase::PaintTurnClock(&dc_);  // the double records the whole-table order
+  t_.MahjongTableBase::PaintTurnClock(&dc_);
   EXPECT_EQ(At(601, 401), Ref(kDialRgb));
-  EXPECT_EQ(At(627, 433), Ref(0x000010)) << "-3 seconds show 00";
+  EXPECT_EQ(At(610, 420), Ref(0x700000)) << "the hand 4, 4 inside the box";
+  EXPECT_EQ(At(627, 433), Ref(0x000010)) << "-3 seconds show 00, the digits 24, 25 inside";
   EXPECT_EQ(At(636, 433), Ref(0x000010));
 }
 

@@ -33,6 +33,8 @@ void HostPane::Start() { SendMessageA(hwnd_, WM_VIEW_INIT, 0, 0); }
 
 void HostPane::StopTimers() { driver_.StopTimers(hwnd_); }
 
+void HostPane::HaltForFatalExit() { driver_.Halt(hwnd_); }
+
 LRESULT CALLBACK HostPane::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_NCCREATE) {
     auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);

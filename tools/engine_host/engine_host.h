@@ -31,6 +31,7 @@ class HostPane : public EngineHost {
 
   // EngineHost.
   void StopTimers() override;
+  void HaltForFatalExit() override;
   void AppendChatText(const char* text) override { chatLines.emplace_back(text ? text : ""); }
   HWND GetMainWindow() override { return mainWindow_ ? mainWindow_ : hwnd_; }
   void SetMainWindow(HWND main) { mainWindow_ = main; }

@@ -18,6 +18,8 @@ bool Number(const std::string& word, int low, int high, int* out) {
   return true;
 }
 
+constexpr size_t kSayBytes = 61;
+
 bool Fail(std::string* error, int line, const std::string& why) {
   if (error) *error = "line " + std::to_string(line) + ": " + why;
   return false;
@@ -38,6 +40,18 @@ bool ParseTableFile(const std::string& text, TableConfig* out, std::string* erro
     std::istringstream words(line);
     std::string key;
     if (!(words >> key)) continue;
+    if (key == "say") {
+      TableSay say;
+      std::string chair;
+      words >> chair;
+      std::getline(words >> std::ws, say.text);
+      while (!say.text.empty() && (say.text.back() == ' ' || say.text.back() == '\t' || say.text.back() == '\r'))
+        say.text.pop_back();
+      if (!Number(chair, 0, kTableSeats - 1, &say.chair) || say.text.empty()) return Fail(error, number, "bad say line");
+      if (say.text.size() > kSayBytes) return Fail(error, number, "chat text longer than 61 bytes");
+      c.says.push_back(say);
+      continue;
+    }
     std::string w[8];
     int n = 0;
     while (n < 8 && words >> w[n]) ++n;
@@ -63,6 +77,12 @@ bool ParseTableFile(const std::string& text, TableConfig* out, std::string* erro
       c.seats[chair] = s;
     } else {
       return Fail(error, number, "unknown key " + key);
+    }
+  }
+  for (const TableSay& say : c.says) {
+    if (say.chair == c.clientChair) {
+      if (error) *error = "chair " + std::to_string(say.chair) + " is the client's: only robots say lines";
+      return false;
     }
   }
   std::set<int> users;

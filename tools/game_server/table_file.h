@@ -7,12 +7,16 @@
 //   table 3                   table number
 //   client 0                  the client's chair, -1 for none (four robots)
 //   seat <chair> <user> <name> <face> <voice> <deposit> [score]
+//   say <chair> <text>        a robot's chat line once the client has entered
 //
 // Every chair 0-3 needs one seat line; names are UTF-8 without spaces, at
-// most 31 bytes. User ids are positive and distinct.
+// most 31 bytes. User ids are positive and distinct. A chat text is UTF-8 of
+// at most 61 bytes (the chat field's limit, never exceeded in GBK), chat markup
+// allowed, spoken by a chair that is not the client's.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace game_server {
 
@@ -27,12 +31,18 @@ struct TableSeat {
   int score = 0;
 };
 
+struct TableSay {
+  int chair = 0;
+  std::string text;  // UTF-8
+};
+
 struct TableConfig {
   int game = 12;
   int room = 7;
   int table = 3;
   int clientChair = 0;  // -1: no client
   TableSeat seats[kTableSeats];
+  std::vector<TableSay> says;  // in the file's order
 };
 
 // Parses a table file; false with "line N: why" (or what is missing) in error.

@@ -8,6 +8,7 @@
 
 #include "client/protocol/game_protocol.h"
 #include "platform/kernel/clock.h"
+#include "platform/kernel/gbk.h"
 #include "rules/claims.h"
 #include "rules/logic_utils.h"
 #include "rules/mj_variant_logic.h"
@@ -253,6 +254,17 @@ void TableGame::HandleGeneric(int id, int messageId, bool replyExpected, const s
     Line(Format("refuse chair=%d id=%d %s code=%d why=not handled here", chair, id, NameOf(id), code));
   }
   if (replyExpected) Reply(code, messageId, reply);
+  if (id == GAME_ENTER && code == GAME_ENTER_OK) RobotsSay();
+}
+
+// The table file's chat lines, as each robot would send them, forwarded to the client.
+void TableGame::RobotsSay() {
+  for (const TableSay& say : m_config.says) {
+    GameChatRequest chat{};
+    chat.head = {m_config.seats[say.chair].user, m_config.room, m_config.table, say.chair};
+    SetChatText(chat, platform::Utf8ToGbk(say.text).c_str());
+    Notify(GAME_CHAT, RecordBytes(chat), say.chair, false);
+  }
 }
 
 // The rule model's image, but for the claim window: the model keeps the

@@ -105,6 +105,7 @@ class TableGame {
   int HandlePass(int chair, std::string* why);
   void HandleGeneric(int id, int messageId, bool replyExpected, const std::vector<uint8_t>& body);
   std::vector<uint8_t> TableImage(int chair);  // the enter and refresh replies' image
+  void RobotsSay();
 
   // Completes a kong after its wait: applies it, draws the replacement, tells the table.
   int MakeKong(int chair, int id, const std::vector<int>& r, std::vector<uint8_t>* reply, std::string* why);

@@ -30,6 +30,7 @@ const char* Usage() {
          "Owns a window, starts the client with the lobby's command line, sends the\n"
          "table snapshot when the client names its window, prints one line per message.\n"
          "Commands on standard input: snapshot | lookon USER | exit USER CHAIR | show USER | quit\n"
+         "  | vanish (the window goes and the client is left to end by itself; its end is reported)\n"
          "  --client PATH     the program to start (required)\n"
          "  --host NAME       game server host (127.0.0.1)\n"
          "  --port N          game server port (0: the client's default)\n"

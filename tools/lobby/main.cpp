@@ -25,6 +25,7 @@ lobby::Options g_opts;
 PROCESS_INFORMATION g_client = {};
 HWND g_clientWnd = nullptr;
 bool g_exitSent = false;
+bool g_vanish = false;  // the window went by "vanish": the client is left to notice
 
 void Say(const std::string& line) {
   std::printf("%s\n", line.c_str());
@@ -72,6 +73,12 @@ void RunCommand(HWND self, const std::string& line) {
   else if (cmd == "show" && n >= 2) SendPlayer(self, COPYDATA_SHOW_PLAYER, a, "show");
   else if (cmd == "exit" && n >= 3) SendExit(self, a, b);
   else if (cmd == "quit") DestroyWindow(self);
+  else if (cmd == "vanish") {
+    // As a lobby that crashed or was closed: the window goes, the client is not stopped.
+    g_vanish = true;
+    Say("vanishing");
+    DestroyWindow(self);
+  }
   else Say("unknown command: " + line);
 }
 
@@ -89,6 +96,18 @@ void OnCopyData(HWND self, HWND from, const COPYDATASTRUCT* cds) {
     int chair = g_opts.chair == 0 ? 1 : 0;  // somebody else leaves
     SendExit(self, lobby::SeatedUser(g_opts, chair), chair);
   }
+}
+
+// After "vanish": the client's own end, reported, within `ms`; else it is stopped.
+void AwaitClient(DWORD ms) {
+  if (g_client.hProcess == nullptr) return;
+  if (WaitForSingleObject(g_client.hProcess, ms) == WAIT_OBJECT_0) {
+    DWORD status = 0;
+    GetExitCodeProcess(g_client.hProcess, &status);
+    Say("client ended status=" + std::to_string(status));
+    return;
+  }
+  Say("the client did not end by itself");
 }
 
 void StopClient() {
@@ -185,6 +204,7 @@ int main(int argc, char** argv) {
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
+  if (g_vanish) AwaitClient(30000);
   StopClient();
   std::fflush(stdout);
   std::_Exit(0);  // the input reader may still block on standard input

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 
 extern char** environ;
@@ -29,12 +30,54 @@ fs::path GameDir(const Options& o) {
   return o.programDir.empty() ? fs::path(o.buildDir) / "assets" / "game" : fs::path(o.programDir);
 }
 
-bool Link(const fs::path& target, const fs::path& link, std::string* error) {
+fs::path LobbyFolder(const Options& o) {
+  return o.lobbyDir.empty() ? fs::path(o.buildDir) / "assets" / "lobby" : fs::path(o.lobbyDir);
+}
+
+// The tree's folders `names` linked into `dir`, unless `dir` is the tree's own folder.
+bool LinkTree(const fs::path& tree, const fs::path& dir, std::initializer_list<const char*> names, std::string* error) {
   std::error_code ec;
-  if (fs::exists(fs::symlink_status(link, ec))) return true;
-  fs::create_directory_symlink(target, link, ec);
-  if (ec) *error = "cannot link " + link.string() + ": " + ec.message();
+  if (fs::equivalent(dir, tree, ec)) return true;
+  for (const char* name : names) {
+    const fs::path link = dir / name;
+    if (fs::exists(fs::symlink_status(link, ec))) continue;
+    fs::create_directory_symlink(tree / name, link, ec);
+    if (ec) {
+      *error = "cannot link " + link.string() + ": " + ec.message();
+      return false;
+    }
+  }
+  return true;
+}
+
+// A hard link keeps a program beside its files; a copy where links cannot cross.
+bool PlaceProgram(const fs::path& program, const fs::path& dir, std::string* error) {
+  std::error_code ec;
+  const fs::path placed = dir / program.filename();
+  fs::remove(placed, ec);
+  fs::create_hard_link(program, placed, ec);
+  if (ec) fs::copy_file(program, placed, fs::copy_options::overwrite_existing, ec);
+  if (ec) *error = "cannot place " + program.filename().string() + " in " + dir.string() + ": " + ec.message();
   return !ec;
+}
+
+// [SYSTEM] ExePath set to `path`, the file's other lines kept (the client keeps its machine id there).
+void SetLobbyPath(const fs::path& zemu, const std::string& path) {
+  std::ifstream in(zemu, std::ios::binary);
+  std::string text, line;
+  bool set = false;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("ExePath=", 0) == 0) continue;
+    text += line + "\r\n";
+    if (line == "[SYSTEM]" && !set) {
+      text += "ExePath=" + path + "\r\n";
+      set = true;
+    }
+  }
+  if (!set) text += "[SYSTEM]\r\nExePath=" + path + "\r\n";
+  in.close();
+  std::ofstream(zemu, std::ios::binary | std::ios::trunc) << text;
 }
 
 }  // namespace
@@ -42,32 +85,20 @@ bool Link(const fs::path& target, const fs::path& link, std::string* error) {
 bool PlaceClient(const Options& o, std::string* error) {
   const fs::path build = fs::absolute(o.buildDir);
   const fs::path game = fs::absolute(GameDir(o));
-  const fs::path tree = build / "assets" / "game";
+  const fs::path lobby = fs::absolute(LobbyFolder(o));
+  const fs::path tree = build / "assets";
   std::error_code ec;
   fs::create_directories(game / "system", ec);
-  if (!fs::is_directory(tree / "skins")) {
+  fs::create_directories(lobby / "temp", ec);
+  if (!fs::is_directory(tree / "game" / "skins") || !fs::is_directory(tree / "lobby" / "Share")) {
     *error = "no asset tree in " + tree.string() + " (build the assets target)";
     return false;
   }
-  if (!fs::equivalent(game, tree, ec)) {
-    if (!Link(tree / "skins", game / "skins", error) || !Link(tree / "sound", game / "sound", error)) return false;
-  }
-  // A link keeps the client beside its pictures; a copy where links cannot cross.
-  const fs::path client = game / "mjclient";
-  fs::remove(client, ec);
-  fs::create_hard_link(build / "mjclient" / "mjclient", client, ec);
-  if (ec) fs::copy_file(build / "mjclient" / "mjclient", client, fs::copy_options::overwrite_existing, ec);
-  if (ec) {
-    *error = "cannot place the client in " + game.string() + ": " + ec.message();
+  if (!LinkTree(tree / "game", game, {"skins", "sound"}, error) || !LinkTree(tree / "lobby", lobby, {"Share"}, error) ||
+      !PlaceProgram(build / "mjclient" / "mjclient", game, error) ||
+      !PlaceProgram(build / "tools" / "lobby" / "lobby", lobby, error))
     return false;
-  }
-  const fs::path zemu = game / "system" / "zemu.ini";
-  std::ifstream in(zemu, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  if (text.str().find("ExePath=") == std::string::npos)
-    std::ofstream(zemu, std::ios::binary | std::ios::app)
-        << "[SYSTEM]\r\nExePath=" << (build / "assets" / "lobby").string() << "\r\n";
+  SetLobbyPath(game / "system" / "zemu.ini", (lobby / "lobby").string());
   if (!o.kelo.empty()) std::ofstream(game / "Kelo.ini", std::ios::binary) << o.kelo;
   return true;
 }
@@ -215,6 +246,8 @@ Run::~Run() {
 
 std::string Run::ProgramDir() const { return fs::absolute(GameDir(m_options)).string(); }
 
+std::string Run::LobbyDir() const { return fs::absolute(LobbyFolder(m_options)).string(); }
+
 bool Run::Start(const Options& o, std::string* error) {
   m_options = o;
   if (!PlaceClient(o, error)) return false;
@@ -249,7 +282,7 @@ bool Run::Start(const Options& o, std::string* error) {
   std::vector<std::string> env;
   if (o.headless) env.push_back("MJ_DISPLAY=headless");
   m_lobby.m_echo = o.echo;
-  if (!m_lobby.Start({(build / "tools" / "lobby" / "lobby").string(), "--client", ProgramDir() + "/mjclient",
+  if (!m_lobby.Start({LobbyDir() + "/lobby", "--client", ProgramDir() + "/mjclient",
                       "--port", std::to_string(m_port), "--advert", advert, "--table-file", o.tableFile, "--seconds",
                       std::to_string(o.seconds)},
                      env, true)) {

@@ -22,6 +22,7 @@ struct Options {
   std::string buildDir;    // build/<kind>: the programs and the asset tree
   std::string tableFile;   // read by the server and the lobby alike
   std::string programDir;  // the client's folder; empty: the asset tree's game folder
+  std::string lobbyDir;    // the lobby's folder; empty: the asset tree's lobby folder
   std::string advertDir;   // the advert page's folder; empty: no advert server
   std::string kelo;        // Kelo.ini's text, written when not empty
   bool headless = false;
@@ -33,8 +34,10 @@ struct Options {
   std::vector<std::string> serverArgs;  // more for the server, e.g. --seed N
 };
 
-// Puts the client into its folder beside the asset tree's pictures and sounds
-// and names the tree's lobby folder in the system folder's zemu.ini.
+// Puts the client into its folder beside the asset tree's pictures and sounds,
+// the fake lobby into the lobby folder beside the emoticons and portraits, and
+// names that lobby program in the system folder's zemu.ini, as a lobby does:
+// the client finds the lobby's files (GameHall.ini, Share\, temp\) beside it.
 bool PlaceClient(const Options& o, std::string* error);
 
 // A started program: its output's lines and its end, both waited for.
@@ -94,6 +97,7 @@ class Run {
   Program& Lobby() { return m_lobby; }
   const Options& Settings() const { return m_options; }
   std::string ProgramDir() const;
+  std::string LobbyDir() const;
 
  private:
   void StopClient();

@@ -1,5 +1,7 @@
 #include "tests/client/app/app_doubles.h"
 
+#include "client/chat/chat_messages.h"
+
 namespace client_test {
 
 namespace {
@@ -22,6 +24,15 @@ std::vector<CommRecord> CommRecords() {
 void ClearCommRecords() {
   std::lock_guard<std::mutex> lock(g_mu);
   g_records.clear();
+}
+
+ChatWindow::ChatWindow() { CreateEx(0, AfxRegisterWndClass(0), "chat", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr); }
+
+ChatWindow::~ChatWindow() { DestroyWindow(); }
+
+LRESULT ChatWindow::WindowProc(UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_CHAT_APPEND && w) lines.emplace_back(reinterpret_cast<const char*>(w));
+  return CWnd::WindowProc(m, w, l);
 }
 
 IMPLEMENT_DYNCREATE(CRecordingCommThread, CWinThread)

@@ -1,7 +1,7 @@
 // Doubles of the pieces the application reaches through its links: a
 // communication thread that records its thread messages, a scripted game
-// server connection, a recording table game, and an application whose
-// links and waits the test sets.
+// server connection, a chat window that keeps its lines, a recording table
+// game, and an application whose links and waits the test sets.
 #pragma once
 
 #include <mutex>
@@ -66,6 +66,17 @@ class RecordingTablePlayers : public CMJAppTablePlayers {
  public:
   int refreshed = 0;
   void RefreshPlates() override { ++refreshed; }
+};
+
+// The main frame's chat window: it keeps the chat lines it is sent.
+class ChatWindow : public CWnd {
+ public:
+  std::vector<std::string> lines;
+  ChatWindow();
+  ~ChatWindow() override;
+
+ protected:
+  LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override;
 };
 
 // A main window that answers for its panes and records what it is asked.

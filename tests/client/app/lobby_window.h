@@ -1,5 +1,5 @@
 // A window of the test's own thread standing in for the lobby: it keeps what
-// the client sends it.
+// the client sends or posts it.
 #pragma once
 
 #include <cstring>
@@ -45,7 +45,7 @@ class FakeLobbyWindow {
       Got().push_back({m, w, 0, cds->dwData, std::vector<BYTE>(p, p + cds->cbData)});
       return 1;
     }
-    if (m == WM_HALL_GAMEWND) {
+    if (m == WM_HALL_GAMEWND || m == WM_HALL_USERNOTIFY || m == WM_PLAYER_DETAILS) {
       Got().push_back({m, w, l, 0, {}});
       return 1;
     }

@@ -479,6 +479,9 @@ TEST_F(Startup, MainFrameIsMadeShownMaximisedWithTheTitle) {
   main->DestroyWindow();
   app.m_pMainWnd = nullptr;
   platform::mfc::testing::DeleteDocTemplates();
+  MSG quit;  // the main window's end asks the loop to end: not this test's loop
+  while (PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
 }
 
 }  // namespace

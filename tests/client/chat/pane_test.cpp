@@ -2,6 +2,9 @@
 // every line it writes byte for byte, the notice's larger sizes and links,
 // a link click, the emoticon button and picker, layout, clear, phrases.
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
 
 #include "client/chat/chat_view.h"
 #include "client/connection/game_connection.h"
@@ -147,12 +150,12 @@ TEST_F(Pane, LinesByteForByte) {
   int bob = 12;
   std::memcpy(chat, &bob, 4);
   std::memset(chat + 48, 'y', 80);  // unterminated: read within its field
-  pane_->OnChatLine(chat);
+  pane_->OnChatLine(chat, sizeof chat);
   int vip = 13;
   std::memcpy(chat, &vip, 4);
   std::memset(chat + 48, 0, 80);
   std::strcpy(reinterpret_cast<char*>(chat + 48), "yo");
-  pane_->OnChatLine(chat);
+  pane_->OnChatLine(chat, sizeof chat);
   int call[10] = {12, 0, 0, 0, 11};
   PlayerListChatLines* fromList = pane_;  // how the player list writes its lines
   fromList->CallLine(call);
@@ -179,6 +182,24 @@ TEST_F(Pane, LinesByteForByte) {
                               " <c=2906200>me禁止eve看牌 \r\n",
                           }));
   EXPECT_EQ(conn_.sent, (V{"hi", "<><z=4>"})) << "the first emoticon fell inside the interval";
+}
+
+// A chat body may end anywhere from byte 48 on: its text is what it holds,
+// and nothing past it is read (each body is a heap block of its own length).
+TEST_F(Pane, ShortChatBodiesShowTheTextTheyHold) {
+  ChatPaneLink* fromDispatch = pane_;
+  for (size_t length = 48; length <= 128; ++length) {
+    std::vector<unsigned char> body(length, 'y');
+    const int bob = 12;
+    std::memcpy(body.data(), &bob, 4);
+    pane_->lines.clear();
+    fromDispatch->NoteChatLine(body.data(), body.size());
+    EXPECT_EQ(pane_->lines, V{" bob[b]说: <c=8421440>" + std::string(length - 48, 'y') + "\n"}) << length;
+  }
+  // A body that is not a chat body at all writes nothing.
+  pane_->lines.clear();
+  pane_->OnChatLine(nullptr, 0);
+  EXPECT_TRUE(pane_->lines.empty());
 }
 
 TEST_F(Pane, SpecialUsersOwnLineIsRedBoldAndLarge) {
@@ -220,7 +241,7 @@ TEST_F(Pane, NoticesMayBeLargerAndCarryLinksChatMayNot) {
   int bob = 12;
   std::memcpy(chat, &bob, 4);
   std::strcpy(reinterpret_cast<char*>(chat + 48), "<s=2000,e=l>B");
-  pane_->OnChatLine(chat);
+  pane_->OnChatLine(chat, sizeof chat);
   bool bigA = false, capped = false;
   for (const platform::testing::RichRun& r : platform::testing::RichEditRuns(pane_->GetDisplay().m_hWnd)) {
     if (r.text == "A") bigA = r.format.yHeight == 2000;
@@ -302,15 +323,22 @@ TEST_F(Pane, ClearSetInputAndPhrases) {
   EXPECT_EQ(pane_->GetDisplay().GetTextLength(), 4) << "still appends after a clear";
   pane_->SendMessage(WM_CHAT_SETINPUT, reinterpret_cast<WPARAM>("/call bob"));
   EXPECT_EQ(InputText(), "/call bob");
-  std::ofstream(dir_ + "/phrases.txt") << "  hello  \n\nbye\n";
-  pane_->LoadPhrases((dir_ + "/phrases.txt").c_str());
+  // The file is named as the program names files: backslashes, another case.
+  std::filesystem::create_directories(dir_ + "/Phrases");
+  std::ofstream(dir_ + "/Phrases/chat.txt") << "  hello  \r\n\r\n\tbye  \n" << std::string(1030, 'x') << "\n";
+  std::string windows = dir_ + "\\PHRASES\\Chat.TXT";
+  for (char& c : windows)
+    if (c == '/') c = '\\';
+  pane_->LoadPhrases(windows.c_str());
   pane_->LoadPhrases((dir_ + "/missing.txt").c_str());
-  ASSERT_EQ(pane_->GetInput().GetCount(), 3);
-  CString items[3];
-  for (int i = 0; i < 3; ++i) pane_->GetInput().GetLBText(i, items[i]);
+  ASSERT_EQ(pane_->GetInput().GetCount(), 5);
+  CString items[5];
+  for (int i = 0; i < 5; ++i) pane_->GetInput().GetLBText(i, items[i]);
   EXPECT_EQ(items[0], "hello");
   EXPECT_EQ(items[1], "");
-  EXPECT_EQ(items[2], "bye");
+  EXPECT_EQ(items[2], "\tbye") << "blanks are trimmed, tabs are not";
+  EXPECT_EQ(items[3], CString(std::string(1023, 'x').c_str())) << "a line keeps at most 1023 characters";
+  EXPECT_EQ(items[4], "xxxxxxx");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "client/chat/chat_messages.h"
 #include "client/chat/face_picker.h"
+#include "platform/kernel/clock.h"
 #include "platform/kernel/file.h"
 #include "platform/kernel/profile.h"
 #include "tests/client/chat/chat_fixture.h"
@@ -118,6 +119,62 @@ TEST_F(Picker, ClickSendsTheNumberAndHides) {
   EXPECT_TRUE(picker_.IsWindowVisible());
   clickFace(3);
   EXPECT_EQ(sink_.faces, std::vector<int>{3});
+  EXPECT_FALSE(picker_.IsWindowVisible());
+}
+
+// Each button's tooltip is its number's remark in face.ini; a number without
+// one has an empty tip. The tip shows once the pointer rests on the face.
+TEST_F(Picker, TooltipsAreTheRemarksOfFaceIni) {
+  platform::clock::SetManual(200000);
+  for (const char* name : {"1.bmp", "2.bmp", "12.bmp"}) Face(name);
+  std::ofstream(faceDir_ + "face.ini") << "[Remark]\r\n1=微笑\r\n12=大哭\r\n";
+  ASSERT_TRUE(Open());
+  auto tip = [this](int number) {
+    CImageButton* b = static_cast<CImageButton*>(picker_.GetDlgItem(number));
+    char text[80] = {};
+    TOOLINFOA ti = {};
+    ti.cbSize = sizeof ti;
+    ti.hwnd = b->m_hWnd;
+    ti.uId = 1;
+    ti.lpszText = text;
+    b->GetToolTip().SendMessage(TTM_GETTEXTA, 0, reinterpret_cast<LPARAM>(&ti));
+    return std::string(text);
+  };
+  EXPECT_EQ(tip(1), "微笑");
+  EXPECT_EQ(tip(2), "");
+  EXPECT_EQ(tip(12), "大哭");
+  picker_.SetWindowPos(nullptr, 50, 50, 240, 24, SWP_NOZORDER | SWP_SHOWWINDOW);
+  CRect face;
+  picker_.GetDlgItem(12)->GetWindowRect(&face);
+  // The button sees the pointer through its tooltip, as the program's loop relays it.
+  auto pump = [this] {
+    MSG m;
+    while (::PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (CWnd::WalkPreTranslateTree(picker_.m_hWnd, &m)) continue;
+      ::DispatchMessageA(&m);
+    }
+  };
+  platform::testing::MouseMove(face.CenterPoint().x, face.CenterPoint().y);
+  pump();
+  platform::testing::RunFor(600);
+  pump();
+  EXPECT_TRUE(::IsWindowVisible(static_cast<CImageButton*>(picker_.GetDlgItem(12))->GetToolTip().m_hWnd));
+  platform::clock::SetReal();
+}
+
+// Losing the focus hides the picker, unless the pointer is over it (a click
+// on one of its faces takes the focus first).
+TEST_F(Picker, LosingTheFocusHidesItUnlessThePointerIsOverIt) {
+  Face("1.bmp");
+  ASSERT_TRUE(Open());
+  picker_.SetWindowPos(nullptr, 50, 50, 240, 24, SWP_NOZORDER | SWP_SHOWWINDOW);
+  platform::testing::MouseMove(60, 60);
+  picker_.SetFocus();
+  top_.SetFocus();
+  EXPECT_TRUE(picker_.IsWindowVisible()) << "the pointer is over it";
+  platform::testing::MouseMove(380, 280);
+  picker_.SetFocus();
+  top_.SetFocus();
   EXPECT_FALSE(picker_.IsWindowVisible());
 }
 

@@ -17,6 +17,13 @@ namespace {
 
 using Connection = ConnectionTest;
 
+std::string FromHex(const std::string& hex) {
+  std::string out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return out;
+}
+
 TEST(ConnectionSettings, RequestTimeoutsOfTheProtocol) {
   CMJAppConnection c;
   const struct {
@@ -131,6 +138,25 @@ TEST_F(Connection, FirstBytesAreTheGreetingAndTheVersionCheck) {
   EXPECT_EQ(count, 1);
   const std::string got = peer::Read(far, want.GetSize());
   EXPECT_EQ(got, std::string(reinterpret_cast<const char*>(want.GetData()), want.GetSize()));
+  // The same 169 bytes worked out by hand from the wire layout, apart from the
+  // encoder: the greeting (21, the text and its NUL); the packet's length 140
+  // (56 + 84); its header: type 1, piece serial 1, CRC flag 1, the CRC-32,
+  // 8 zero bytes, message 1, piece 1, last piece 1, 0, reply expected 1,
+  // 8 zero bytes; 84 data bytes: the cipher layer {0x100, 48, 0, 0}, 64 and
+  // the AES-128 ciphertext of the plain layer {0, 28, 0, 0}, 28, the message
+  // {0, 201001, 0, 0, 0, 0}, body length 0, then a block of zeros. The
+  // ciphertext and the CRC were computed once with OpenSSL and zlib.
+  const std::string byHand = FromHex(
+      "150000004a6b617464212043756664626b637570696b702e00"                // greeting
+      "8c000000"                                                          // L
+      "010000000100000001000000" "1f54830a" "0000000000000000"            // type, serial, CRC flag, CRC
+      "0100000001000000010000000000000001000000" "0000000000000000"       // message, piece, last, 0, reply
+      "54000000"                                                          // n
+      "00010000300000000000000000000000" "40000000"                       // cipher layer
+      "057f9e4471cbdd438487580304d05981a6010078646fe7307971e018aa43f9df"  // ciphertext
+      "4df27a0bcd7d0098ddd9ecbc2fb6833b4df27a0bcd7d0098ddd9ecbc2fb6833b");
+  ASSERT_EQ(byHand.size(), 169u);
+  EXPECT_EQ(got, byHand);
   conn.Disconnect();
   peer::Close(far);
   peer::Close(listener);

@@ -10,7 +10,9 @@
 #include "client/protocol/game_protocol.h"
 #include "tests/client/app/app_doubles.h"
 #include "tests/client/app/app_fixture.h"
+#include "tests/client/app/lobby_window.h"
 #include "tests/client/frame/frame_doubles.h"
+#include "platform/user/testing.h"
 
 namespace client_test {
 namespace {
@@ -72,6 +74,7 @@ class DispatchApp : public TestApp {
   }
   BOOL IsRejectKanPaiAsk() override { return rejectLook; }
   void SetUser(int id) { m_nUserID = id; }
+  void SetHall(HWND hall) { m_hHallWnd = hall; }
   BOOL rejectLook = FALSE;
   Log* log_;
 };
@@ -230,6 +233,54 @@ TEST_F(Dispatch, ScoresUpdateKnownRecordsWithABoundedTitle) {
   EXPECT_EQ(r.nSilver, 22);
   EXPECT_EQ(r.nLevel, 33);
   EXPECT_EQ(std::string(r.szLevelTitle), std::string(15, 'L'));
+}
+
+// Lobby forwards go on to the lobby window, named by the main window.
+TEST_F(Dispatch, HallForwardPostsItsFirstValueToTheLobby) {
+  FakeLobbyWindow lobby;
+  app.SetHall(lobby.hwnd);
+  EXPECT_EQ(Run(GAME_HALL_FORWARD, {4321, 7}), Log{});
+  platform::testing::RunUntilIdle();
+  ASSERT_EQ(FakeLobbyWindow::Got().size(), 1u);
+  const LobbyMessage& m = FakeLobbyWindow::Got()[0];
+  EXPECT_EQ(m.msg, WM_HALL_USERNOTIFY);
+  EXPECT_EQ(m.wParam, reinterpret_cast<WPARAM>(frame.GetSafeHwnd()));
+  EXPECT_EQ(m.lParam, 4321);
+  // Without a lobby window nothing is posted.
+  app.SetHall(nullptr);
+  FakeLobbyWindow::Got().clear();
+  EXPECT_EQ(Run(GAME_HALL_FORWARD, {1}), Log{});
+  platform::testing::RunUntilIdle();
+  EXPECT_TRUE(FakeLobbyWindow::Got().empty());
+}
+
+// An idle kick reports to the lobby first, then says so in a plain box, then
+// the main window goes.
+TEST_F(Dispatch, IdleKickReportsThenTellsThenDestroysTheMainWindow) {
+  FakeLobbyWindow lobby;
+  app.SetHall(lobby.hwnd);
+  std::vector<std::string> boxes;
+  platform::testing::SetMessageBoxHook([&boxes](const platform::testing::MessageBoxCall& call) {
+    boxes.push_back(call.text + " " + std::to_string(call.type) + " after " +
+                    std::to_string(FakeLobbyWindow::Got().size()));
+    return IDOK;
+  });
+  const HWND main = frame.GetSafeHwnd();
+  EXPECT_EQ(Run(MJ_IDLE_REPORT, {}), Log{}) << "nothing reaches the table game";
+  EXPECT_EQ(boxes, std::vector<std::string>{"网络连接中断，请重新登录大厅 " + std::to_string(MB_OK) + " after 1"});
+  ASSERT_EQ(FakeLobbyWindow::Got().size(), 1u);
+  const LobbyMessage& status = FakeLobbyWindow::Got()[0];
+  EXPECT_EQ(status.msg, static_cast<UINT>(WM_COPYDATA));
+  EXPECT_EQ(status.kind, COPYDATA_GAME_STATUS);
+  ASSERT_EQ(status.data.size(), sizeof(LobbyStatusBlock));
+  LobbyStatusBlock block;
+  std::memcpy(&block, status.data.data(), sizeof block);
+  EXPECT_EQ(block.nGameWnd, static_cast<int32_t>(reinterpret_cast<uintptr_t>(main)));
+  EXPECT_EQ(block.nUserID, 500);
+  EXPECT_FALSE(::IsWindow(main));
+  MSG quit;  // the main window's end asks the loop to end: not this test's loop
+  while (PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
 }
 
 TEST_F(Dispatch, LookerOnLeavingReachesChatAndListOnlyWhenKnown) {

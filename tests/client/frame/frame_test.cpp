@@ -2,6 +2,7 @@
 // connection's text, the leave question, the close sequences and the notice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +15,8 @@
 #include "client/panes/gdi_table_view.h"
 #include "client/players/player_view.h"
 #include "client/protocol/game_protocol.h"
+#include "client/skin/skin_config.h"
+#include "client/ui/comm_thread.h"
 #include "client/ui/operate_view.h"
 #include "net/vek_types.h"
 #include "tests/client/app/app_doubles.h"
@@ -21,6 +24,8 @@
 #include "tests/client/app/lobby_window.h"
 #include "tests/client/frame/frame_doubles.h"
 #include "tests/platform/web/http_peer.h"
+#include "platform/kernel/clock.h"
+#include "platform/skin/testing.h"
 #include "platform/user/richedit_testing.h"
 #include "platform/user/testing.h"
 
@@ -82,17 +87,61 @@ class FrameApp : public TestApp {
     m_nGameID = game;
     m_room.nNoticeID = notice;
   }
+  CSkinConfig* GetSkinConfig() override { return skin; }
   CMJAppNotifyHandler handler;
+  CSkinConfig* skin = nullptr;
   Log* log_;
+};
+
+// The skin configuration as the frame drives it: the menu answers as set,
+// the current skin is set, the saved paths are logged.
+class LogSkin : public CSkinConfig {
+ public:
+  explicit LogSkin(Log* log) : log_(log) {}
+  UINT ShowSkinMenu(int x, int y, CWnd* owner) override {
+    log_->push_back("skin menu " + std::to_string(x) + " " + std::to_string(y) + (owner ? " bar" : " none"));
+    return answer;
+  }
+  CString GetSkinIniPath() override { return current; }
+  void SaveSkinPath(const char* path) override { log_->push_back(std::string("skin save ") + path); }
+  UINT answer = 0;
+  CString current;
+  Log* log_;
+};
+
+// A table pane that counts its erasing and painting.
+class CountingPane : public CGameFormView {
+ public:
+  CountingPane() : CGameFormView(138) {}
+  int erased = 0, painted = 0;
+
+ protected:
+  LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
+    if (m == WM_ERASEBKGND) ++erased;
+    if (m == WM_PAINT) ++painted;
+    return CGameFormView::WindowProc(m, w, l);
+  }
 };
 
 class TestFrame : public CGameFrameWnd {
  public:
-  explicit TestFrame(Log* log) : chat(log), pane(log) {}
+  explicit TestFrame(Log* log) : chat(log), pane(log), log_(log) {}
   ChatPaneLink* GetChatPane() override { return &chat; }
   MJTablePaneLink* GetTablePaneOps() override { return &pane; }
+  CWnd* GetTableView() override { return table; }
   LogChat chat;
   LogPane pane;
+  CountingPane* table = nullptr;
+  Log* log_;
+
+ protected:
+  LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
+    if (m == WM_SIZE && w == SIZE_RESTORED && logSizes) log_->push_back("frame size restored");
+    return CGameFrameWnd::WindowProc(m, w, l);
+  }
+
+ public:
+  bool logSizes = false;  // the skin tests follow the layout
 };
 
 struct Frame : AppFixture {
@@ -110,6 +159,9 @@ struct Frame : AppFixture {
     if (::IsWindow(frameHwnd())) frame->DestroyWindow();
     app.m_pMainWnd = nullptr;
     app.StopCommThread();
+    MSG quit;  // the main window's end asks the loop to end: not the next test's loop
+    while (PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
     AppFixture::TearDown();
   }
   // The frame's window, kept by the test: a closed frame has deleted itself.
@@ -301,13 +353,128 @@ TEST_F(Frame, TheWatchdogEndsTheProgramWithoutLeavingWhenTheLobbyIsGone) {
   FakeLobbyWindow gone;
   app.Seat(gone.hwnd, 500, 2, FALSE);
   ::DestroyWindow(gone.hwnd);
+  FakeLobbyWindow::Got().clear();
   frame->SendMessage(WM_TIMER, WATCHDOG_TIMER_ID);
-  // No leave and no status block, but the socket stops before the program does.
+  // No leave and no status block, but the socket stops before the program
+  // does, and the frame goes now rather than in the static destruction.
   EXPECT_EQ(log, Log{"conn Disconnect"});
+  EXPECT_TRUE(FakeLobbyWindow::Got().empty());
+  EXPECT_FALSE(::IsWindow(frameHwnd()));
+  EXPECT_EQ(app.m_pMainWnd, nullptr);
+  frame = nullptr;
   MSG msg;
   bool quit = false;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) quit |= msg.message == WM_QUIT;
   EXPECT_TRUE(quit);
+}
+
+// After a refresh the version-1 table pane is erased and painted at once.
+TEST_F(Frame, NetworkRecoveryRefreshesTheVersionOneTablePane) {
+  auto* table = new CountingPane;
+  ASSERT_TRUE(table->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 100), frame,
+                            AFX_IDW_PANE_FIRST, nullptr));
+  frame->table = table;
+  frame->ShowWindow(SW_SHOWNOACTIVATE);
+  platform::testing::RunUntilIdle();
+  table->erased = table->painted = 0;
+  app.SetGameVersion(1);
+  conn.refreshAnswers = {TRUE};
+  app.OnNetworkError();
+  EXPECT_EQ(log, Log{"pane ResetTable"});
+  EXPECT_EQ(game.calls, std::vector<std::string>{"RestoreTable"});
+  EXPECT_EQ(table->erased, 1) << "erased before the call returned";
+  EXPECT_EQ(table->painted, 1);
+  EXPECT_FALSE(::GetUpdateRect(table->m_hWnd, nullptr, FALSE)) << "nothing left to paint";
+}
+
+// ---- skins
+
+struct Skins : Frame {
+  void SetUp() override {
+    Frame::SetUp();
+    app.skin = &skin;
+    for (const char* name : {"Blue", "Red"}) Write(std::string("bin/skins/") + name + "/skin.ini", "[Skin]\r\n");
+    skin.SkinList().SetAt(0, Win("bin/skins/Blue/skin.ini").c_str());
+    skin.SkinList().SetAt(1, Win("bin/skins/Red/skin.ini").c_str());
+    skin.SkinList().SetAt(2, Win("bin/skins/Gone/skin.ini").c_str());
+    skin.current = Win("bin/skins/BLUE/SKIN.INI").c_str();
+    frame->MoveWindow(100, 50, 600, 400);
+    frame->ShowWindow(SW_SHOWNOACTIVATE);
+    frame->logSizes = true;
+    log.clear();
+  }
+  std::vector<WPARAM> SkinSelects() {
+    std::vector<WPARAM> out;
+    MSG msg;
+    while (PeekMessageA(&msg, frameHwnd(), WM_SKIN_SELECT, WM_SKIN_SELECT, PM_REMOVE)) out.push_back(msg.wParam);
+    return out;
+  }
+  LogSkin skin{&log};
+};
+
+TEST_F(Skins, TheMenuOpensBelowTheButtonAtTheFramesRightEdge) {
+  RECT button = {10, 5, 30, 25};
+  skin.answer = 20002;
+  EXPECT_EQ(frame->SendMessage(WM_SKIN_MENU, reinterpret_cast<WPARAM>(&button)), 1);
+  EXPECT_EQ(log, Log{"skin menu 700 75 none"});
+  EXPECT_EQ(SkinSelects(), std::vector<WPARAM>{20002});
+  // A frame past the screen's right edge: the menu stays on the screen; no choice, nothing posted.
+  frame->MoveWindow(900, 0, 400, 300);
+  log.clear();
+  skin.answer = 0;
+  EXPECT_EQ(frame->SendMessage(WM_SKIN_MENU, reinterpret_cast<WPARAM>(&button)), 1);
+  EXPECT_EQ(log, Log{"skin menu " + std::to_string(::GetSystemMetrics(SM_CXSCREEN)) + " 25 none"});
+  EXPECT_TRUE(SkinSelects().empty());
+}
+
+TEST_F(Skins, OnlyAnotherExistingSkinIsTakenAndTheWebPageOpensForMore) {
+  for (WPARAM command : {WPARAM{20001}, WPARAM{20003}, WPARAM{20010}, WPARAM{20065}, WPARAM{19999}}) {
+    frame->SendMessage(WM_SKIN_SELECT, command);
+    EXPECT_FALSE(frame->IsIconic()) << command;
+    EXPECT_TRUE(skin.m_strPendingPath.IsEmpty()) << command;
+  }
+  frame->SendMessage(WM_SKIN_SELECT, 20002);
+  EXPECT_TRUE(frame->IsIconic()) << "minimised while the skin changes";
+  EXPECT_EQ(std::string(skin.m_strPendingPath), Win("bin/skins/Red/skin.ini"));
+  EXPECT_TRUE(log.empty()) << "applied by the timer, not at once";
+
+  platform::fakes::TakeSpawns();
+  frame->SendMessage(WM_SKIN_SELECT, 20000);
+  MSG msg;
+  while (GetMessageA(&msg, frameHwnd(), 0, 0) > 0) {
+    DispatchMessageA(&msg);
+    if (msg.message == WM_URL_OPENED) break;
+  }
+  const auto spawns = platform::fakes::TakeSpawns();
+  ASSERT_EQ(spawns.size(), 1u);
+  EXPECT_EQ(spawns[0].argument, std::string(app.GetSkinURL()));
+}
+
+// Timer 4 applies the pending skin once: saved, handed to the wait dialog
+// and the skin library, the frame restored and laid out again.
+TEST_F(Skins, TheTimerAppliesThePendingSkinOnce) {
+  app.commClass = RUNTIME_CLASS(CGameCommThread);
+  ASSERT_TRUE(app.StartCommThread());
+  auto* comm = dynamic_cast<CGameCommThread*>(CGameAppBase::GetCommThread());
+  ASSERT_NE(comm, nullptr);
+  ASSERT_TRUE(comm->WaitUntilReady(20000)) << "its wait dialog is made";
+  platform::clock::SetManual(300000);
+  platform::testing::ClearSkinCalls();
+  frame->SendMessage(WM_SKIN_SELECT, 20002);
+  platform::testing::RunFor(100);
+  const std::string red = Win("bin/skins/Red/skin.ini");
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.front(), "skin save " + red);
+  EXPECT_EQ(std::count(log.begin(), log.end(), log.front()), 1) << "applied once";
+  EXPECT_EQ(log.back(), "frame size restored") << "every pane lays itself out again";
+  EXPECT_FALSE(frame->IsIconic());
+  EXPECT_EQ(std::string(comm->GetWaitDlg().GetSkinIniPath()), red);
+  bool changed = false;
+  for (const platform::testing::SkinCall& c : platform::testing::SkinCalls()) changed |= c.name == "5" && c.text == red;
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(platform::testing::CurrentSkinIni(), red);
+  platform::clock::SetReal();
+  app.StopCommThread();
 }
 
 // ---- notices against a real web server

@@ -11,6 +11,7 @@
 #include "engine/core/entity.h"
 #include "engine/render/drawing_renderer.h"
 #include "engine/render/kind_data.h"
+#include "engine/script/resource_manager.h"
 #include "platform/mfc/afxwin.h"
 #include "tests/client/panes/table_pane_fixture.h"
 
@@ -377,6 +378,37 @@ TEST_F(EnginePane, TheLivePanesClockReachesTheEngineAndRestartsAFullSecondLater)
   EXPECT_EQ(pane->GetClockID(), 0u);
   RunFor(2000);
   EXPECT_EQ(engine.Count("OnTimer 10000"), 2u);
+}
+
+// What the resource manager's fatal exit asks of the pane before its box
+// opens (the box and the exit are tested with the engine's own host).
+TEST_F(EnginePane, TheLivePaneHaltedForTheFatalBoxPassesNothingOn) {
+  auto* pane = Started<CMJGameTableView2>();
+  ASSERT_NE(pane, nullptr);
+  pane->StartClock();
+  pane->SetTimer(4, 1000, nullptr);  // a game timer of the table's own
+  RunFor(1000);
+  ASSERT_EQ(engine.Count("OnTimer 10000"), 1u);
+  ASSERT_EQ(engine.Count("OnTimer 4"), 1u);
+  engine.calls.clear();
+  Tracked().clear();
+  const int updates = engine.updates;
+  ResourceManager::GetInstance()->GetHost()->HaltForFatalExit();
+  RunFor(3000);
+  Input(pane->m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(5, 6));
+  Input(pane->m_hWnd, WM_KEYDOWN, 0x41, MAKELPARAM(1, 0x1E));
+  pane->MoveWindow(0, 0, 320, 240);
+  RunFor(100);
+  EXPECT_TRUE(engine.calls.empty());
+  EXPECT_TRUE(Tracked().empty());
+  EXPECT_EQ(engine.updates, updates);
+  // Every timer of the pane went: none is left to kill.
+  for (UINT_PTR id : {UINT_PTR{10000}, UINT_PTR{4}, pane->GetFrameTimerID(), pane->GetPollTimerID()})
+    EXPECT_FALSE(::KillTimer(pane->m_hWnd, id)) << id;
+  // Not even the game's shutdown runs behind the box.
+  pane->DestroyWindow();
+  EXPECT_EQ(engine.Count("OnShutdown"), 0u);
+  engine.Shutdown();  // what the process's end would have released
 }
 
 TEST_F(EnginePane, TheLivePanesTableGameOperations) {

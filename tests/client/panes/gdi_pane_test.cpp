@@ -1,13 +1,13 @@
 // The version-1 GDI table pane: its buttons and their commands, the mouse to
 // the table game, the cursor from a right-button release, the layout, the
-// view-init, the look request, painting through the back buffer, the hand's
-// end, the claim buttons' colours and the borrowed table cloth.
+// view-init, painting through the back buffer, the hand's end, the claim
+// buttons' colours and the borrowed table cloth. The look request, which asks
+// the table game about the watched hand, is tested with the GDI table itself
+// (tests/table/v1_pane_test.cpp).
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "client/app/lobby_records.h"
-#include "client/connection/mj_game_connection.h"
 #include "client/panes/gdi_table_view.h"
 #include "client/seats/game_info.h"
 #include "platform/skin/testing.h"
@@ -23,14 +23,9 @@ class GdiGame : public RecordingTableGame {
  public:
   std::set<int> extras;
   int locked = 0;
-  BOOL seatBusy = FALSE;
   int cursorAnswer = 1;
   BOOL HasExtraButton(int index) override { return extras.count(index) != 0; }
   int IsInputLocked() override { return locked; }
-  BOOL CheckSeatState(int seat) override {
-    calls.push_back("CheckSeatState " + std::to_string(seat));
-    return seatBusy;
-  }
   int OnViewRButtonUp(UINT keys, int x, int y) override {
     calls.push_back("OnViewRButtonUp " + std::to_string(keys) + " " + std::to_string(x) + "," + std::to_string(y));
     return cursorAnswer;
@@ -45,23 +40,12 @@ class GdiGame : public RecordingTableGame {
   }
 };
 
-class AskConnection : public CMJAppConnection {
- public:
-  int asks = 0;
-  BOOL AskKanPai() override {
-    ++asks;
-    return TRUE;
-  }
-};
-
 class GdiPane : public TablePaneTest {
  protected:
   void SetUp() override {
     TablePaneTest::SetUp();
     app.game = &gdi;
     app.info = &info;
-    app.conn = &conn;
-    main.chat = chat.m_hWnd;
     app.m_pMainWnd = &main;
     platform::testing::ClearSkinCalls();
   }
@@ -88,9 +72,7 @@ class GdiPane : public TablePaneTest {
 
   GdiGame gdi;
   CMJAppGameInfo info;
-  AskConnection conn;
   TestMainFrame main;
-  ChatWindow chat;
 };
 
 TEST_F(GdiPane, EveryButtonsCommandReachesItsTableGameCall) {
@@ -210,50 +192,6 @@ TEST_F(GdiPane, TheViewInitShowsTheStartOrTheLookButton) {
                                         : std::vector<std::string>{"LoadPlayers"});
     pane->DestroyWindow();
   }
-}
-
-TEST_F(GdiPane, ALookerOnAsksToSeeTheWatchedHandOnce) {
-  CMJGameTableView* pane = Ready();
-  ASSERT_NE(pane, nullptr);
-  std::strcpy(app.Seated()[2].szUserName, "watched");
-  info.SetState(1);
-  // Refused: a player, a busy seat, a round that does not run.
-  const struct {
-    BOOL lookOn;
-    BOOL busy;
-    int state;
-  } refused[] = {{FALSE, FALSE, 1}, {TRUE, TRUE, 1}, {TRUE, FALSE, 0}};
-  for (const auto& r : refused) {
-    app.Seat(2, r.lookOn, !r.lookOn);
-    gdi.seatBusy = r.busy;
-    info.SetState(r.state);
-    pane->SendMessage(WM_COMMAND, MAKEWPARAM(1801, BN_CLICKED));
-  }
-  EXPECT_EQ(conn.asks, 0);
-  EXPECT_TRUE(app.sounds.empty());
-  EXPECT_TRUE(chat.lines.empty());
-
-  app.Seat(2, TRUE, FALSE);
-  gdi.seatBusy = FALSE;
-  info.SetState(1);
-  gdi.calls.clear();
-  pane->SendMessage(WM_COMMAND, MAKEWPARAM(1801, BN_CLICKED));
-  EXPECT_EQ(gdi.calls, std::vector<std::string>{"CheckSeatState 3"});
-  EXPECT_EQ(conn.asks, 1);
-  EXPECT_EQ(app.sounds, std::vector<std::string>{"29010 5"});
-  EXPECT_FALSE(::IsWindowEnabled(Button(pane, 1801)));
-  ASSERT_EQ(chat.lines.size(), 1u);
-  EXPECT_EQ(chat.lines[0], " <c=2906200>请求watched给我看牌\r\n");
-  // The answer's time-out (timer 7) is the table game's.
-  struct TimedGame : GdiGame, EngineSystem {
-    std::vector<UINT_PTR> timers;
-    void OnTimer(UINT_PTR id) override { timers.push_back(id); }
-  } timed;
-  app.game = &timed;
-  platform::testing::RunFor(15000);
-  EXPECT_EQ(timed.timers, std::vector<UINT_PTR>{7});
-  pane->DestroyWindow();
-  app.game = &gdi;
 }
 
 TEST_F(GdiPane, PaintingGoesThroughTheBackBuffer) {

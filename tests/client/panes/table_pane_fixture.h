@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "client/chat/chat_messages.h"
 #include "engine/core/engine_system.h"
 #include "engine/core/input_tracker.h"
 #include "tests/engine/input_recorder.h"
@@ -65,20 +64,6 @@ class PanePlayers : public CMJAppTablePlayers {
   void SetAllReady(BOOL on) override { calls.push_back("SetAllReady " + std::to_string(on)); }
   void SetAllBanker(BOOL on) override { calls.push_back("SetAllBanker " + std::to_string(on)); }
   void LoadBankerMark() override { calls.push_back("LoadBankerMark"); }
-};
-
-// The main frame's chat window: it keeps the chat lines it is sent.
-class ChatWindow : public CWnd {
- public:
-  std::vector<std::string> lines;
-  ChatWindow() { CreateEx(0, AfxRegisterWndClass(0), "chat", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr); }
-  ~ChatWindow() override { DestroyWindow(); }
-
- protected:
-  LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
-    if (m == WM_CHAT_APPEND) lines.emplace_back(reinterpret_cast<const char*>(w));
-    return CWnd::WindowProc(m, w, l);
-  }
 };
 
 class TablePaneApp : public TestApp {

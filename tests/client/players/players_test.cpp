@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "client/chat/chat_view.h"
 #include "client/connection/mj_game_connection.h"
 #include "client/players/player_view.h"
 #include "client/protocol/game_protocol.h"
@@ -14,6 +15,7 @@
 #include "platform/kernel/gbk.h"
 #include "platform/user/testing.h"
 #include "tests/client/app/app_doubles.h"
+#include "tests/client/app/lobby_window.h"
 
 namespace client_test {
 namespace {
@@ -25,6 +27,7 @@ class ListApp : public TestApp {
     m_nChairNo = chair;
     m_bLookOn = lookOn;
   }
+  void SetHall(HWND hall) { m_hHallWnd = hall; }
 };
 
 // Answers the look permission as set and records the requests.
@@ -82,6 +85,7 @@ class PlayerList : public ::testing::Test {
     Fill(app_.Lookers()[0], 21, "观", "菜鸟", 7, 8, 1, 0);    // watches the own chair
     Fill(app_.Lookers()[1], 22, "看", "菜鸟", 9, 10, 1, 1);   // watches chair 1
     frame_.chat = chat_.m_hWnd;
+    app_.SetHall(hall_.hwnd);
     app_.m_pMainWnd = &frame_;
   }
   void TearDown() override {
@@ -106,6 +110,7 @@ class PlayerList : public ::testing::Test {
   ListApp app_;
   RecordingConnection conn_;
   ChatDouble chat_;
+  FakeLobbyWindow hall_;
   TestMainFrame frame_;
 };
 
@@ -353,6 +358,80 @@ TEST_F(PlayerList, ChatInputDetailsAndCalls) {
   pane->OnPlayerClick(0);
   ASSERT_EQ(chat_.inputs.size(), 1u);
   EXPECT_EQ(chat_.inputs[0], "甲,");
+}
+
+// A double click on a row, and the menu's 详细信息, ask the lobby for that
+// player's details; 用户名 puts the full name into the chat input.
+TEST_F(PlayerList, DoubleClickAndTheMenuAskTheLobbyForDetails) {
+  platform::clock::SetManual(700000);
+  CMJGamePlayerView* pane = Make<CMJGamePlayerView>();
+  ASSERT_NE(pane, nullptr);
+  frame_.MoveWindow(0, 0, 400, 200);
+  frame_.ShowWindow(SW_SHOWNOACTIVATE);
+  CRect item;
+  const int row = Row(pane, 12);
+  pane->GetList().GetItemRect(row, &item, LVIR_BOUNDS);
+  pane->GetList().ClientToScreen(&item);
+  const CPoint at(item.left + 8, item.CenterPoint().y);
+  using Request = std::pair<WPARAM, LPARAM>;
+  auto details = [] {
+    std::vector<Request> out;
+    for (const LobbyMessage& m : FakeLobbyWindow::Got())
+      if (m.msg == WM_PLAYER_DETAILS) out.emplace_back(m.wParam, m.lParam);
+    return out;
+  };
+  platform::testing::Click(at.x, at.y);
+  platform::testing::RunUntilIdle();
+  EXPECT_TRUE(details().empty()) << "one click asks nothing";
+  platform::testing::Click(at.x, at.y);
+  platform::testing::RunUntilIdle();
+  const WPARAM main = reinterpret_cast<WPARAM>(frame_.m_hWnd);
+  EXPECT_EQ(details(), (std::vector<Request>{{main, 12}}));
+  EXPECT_EQ(pane->GetSelectedRow(), row);
+  EXPECT_EQ(chat_.inputs, std::vector<std::string>{"乙,"}) << "the first click's chat input";
+  // Outside any row a double click asks nothing.
+  CRect list;
+  pane->GetList().GetWindowRect(&list);
+  platform::clock::Advance(1000);
+  platform::testing::Click(list.left + 8, list.bottom - 4);
+  platform::testing::Click(list.left + 8, list.bottom - 4);
+  platform::testing::RunUntilIdle();
+  EXPECT_EQ(details().size(), 1u);
+
+  // The menu's items act on the user whose row the menu was made for.
+  CIconMenu menu;
+  ASSERT_NE(pane->PrepareContextMenu(menu, Row(pane, 21)), nullptr);
+  menu.DestroyMenu();
+  pane->SendMessage(WM_COMMAND, CGamePlayerView::kCmdDetails);
+  platform::testing::RunUntilIdle();
+  EXPECT_EQ(details(), (std::vector<Request>{{main, 12}, {main, 21}}));
+  chat_.inputs.clear();
+  pane->SendMessage(WM_COMMAND, CGamePlayerView::kCmdChatName);
+  EXPECT_EQ(chat_.inputs, std::vector<std::string>{"观[nick],"});
+  platform::clock::SetReal();
+}
+
+// The verdict the local player gave reaches the real chat pane's line.
+TEST_F(PlayerList, TheLookPermissionLineShowsTheVerdictGiven) {
+  auto* chat = new CMJGameChatView;
+  ASSERT_TRUE(chat->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 200), &frame_, 2, nullptr));
+  chat->OnInitialUpdate();
+  frame_.chat = chat->m_hWnd;
+  CMJGamePlayerView* pane = Make<CMJGamePlayerView>();
+  ASSERT_NE(pane, nullptr);
+  auto shown = [chat] {
+    std::string text;
+    for (const platform::testing::RichRun& r : platform::testing::RichEditRuns(chat->GetDisplay().m_hWnd)) text += r.text;
+    return text;
+  };
+  CIconMenu menu;
+  ASSERT_NE(pane->PrepareContextMenu(menu, Row(pane, 21)), nullptr);
+  menu.DestroyMenu();
+  pane->SendMessage(WM_COMMAND, CGamePlayerView::kCmdLook);
+  EXPECT_NE(shown().find("甲允许观看牌"), std::string::npos) << shown();
+  EXPECT_EQ(shown().find("禁止"), std::string::npos) << shown();
+  pane->SendMessage(WM_COMMAND, CGamePlayerView::kCmdLook);
+  EXPECT_NE(shown().find("甲禁止观看牌"), std::string::npos) << shown();
 }
 
 // The popup's agreement comes back to the pane, which answers the server.

@@ -162,6 +162,77 @@ TEST(IconMenu, AddingChangingAndRemovingItems) {
   EXPECT_FALSE(file->RemoveMenu(40, MF_BYPOSITION));
 }
 
+// An item with an icon id takes its picture from the toolbar of that id: the
+// command's button in the strip of the bitmap of that id, whose standard
+// button colours follow the desktop's and whose face colour is transparent.
+TEST(IconMenu, PicturesFromTheToolbarWithTheButtonColoursMapped) {
+  // Toolbar 128: 退出 (0xE141), a separator, 关于 (0xE140).
+  EXPECT_EQ(ToolbarImageIndex(128, 0xE141), 0);
+  EXPECT_EQ(ToolbarImageIndex(128, 0xE140), 1) << "the separator has no picture";
+  EXPECT_EQ(ToolbarImageIndex(128, 1234), -1);
+  EXPECT_EQ(ToolbarImageIndex(129, 0xE140), -1);
+
+  CIconMenu menu;
+  ASSERT_TRUE(menu.CreatePopupMenu());
+  ASSERT_TRUE(menu.AppendMenu(MF_STRING, 0xE141, "退出", 128));
+  ASSERT_TRUE(menu.AppendMenu(MF_STRING, 0xE140, "关于", 128));
+  ASSERT_TRUE(menu.AppendMenu(MF_STRING, 77, "不在工具栏", 128));
+  ASSERT_TRUE(menu.AppendMenu(MF_STRING, 78, "无图", 999));
+  const struct {
+    int index, iconId;
+    bool pictures;
+  } want[] = {{0, 128, true}, {1, 128, true}, {0, 128, true}, {-1, -1, false}};
+  for (size_t i = 0; i < 4; ++i) {
+    const IconMenuItem* item = menu.Items()[i];
+    EXPECT_EQ(item->nImageIndex, want[i].index) << i;
+    EXPECT_EQ(item->nIconId, want[i].iconId) << i;
+    ASSERT_EQ(item->pImageList != nullptr, want[i].pictures) << i;
+    if (want[i].pictures) {
+      EXPECT_EQ(item->pImageList->GetImageCount(), 2) << "the strip cut into buttons";
+    }
+  }
+
+  // 关于's picture over green: the light grey ground lets it through; the
+  // black, dark grey and white of the strip are the desktop's button colours.
+  CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  CClientDC screen(nullptr);
+  CBitmap surface;
+  surface.CreateCompatibleBitmap(&screen, 16, 15);
+  CBitmap* old = dc.SelectObject(&surface);
+  dc.FillSolidRect(0, 0, 16, 15, 0x00FF00);
+  const IconMenuItem* about = menu.Items()[1];
+  ASSERT_TRUE(about->pImageList->Draw(&dc, about->nImageIndex, CPoint(0, 0), ILD_TRANSPARENT));
+  platform::testing::PixelImage img;
+  ASSERT_TRUE(platform::testing::ReadDcPixels(dc.GetSafeHdc(), &img));
+  dc.SelectObject(old);
+  EXPECT_EQ(img.At(0, 0), 0x00FF00u) << "the face colour is transparent";
+  EXPECT_EQ(img.At(2, 3), ::GetSysColor(COLOR_BTNTEXT));
+  EXPECT_EQ(img.At(12, 3), ::GetSysColor(COLOR_BTNSHADOW));
+  EXPECT_NE(::GetSysColor(COLOR_BTNSHADOW), RGB(0x80, 0x80, 0x80)) << "so the mapping shows";
+  EXPECT_EQ(img.At(3, 3), ::GetSysColor(COLOR_BTNHIGHLIGHT));
+  EXPECT_EQ(img.At(5, 3), RGB(0, 0, 0xFF)) << "other colours stay";
+}
+
+// Labels with a tab are padded to the widest label part and one blank more;
+// a blank that measures nothing pads nothing instead of running for ever.
+TEST(IconMenu, AcceleratorPaddingIsBounded) {
+  auto byLetters = [](int blank) {
+    return [blank](const std::u16string& s) {
+      int w = 0;
+      for (char16_t c : s) w += c == u' ' ? blank : 7;
+      return w;
+    };
+  };
+  std::vector<std::u16string> texts = {u"ab\tX", u"abcd", u"a\tCtrl+A"};
+  PadAcceleratorLabels(texts, byLetters(3));
+  // The widest label part is "abcd" and a blank: 31; "ab" needs 6 blanks, "a" 8.
+  EXPECT_EQ(texts, (std::vector<std::u16string>{u"ab      \tX", u"abcd", u"a        \tCtrl+A"}));
+  std::vector<std::u16string> unpadded = {u"ab\tX", u"abcd"};
+  PadAcceleratorLabels(unpadded, byLetters(0));
+  EXPECT_EQ(unpadded, (std::vector<std::u16string>{u"ab\tX", u"abcd"}));
+}
+
 TEST(IconMenu, MeasureItemFromTheMenuFont) {
   CIconMenu menu;
   ASSERT_TRUE(menu.CreatePopupMenu());

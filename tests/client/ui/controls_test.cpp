@@ -464,7 +464,11 @@ TEST_F(Controls, LinkCursor) {
   ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));
   EXPECT_TRUE(link.SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(h), hit));
   EXPECT_EQ(::GetCursor(), link.GetLinkCursor());
+  ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));
+  // The label's copy of the hand goes with it: it cannot be destroyed again.
+  const HCURSOR copy = link.GetLinkCursor();
   link.SetLinkCursor(nullptr);
+  EXPECT_FALSE(::DestroyCursor(copy));
   ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));
   EXPECT_FALSE(link.SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(h), hit)) << "the window below decides";
   EXPECT_EQ(::GetCursor(), ::LoadCursorA(nullptr, IDC_ARROW));

@@ -174,5 +174,34 @@ TEST_F(LookPopup, EachLinkPostsOneAnswer) {
   }
 }
 
+// The popup belongs to itself: a Create that fails has ended it.
+TEST_F(LookPopup, AFailedCreateEndsThePopup) {
+  struct Counted : CAskLookDlg {
+    explicit Counted(CWnd* owner, int* alive) : CAskLookDlg(owner), alive_(alive) { ++*alive_; }
+    ~Counted() override { --*alive_; }
+    int* alive_;
+  };
+  int alive = 0;
+  auto* dlg = new Counted(&sink_, &alive);
+  ASSERT_EQ(alive, 1);
+  EXPECT_FALSE(dlg->Create(9999, nullptr, nullptr)) << "no such template";
+  EXPECT_EQ(alive, 0);
+  EXPECT_EQ(CSlidePopupDlg::OpenCount(), 0);
+}
+
+// The answer goes to the owner's window only while it exists: the pane may
+// have gone, object and all, while the popup was up.
+TEST_F(LookPopup, AnOwnerThatWentGetsNoAnswer) {
+  auto* owner = new AnswerSink;
+  auto* dlg = new CAskLookDlg(owner);
+  dlg->SetAskerID(77);
+  ASSERT_TRUE(dlg->Create(CAskLookDlg::kTemplate, nullptr, nullptr));
+  Steps(5);
+  delete owner;  // its window goes with it
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(CAskLookDlg::kAgreeId, STN_CLICKED), 0);
+  platform::testing::RunFor(3000);
+  EXPECT_EQ(CSlidePopupDlg::OpenCount(), 0) << "sunk and gone all the same";
+}
+
 }  // namespace
 }  // namespace client_test

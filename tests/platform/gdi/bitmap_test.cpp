@@ -109,6 +109,67 @@ TEST(GdiBitmap, DibSectionRefusals) {
   EXPECT_EQ(CreateDIBSection(dead, &ok, DIB_RGB_COLORS, &p, nullptr, 0), nullptr);
 }
 
+// A DIB with a colour table becomes a 32-bit bitmap of its colours, in the
+// header's row order; what it cannot be is refused.
+TEST(GdiBitmap, CreateDIBitmapFromPaletteAndTrueColourDibs) {
+  struct Dib {
+    BITMAPINFOHEADER header;
+    RGBQUAD colours[16];
+  };
+  for (int height : {2, -2}) {
+    Dib dib{};
+    dib.header = Header(3, height, 4).bmiHeader;
+    dib.colours[1] = RGBQUAD{0x30, 0x20, 0x10, 0};  // B, G, R
+    dib.colours[15] = RGBQUAD{0xFF, 0xFF, 0xFF, 0};
+    // Two rows of three 4-bit pixels, padded to four bytes: 1 15 0 / 15 1 1.
+    const uint8_t bits[8] = {0x1F, 0x00, 0, 0, 0xF1, 0x10, 0, 0};
+    HBITMAP bmp = CreateDIBitmap(nullptr, &dib.header, CBM_INIT, bits, reinterpret_cast<const BITMAPINFO*>(&dib),
+                                 DIB_RGB_COLORS);
+    ASSERT_NE(bmp, nullptr) << height;
+    BITMAP info{};
+    ASSERT_EQ(GetObjectA(bmp, sizeof info, &info), static_cast<int>(sizeof info));
+    EXPECT_EQ(info.bmWidth, 3);
+    EXPECT_EQ(info.bmHeight, 2);
+    EXPECT_EQ(info.bmBitsPixel, 32);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    const int first = height > 0 ? 1 : 0;  // the stored first row is the bottom one unless top-down
+    EXPECT_EQ(GetPixel(dc, 0, first), RGB(0x10, 0x20, 0x30)) << height;
+    EXPECT_EQ(GetPixel(dc, 1, first), RGB(0xFF, 0xFF, 0xFF));
+    EXPECT_EQ(GetPixel(dc, 2, first), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 0, 1 - first), RGB(0xFF, 0xFF, 0xFF));
+    EXPECT_EQ(GetPixel(dc, 2, 1 - first), RGB(0x10, 0x20, 0x30));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bmp);
+  }
+  // 24 bits without a table; no bits asked for: a black bitmap of the size.
+  BITMAPINFO rgb = Header(1, 1, 24);
+  const uint8_t pixel[4] = {0x01, 0x02, 0x03, 0};
+  HBITMAP one = CreateDIBitmap(nullptr, &rgb.bmiHeader, CBM_INIT, pixel, &rgb, DIB_RGB_COLORS);
+  ASSERT_NE(one, nullptr);
+  HBITMAP blank = CreateDIBitmap(nullptr, &rgb.bmiHeader, 0, nullptr, nullptr, DIB_RGB_COLORS);
+  ASSERT_NE(blank, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, one);
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0x03, 0x02, 0x01));
+  SelectObject(dc, blank);
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 0, 0));
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(one);
+  DeleteObject(blank);
+  // Refused: no header, a zero height, bits without their table, palette indexes, compressed rows.
+  EXPECT_EQ(CreateDIBitmap(nullptr, nullptr, CBM_INIT, pixel, &rgb, DIB_RGB_COLORS), nullptr);
+  BITMAPINFO flat = Header(1, 0, 24);
+  EXPECT_EQ(CreateDIBitmap(nullptr, &flat.bmiHeader, CBM_INIT, pixel, &flat, DIB_RGB_COLORS), nullptr);
+  EXPECT_EQ(CreateDIBitmap(nullptr, &rgb.bmiHeader, CBM_INIT, pixel, nullptr, DIB_RGB_COLORS), nullptr);
+  EXPECT_EQ(CreateDIBitmap(nullptr, &rgb.bmiHeader, CBM_INIT, pixel, &rgb, 1), nullptr);
+  BITMAPINFO rle = Header(1, 1, 8);
+  rle.bmiHeader.biCompression = BI_RLE8;
+  EXPECT_EQ(CreateDIBitmap(nullptr, &rle.bmiHeader, CBM_INIT, pixel, &rle, DIB_RGB_COLORS), nullptr);
+}
+
 TEST(GdiBitmap, SetBitmapBitsWritesTopDownRowsAlsoWhileSelected) {
   // A 3 x 2 32-bit bitmap selected into a DC: rows of width x 4 bytes, top first.
   HDC dc = CreateCompatibleDC(nullptr);

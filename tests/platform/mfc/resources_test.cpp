@@ -194,6 +194,42 @@ TEST(Resources, DefaultPortraitBitmap) {
   EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
 }
 
+// The frame's toolbar 128 names the pictures of its 16-colour strip, bitmap 128.
+TEST(Resources, ToolbarAndItsButtonStrip) {
+  Found bar = Get(MAKEINTRESOURCEA(128), RT_TOOLBAR);
+  ASSERT_NE(bar.data, nullptr);
+  ASSERT_GE(bar.size, 8u);
+  EXPECT_EQ(U16(bar.data), 1) << "version";
+  EXPECT_EQ(U16(bar.data + 2), 16);
+  EXPECT_EQ(U16(bar.data + 4), 15);
+  const int items = U16(bar.data + 6);
+  ASSERT_EQ(bar.size, 8u + 2u * items);
+  std::vector<int> commands;
+  for (int i = 0; i < items; ++i) commands.push_back(U16(bar.data + 8 + 2 * i));
+  EXPECT_EQ(commands, (std::vector<int>{0xE141, 0, 0xE140})) << "menu 128's commands, a separator between";
+  SetLastError(0);
+  EXPECT_EQ(FindResourceA(nullptr, MAKEINTRESOURCEA(129), RT_TOOLBAR), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
+
+  Found strip = Get(MAKEINTRESOURCEA(128), RT_BITMAP);
+  ASSERT_NE(strip.data, nullptr);
+  EXPECT_EQ(U16(strip.data + 14), 4) << "16 colours";
+  HBITMAP bmp = LoadBitmapA(nullptr, MAKEINTRESOURCEA(128));
+  ASSERT_NE(bmp, nullptr);
+  BITMAP info{};
+  ASSERT_EQ(GetObjectA(bmp, sizeof info, &info), static_cast<int>(sizeof info));
+  EXPECT_EQ(info.bmWidth, 16 * 2) << "one picture per button";
+  EXPECT_EQ(info.bmHeight, 15);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bmp);
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0xC0, 0xC0, 0xC0)) << "the light grey ground";
+  EXPECT_EQ(GetPixel(dc, 3, 1), RGB(0, 0, 0)) << "the door's outline, so not upside down";
+  EXPECT_EQ(GetPixel(dc, 16 + 5, 3), RGB(0, 0, 0xFF)) << "the second picture's question mark";
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(bmp);
+}
+
 TEST(Resources, Strings) {
   char buf[8] = "x";
   EXPECT_EQ(LoadStringA(nullptr, 128, buf, sizeof buf), 0);  // present and empty

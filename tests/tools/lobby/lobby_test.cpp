@@ -140,6 +140,12 @@ TEST(TableFile, BadFilesSayWhy) {
       {"client 4\n" + seats, "line 1: bad client"},
       {"colour red\n", "line 1: unknown key colour"},
       {seats + "seat 3 4 " + std::string(32, 'n') + " 0 0 5\n", "line 4: name longer than 31 bytes"},
+      {seats + "seat 3 4 d 0 0 5\nsay 1 hi <z=3>\n", ""},
+      {seats + "seat 3 4 d 0 0 5\nsay 1 " + std::string(61, 'x') + "\n", ""},
+      {seats + "seat 3 4 d 0 0 5\nsay 1 " + std::string(62, 'x') + "\n", "line 5: chat text longer than 61 bytes"},
+      {seats + "seat 3 4 d 0 0 5\nsay 1\n", "line 5: bad say line"},
+      {seats + "seat 3 4 d 0 0 5\nsay 4 hi\n", "line 5: bad say line"},
+      {seats + "seat 3 4 d 0 0 5\nsay 0 hi\n", "chair 0 is the client's: only robots say lines"},
   };
   for (const auto& c : cases) {
     game_server::TableConfig t;
@@ -147,6 +153,15 @@ TEST(TableFile, BadFilesSayWhy) {
     EXPECT_EQ(game_server::ParseTableFile(c.text, &t, &err), *c.error == 0) << c.text;
     EXPECT_EQ(err, c.error) << c.text;
   }
+  // The text is the rest of the line, inner spaces kept, the line's end and trailing blanks not.
+  game_server::TableConfig t;
+  std::string err;
+  ASSERT_TRUE(game_server::ParseTableFile(seats + "seat 3 4 d 0 0 5\nsay 2  大家 好<z=3>  \r\nsay 1 a\n", &t, &err))
+      << err;
+  ASSERT_EQ(t.says.size(), 2u);
+  EXPECT_EQ(t.says[0].chair, 2);
+  EXPECT_EQ(t.says[0].text, "大家 好<z=3>");
+  EXPECT_EQ(t.says[1].text, "a");
 }
 
 TEST(LobbyProgram, HelpAndUnknownArguments) {

@@ -1,15 +1,20 @@
 // The game server, the fake lobby and the client as processes, started as
 // `./dev run --headless` starts them: one hand on the quick clocks, then all
-// three end by themselves.
+// three end by themselves. The client finds the lobby's files beside the lobby
+// program: its GameHall.ini sends the game connection through a real HTTP
+// proxy, and a robot's tagged chat line finds its emoticon.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/net/proxy/servers.h"
 #include "tools/table_run/table_run.h"
 
 namespace {
@@ -28,15 +33,32 @@ bool Has(const std::vector<std::string>& lines, const std::string& prefix) {
   return false;
 }
 
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 TEST(TableProcess, OneQuickHandEndsAllThreeCleanly) {
-  ::setenv("MJ_SOUND", "sink", 1);  // inherited by the lobby and the client
+  ::unsetenv("MJ_SOUND");  // the sound layer chooses for itself, as in `./dev run`
   const std::filesystem::path folder =
       std::filesystem::path(::testing::TempDir()) / ("table_process_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder / "lobby");
+  proxytest::ServerProcess proxy;
+  ASSERT_TRUE(proxytest::StartTinyproxy(proxy, {"user secret"})) << proxy.error();
+  std::ofstream(folder / "lobby" / "GameHall.ini", std::ios::binary)
+      << "[PROXY]\r\nNeed=1\r\nHost=127.0.0.1\r\nPort=" << proxy.port()
+      << "\r\nSock=4\r\nUser=user\r\npwd=secret\r\n";  // 4: HTTP CONNECT
+  // The default table, where one robot greets with an emoticon the lobby has and another names one it lacks.
+  std::ofstream(folder / "table.txt", std::ios::binary)
+      << ReadFile(TABLE_FILE) << "say 1 hello all<><z=1>\nsay 2 <><z=99>\n";
   table_run::Options o;
   o.buildDir = MJ_BUILD_DIR;
-  o.tableFile = TABLE_FILE;
+  o.tableFile = (folder / "table.txt").string();
   o.advertDir = ADVERT_DIR;
-  o.programDir = folder.string();
+  o.programDir = (folder / "game").string();
+  o.lobbyDir = (folder / "lobby").string();
   o.headless = true;
   o.hands = 1;
   o.seconds = 300;  // the lobby's own bound, far beyond the test's deadline
@@ -44,17 +66,19 @@ TEST(TableProcess, OneQuickHandEndsAllThreeCleanly) {
   const Clock::time_point until = Clock::now() + std::chrono::seconds(240);
   table_run::Outcome out;
   std::vector<std::string> served, said;
+  int port = 0;
   {
     table_run::Run run;
     std::string error;
     ASSERT_TRUE(run.Start(o, &error)) << error;
     EXPECT_GT(run.ClientPid(until), 0);
+    port = run.Port();
     out = run.Finish(std::chrono::seconds(60), until);
     served = run.Server().Lines();
     said = run.Lobby().Lines();
   }
-  SCOPED_TRACE("server:\n" + Joined(served) + "lobby:\n" + Joined(said) + "client log:\n" +
-               table_run::ClientLog(folder.string()));
+  const std::string log = table_run::ClientLog((folder / "game").string());
+  SCOPED_TRACE("server:\n" + Joined(served) + "lobby:\n" + Joined(said) + "client log:\n" + log);
   EXPECT_EQ(out.server, 0);
   EXPECT_EQ(out.lobby, 0);
   EXPECT_EQ(out.client, 0);
@@ -66,6 +90,15 @@ TEST(TableProcess, OneQuickHandEndsAllThreeCleanly) {
   EXPECT_TRUE(Has(served, "sent notify 211080 GAME_RESULT"));
   EXPECT_TRUE(Has(served, "table done"));
   EXPECT_FALSE(Has(served, "refuse "));
+  // GameHall.ini was read from the lobby's folder: the game connection went through its proxy.
+  EXPECT_NE(proxy.Log().find("CONNECT 127.0.0.1:" + std::to_string(port) + " HTTP"), std::string::npos)
+      << proxy.Log();
+  // Both chat lines reached the chat pane; only the emoticon the lobby lacks was missed.
+  EXPECT_TRUE(Has(served, "sent notify 201210 GAME_CHAT"));
+  EXPECT_NE(log.find("emoticon 99 has no picture"), std::string::npos);
+  EXPECT_EQ(log.find("emoticon 1 has no picture"), std::string::npos);
+  // No sound device was probed for: the headless client chose SDL's silent driver.
+  for (const std::string& l : said) EXPECT_EQ(l.find("ALSA"), std::string::npos) << l;
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
 }

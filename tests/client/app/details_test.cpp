@@ -1,0 +1,177 @@
+// The player details dialog as the program shows it: the mahjong application
+// in its real main frame; a double click in the player list asks the lobby,
+// whose answer (the record, encrypted) brings the dialog up beside the list.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "client/frame/game_frame.h"
+#include "client/players/player_view.h"
+#include "mjclient/mj_game_app.h"
+#include "platform/kernel/clock.h"
+#include "platform/user/testing.h"
+#include "tests/client/app/app_fixture.h"
+
+namespace client_test {
+namespace {
+
+class DetailsApp : public CMJGameApp {
+ public:
+  void Seat(HWND hall, int user, int chair) {
+    m_hHallWnd = hall;
+    m_nUserID = user;
+    m_nChairNo = chair;
+    m_nTableNo = 2;
+  }
+  GamePlayerRecord* Seated() { return m_players; }
+  GamePlayerRecord* Lookers() { return m_lookers; }
+};
+
+void Name(char* field, size_t size, const char* text) {
+  std::memset(field, 0, size);
+  std::strncpy(field, text, size - 1);
+}
+
+GamePlayerRecord Player(int id, const char* name, int chair, int lookOn) {
+  GamePlayerRecord r = {};
+  r.nUserID = id;
+  Name(r.szUserName, sizeof r.szUserName, name);
+  Name(r.szNickName, sizeof r.szNickName, "阿");
+  Name(r.szLevelTitle, sizeof r.szLevelTitle, "高手");
+  r.nChairNo = chair;
+  r.nLookOn = lookOn;
+  return r;
+}
+
+// The lobby: answers a details request with the player's record, as a
+// WM_COPYDATA of kind 7 encrypted with the link key; it knows the figures.
+class Lobby : public CWnd {
+ public:
+  Lobby() { CreateEx(0, AfxRegisterWndClass(0), "lobby", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr); }
+  ~Lobby() override { DestroyWindow(); }
+  int asked = 0;
+
+ protected:
+  LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
+    if (m != WM_PLAYER_DETAILS) return CWnd::WindowProc(m, w, l);
+    ++asked;
+    const int user = static_cast<int>(l);
+    GamePlayerRecord r = Player(user, user == 12 ? "老王" : "观众", user == 12 ? 1 : 0, user == 12 ? 0 : 1);
+    r.nSilver = 1200;
+    r.nWins = 3;
+    r.nLosses = 1;
+    r.nBroken = 1;
+    r.nFriend = 1;
+    std::vector<BYTE> payload = EncryptLobbyPayload(&r, sizeof r);
+    COPYDATASTRUCT cds{COPYDATA_SHOW_PLAYER, static_cast<DWORD>(payload.size()), payload.data()};
+    ::SendMessageA(reinterpret_cast<HWND>(w), WM_COPYDATA, reinterpret_cast<WPARAM>(m_hWnd),
+                   reinterpret_cast<LPARAM>(&cds));
+    return 0;
+  }
+};
+
+class Details : public AppFixture {
+ protected:
+  void SetUp() override {
+    AppFixture::SetUp();
+    platform::clock::SetManual(900000);
+    app.Seat(lobby.m_hWnd, 11, 0);
+    app.Seated()[0] = Player(11, "我", 0, 0);
+    app.Seated()[1] = Player(12, "老王", 1, 0);
+    app.Lookers()[0] = Player(21, "观众", 0, 1);
+    frame = new CMJGameFrameWnd;
+    ASSERT_TRUE(frame->Create(nullptr, "frame"));
+    frameWnd = frame->m_hWnd;
+    app.m_pMainWnd = frame;
+    frame->InitialUpdateFrame(nullptr, TRUE);
+    frame->MoveWindow(0, 0, 1000, 700);
+    frame->ShowWindow(SW_SHOWNOACTIVATE);
+    list = dynamic_cast<CMJGamePlayerView*>(frame->GetPlayerView());
+    ASSERT_NE(list, nullptr);
+    list->SendMessage(WM_VIEW_INIT);
+    platform::testing::RunUntilIdle();
+  }
+  void TearDown() override {
+    if (::IsWindow(frameWnd)) ::DestroyWindow(frameWnd);
+    app.m_pMainWnd = nullptr;
+    platform::testing::RunUntilIdle();
+    MSG quit;  // the main window's end asks the loop to end: not this test's loop
+    while (PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+    platform::clock::SetReal();
+    AppFixture::TearDown();
+  }
+  std::string Field(int id) {
+    CString s;
+    app.GetPlayerInfoDlg()->GetDlgItemText(id, s);
+    return std::string(s);
+  }
+  void DoubleClickRow(int user) {
+    const int row = list->GetList().FindItemByData(static_cast<DWORD_PTR>(user));
+    ASSERT_GE(row, 0);
+    CRect item;
+    list->GetList().GetItemRect(row, &item, LVIR_BOUNDS);
+    list->GetList().ClientToScreen(&item);
+    platform::testing::Click(item.left + 8, item.CenterPoint().y);
+    platform::testing::Click(item.left + 8, item.CenterPoint().y);
+    platform::testing::RunUntilIdle();
+  }
+
+  Lobby lobby;
+  DetailsApp app;
+  CMJGameFrameWnd* frame = nullptr;  // deletes itself with its window
+  HWND frameWnd = nullptr;
+  CMJGamePlayerView* list = nullptr;
+};
+
+TEST_F(Details, ADoubleClickShowsTheDialogBesideTheListOnceAndRefillsIt) {
+  EXPECT_EQ(app.GetPlayerInfoDlg(), nullptr);
+  DoubleClickRow(12);
+  EXPECT_EQ(lobby.asked, 1);
+  CPlayerInfoDlg* dlg = app.GetPlayerInfoDlg();
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_TRUE(dlg->IsWindowVisible());
+  EXPECT_EQ(::GetParent(dlg->m_hWnd), frame->m_hWnd) << "owned by the main window";
+  const struct {
+    int id;
+    const char* text;
+  } fields[] = {{1040, "老王"}, {1042, "阿"},   {1044, "1200两"}, {1047, "高手"}, {1048, "25.00%"},
+                {1050, "3"},    {1053, "75.00%"}, {1054, "是"},   {1056, ""}};
+  for (const auto& f : fields) EXPECT_EQ(Field(f.id), f.text) << f.id;
+  CRect own, listRect, table;
+  dlg->GetWindowRect(&own);
+  list->GetWindowRect(&listRect);
+  frame->GetTableView()->GetWindowRect(&table);
+  EXPECT_EQ(own.right, listRect.left - 5);
+  EXPECT_EQ(own.top, table.top);
+
+  // The menu's 详细信息 for a looker-on: the same dialog, refilled, naming
+  // the player he watches.
+  const HWND first = dlg->m_hWnd;
+  CIconMenu menu;
+  ASSERT_NE(list->PrepareContextMenu(menu, list->GetList().FindItemByData(21)), nullptr);
+  menu.DestroyMenu();
+  list->SendMessage(WM_COMMAND, CGamePlayerView::kCmdDetails);
+  platform::testing::RunUntilIdle();
+  EXPECT_EQ(lobby.asked, 2);
+  ASSERT_EQ(app.GetPlayerInfoDlg(), dlg);
+  EXPECT_EQ(dlg->m_hWnd, first);
+  EXPECT_EQ(Field(1040), "观众");
+  EXPECT_EQ(Field(1056), "我") << "the seated player of the chair he watches";
+
+  // Hidden by its close link, shown again by the next request.
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(1034, STN_CLICKED), 0);
+  EXPECT_FALSE(dlg->IsWindowVisible());
+  DoubleClickRow(12);
+  EXPECT_TRUE(dlg->IsWindowVisible());
+  EXPECT_EQ(Field(1040), "老王");
+
+  // It goes with the main window.
+  frame->DestroyWindow();
+  EXPECT_FALSE(::IsWindow(first));
+  EXPECT_EQ(app.GetPlayerInfoDlg(), nullptr);
+}
+
+}  // namespace
+}  // namespace client_test
