@@ -17,15 +17,14 @@ namespace {
 constexpr double kPi = 3.14159;  // the value the engine's rotations use
 }
 
-const std::string& GetExeDir() {
-  static const std::string dir = [] {
-    char path[4096] = "";
-    DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string s(path, n < sizeof path ? n : 0);
-    size_t cut = s.rfind('\\');
-    return cut == std::string::npos ? std::string() : s.substr(0, cut + 1);
-  }();
-  return dir;
+// Asked each time rather than kept: a test process points the program's path at
+// one scratch folder after another.
+std::string GetExeDir() {
+  char path[4096] = "";
+  DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+  std::string s(path, n < sizeof path ? n : 0);
+  size_t cut = s.rfind('\\');
+  return cut == std::string::npos ? std::string() : s.substr(0, cut + 1);
 }
 
 std::string ExePath(const char* name) { return GetExeDir() + (name ? name : ""); }

@@ -12,7 +12,7 @@
 
 // ---- paths and files ----------------------------------------------------------
 // The executable's folder with its trailing backslash.
-const std::string& GetExeDir();
+std::string GetExeDir();
 // The executable's folder followed by `name`.
 std::string ExePath(const char* name);
 // 1 when ExePath(name) names an existing file or folder.
