@@ -1,7 +1,9 @@
 // The table's record and binding passes on a full table against the 30 ms
 // frame: the hand passes of a whole redraw with every sprite bound (under
 // 1 ms), the same with every sprite bound anew, one local layout after a
-// discard (under 20 us), beside the engine's render of the same scene.
+// discard (under 20 us), beside the engine's render of the whole scene. Each
+// pass is followed by the frame that shows it, as the client draws one after
+// every change; the renderer then forgets what it drew.
 // The pictures are the asset tree's (MJ_ASSETS_DIR in the environment or
 // the build's own).
 #include <benchmark/benchmark.h>
@@ -48,6 +50,11 @@ class BenchTable : public MahjongVariantTable {
   void HandPasses() {
     for (int seat = 0; seat < 4; ++seat) LayoutSeat(seat);
   }
+  // The frame after a change: what changed is drawn and the list of it emptied.
+  void DrawFrame() {
+    RenderFrame();
+    EndFrame();
+  }
 };
 
 using Scene = benchtable::Scene<BenchTable>;
@@ -59,7 +66,10 @@ bool Ready(benchmark::State& state) { return benchtable::Ready(g_scene, state); 
 // Every sprite already bound: the comparison of 336 entries per seat.
 void BM_HandPassesBound(benchmark::State& state) {
   if (!Ready(state)) return;
-  for (auto _ : state) g_scene->table.HandPasses();
+  for (auto _ : state) {
+    g_scene->table.HandPasses();
+    g_scene->table.DrawFrame();
+  }
 }
 
 // Every sprite released and bound again, as after a size change.
@@ -68,17 +78,21 @@ void BM_HandPassesRebound(benchmark::State& state) {
   for (auto _ : state) {
     g_scene->table.UnbindAllTileEntities();
     g_scene->table.HandPasses();
+    g_scene->table.DrawFrame();
   }
 }
 
 // The whole redraw: background, every pass, the four labels and the commits.
 void BM_RedrawTable(benchmark::State& state) {
   if (!Ready(state)) return;
-  for (auto _ : state) g_scene->table.RedrawTable(100);
+  for (auto _ : state) {
+    g_scene->table.RedrawTable(100);
+    g_scene->table.DrawFrame();
+  }
 }
 
 // A discard from the middle of the local hand shifts the tiles after it;
-// the tile then comes back. Two layouts per iteration.
+// the tile then comes back. Two layouts and their frames per iteration.
 void BM_LayoutAfterDiscard(benchmark::State& state) {
   if (!Ready(state)) return;
   BenchTable& t = g_scene->table;
@@ -89,12 +103,14 @@ void BM_LayoutAfterDiscard(benchmark::State& state) {
     std::copy(local, local + 14, saved);
     t.RemoveHandTile(3, tile);
     t.LayoutSeat(3);
+    t.DrawFrame();
     for (int i = 0; i < 14; ++i) {
       local[i].nFace = saved[i].nFace;
       local[i].bUsed = saved[i].bUsed;
       local[i].bStand = saved[i].bStand;
     }
     t.LayoutSeat(3);
+    t.DrawFrame();
   }
 }
 
@@ -104,8 +120,7 @@ void BM_RenderScene(benchmark::State& state) {
   BenchTable& t = g_scene->table;
   for (auto _ : state) {
     t.InvalidateScreen();
-    t.RenderFrame();
-    t.EndFrame();
+    t.DrawFrame();
   }
 }
 
@@ -129,11 +144,11 @@ int main(int argc, char** argv) {
   g_scene = &scene;
   const int result = benchratio::RunAndPrint([](const benchratio::Figures& t) {
     std::printf("\n");
-    Share("hand passes of a redraw, all bound", t("BM_HandPassesBound"), 1e6);
-    Share("hand passes of a redraw, all bound anew", t("BM_HandPassesRebound"), 1e6);
-    Share("whole RedrawTable(100) with the labels", t("BM_RedrawTable"), 30e6);
-    Share("one LayoutSeat(3) after a discard", t("BM_LayoutAfterDiscard") / 2, 20e3);
-    Share("engine render of the same scene", t("BM_RenderScene"), 30e6);
+    Share("hand passes of a redraw, all bound, and frame", t("BM_HandPassesBound"), 1e6);
+    Share("hand passes, all bound anew, and frame", t("BM_HandPassesRebound"), 1e6);
+    Share("whole RedrawTable(100), labels and frame", t("BM_RedrawTable"), 30e6);
+    Share("one LayoutSeat(3) after a discard and frame", t("BM_LayoutAfterDiscard") / 2, 20e3);
+    Share("engine render of the whole scene", t("BM_RenderScene"), 30e6);
   });
   g_scene = nullptr;
   return result;
