@@ -19,6 +19,7 @@
 #include "platform/kernel/gbk.h"
 #include "platform/kernel/path_map.h"
 #include "platform/kernel/settle.h"
+#include "platform/kernel/testing.h"
 
 namespace {
 

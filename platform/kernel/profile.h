@@ -2,9 +2,6 @@
 // regard to ASCII case; a missing file, section or key gives the default.
 #pragma once
 
-#include <chrono>
-#include <cstddef>
-
 #include "platform/types.h"
 
 // The value's leading integer: blanks skipped, an optional sign, decimal digits
@@ -26,12 +23,3 @@ inline constexpr auto& GetPrivateProfileString = GetPrivateProfileStringA;
 // holding '=', a section holding ']') are refused, as is a null key or value.
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file);
 inline constexpr auto& WritePrivateProfileString = WritePrivateProfileStringA;
-
-namespace platform::testing {
-// A file read is kept, parsed, while it is unchanged, once its last change is
-// `settle` older than the reading (100 ms; a test that may count every file
-// as settled must change files only in ways a stat sees). The count is of
-// files read and parsed.
-void SetProfileSettleTime(std::chrono::nanoseconds settle);
-size_t ProfileFilesRead();
-}  // namespace platform::testing

@@ -11,6 +11,7 @@
 #include "kernel_test_util.h"
 #include "platform/kernel/error.h"
 #include "platform/kernel/gbk.h"
+#include "platform/kernel/testing.h"
 
 namespace {
 
