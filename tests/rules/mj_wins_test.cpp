@@ -192,10 +192,10 @@ TEST_F(MJTable, ExposedMeldsGateAllHonoursAndAll258) {
     }
     HandDecomposition d{};
     EXPECT_EQ(t.TestWinPatterns(1, Tile(37, 3), d, WIN_ON_DISCARD), c.allHonours ? CLAIM_WIN : 0);
-    if (c.allHonours) EXPECT_TRUE(d.n[HD_PATTERNS] & PATTERN_ALL_HONOURS);
+    EXPECT_EQ((d.n[HD_PATTERNS] & PATTERN_ALL_HONOURS) != 0, c.allHonours);
     d = HandDecomposition{};
     EXPECT_EQ(t.TestWinPatterns(2, Tile(25, 3), d, WIN_ON_DISCARD), c.all258 ? CLAIM_WIN : 0);
-    if (c.all258) EXPECT_TRUE(d.n[HD_PATTERNS] & PATTERN_ALL_258);
+    EXPECT_EQ((d.n[HD_PATTERNS] & PATTERN_ALL_258) != 0, c.all258);
   }
 }
 
