@@ -274,15 +274,21 @@ TEST_F(MJTable, RobbingAnAddedKong) {
   EXPECT_EQ(t.MustWaitRobbing(added.data()), 0);
 }
 
-TEST_F(MJTable, RobbingAKongClaimedFromADiscard) {
+// Seat 2 holds three 3s and claims seat 0's discarded 3 for a kong; seat 1 waits on a 3.
+struct ClaimedKong : MJTable {
+  static void Prepare(TestTable& t) {
+    IdWall(t);
+    t.scored = true;
+    Give(t, 0, {Tile(3, 0)});
+    Give(t, 2, {Tile(3, 1), Tile(3, 2), Tile(3, 3), Tile(33, 0)});
+    Give(t, 1, {Tile(1, 0), Tile(2, 0), Tile(31, 0), Tile(31, 1)});
+    Discard(t, 0, Tile(3, 0));
+  }
+};
+
+TEST_F(ClaimedKong, IsRobbedFromTheDiscard) {
   TestTable t(RULE_ROB_CLAIMED_KONG);
-  IdWall(t);
-  t.scored = true;
-  // Seat 2 holds three 3s and claims seat 0's discarded 3 for a kong; seat 1 waits on a 3.
-  Give(t, 0, {Tile(3, 0)});
-  Give(t, 2, {Tile(3, 1), Tile(3, 2), Tile(3, 3), Tile(33, 0)});
-  Give(t, 1, {Tile(1, 0), Tile(2, 0), Tile(31, 0), Tile(31, 1)});
-  Discard(t, 0, Tile(3, 0));
+  Prepare(t);
   const auto kong = Req(2, 0, Tile(3, 0), Tile(3, 1), Tile(3, 2), Tile(3, 3), KONG_FROM_DISCARD);
   ASSERT_TRUE(t.ValidateKong(kong.data()));
   EXPECT_EQ(t.MustWaitKong(kong.data()), 1);  // seat 1 could rob it
@@ -312,12 +318,7 @@ TEST_F(MJTable, RobbingAKongClaimedFromADiscard) {
   EXPECT_EQ(t.m_nSettleMode, RESULT_FLAG_ROB_KONG);
   // Without the rule word nobody may rob it.
   TestTable plain;
-  IdWall(plain);
-  plain.scored = true;
-  Give(plain, 0, {Tile(3, 0)});
-  Give(plain, 2, {Tile(3, 1), Tile(3, 2), Tile(3, 3), Tile(33, 0)});
-  Give(plain, 1, {Tile(1, 0), Tile(2, 0), Tile(31, 0), Tile(31, 1)});
-  Discard(plain, 0, Tile(3, 0));
+  Prepare(plain);
   plain.DeclareKong(kong.data());
   EXPECT_FALSE(plain.ValidateWin(rob.data()));
 }
