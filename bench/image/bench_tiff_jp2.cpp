@@ -99,54 +99,54 @@ void OursTiff(benchmark::State& state, const Bytes& file) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kTiffW * kTiffH);
 }
 
-void LibtiffStrips(benchmark::State& state, const Bytes& file) {
+// libtiff opening the file and `read` filling the picture from it, every iteration.
+template <class Read>
+void Libtiff(benchmark::State& state, const Bytes& file, Read read) {
   for (auto _ : state) {
     Memory m{&file, 0};
     TIFF* tif = OpenMemory(&m);
     std::unique_ptr<uint8_t[]> picture = NewPicture();
-    std::vector<uint8_t> strip(tif ? static_cast<size_t>(TIFFStripSize(tif)) : 0);
-    uint32_t rowsPerStrip = 0;
-    if (tif) TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-    bool ok = tif != nullptr && rowsPerStrip > 0;
-    for (uint32_t y0 = 0; ok && y0 < kTiffH; y0 += rowsPerStrip) {
-      const uint32_t rows = std::min(rowsPerStrip, kTiffH - y0);
-      const tmsize_t want = static_cast<tmsize_t>(rows) * kTiffW * 3;
-      ok = TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y0, 0), strip.data(), want) == want;
-      for (uint32_t r = 0; ok && r < rows; r++) {
-        const uint8_t* from = strip.data() + static_cast<size_t>(r) * kTiffW * 3;
-        uint8_t* to = picture.get() + kRowBytes * (kTiffH - 1 - y0 - r);
-        for (uint32_t x = 0; x < kTiffW; x++, from += 3, to += 3) to[0] = from[2], to[1] = from[1], to[2] = from[0];
-      }
-    }
-    if (!ok) state.SkipWithError("libtiff failed");
+    if (tif == nullptr || !read(tif, picture.get())) state.SkipWithError("libtiff failed");
     if (tif != nullptr) TIFFClose(tif);
     benchmark::DoNotOptimize(picture.get());
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kTiffW * kTiffH);
 }
 
-void LibtiffRgba(benchmark::State& state, const Bytes& file) {
-  for (auto _ : state) {
-    Memory m{&file, 0};
-    TIFF* tif = OpenMemory(&m);
-    std::unique_ptr<uint8_t[]> picture = NewPicture();
-    std::vector<uint32_t> raster(static_cast<size_t>(kTiffW) * kTiffH);
-    if (tif == nullptr || !TIFFReadRGBAImage(tif, kTiffW, kTiffH, raster.data(), 1)) {
-      state.SkipWithError("libtiff failed");
-    } else {
-      // The raster's rows come bottom row first already.
-      for (uint32_t y = 0; y < kTiffH; y++) {
-        const uint32_t* from = raster.data() + static_cast<size_t>(y) * kTiffW;
-        uint8_t* to = picture.get() + kRowBytes * y;
-        for (uint32_t x = 0; x < kTiffW; x++, to += 3)
-          to[0] = static_cast<uint8_t>(TIFFGetB(from[x])), to[1] = static_cast<uint8_t>(TIFFGetG(from[x])),
-          to[2] = static_cast<uint8_t>(TIFFGetR(from[x]));
+void LibtiffStrips(benchmark::State& state, const Bytes& file) {
+  Libtiff(state, file, [](TIFF* tif, uint8_t* picture) {
+    std::vector<uint8_t> strip(static_cast<size_t>(TIFFStripSize(tif)));
+    uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    if (rowsPerStrip == 0) return false;
+    for (uint32_t y0 = 0; y0 < kTiffH; y0 += rowsPerStrip) {
+      const uint32_t rows = std::min(rowsPerStrip, kTiffH - y0);
+      const tmsize_t want = static_cast<tmsize_t>(rows) * kTiffW * 3;
+      if (TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y0, 0), strip.data(), want) != want) return false;
+      for (uint32_t r = 0; r < rows; r++) {
+        const uint8_t* from = strip.data() + static_cast<size_t>(r) * kTiffW * 3;
+        uint8_t* to = picture + kRowBytes * (kTiffH - 1 - y0 - r);
+        for (uint32_t x = 0; x < kTiffW; x++, from += 3, to += 3) to[0] = from[2], to[1] = from[1], to[2] = from[0];
       }
     }
-    if (tif != nullptr) TIFFClose(tif);
-    benchmark::DoNotOptimize(picture.get());
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kTiffW * kTiffH);
+    return true;
+  });
+}
+
+void LibtiffRgba(benchmark::State& state, const Bytes& file) {
+  Libtiff(state, file, [](TIFF* tif, uint8_t* picture) {
+    std::vector<uint32_t> raster(static_cast<size_t>(kTiffW) * kTiffH);
+    if (!TIFFReadRGBAImage(tif, kTiffW, kTiffH, raster.data(), 1)) return false;
+    // The raster's rows come bottom row first already.
+    for (uint32_t y = 0; y < kTiffH; y++) {
+      const uint32_t* from = raster.data() + static_cast<size_t>(y) * kTiffW;
+      uint8_t* to = picture + kRowBytes * y;
+      for (uint32_t x = 0; x < kTiffW; x++, to += 3)
+        to[0] = static_cast<uint8_t>(TIFFGetB(from[x])), to[1] = static_cast<uint8_t>(TIFFGetG(from[x])),
+        to[2] = static_cast<uint8_t>(TIFFGetR(from[x]));
+    }
+    return true;
+  });
 }
 
 constexpr uint32_t kJ2kW = 1024, kJ2kH = 768;
