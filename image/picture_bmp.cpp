@@ -81,14 +81,16 @@ bool CPictureBMP::ReadBitmapInfo(CPicFile* stream, BITMAPINFOHEADER* bh, DWORD m
     } else if (size > 40) {
       // Longer headers (V4, V5 …) pass a plausibility test, on the terms the
       // format sets: one plane; a palette of at most the depth's colours;
-      // uncompressed rows may be top-down and may leave the image size 0;
-      // run-length data stays bottom-up with a size of at least the raster's.
+      // uncompressed rows may be top-down and may leave the image size 0, or
+      // else hold at least the raster; run-length data stays bottom-up and its
+      // size is the compressed length, which only has to be there.
       const bool topDown = bh->biHeight < 0;
       const uint64_t height = topDown ? 0 - static_cast<int64_t>(bh->biHeight) : static_cast<uint64_t>(bh->biHeight);
       const uint64_t rowBytes =
           (static_cast<uint64_t>(bh->biBitCount) * static_cast<DWORD>(bh->biWidth) + 31) / 32 * 4;
       const bool uncompressed = bh->biCompression == BI_RGB || bh->biCompression == BI_BITFIELDS;
-      const bool sized = bh->biSizeImage >= rowBytes * height || (uncompressed && bh->biSizeImage == 0);
+      const bool sized = uncompressed ? bh->biSizeImage == 0 || bh->biSizeImage >= rowBytes * height
+                                      : bh->biSizeImage != 0;
       const bool colours =
           bh->biClrUsed == 0 || (bh->biBitCount <= 8 && bh->biClrUsed <= (1u << bh->biBitCount));
       if (!sized || bh->biPlanes != 1 || !colours || (topDown && !uncompressed)) return false;

@@ -544,10 +544,10 @@ bool CPictureGIF::Decode(CPicFile* stream) {
     const BYTE disposal = info.disposal;
     const BYTE flags = m_gcbFlags, gcbTrans = m_gcbTransIndex;
     const WORD gcbDelay = m_gcbDelay;
-    const bool noScreen = screen.width == 0 && screen.height == 0;
-    // Only the dimensions: a screen of 0 × 0 takes its first frame's size,
-    // which only counting finds.
-    if (info.escape != -1 || noScreen) count = CountFrames(stream, screen, &plan);
+    // Counted also when only the dimensions are asked: a screen of 0 × 0 takes
+    // its first frame's size, which only counting finds, and a caller that will
+    // keep every frame learns the count before any canvas is taken.
+    count = CountFrames(stream, screen, &plan);
     info.transIndex = transIndex;
     info.frameDelay = delay;
     info.disposal = disposal;
@@ -559,6 +559,7 @@ bool CPictureGIF::Decode(CPicFile* stream) {
     m_lzw.reset();
     head.biWidth = static_cast<LONG>(screen.width);
     head.biHeight = static_cast<LONG>(screen.height);
+    info.numFrames = count;
     info.type = CPICTURE_FORMAT_GIF;
     info.dimensionsRead = screen.width != 0 && screen.height != 0;
     return true;

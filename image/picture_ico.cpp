@@ -1,5 +1,6 @@
 #include "image/picture_ico.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -18,6 +19,14 @@ bool PngFollows(CPicFile* stream) {
   const bool png = stream->Read(sig, sizeof(sig), 1) == 1 && memcmp(sig, kPngSignature, sizeof(sig)) == 0;
   stream->Seek(at, PICFILE_SEEK_SET);
   return png;
+}
+
+// Whether the picture's alpha plane holds any level strictly between clear and opaque.
+bool SoftEdged(const CPicture& pic) {
+  if (!pic.AlphaIsValid()) return false;
+  const BYTE* a = pic.AlphaGetPointer(0, 0);
+  const size_t n = static_cast<size_t>(pic.GetWidth()) * pic.GetHeight();
+  return std::any_of(a, a + n, [](BYTE v) { return v != 0 && v != 255; });
 }
 
 }  // namespace
@@ -145,7 +154,9 @@ void CPictureICO::ApplyMask(const BYTE* mask, DWORD maskRow, WORD bitCount) {
       }
     }
   if (!alphaNeeded) AlphaDelete();
-  if (colours == 1) {
+  // One masked colour stands for the mask, unless the plane holds soft edges
+  // that a single transparent colour would lose.
+  if (colours == 1 && !SoftEdged(*this)) {
     SetTransColor(first);
     SetTransIndex(firstIndex);
     AlphaDelete();

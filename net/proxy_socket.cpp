@@ -49,7 +49,8 @@ ULONG Resolve(LPCTSTR host) {
 
 // ---- CProxySocket ------------------------------------------------------------
 
-CProxySocket::~CProxySocket() = default;
+// Closed before the members go: a handler may still run on another thread.
+CProxySocket::~CProxySocket() { Close(); }
 
 void CProxySocket::SetProxy(int nProxyType) {
   m_nProxyType = nProxyType;
@@ -88,14 +89,16 @@ void CProxySocket::Finished() {
   m_nProxyOp = PROXYOP_NONE;
 }
 
+// The handle goes first, once no handler runs elsewhere; then the buffers.
 void CProxySocket::Close() {
-  Finished();
   CAsyncSocket::Close();
+  Finished();
 }
 
 SOCKET CProxySocket::Detach() {
+  const SOCKET s = CAsyncSocket::Detach();
   Finished();
-  return CAsyncSocket::Detach();
+  return s;
 }
 
 void CProxySocket::Fail(int nError) {
@@ -518,6 +521,7 @@ void CProxySocket::OnReceiveHttp() {
 CProxyConnectSocket::CProxyConnectSocket() : m_hConnectEvent(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}
 
 CProxyConnectSocket::~CProxyConnectSocket() {
+  Close();  // before the event that OnSend sets goes
   if (m_hConnectEvent) CloseHandle(m_hConnectEvent);
 }
 

@@ -231,7 +231,7 @@ inline constexpr BYTE GetRValue(COLORREF c) { return static_cast<BYTE>(c & 0xFF)
 inline constexpr BYTE GetGValue(COLORREF c) { return static_cast<BYTE>((c >> 8) & 0xFF); }
 inline constexpr BYTE GetBValue(COLORREF c) { return static_cast<BYTE>((c >> 16) & 0xFF); }
 inline LPSTR MAKEINTRESOURCEA(uintptr_t id) { return reinterpret_cast<LPSTR>(id & 0xFFFF); }
-inline LPSTR MAKEINTRESOURCE(uintptr_t id) { return MAKEINTRESOURCEA(id); }
+inline constexpr auto& MAKEINTRESOURCE = MAKEINTRESOURCEA;
 inline bool IS_INTRESOURCE(const void* p) { return (reinterpret_cast<uintptr_t>(p) >> 16) == 0; }
 
 // Rectangle helpers the client calls as plain functions.

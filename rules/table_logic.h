@@ -143,7 +143,7 @@ class CTableLogic {
   virtual int CheckZeroSum(int* changes, int* fees, int tolerance);
   virtual void ApplyResultToPlayers(const GameResultRecord& record);
   virtual void ClearResultColumns(GameResultRecord& record);
-  // rows: seat count x 29 ints; words the Part leaves to the caller keep their values.
+  // rows: seat count x 29 ints; word 4 and words 24-28 are the caller's and keep their values.
   virtual void FillSeatResultRows(const GameResultRecord& record, const LevelTitleMap* titles, int* rows);
   virtual int GetGameTime(int* seconds, int* minutes);
   virtual int ApplyPointValues(GameResultRecord& record);

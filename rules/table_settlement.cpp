@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "net/vek_log.h"
 #include "rules/table_logic.h"
 #include "rules/tiles.h"
 
@@ -130,8 +129,6 @@ int CTableLogic::DeductFees(int* changes, int* fees) {
 int CTableLogic::CheckZeroSum(int* changes, int* fees, int tolerance) {
   const int64_t sum = static_cast<int64_t>(SumOverSeats(changes)) + tolerance;
   if (sum < 1) return 1;
-  VekLogPrintf("Table %d: money changes add up to %lld, the hand's money is cleared", m_nTableId,
-               static_cast<long long>(sum));
   std::fill(changes, changes + m_nSeatCount, 0);
   std::fill(fees, fees + m_nSeatCount, 0);
   return 0;

@@ -1,11 +1,14 @@
 // Decoding speed of the image library beside stb_image and giflib on the same
 // files, made here (640 × 480 pictures with smooth areas and detail), each side
-// producing the same output; and the time and peak memory of a GIF memory bomb.
+// producing the same output; and the time, resident peak and reserved memory
+// of a GIF memory bomb.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
+#include <malloc.h>
 #include <stb/stb_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -343,6 +346,33 @@ long StatusKb(const char* field) {
   return kb;
 }
 
+// What the decode reserves: the blocks this binary's code takes from malloc
+// (the link wraps malloc, calloc, realloc and free), counted while a bomb
+// decodes. Untouched pages of a big block are reserved without being
+// resident, so the resident peak alone misses them.
+std::atomic<bool> g_counting{false};
+std::atomic<int64_t> g_held{0}, g_heldPeak{0};
+
+void NoteBlock(int64_t bytes) {
+  if (!g_counting.load(std::memory_order_relaxed)) return;
+  const int64_t now = g_held.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+  int64_t peak = g_heldPeak.load(std::memory_order_relaxed);
+  while (now > peak && !g_heldPeak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+  }
+}
+
+void StartCounting() {
+  g_held = 0;
+  g_heldPeak = 0;
+  g_counting = true;
+}
+
+// The most held at once since StartCounting, in MB.
+double StopCounting() {
+  g_counting = false;
+  return static_cast<double>(g_heldPeak.load()) / (1024.0 * 1024.0);
+}
+
 // Resets the process's peak resident size to what it holds now.
 bool ResetPeak() {
   FILE* f = fopen("/proc/self/clear_refs", "w");
@@ -351,19 +381,31 @@ bool ResetPeak() {
   return fclose(f) == 0 && ok;
 }
 
-// The bomb decoded as the engine's picture loader decodes it: all frames kept
-// (or, with allFrames false, its first look at frame 0). Reports the time and
-// the peak of resident memory the decode added, in MB.
+// The bomb decoded as the engine's picture loader decodes it: all frames kept,
+// or, with allFrames false, its first look: the size and frame count, then
+// frame 0 only when the record can hold every frame at a byte a pixel. Reports
+// the time, the peak of resident memory the decode added and the most it
+// reserved, in MB.
 void GifBomb(benchmark::State& state, int frames, bool allFrames) {
   const Bytes file = ScreenBomb(frames);
-  double peakMb = 0;
+  double peakMb = 0, reservedMb = 0;
   bool decoded = false;
   for (auto _ : state) {
     state.PauseTiming();
     const long before = StatusKb("VmRSS:");
     const bool reset = ResetPeak();
+    StartCounting();
     state.ResumeTiming();
-    {
+    bool look = true;
+    if (!allFrames) {
+      CPicture dims;
+      dims.SetEscape(-1);
+      dims.Decode(file.data(), static_cast<DWORD>(file.size()), CPICTURE_FORMAT_GIF);
+      const uint64_t n = dims.GetNumFrames() > 1 ? static_cast<uint64_t>(dims.GetNumFrames()) : 1;
+      look = uint64_t{dims.GetWidth()} * dims.GetHeight() * n <= CPictureMemoryLimit();
+    }
+    decoded = false;
+    if (look) {
       CPicture pic;
       pic.SetRetrieveAllFrames(allFrames);
       pic.SetFrame(allFrames ? frames - 1 : 0);
@@ -371,20 +413,51 @@ void GifBomb(benchmark::State& state, int frames, bool allFrames) {
       benchmark::DoNotOptimize(pic.GetDIB());
     }
     state.PauseTiming();
+    reservedMb = std::max(reservedMb, StopCounting());
     if (!reset) state.SkipWithError("no /proc/self/clear_refs: peak unknown");
     peakMb = std::max(peakMb, static_cast<double>(StatusKb("VmHWM:") - before) / 1024.0);
     state.ResumeTiming();
   }
   state.counters["file_bytes"] = static_cast<double>(file.size());
   state.counters["peak_MB"] = peakMb;
+  state.counters["reserved_MB"] = reservedMb;
   state.counters["decoded"] = decoded ? 1 : 0;
 }
 
 }  // namespace
 
+extern "C" {
+void* __real_malloc(size_t n);
+void* __real_calloc(size_t n, size_t size);
+void* __real_realloc(void* p, size_t n);
+void __real_free(void* p);
+
+void* __wrap_malloc(size_t n) {
+  void* p = __real_malloc(n);
+  if (p) NoteBlock(static_cast<int64_t>(malloc_usable_size(p)));
+  return p;
+}
+void* __wrap_calloc(size_t n, size_t size) {
+  void* p = __real_calloc(n, size);
+  if (p) NoteBlock(static_cast<int64_t>(malloc_usable_size(p)));
+  return p;
+}
+void* __wrap_realloc(void* p, size_t n) {
+  const int64_t old = p ? static_cast<int64_t>(malloc_usable_size(p)) : 0;
+  void* q = __real_realloc(p, n);
+  if (q) NoteBlock(static_cast<int64_t>(malloc_usable_size(q)) - old);
+  else if (n == 0) NoteBlock(-old);
+  return q;
+}
+void __wrap_free(void* p) {
+  if (p) NoteBlock(-static_cast<int64_t>(malloc_usable_size(p)));
+  __real_free(p);
+}
+}
+
 BENCHMARK_CAPTURE(GifBomb, all_frames_2, 2, true)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(GifBomb, all_frames_8, 8, true)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(GifBomb, first_frame_2, 2, false)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(GifBomb, first_look_2, 2, false)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_CAPTURE(Ours, bmp24, Bmp24(), CPICTURE_FORMAT_BMP);
 BENCHMARK_CAPTURE(PlainCopy, bmp24, Bmp24());

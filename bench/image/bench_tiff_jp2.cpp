@@ -1,13 +1,20 @@
-// TIFF decoding beside libtiff's own TIFFReadRGBAImage into a buffer, and
-// JPEG-2000 beside a plain OpenJPEG decode, of the same files made here.
+// TIFF decoding beside libtiff, and JPEG-2000 beside a plain OpenJPEG decode,
+// of the same files made here. Plain 8-bit RGB strips, which the library
+// reads straight, go beside libtiff's TIFFReadEncodedStrip; tiles, which it
+// reads through libtiff's RGBA converter, beside TIFFReadRGBAImage. Both
+// sides end with the same picture: 24-bit rows, blue first, bottom row first.
 #include <benchmark/benchmark.h>
 #include <openjpeg.h>
 #include <tiffio.h>
 
 #include <cmath>
+#include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "bench/net/ratios.h"
 #include "image/picture.h"
 #include "tests/image/tiff_jp2_fixtures.h"
 
@@ -24,18 +31,31 @@ uint8_t Pattern(uint32_t x, uint32_t y, int c, uint32_t& seed) {
 
 constexpr uint32_t kTiffW = 2048, kTiffH = 1536;
 
-const Bytes& RgbTiff() {
-  static const Bytes file = [] {
-    tfx::TiffPage p = tfx::Page(kTiffW, kTiffH, 3, 8, PHOTOMETRIC_RGB);
+Bytes RgbTiff(uint32_t tileSide) {
+  tfx::TiffPage p = tfx::Page(kTiffW, kTiffH, 3, 8, PHOTOMETRIC_RGB);
+  if (tileSide) {
+    p.tileWidth = p.tileLength = tileSide;
+  } else {
     p.rowsPerStrip = 16;
-    uint32_t seed = 3;
-    for (uint32_t y = 0; y < kTiffH; y++)
-      for (uint32_t x = 0; x < kTiffW; x++)
-        for (int c = 0; c < 3; c++) p.data[(uint64_t{y} * kTiffW + x) * 3 + c] = Pattern(x, y, c, seed);
-    return tfx::WriteTiff({p});
-  }();
+  }
+  uint32_t seed = 3;
+  for (uint32_t y = 0; y < kTiffH; y++)
+    for (uint32_t x = 0; x < kTiffW; x++)
+      for (int c = 0; c < 3; c++) p.data[(uint64_t{y} * kTiffW + x) * 3 + c] = Pattern(x, y, c, seed);
+  return tfx::WriteTiff({p});
+}
+const Bytes& StripTiff() {
+  static const Bytes file = RgbTiff(0);
   return file;
 }
+const Bytes& TiledTiff() {
+  static const Bytes file = RgbTiff(256);
+  return file;
+}
+
+// The picture both sides end with: rows of kTiffW blue, green, red, bottom row first.
+constexpr size_t kRowBytes = (kTiffW * 3 + 3) & ~size_t{3};
+std::unique_ptr<uint8_t[]> NewPicture() { return std::make_unique<uint8_t[]>(kRowBytes * kTiffH); }
 
 // libtiff reading the bytes in memory, as our stream adapter serves them.
 struct Memory {
@@ -66,8 +86,11 @@ int MemMap(thandle_t h, void** base, toff_t* size) {
 }
 void MemUnmap(thandle_t, void*, toff_t) {}
 
-void OursTiff(benchmark::State& state) {
-  const Bytes& file = RgbTiff();
+TIFF* OpenMemory(Memory* m) {
+  return TIFFClientOpen("bench", "r", m, MemRead, MemWrite, MemSeek, MemClose, MemSize, MemMap, MemUnmap);
+}
+
+void OursTiff(benchmark::State& state, const Bytes& file) {
   for (auto _ : state) {
     CPicture pic(file.data(), static_cast<DWORD>(file.size()), CPICTURE_FORMAT_TIF);
     benchmark::DoNotOptimize(pic.GetBits(0));
@@ -76,17 +99,54 @@ void OursTiff(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kTiffW * kTiffH);
 }
 
-void LibtiffRgba(benchmark::State& state) {
-  const Bytes& file = RgbTiff();
+// libtiff opening the file and `read` filling the picture from it, every iteration.
+template <class Read>
+void Libtiff(benchmark::State& state, const Bytes& file, Read read) {
   for (auto _ : state) {
     Memory m{&file, 0};
-    TIFF* tif = TIFFClientOpen("bench", "r", &m, MemRead, MemWrite, MemSeek, MemClose, MemSize, MemMap, MemUnmap);
-    std::vector<uint32_t> raster(static_cast<size_t>(kTiffW) * kTiffH);
-    if (tif == nullptr || !TIFFReadRGBAImage(tif, kTiffW, kTiffH, raster.data(), 1)) state.SkipWithError("libtiff failed");
+    TIFF* tif = OpenMemory(&m);
+    std::unique_ptr<uint8_t[]> picture = NewPicture();
+    if (tif == nullptr || !read(tif, picture.get())) state.SkipWithError("libtiff failed");
     if (tif != nullptr) TIFFClose(tif);
-    benchmark::DoNotOptimize(raster.data());
+    benchmark::DoNotOptimize(picture.get());
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kTiffW * kTiffH);
+}
+
+void LibtiffStrips(benchmark::State& state, const Bytes& file) {
+  Libtiff(state, file, [](TIFF* tif, uint8_t* picture) {
+    std::vector<uint8_t> strip(static_cast<size_t>(TIFFStripSize(tif)));
+    uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    if (rowsPerStrip == 0) return false;
+    for (uint32_t y0 = 0; y0 < kTiffH; y0 += rowsPerStrip) {
+      const uint32_t rows = std::min(rowsPerStrip, kTiffH - y0);
+      const tmsize_t want = static_cast<tmsize_t>(rows) * kTiffW * 3;
+      if (TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y0, 0), strip.data(), want) != want) return false;
+      for (uint32_t r = 0; r < rows; r++) {
+        const uint8_t* from = strip.data() + static_cast<size_t>(r) * kTiffW * 3;
+        uint8_t* to = picture + kRowBytes * (kTiffH - 1 - y0 - r);
+        for (uint32_t x = 0; x < kTiffW; x++, from += 3, to += 3) to[0] = from[2], to[1] = from[1], to[2] = from[0];
+      }
+    }
+    return true;
+  });
+}
+
+void LibtiffRgba(benchmark::State& state, const Bytes& file) {
+  Libtiff(state, file, [](TIFF* tif, uint8_t* picture) {
+    std::vector<uint32_t> raster(static_cast<size_t>(kTiffW) * kTiffH);
+    if (!TIFFReadRGBAImage(tif, kTiffW, kTiffH, raster.data(), 1)) return false;
+    // The raster's rows come bottom row first already.
+    for (uint32_t y = 0; y < kTiffH; y++) {
+      const uint32_t* from = raster.data() + static_cast<size_t>(y) * kTiffW;
+      uint8_t* to = picture + kRowBytes * y;
+      for (uint32_t x = 0; x < kTiffW; x++, to += 3)
+        to[0] = static_cast<uint8_t>(TIFFGetB(from[x])), to[1] = static_cast<uint8_t>(TIFFGetG(from[x])),
+        to[2] = static_cast<uint8_t>(TIFFGetR(from[x]));
+    }
+    return true;
+  });
 }
 
 constexpr uint32_t kJ2kW = 1024, kJ2kH = 768;
@@ -142,8 +202,23 @@ void OpenJpeg(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(OursTiff)->Name("Ours/tiff_rgb_2048x1536_strips")->Unit(benchmark::kMillisecond);
-BENCHMARK(LibtiffRgba)->Name("Libtiff/tiff_rgb_2048x1536_read_rgba_image")->Unit(benchmark::kMillisecond);
-BENCHMARK(OursJp2)->Name("Ours/jp2_rgb_1024x768")->Unit(benchmark::kMillisecond);
-BENCHMARK(OpenJpeg)->Name("OpenJPEG/jp2_rgb_1024x768")->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+BENCHMARK_CAPTURE(OursTiff, tiff_rgb_strips, StripTiff())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LibtiffStrips, tiff_rgb_strips, StripTiff())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OursTiff, tiff_rgb_tiles, TiledTiff())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LibtiffRgba, tiff_rgb_tiles, TiledTiff())->Unit(benchmark::kMillisecond);
+BENCHMARK(OursJp2)->Name("OursJp2/jp2_rgb_1024x768")->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenJpeg)->Name("OpenJpeg/jp2_rgb_1024x768")->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  benchratio::Initialize(argc, argv);
+  return benchratio::RunAndPrint([](const benchratio::Figures& t) {
+    using benchratio::PrintRatio;
+    benchratio::PrintRatiosHeading();
+    PrintRatio("TIFF 2048x1536 RGB strips / TIFFReadEncodedStrip, same rows", t("OursTiff/tiff_rgb_strips"),
+               t("LibtiffStrips/tiff_rgb_strips"), "report");
+    PrintRatio("TIFF 2048x1536 RGB tiles / TIFFReadRGBAImage, same rows", t("OursTiff/tiff_rgb_tiles"),
+               t("LibtiffRgba/tiff_rgb_tiles"), "report");
+    PrintRatio("JPEG-2000 1024x768 / OpenJPEG decode", t("OursJp2/jp2_rgb_1024x768"), t("OpenJpeg/jp2_rgb_1024x768"),
+               "report");
+  });
+}

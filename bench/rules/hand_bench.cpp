@@ -2,6 +2,7 @@
 // table-driven reference decomposer, and hands with four jokers in two pools.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -58,28 +59,31 @@ void BM_Reference_JokerFree14(benchmark::State& st) {
 }
 BENCHMARK(BM_Reference_JokerFree14);
 
-// Four jokers: two of face 35 (pool 1), two of face 36 (pool 2), ten natural tiles and the tile.
-void FourJokers(benchmark::State& st, std::initializer_list<int> naturals, int tileCode) {
+// Four jokers: two of face 35 (pool 1), two of face 36 (pool 2), nine natural
+// tiles and the tile: fourteen. Every iteration must give the expected answer.
+void FourJokers(benchmark::State& st, std::initializer_list<int> naturals, int tileCode, bool wins) {
   TileCountArray counts = {};
   for (int code : naturals) ++counts[code];
   counts[35] = 2;
   counts[36] = 2;
-  const TileId tile = TileIdFromCode(tileCode, 0) + 9 * counts[tileCode];
+  const TileId tile = TileIdFromCode(tileCode, 0) + (tileCode > 30 ? 7 : 9) * counts[tileCode];
   HandDecomposition d;
-  int wins = 0;
+  int64_t won = 0;
   for (auto _ : st) {
-    wins += CheckWin(counts, tile, TileIdFromCode(35, 0), TileIdFromCode(36, 0), RULE_JOKERS, 0, d, WIN_SELF_DRAWN);
+    won += CheckWin(counts, tile, TileIdFromCode(35, 0), TileIdFromCode(36, 0), RULE_JOKERS, 0, d, WIN_SELF_DRAWN) != 0;
     benchmark::DoNotOptimize(d);
   }
-  st.counters["wins"] = wins ? 1 : 0;
+  if (won != (wins ? static_cast<int64_t>(st.iterations()) : 0)) st.SkipWithError("the hand's answer changed");
+  st.counters["wins"] = static_cast<double>(won) / static_cast<double>(std::max<int64_t>(1, st.iterations()));
 }
 // Scattered tiles that no split completes: the whole search runs.
 void BM_CheckWin_FourJokersTwoPools_NoWin(benchmark::State& st) {
-  FourJokers(st, {1, 4, 7, 12, 15, 18, 23, 26, 29, 31}, 33);
+  FourJokers(st, {1, 4, 7, 12, 15, 18, 23, 26, 29}, 33, false);
 }
 BENCHMARK(BM_CheckWin_FourJokersTwoPools_NoWin)->Unit(benchmark::kMicrosecond);
+// 1-J-3, 5-J-7, 12-13-J, 23-23-J and the pair of 31 completed by the tile.
 void BM_CheckWin_FourJokersTwoPools_Win(benchmark::State& st) {
-  FourJokers(st, {1, 3, 5, 7, 12, 15, 18, 23, 26, 31}, 31);
+  FourJokers(st, {1, 3, 5, 7, 12, 13, 23, 23, 31}, 31, true);
 }
 BENCHMARK(BM_CheckWin_FourJokersTwoPools_Win)->Unit(benchmark::kMicrosecond);
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 #include "engine/core/engine_log.h"
@@ -109,17 +109,62 @@ inline uint32_t BlendOver(uint32_t sp, uint32_t dp) {
   return (dp & keep) | (drawn & ~keep);
 }
 
-// BlendOver over a row; four pixels at a time in 16-bit lanes where SSE2 is there.
+// The rule in 16-bit lanes: (s k + d (255 - k)) >> 8 is computed as
+// ((d << 8) - d + (s - d) k) >> 8, exact modulo 2^16 because the true sum
+// stays below 65536, so one multiply serves where two would. Alpha lanes take
+// max(d, k). A group of pixels all clear is skipped; all opaque over drawn
+// pixels is (c x 255) >> 8 = c - 1, never below 0.
+#if defined(__x86_64__) || defined(__i386__)
+// Four pixels widened to 16-bit lanes, source and destination.
+__attribute__((target("avx2"))) inline __m256i BlendLanes(__m256i sp, __m256i dp, __m256i alphaLanes) {
+  const __m256i k = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sp, 0xFF), 0xFF);
+  const __m256i sum =
+      _mm256_add_epi16(_mm256_sub_epi16(_mm256_slli_epi16(dp, 8), dp), _mm256_mullo_epi16(_mm256_sub_epi16(sp, dp), k));
+  return _mm256_blendv_epi8(_mm256_srli_epi16(sum, 8), _mm256_max_epi16(dp, k), alphaLanes);
+}
+
+__attribute__((target("avx2"))) INT BlendRowAvx2(const uint32_t* from, uint32_t* to, INT count) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i alphaLanes = _mm256_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
+  const __m256i opaque = _mm256_set1_epi32(255), one = _mm256_set1_epi32(0x00010101);
+  INT n = 0;
+  for (; n + 8 <= count; n += 8) {
+    const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + n));
+    const __m256i srcAlpha = _mm256_srli_epi32(sp, 24);
+    const __m256i keep = _mm256_cmpeq_epi32(srcAlpha, zero);
+    if (_mm256_movemask_epi8(keep) == -1) continue;  // nothing to draw
+    const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + n));
+    const __m256i copy = _mm256_cmpeq_epi32(_mm256_srli_epi32(dp, 24), zero);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(srcAlpha, opaque)) == -1 && _mm256_movemask_epi8(copy) == 0) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + n), _mm256_subs_epu8(sp, one));
+      continue;
+    }
+    const __m256i lo = BlendLanes(_mm256_unpacklo_epi8(sp, zero), _mm256_unpacklo_epi8(dp, zero), alphaLanes);
+    const __m256i hi = BlendLanes(_mm256_unpackhi_epi8(sp, zero), _mm256_unpackhi_epi8(dp, zero), alphaLanes);
+    const __m256i drawn = _mm256_blendv_epi8(_mm256_packus_epi16(lo, hi), sp, copy);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + n), _mm256_blendv_epi8(drawn, dp, keep));
+  }
+  return n;
+}
+#endif
+
+// BlendOver over a row: eight pixels at a time where AVX2 is there, then four
+// with SSE2, then one by one; every path gives the same bytes.
 void BlendRow(const uint32_t* from, uint32_t* to, INT count) {
   INT n = 0;
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) n = BlendRowAvx2(from, to, count);
+#endif
 #if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
+  const __m128i zero = _mm_setzero_si128();
   const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
   const __m128i opaque = _mm_set1_epi32(255), one = _mm_set1_epi32(0x00010101);
   auto half = [&](__m128i sp, __m128i dp) {
     const __m128i k = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sp, 0xFF), 0xFF);
-    const __m128i mix = _mm_srli_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(sp, k), _mm_mullo_epi16(dp, _mm_sub_epi16(full, k))), 8);
+    const __m128i sum =
+        _mm_add_epi16(_mm_sub_epi16(_mm_slli_epi16(dp, 8), dp), _mm_mullo_epi16(_mm_sub_epi16(sp, dp), k));
+    const __m128i mix = _mm_srli_epi16(sum, 8);
     const __m128i alpha = _mm_max_epi16(dp, k);
     return _mm_or_si128(_mm_andnot_si128(alphaLanes, mix), _mm_and_si128(alphaLanes, alpha));
   };
@@ -131,7 +176,7 @@ void BlendRow(const uint32_t* from, uint32_t* to, INT count) {
     const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + n));
     const int solid = _mm_movemask_epi8(_mm_cmpeq_epi32(srcAlpha, opaque));
     const int undrawn = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(dp, 24), zero));
-    if (solid == 0xFFFF && undrawn == 0) {  // (c x 255) >> 8 is c - 1, never below 0
+    if (solid == 0xFFFF && undrawn == 0) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n), _mm_subs_epu8(sp, one));
       continue;
     }

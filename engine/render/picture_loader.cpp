@@ -230,6 +230,17 @@ DWORD PictureLoader::TypeForExtension(const char* extension) {
   return 0;
 }
 
+// A first look at the size and the frame count: a picture whose record could
+// not hold even one byte a pixel (the limit below) is refused before a decode
+// takes its canvas, as an animation's all-frames decode would be.
+bool PictureLoader::RecordCanHold(const BYTE* data, size_t size, DWORD type) {
+  CPicture look;
+  look.SetEscape(-1);
+  look.Decode(data, static_cast<DWORD>(size), type);
+  const uint64_t frames = look.GetNumFrames() > 1 ? static_cast<uint64_t>(look.GetNumFrames()) : 1;
+  return uint64_t{look.GetWidth()} * look.GetHeight() * frames <= CPictureMemoryLimit();
+}
+
 int PictureLoader::LoadFile(const char* path, const char* extension, ImageInfo& info) {
   if (!path || !*path) return 0;
   DWORD size = 0;
@@ -241,6 +252,7 @@ int PictureLoader::LoadFile(const char* path, const char* extension, ImageInfo& 
 int PictureLoader::LoadMemory(const BYTE* data, size_t size, const char* extension, ImageInfo& info) {
   const DWORD type = TypeForExtension(extension);
   if (!type || size > 0xFFFFFFFFu) return 0;
+  if (!RecordCanHold(data, size, type)) return 0;
   CPicture pic(data, static_cast<DWORD>(size), type);
   const long numFrames = pic.GetNumFrames();
   if (pic.GetWidth() > 0xFFFF || pic.GetHeight() > 0xFFFF || numFrames < 0 || numFrames > 0xFFFF) return 0;

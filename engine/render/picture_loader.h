@@ -22,4 +22,7 @@ class PictureLoader {
   // than the record holds (65535 pixels a side, the library's memory limit). `info` arrives with its resource id, colour key
   // and flags 1; a picture the library cannot decode loads as 0 x 0.
   int LoadMemory(const BYTE* data, size_t size, const char* extension, ImageInfo& info);
+
+ private:
+  static bool RecordCanHold(const BYTE* data, size_t size, DWORD type);
 };

@@ -147,7 +147,7 @@ HGDIOBJ GetCurrentObject(HDC dc, UINT type);
 // Bitmaps fill a BITMAP, fonts their LOGFONTA; a null or unknown handle returns 0,
 // leaving `out` untouched.
 int GetObjectA(HANDLE obj, int size, LPVOID out);
-inline int GetObject(HANDLE obj, int size, LPVOID out) { return GetObjectA(obj, size, out); }
+inline constexpr auto& GetObject = GetObjectA;
 
 // ---- device contexts ---------------------------------------------------------
 HDC CreateCompatibleDC(HDC dc);

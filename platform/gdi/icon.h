@@ -79,16 +79,14 @@ constexpr COLORREF CLR_DEFAULT = 0xFF000000u;
 // The program's module: its icon group resources at 32 x 32, a new icon each
 // call (DestroyIcon ends it).
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);
-inline HICON LoadIcon(HINSTANCE instance, LPCSTR name) { return LoadIconA(instance, name); }
+inline constexpr auto& LoadIcon = LoadIconA;
 // With LR_LOADFROMFILE: a BMP (1-32 bits, bit fields; RLE refused) as a 32-bit
 // bitmap at its stored size (or cx x cy when given), or an ICO as an icon. NULL
 // when the file is missing or not a well-formed picture of the kind asked.
 // Without it: the module's bitmap or icon group (an icon at its natural size
 // unless cx x cy or LR_DEFAULTSIZE asks), or with no module a system icon.
 HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UINT flags);
-inline HANDLE LoadImage(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UINT flags) {
-  return LoadImageA(instance, name, type, cx, cy, flags);
-}
+inline constexpr auto& LoadImage = LoadImageA;
 
 // The bitmaps are copied: the caller keeps and deletes its own.
 HICON CreateIconIndirect(PICONINFO info);
@@ -100,10 +98,7 @@ BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT step, HBR
 // DST_ICON only, plain or DSS_DISABLED (embossed grey).
 BOOL DrawStateA(HDC dc, HBRUSH brush, DRAWSTATEPROC proc, LPARAM data, WPARAM extra, int x, int y, int cx, int cy,
                 UINT flags);
-inline BOOL DrawState(HDC dc, HBRUSH brush, DRAWSTATEPROC proc, LPARAM data, WPARAM extra, int x, int y, int cx,
-                      int cy, UINT flags) {
-  return DrawStateA(dc, brush, proc, data, extra, x, y, cx, cy, flags);
-}
+inline constexpr auto& DrawState = DrawStateA;
 
 HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow);
 BOOL ImageList_Destroy(HIMAGELIST list);

@@ -22,6 +22,7 @@
 #include "platform/kernel/error.h"
 #include "platform/kernel/path_map.h"
 #include "platform/kernel/resource.h"
+#include "platform/kernel/settle.h"
 #include "platform/user/resources.h"
 
 namespace platform::gdi {
@@ -397,10 +398,7 @@ namespace {
 // Bitmap files decoded once while they stay unchanged: a chat line with an
 // emoticon would otherwise open, read and decode its file every time. A file
 // counts as unchanged while one stat finds the same inode, size, mtime and
-// ctime. A change within the clock's tick may leave those alike, so a picture
-// is kept only when its file's last change was older than kSettle when it was
-// read: any later change then gives a later ctime, which a stat sees.
-constexpr std::chrono::nanoseconds kSettle = std::chrono::milliseconds(100);
+// ctime, once its change has settled (platform/kernel/settle.h).
 constexpr size_t kMaxCachedPixels = 512 * 512;
 constexpr size_t kMaxCachePixels = 4u << 20;
 constexpr size_t kMaxCacheEntries = 1024;
@@ -418,20 +416,11 @@ struct FileId {
 
 FileId IdOf(const struct stat& st) { return FileId{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim}; }
 
-int64_t Ns(const struct timespec& t) { return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; }
-
-// Whole-second times come from a file system that keeps no finer ones (FAT
-// keeps two seconds): a change must then be older by that much more.
-std::chrono::nanoseconds SettleFor(const struct stat& st, std::chrono::nanoseconds settle) {
-  if (st.st_mtim.tv_nsec == 0 && st.st_ctim.tv_nsec == 0) return settle + std::chrono::seconds(2);
-  return settle;
-}
-
 struct BmpCache {
   std::mutex mu;
   std::unordered_map<std::string, std::pair<FileId, std::shared_ptr<const Picture>>> entries;
   size_t pixels = 0;
-  std::chrono::nanoseconds settle = kSettle;
+  std::chrono::nanoseconds settle = kDefaultSettle;
 };
 
 BmpCache& Cache() {
@@ -471,14 +460,12 @@ std::shared_ptr<const Picture> BmpFilePicture(const char* path) {
       }
     }
   }
-  struct timespec before {};
-  ::clock_gettime(CLOCK_REALTIME, &before);
+  const struct timespec before = ReadingStart();
   std::vector<uint8_t> bytes;
   struct stat read {};
   auto picture = std::make_shared<Picture>();
   if (!ReadWhole(path, &bytes, &read) || !ParseBmp(bytes.data(), bytes.size(), picture.get())) return nullptr;
-  const int64_t settledBy = Ns(before) - SettleFor(read, settle).count();
-  if (known && S_ISREG(read.st_mode) && Ns(read.st_ctim) < settledBy && Ns(read.st_mtim) < settledBy &&
+  if (known && S_ISREG(read.st_mode) && ChangeSettled(read, before, settle) &&
       picture->color.size() <= kMaxCachedPixels) {
     std::lock_guard<std::mutex> lk(c.mu);
     if (c.pixels + picture->color.size() > kMaxCachePixels || c.entries.size() >= kMaxCacheEntries) {

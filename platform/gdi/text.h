@@ -135,37 +135,28 @@ HFONT CreateFontA(int height, int width, int escapement, int orientation, int we
                   DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
                   DWORD quality, DWORD pitchAndFamily, LPCSTR face);
 HFONT CreateFontIndirectA(const LOGFONTA* lf);
-inline HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic,
-                        DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
-                        DWORD quality, DWORD pitchAndFamily, LPCSTR face) {
-  return CreateFontA(height, width, escapement, orientation, weight, italic, underline, strikeOut, charSet,
-                     outPrecision, clipPrecision, quality, pitchAndFamily, face);
-}
-inline HFONT CreateFontIndirect(const LOGFONTA* lf) { return CreateFontIndirectA(lf); }
+inline constexpr auto& CreateFont = CreateFontA;
+inline constexpr auto& CreateFontIndirect = CreateFontIndirectA;
 
 // ---- text ------------------------------------------------------------------------
 // (x, y) is the top-left of the first cell (before rotation). In OPAQUE mode
 // every cell is first filled with the background colour.
 BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int count);
-inline BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int count) { return TextOutA(dc, x, y, text, count); }
+inline constexpr auto& TextOut = TextOutA;
 
 // A count of -1 reads up to the terminating zero. Returns the height of the
 // text (with DT_VCENTER or DT_BOTTOM: from the rectangle's top to the text's
 // bottom); DT_CALCRECT sets the rectangle's right and bottom and draws nothing.
 int DrawTextA(HDC dc, LPCSTR text, int count, LPRECT rect, UINT format);
 int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format);
-inline int DrawText(HDC dc, LPCSTR text, int count, LPRECT rect, UINT format) {
-  return DrawTextA(dc, text, count, rect, format);
-}
+inline constexpr auto& DrawText = DrawTextA;
 
 // Width along the baseline and cell height, whatever the rotation.
 BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, LPSIZE size);
 BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, LPSIZE size);
-inline BOOL GetTextExtentPoint32(HDC dc, LPCSTR text, int count, LPSIZE size) {
-  return GetTextExtentPoint32A(dc, text, count, size);
-}
+inline constexpr auto& GetTextExtentPoint32 = GetTextExtentPoint32A;
 BOOL GetTextMetricsA(HDC dc, LPTEXTMETRICA metrics);
-inline BOOL GetTextMetrics(HDC dc, LPTEXTMETRICA metrics) { return GetTextMetricsA(dc, metrics); }
+inline constexpr auto& GetTextMetrics = GetTextMetricsA;
 
 // ---- GBK ---------------------------------------------------------------------------
 // A lead byte (0x81-0xFE) and its trail byte are one character; bad sequences

@@ -82,10 +82,7 @@ void SetLastError(DWORD code);
 // on failure (ERROR_MR_MID_NOT_FOUND for a code without a text).
 DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPSTR buffer,
                      DWORD size, va_list* arguments);
-inline DWORD FormatMessage(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId,
-                           LPSTR buffer, DWORD size, va_list* arguments) {
-  return FormatMessageA(flags, source, messageId, languageId, buffer, size, arguments);
-}
+inline constexpr auto& FormatMessage = FormatMessageA;
 
 // Frees a block the layer handed out (FormatMessage's buffer); NULL on success.
 HLOCAL LocalFree(HLOCAL mem);

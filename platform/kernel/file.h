@@ -57,10 +57,7 @@ typedef WIN32_FIND_DATAA* LPWIN32_FIND_DATA;
 // (else 0) when the file was there.
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa, DWORD disposition,
                    DWORD flags, HANDLE templateFile);
-inline HANDLE CreateFile(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa, DWORD disposition,
-                         DWORD flags, HANDLE templateFile) {
-  return CreateFileA(name, access, share, sa, disposition, flags, templateFile);
-}
+inline constexpr auto& CreateFile = CreateFileA;
 // Synchronous only: `overlapped` must be null.
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED overlapped);
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPOVERLAPPED overlapped);
@@ -69,26 +66,24 @@ DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD metho
 DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh);
 
 BOOL DeleteFileA(LPCSTR name);
-inline BOOL DeleteFile(LPCSTR name) { return DeleteFileA(name); }
+inline constexpr auto& DeleteFile = DeleteFileA;
 BOOL CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES sa);
-inline BOOL CreateDirectory(LPCSTR name, LPSECURITY_ATTRIBUTES sa) { return CreateDirectoryA(name, sa); }
+inline constexpr auto& CreateDirectory = CreateDirectoryA;
 // FILE_ATTRIBUTE_DIRECTORY for folders, FILE_ATTRIBUTE_READONLY when the owner
 // cannot write, else FILE_ATTRIBUTE_NORMAL; INVALID_FILE_ATTRIBUTES when missing.
 DWORD GetFileAttributesA(LPCSTR name);
-inline DWORD GetFileAttributes(LPCSTR name) { return GetFileAttributesA(name); }
+inline constexpr auto& GetFileAttributes = GetFileAttributesA;
 
 // A plain path finds that entry. A last component with '*' or '?' lists its
 // folder: case-insensitive, "*.*" also matching names without a dot; "." and
 // ".." first, then the names sorted with ASCII letters compared as upper case.
 // Names that GBK cannot spell are skipped. The listing is taken at the first call.
 HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data);
-inline HANDLE FindFirstFile(LPCSTR pattern, LPWIN32_FIND_DATAA data) { return FindFirstFileA(pattern, data); }
+inline constexpr auto& FindFirstFile = FindFirstFileA;
 BOOL FindNextFileA(HANDLE find, LPWIN32_FIND_DATAA data);
-inline BOOL FindNextFile(HANDLE find, LPWIN32_FIND_DATAA data) { return FindNextFileA(find, data); }
+inline constexpr auto& FindNextFile = FindNextFileA;
 BOOL FindClose(HANDLE find);
 
 // Returns the path unchanged (copied when it fits); the length, or the size needed with the NUL.
 DWORD GetShortPathNameA(LPCSTR longPath, LPSTR shortPath, DWORD size);
-inline DWORD GetShortPathName(LPCSTR longPath, LPSTR shortPath, DWORD size) {
-  return GetShortPathNameA(longPath, shortPath, size);
-}
+inline constexpr auto& GetShortPathName = GetShortPathNameA;

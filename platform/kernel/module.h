@@ -8,14 +8,14 @@
 typedef INT_PTR (*FARPROC)();
 
 HMODULE LoadLibraryA(LPCSTR name);
-inline HMODULE LoadLibrary(LPCSTR name) { return LoadLibraryA(name); }
+inline constexpr auto& LoadLibrary = LoadLibraryA;
 BOOL FreeLibrary(HMODULE module);
 // No pseudo-module exports anything: NULL with ERROR_PROC_NOT_FOUND.
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 // NULL: the program itself, whose module holds the built-in resources. A name:
 // that pseudo-module while it is loaded.
 HMODULE GetModuleHandleA(LPCSTR name);
-inline HMODULE GetModuleHandle(LPCSTR name) { return GetModuleHandleA(name); }
+inline constexpr auto& GetModuleHandle = GetModuleHandleA;
 
 namespace platform {
 

@@ -16,6 +16,7 @@
 
 #include "platform/kernel/file_internal.h"
 #include "platform/kernel/gbk.h"
+#include "platform/kernel/settle.h"
 
 namespace platform {
 namespace {
@@ -38,11 +39,8 @@ bool EqualNoCaseAscii(std::string_view a, std::string_view b) {
 
 // A name looked up in a folder whose listing was read. A folder's mtime and
 // ctime change with every entry added, removed or renamed in it, so an answer
-// stands while one stat finds the folder with the same inode and times. A
-// change within the clock's tick may leave the times alike: an answer is kept
-// only when the folder's last change was kSettle older than its reading, so
-// any later change gives later times.
-constexpr std::chrono::nanoseconds kSettle = std::chrono::milliseconds(100);
+// stands while one stat finds the folder with the same inode and times, once
+// its change has settled (settle.h).
 constexpr size_t kMaxAnswers = 4096;
 
 struct FolderId {
@@ -64,22 +62,13 @@ struct Answer {
 struct Answers {
   std::mutex mu;
   std::unordered_map<std::string, Answer> byKey;  // folder '\0' name
-  std::chrono::nanoseconds settle = kSettle;
+  std::chrono::nanoseconds settle = kDefaultSettle;
   std::atomic<size_t> listings{0};
 };
 
 Answers& Known() {
   static auto* a = new Answers();  // paths are mapped before main and after exit
   return *a;
-}
-
-int64_t Ns(const struct timespec& t) { return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; }
-
-// Whole-second times come from a file system that keeps no finer ones (FAT
-// keeps two seconds): a change must then be older by that much more.
-std::chrono::nanoseconds SettleFor(const struct stat& st, std::chrono::nanoseconds settle) {
-  if (st.st_mtim.tv_nsec == 0 && st.st_ctim.tv_nsec == 0) return settle + std::chrono::seconds(2);
-  return settle;
 }
 
 // The entry of `dir` that equals `name` ignoring ASCII case, first in sorted order.
@@ -100,8 +89,7 @@ bool FindNoCase(const std::string& dir, const std::string& name, std::string* fo
       return it->second.found;
     }
   }
-  struct timespec before {};
-  ::clock_gettime(CLOCK_REALTIME, &before);
+  const struct timespec before = ReadingStart();
   DIR* d = ::opendir(path);
   if (!d) return false;
   known.listings.fetch_add(1, std::memory_order_relaxed);
@@ -111,8 +99,7 @@ bool FindNoCase(const std::string& dir, const std::string& name, std::string* fo
   }
   ::closedir(d);
   std::sort(hits.begin(), hits.end());
-  const int64_t settledBy = Ns(before) - SettleFor(st, settle).count();
-  if (folder && Ns(st.st_mtim) < settledBy && Ns(st.st_ctim) < settledBy) {
+  if (folder && ChangeSettled(st, before, settle)) {
     std::lock_guard<std::mutex> lk(known.mu);
     if (known.byKey.size() >= kMaxAnswers) known.byKey.clear();
     known.byKey[key] = Answer{id, !hits.empty(), hits.empty() ? std::string() : hits.front()};

@@ -36,35 +36,27 @@ typedef PROCESS_INFORMATION* LPPROCESS_INFORMATION;
 // Only the program itself (NULL or GetModuleHandleA(NULL)); a longer path is cut
 // to size - 1, terminated, and gives `size` with ERROR_INSUFFICIENT_BUFFER.
 DWORD GetModuleFileNameA(HMODULE module, LPSTR out, DWORD size);
-inline DWORD GetModuleFileName(HMODULE module, LPSTR out, DWORD size) {
-  return GetModuleFileNameA(module, out, size);
-}
+inline constexpr auto& GetModuleFileName = GetModuleFileNameA;
 // Both: the length without the NUL, or the size needed with it when `out` is too small.
 DWORD GetCurrentDirectoryA(DWORD size, LPSTR out);
-inline DWORD GetCurrentDirectory(DWORD size, LPSTR out) { return GetCurrentDirectoryA(size, out); }
+inline constexpr auto& GetCurrentDirectory = GetCurrentDirectoryA;
 // The folder named by MJ_SYSTEM_DIR, else "system" beside the executable; made when missing.
 UINT GetSystemDirectoryA(LPSTR out, UINT size);
-inline UINT GetSystemDirectory(LPSTR out, UINT size) { return GetSystemDirectoryA(out, size); }
+inline constexpr auto& GetSystemDirectory = GetSystemDirectoryA;
 UINT GetWindowsDirectoryA(LPSTR out, UINT size);
-inline UINT GetWindowsDirectory(LPSTR out, UINT size) { return GetWindowsDirectoryA(out, size); }
+inline constexpr auto& GetWindowsDirectory = GetWindowsDirectoryA;
 
 // The arguments after the program name joined by one blank, as given (GBK
 // bytes); readable before main. The buffer stays valid for the process.
 LPSTR GetCommandLineA();
-inline LPSTR GetCommandLine() { return GetCommandLineA(); }
+inline constexpr auto& GetCommandLine = GetCommandLineA;
 
 // Starts `app` (a mapped path) with `commandLine` as its only argument (none
 // when empty), in `currentDir` when given; the environment is inherited.
 BOOL CreateProcessA(LPCSTR app, LPSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
                     LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD flags, LPVOID environment,
                     LPCSTR currentDir, LPSTARTUPINFOA startup, LPPROCESS_INFORMATION info);
-inline BOOL CreateProcess(LPCSTR app, LPSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
-                          LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD flags,
-                          LPVOID environment, LPCSTR currentDir, LPSTARTUPINFOA startup,
-                          LPPROCESS_INFORMATION info) {
-  return CreateProcessA(app, commandLine, processAttributes, threadAttributes, inheritHandles, flags, environment,
-                        currentDir, startup, info);
-}
+inline constexpr auto& CreateProcess = CreateProcessA;
 
 // STILL_ACTIVE while the started program runs, then its exit status (1 when a
 // signal ended it).
@@ -77,6 +69,4 @@ constexpr INT_PTR SE_ERR_NOASSOC = 31;
 // one argument. The address is `parameters` when `file` names the browser
 // ("iexplore"), else `file`. Returns a value above 32 on success.
 HINSTANCE ShellExecuteA(HWND hwnd, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR dir, INT showCmd);
-inline HINSTANCE ShellExecute(HWND hwnd, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR dir, INT showCmd) {
-  return ShellExecuteA(hwnd, verb, file, parameters, dir, showCmd);
-}
+inline constexpr auto& ShellExecute = ShellExecuteA;

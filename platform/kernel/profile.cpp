@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <map>
@@ -17,6 +18,8 @@
 #include "platform/kernel/file_internal.h"
 #include "platform/kernel/gbk.h"
 #include "platform/kernel/path_map.h"
+#include "platform/kernel/settle.h"
+#include "platform/kernel/testing.h"
 
 namespace {
 
@@ -148,20 +151,29 @@ bool ReadAll(int fd, std::string* out) {
   }
 }
 
-// Parsed files by mapped path, valid while the file's identity and time stay
-// and the layer wrote nothing since.
+// Parsed files by mapped path, valid while the file's identity and times
+// stay and the layer wrote nothing since; a file is kept only once its change
+// has settled (settle.h), else another program's rewrite within the clock's
+// tick would go unseen.
 struct CacheEntry {
   dev_t dev;
   ino_t ino;
   off_t size;
-  struct timespec mtime;
+  struct timespec mtime, ctime;
   uint64_t writes;
   std::shared_ptr<const Parsed> parsed;
+  bool Same(const struct stat& st, uint64_t layerWrites) const {
+    return writes == layerWrites && dev == st.st_dev && ino == st.st_ino && size == st.st_size &&
+           mtime.tv_sec == st.st_mtim.tv_sec && mtime.tv_nsec == st.st_mtim.tv_nsec &&
+           ctime.tv_sec == st.st_ctim.tv_sec && ctime.tv_nsec == st.st_ctim.tv_nsec;
+  }
 };
 
 struct Profiles {
   std::mutex mu;  // guards the cache and serialises writers
   std::map<std::string, CacheEntry> cache;
+  std::chrono::nanoseconds settle = platform::kDefaultSettle;
+  size_t reads = 0;  // files read and parsed
 };
 
 Profiles& State() {
@@ -175,17 +187,17 @@ std::shared_ptr<const Parsed> Load(const char* file) {
   if (mapped.empty() || ::stat(mapped.c_str(), &st) != 0) return nullptr;
   Profiles& s = State();
   uint64_t writes = platform::LayerWriteCount();
+  std::chrono::nanoseconds settle;
   {
     std::lock_guard<std::mutex> lock(s.mu);
+    settle = s.settle;
     auto it = s.cache.find(mapped);
     if (it != s.cache.end()) {
-      const CacheEntry& c = it->second;
-      if (c.writes == writes && c.dev == st.st_dev && c.ino == st.st_ino && c.size == st.st_size &&
-          c.mtime.tv_sec == st.st_mtim.tv_sec && c.mtime.tv_nsec == st.st_mtim.tv_nsec)
-        return c.parsed;
+      if (it->second.Same(st, writes)) return it->second.parsed;
       s.cache.erase(it);
     }
   }
+  const struct timespec start = platform::ReadingStart();
   int fd = ::open(mapped.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   auto parsed = std::make_shared<Parsed>();
@@ -194,8 +206,9 @@ std::shared_ptr<const Parsed> Load(const char* file) {
   if (!ok) return nullptr;
   Parse(*parsed);
   std::lock_guard<std::mutex> lock(s.mu);
-  if (platform::LayerWriteCount() == writes)
-    s.cache[mapped] = CacheEntry{st.st_dev, st.st_ino, st.st_size, st.st_mtim, writes, parsed};
+  ++s.reads;
+  if (platform::LayerWriteCount() == writes && platform::ChangeSettled(st, start, settle))
+    s.cache[mapped] = CacheEntry{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, writes, parsed};
   return parsed;
 }
 
@@ -323,3 +336,20 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
   }
   return TRUE;
 }
+
+namespace platform::testing {
+
+void SetProfileSettleTime(std::chrono::nanoseconds settle) {
+  Profiles& s = State();
+  std::lock_guard<std::mutex> lock(s.mu);
+  s.settle = settle;
+  s.cache.clear();
+}
+
+size_t ProfileFilesRead() {
+  Profiles& s = State();
+  std::lock_guard<std::mutex> lock(s.mu);
+  return s.reads;
+}
+
+}  // namespace platform::testing

@@ -21,7 +21,7 @@ inline const LPCSTR RT_TOOLBAR = MAKEINTRESOURCEA(241);
 // NULL with ERROR_RESOURCE_TYPE_NOT_FOUND / ERROR_RESOURCE_NAME_NOT_FOUND, or
 // ERROR_RESOURCE_DATA_NOT_FOUND for a module that holds no resources.
 HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
-inline HRSRC FindResource(HMODULE module, LPCSTR name, LPCSTR type) { return FindResourceA(module, name, type); }
+inline constexpr auto& FindResource = FindResourceA;
 HGLOBAL LoadResource(HMODULE module, HRSRC resource);
 // The bytes stay valid for the process's life.
 LPVOID LockResource(HGLOBAL data);

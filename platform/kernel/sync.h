@@ -26,9 +26,7 @@ BOOL CloseHandle(HANDLE h);  // any kernel handle; a thread keeps running
 
 // Names are accepted and ignored: events are never shared between processes.
 HANDLE CreateEventA(LPSECURITY_ATTRIBUTES sa, BOOL manualReset, BOOL initialState, LPCSTR name);
-inline HANDLE CreateEvent(LPSECURITY_ATTRIBUTES sa, BOOL manualReset, BOOL initialState, LPCSTR name) {
-  return CreateEventA(sa, manualReset, initialState, name);
-}
+inline constexpr auto& CreateEvent = CreateEventA;
 BOOL SetEvent(HANDLE event);
 BOOL ResetEvent(HANDLE event);
 

@@ -42,7 +42,7 @@ typedef OSVERSIONINFOEXA OSVERSIONINFOEX;
 
 // NT 5.1, build 2600, a workstation; either record by its size field, any other size fails.
 BOOL GetVersionExA(LPOSVERSIONINFOA info);
-inline BOOL GetVersionEx(LPOSVERSIONINFOA info) { return GetVersionExA(info); }
+inline constexpr auto& GetVersionEx = GetVersionExA;
 DWORD GetVersion();  // 0x0A280105: 5.1, build 2600, NT
 
 typedef LONG RPC_STATUS;

@@ -8,8 +8,9 @@
 #include "platform/mfc/afx_frame.h"
 
 // A child window that shows a document. Views live on the heap and delete
-// themselves when their window is gone, leaving their document; a click
-// on a view makes it its frame's active view and focuses it.
+// themselves when their window is gone, leaving their document; a press on
+// a view asks WM_MOUSEACTIVATE, whose answer (OnMouseActivate) makes it its
+// frame's active view and focuses it.
 class CView : public CWnd {
   DECLARE_DYNAMIC(CView)
 
@@ -31,10 +32,8 @@ class CView : public CWnd {
 
   // A border asked for becomes the client edge.
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
-  // A press on the view makes it its frame's active view, focused, before
-  // the press is handled: the layer sends WM_MOUSEACTIVATE only to activate
-  // a top-level window, and form views (dialogs) take no focus by clicking.
-  // A view being destroyed leaves its frame without an active view.
+  // A view being destroyed leaves its frame without an active view, before
+  // any handler of its own runs.
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   // The view's map, then its document's.
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;

@@ -1,7 +1,9 @@
 #include "platform/mfc/afxsock.h"
 
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "platform/kernel/module.h"
@@ -14,27 +16,74 @@ namespace {
 constexpr UINT kSocketNotice = 0xC0A1;
 constexpr char kWindowClass[] = "MJ Async Socket Window";
 
-// Which object a handle's notices belong to, for every thread.
-std::mutex& MapMutex() {
-  static std::mutex* m = new std::mutex;
-  return *m;
-}
-std::unordered_map<SOCKET, CAsyncSocket*>& Owners() {
-  static auto* map = new std::unordered_map<SOCKET, CAsyncSocket*>;
-  return *map;
+// Which object a handle's notices belong to, for every thread, and which
+// objects run a handler now. A handler runs on one thread at a time, and an
+// object that goes on another thread waits for it, so none is called after
+// it was deleted.
+struct Owners {
+  std::mutex lock;
+  std::condition_variable idle;  // a handler ended or an owner went
+  std::unordered_map<SOCKET, CAsyncSocket*> byHandle;
+  struct Running {
+    std::thread::id thread;
+    int depth = 0;  // handlers of the object nested on that thread
+  };
+  std::unordered_map<const CAsyncSocket*, Running> running;
+
+  // Whether `socket` runs a handler on a thread other than this one; under `lock`.
+  bool BusyElsewhere(const CAsyncSocket* socket) const {
+    auto it = running.find(socket);
+    return it != running.end() && it->second.thread != std::this_thread::get_id();
+  }
+};
+
+Owners& TheOwners() {
+  static auto* owners = new Owners;
+  return *owners;
 }
 
 CAsyncSocket* OwnerOf(SOCKET s) {
-  std::lock_guard<std::mutex> lock(MapMutex());
-  auto it = Owners().find(s);
-  return it == Owners().end() ? nullptr : it->second;
+  Owners& o = TheOwners();
+  std::lock_guard<std::mutex> lock(o.lock);
+  auto it = o.byHandle.find(s);
+  return it == o.byHandle.end() ? nullptr : it->second;
+}
+
+// The owner of a handle, marked as running a handler on this thread; null when there is none.
+CAsyncSocket* BeginHandler(SOCKET s) {
+  Owners& o = TheOwners();
+  std::unique_lock<std::mutex> lock(o.lock);
+  CAsyncSocket* socket = nullptr;
+  o.idle.wait(lock, [&] {
+    auto it = o.byHandle.find(s);
+    socket = it == o.byHandle.end() ? nullptr : it->second;
+    return !socket || !o.BusyElsewhere(socket);
+  });
+  if (socket) {
+    Owners::Running& r = o.running[socket];
+    r.thread = std::this_thread::get_id();
+    ++r.depth;
+  }
+  return socket;
+}
+
+// Ends what BeginHandler began; the object may be gone by now and is not touched.
+void EndHandler(const CAsyncSocket* socket) {
+  Owners& o = TheOwners();
+  {
+    std::lock_guard<std::mutex> lock(o.lock);
+    auto it = o.running.find(socket);
+    if (it == o.running.end() || --it->second.depth > 0) return;
+    o.running.erase(it);
+  }
+  o.idle.notify_all();
 }
 
 LRESULT CALLBACK NoticeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg != kSocketNotice) return DefWindowProcA(hwnd, msg, wParam, lParam);
   // Notices queued before a close, a detach or another registration are stale.
   if (!platform::IsSocketNoticeCurrent(wParam, lParam)) return 0;
-  CAsyncSocket* socket = OwnerOf(static_cast<SOCKET>(wParam));
+  CAsyncSocket* socket = BeginHandler(static_cast<SOCKET>(wParam));
   if (!socket) return 0;
   const int error = WSAGETSELECTERROR(lParam);
   switch (WSAGETSELECTEVENT(lParam)) {
@@ -46,6 +95,7 @@ LRESULT CALLBACK NoticeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case FD_CLOSE: socket->OnClose(error); break;
     default: break;
   }
+  EndHandler(socket);
   return 0;
 }
 
@@ -78,21 +128,30 @@ CAsyncSocket::CAsyncSocket() : m_hSocket(INVALID_SOCKET) {}
 
 CAsyncSocket::~CAsyncSocket() {
   if (m_hSocket != INVALID_SOCKET) CAsyncSocket::Close();
+  // Also a detached object may still be in a handler that another thread began.
+  Owners& o = TheOwners();
+  std::unique_lock<std::mutex> lock(o.lock);
+  o.idle.wait(lock, [&] { return !o.BusyElsewhere(this); });
+  o.running.erase(this);  // a handler of this thread that deletes its own object
 }
 
 void CAsyncSocket::Register(SOCKET s, HWND window) {
   m_hSocket = s;
   m_hNotifyWnd = window;
-  std::lock_guard<std::mutex> lock(MapMutex());
-  Owners()[s] = this;
+  Owners& o = TheOwners();
+  std::lock_guard<std::mutex> lock(o.lock);
+  o.byHandle[s] = this;
 }
 
 void CAsyncSocket::Unregister() {
+  Owners& o = TheOwners();
   {
-    std::lock_guard<std::mutex> lock(MapMutex());
-    auto it = Owners().find(m_hSocket);
-    if (it != Owners().end() && it->second == this) Owners().erase(it);
+    std::unique_lock<std::mutex> lock(o.lock);
+    o.idle.wait(lock, [&] { return !o.BusyElsewhere(this); });
+    auto it = o.byHandle.find(m_hSocket);
+    if (it != o.byHandle.end() && it->second == this) o.byHandle.erase(it);
   }
+  o.idle.notify_all();
   m_hSocket = INVALID_SOCKET;
   m_hNotifyWnd = nullptr;
 }

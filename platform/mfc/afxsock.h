@@ -14,7 +14,10 @@ class CAsyncSocket : public CObject {
   static constexpr long kAllEvents = FD_READ | FD_WRITE | FD_OOB | FD_ACCEPT | FD_CONNECT | FD_CLOSE;
 
   CAsyncSocket();
-  ~CAsyncSocket() override;  // closes a socket still held
+  // Closes a socket still held. Deleted on another thread than the one its
+  // notices go to, it first waits for a handler running there; a derived
+  // class whose handlers use its own members closes in its destructor.
+  ~CAsyncSocket() override;
 
   SOCKET m_hSocket;
 
@@ -28,6 +31,7 @@ class CAsyncSocket : public CObject {
   // Gives the handle up without closing it; notices this object asked for stop.
   SOCKET Detach();
   BOOL AsyncSelect(long lEvent = kAllEvents);
+  // Closes the handle once no handler of this object runs on another thread.
   virtual void Close();
 
   // FALSE with WSAEWOULDBLOCK while the connection is under way; OnConnect

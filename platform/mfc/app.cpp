@@ -5,6 +5,7 @@
 
 #include "platform/kernel/resource.h"
 #include "platform/mfc/afx_state.h"
+#include "platform/mfc/internet_fetch.h"
 
 using platform::mfc::Core;
 
@@ -149,6 +150,8 @@ BOOL AfxWinInit(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPTSTR lpCmdLine, 
   MSG msg;
   ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the main thread's queue
   platform::UseBuiltInResourcesForSound();
+  // Downloads run on worker threads (notices, the advert page): libcurl starts here, before any of them.
+  platform::web::StartInternet();
   return TRUE;
 }
 

@@ -30,7 +30,7 @@ struct Job {
   std::string url;  // UTF-8, as sent
   std::string key;  // a picture's address as the page names it (resolved, not escaped)
   int generation = 0;
-  std::shared_ptr<std::atomic<bool>> cancel;
+  std::shared_ptr<web::FetchCancel> cancel;
 };
 
 struct Done {
@@ -38,27 +38,33 @@ struct Done {
   web::FetchResult result;
 };
 
-// The download thread of one view. It holds its queue by shared pointer, so
-// the view may go while a download runs: the answer's post then fails.
+// The download thread of one view, started by the view's first download on
+// the UI thread and joined when the view goes; the caller cancels the
+// download that runs first, so the join is short.
 class Worker {
  public:
+  ~Worker() { Stop(); }
   void Add(HWND hwnd, Job job) {
     std::lock_guard<std::mutex> lock(m_shared->lock);
-    if (!m_started) {
-      m_started = true;
-      std::thread([s = m_shared, hwnd] { Run(s, hwnd); }).detach();
+    if (m_shared->stop) return;
+    if (!m_thread.joinable()) {
+      web::StartInternet();  // here, before the thread that downloads exists
+      m_thread = std::thread([s = m_shared, hwnd] { Run(s, hwnd); });
     }
     m_shared->jobs.push_back(std::move(job));
     m_shared->wake.notify_one();
   }
   // Answers posted but never handled (the window went first) are freed here.
   void Stop() {
-    std::lock_guard<std::mutex> lock(m_shared->lock);
-    m_shared->stop = true;
-    m_shared->jobs.clear();
-    for (Done* d : m_shared->posted) delete d;
-    m_shared->posted.clear();
-    m_shared->wake.notify_one();
+    {
+      std::lock_guard<std::mutex> lock(m_shared->lock);
+      m_shared->stop = true;
+      m_shared->jobs.clear();
+      for (Done* d : m_shared->posted) delete d;
+      m_shared->posted.clear();
+      m_shared->wake.notify_one();
+    }
+    if (m_thread.joinable()) m_thread.join();
   }
   // The window takes an answer over; false for one that Stop already freed.
   bool Claim(Done* done) {
@@ -85,7 +91,7 @@ class Worker {
         s->jobs.pop_front();
       }
       auto* done = new Done{job, {}};
-      if (job.cancel->load()) {
+      if (job.cancel->Cancelled()) {
         done->result.error = 1;  // not fetched: the page it belongs to is gone
       } else {
         web::FetchLimits limits;
@@ -106,7 +112,7 @@ class Worker {
   }
 
   std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
-  bool m_started = false;
+  std::thread m_thread;
 };
 
 bool StartsWithNoCase(const std::string& s, const char* prefix) {
@@ -156,7 +162,7 @@ struct ViewState {
   static const ViewState& Of(const CHtmlView* v) { return *v->m_state; }
 
   void Shutdown() {
-    if (cancel) cancel->store(true);
+    if (cancel) cancel->Cancel();
     worker.Stop();
   }
 
@@ -168,8 +174,8 @@ struct ViewState {
     view->OnBeforeNavigate2(gbkUrl.c_str(), flags, target.c_str(), post, headers.c_str(), &cancelIt);
     if (cancelIt || !hwnd || !IsWindow(hwnd)) return;
     record.navigations.push_back(gbkUrl);
-    if (cancel) cancel->store(true);
-    cancel = std::make_shared<std::atomic<bool>>(false);
+    if (cancel) cancel->Cancel();
+    cancel = std::make_shared<web::FetchCancel>();
     ++generation;
     std::string url = EscapeUrl(GbkToUtf8(gbkUrl));
     if (StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://")) {
@@ -278,7 +284,7 @@ struct ViewState {
   litehtml::document::ptr document;
   Worker worker;
   int generation = 0;
-  std::shared_ptr<std::atomic<bool>> cancel;
+  std::shared_ptr<web::FetchCancel> cancel;
   int scrollY = 0;
   int images = 0;      // asked for on this page
   int64_t pixels = 0;  // decoded on this page

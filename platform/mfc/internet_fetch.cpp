@@ -19,7 +19,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Transfer {
   const FetchLimits* limits;
-  const std::atomic<bool>* cancel;
+  const FetchCancel* cancel;
   std::string body;
   bool tooLarge = false;
   bool stalled = false;
@@ -42,7 +42,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
 
 int OnProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
   auto* t = static_cast<Transfer*>(user);
-  if (t->cancel && t->cancel->load()) {
+  if (t->cancel && t->cancel->Cancelled()) {
     t->cancelled = true;
     return 1;
   }
@@ -79,19 +79,74 @@ DWORD ErrorOf(CURLcode code, const Transfer& t) {
   }
 }
 
-void GlobalInit() {
+}  // namespace
+
+void StartInternet() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-}  // namespace
+void FetchCancel::Cancel() {
+  m_cancelled = true;
+  std::lock_guard<std::mutex> lock(m_lock);
+  if (m_running) curl_multi_wakeup(static_cast<CURLM*>(m_running));
+}
+
+// One transfer on its own multi handle, so that a cancel from another thread
+// wakes its wait at once.
+class Download {
+ public:
+  Download(CURL* easy, FetchCancel* cancel) : m_easy(easy), m_multi(curl_multi_init()), m_cancel(cancel) {
+    if (m_multi) curl_multi_add_handle(m_multi, m_easy);
+    if (m_cancel) {
+      std::lock_guard<std::mutex> lock(m_cancel->m_lock);
+      m_cancel->m_running = m_multi;
+    }
+  }
+  ~Download() {
+    if (m_cancel) {
+      std::lock_guard<std::mutex> lock(m_cancel->m_lock);
+      m_cancel->m_running = nullptr;
+    }
+    if (m_multi) {
+      curl_multi_remove_handle(m_multi, m_easy);
+      curl_multi_cleanup(m_multi);
+    }
+  }
+  // The transfer's own result, or a failure of the multi interface; *cancelled when given up.
+  CURLcode Run(bool* cancelled) {
+    if (!m_multi) return CURLE_OUT_OF_MEMORY;
+    for (;;) {
+      if (m_cancel && m_cancel->Cancelled()) {
+        *cancelled = true;
+        return CURLE_ABORTED_BY_CALLBACK;
+      }
+      int running = 0;
+      if (curl_multi_perform(m_multi, &running) != CURLM_OK) return CURLE_FAILED_INIT;
+      if (running == 0) {
+        int left = 0;
+        while (CURLMsg* m = curl_multi_info_read(m_multi, &left)) {
+          if (m->msg == CURLMSG_DONE && m->easy_handle == m_easy) return m->data.result;
+        }
+        return CURLE_FAILED_INIT;
+      }
+      // The progress callback, and with it the stall check, runs at least once a second.
+      if (curl_multi_poll(m_multi, nullptr, 0, 1000, nullptr) != CURLM_OK) return CURLE_FAILED_INIT;
+    }
+  }
+
+ private:
+  CURL* m_easy;
+  CURLM* m_multi;
+  FetchCancel* m_cancel;
+};
 
 FetchTimeouts GetFetchTimeouts() {
   std::lock_guard<std::mutex> lock(g_timeoutsLock);
   return g_timeouts;
 }
 
-FetchResult Fetch(const std::string& url, const FetchLimits& limits, const std::atomic<bool>* cancel) {
+FetchResult Fetch(const std::string& url, const FetchLimits& limits, FetchCancel* cancel) {
   FetchResult result;
   // curl reads any scheme it was built with (file, ftp ...); only the web is ours to open.
   auto lower = url.substr(0, 8);
@@ -100,7 +155,7 @@ FetchResult Fetch(const std::string& url, const FetchLimits& limits, const std::
     result.error = ERROR_INTERNET_UNRECOGNIZED_SCHEME;
     return result;
   }
-  GlobalInit();
+  StartInternet();
   CURL* curl = curl_easy_init();
   if (!curl) {
     result.error = ERROR_INTERNET_INTERNAL_ERROR;
@@ -126,7 +181,11 @@ FetchResult Fetch(const std::string& url, const FetchLimits& limits, const std::
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
-  CURLcode code = curl_easy_perform(curl);
+  CURLcode code;
+  {
+    Download download(curl, cancel);
+    code = download.Run(&t.cancelled);
+  }
   result.error = ErrorOf(code, t);
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
   char* type = nullptr;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <string>
 
 #include "platform/types.h"
@@ -23,9 +24,31 @@ struct FetchResult {
   std::string finalUrl;   // after redirects
 };
 
-// Blocks until the answer is whole, the limits are hit or `cancel` becomes
-// true (checked while waiting, at least once a second).
-FetchResult Fetch(const std::string& url, const FetchLimits& limits, const std::atomic<bool>* cancel = nullptr);
+// Starts libcurl, and the TLS library under it, for the whole process. Its
+// start is not safe beside other threads, and a thread still inside it when
+// the process ends races the TLS library's exit: the UI thread calls this
+// before any download thread exists. Fetch calls it too, for programs that
+// never did.
+void StartInternet();
+
+class Download;
+
+// Gives a download up from another thread: Cancel ends a Fetch that runs, at
+// once, and every later Fetch with this switch.
+class FetchCancel {
+ public:
+  void Cancel();
+  bool Cancelled() const { return m_cancelled.load(); }
+
+ private:
+  friend class Download;
+  std::atomic<bool> m_cancelled{false};
+  std::mutex m_lock;
+  void* m_running = nullptr;  // the running download's libcurl multi handle
+};
+
+// Blocks until the answer is whole, the limits are hit or `cancel` is used.
+FetchResult Fetch(const std::string& url, const FetchLimits& limits, FetchCancel* cancel = nullptr);
 
 // The time limits every download obeys (milliseconds).
 struct FetchTimeouts {

@@ -111,40 +111,28 @@ bool IsCloseCommandEnabled(HWND hwnd);
 
 // ---- calls -----------------------------------------------------------------
 HWND CreateDialogParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc, LPARAM param);
-inline HWND CreateDialogParam(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc, LPARAM param) {
-  return CreateDialogParamA(instance, templateName, parent, proc, param);
-}
+inline constexpr auto& CreateDialogParam = CreateDialogParamA;
 inline HWND CreateDialogA(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc) {
   return CreateDialogParamA(instance, templateName, parent, proc, 0);
 }
-inline HWND CreateDialog(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc) {
-  return CreateDialogParamA(instance, templateName, parent, proc, 0);
-}
+inline constexpr auto& CreateDialog = CreateDialogA;
 INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc, LPARAM param);
-inline INT_PTR DialogBoxParam(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc, LPARAM param) {
-  return DialogBoxParamA(instance, templateName, parent, proc, param);
-}
+inline constexpr auto& DialogBoxParam = DialogBoxParamA;
 BOOL EndDialog(HWND dialog, INT_PTR result);
 LRESULT CALLBACK DefDlgProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-inline LRESULT CALLBACK DefDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return DefDlgProcA(hwnd, msg, wParam, lParam);
-}
+inline constexpr auto& DefDlgProc = DefDlgProcA;
 BOOL IsDialogMessageA(HWND dialog, LPMSG msg);
-inline BOOL IsDialogMessage(HWND dialog, LPMSG msg) { return IsDialogMessageA(dialog, msg); }
+inline constexpr auto& IsDialogMessage = IsDialogMessageA;
 BOOL MapDialogRect(HWND dialog, LPRECT rect);
 
 BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text);
-inline BOOL SetDlgItemText(HWND dialog, int id, LPCSTR text) { return SetDlgItemTextA(dialog, id, text); }
+inline constexpr auto& SetDlgItemText = SetDlgItemTextA;
 UINT GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int size);
-inline UINT GetDlgItemText(HWND dialog, int id, LPSTR buffer, int size) {
-  return GetDlgItemTextA(dialog, id, buffer, size);
-}
+inline constexpr auto& GetDlgItemText = GetDlgItemTextA;
 BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned);
 UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned);
 LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT msg, WPARAM wParam, LPARAM lParam);
-inline LRESULT SendDlgItemMessage(HWND dialog, int id, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return SendDlgItemMessageA(dialog, id, msg, wParam, lParam);
-}
+inline constexpr auto& SendDlgItemMessage = SendDlgItemMessageA;
 BOOL CheckDlgButton(HWND dialog, int id, UINT check);
 UINT IsDlgButtonChecked(HWND dialog, int id);
 // The next (or previous) enabled, visible WS_TABSTOP control after `control`,

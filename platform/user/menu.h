@@ -149,20 +149,14 @@ BOOL IsMenu(HMENU menu);
 // -1 or past the end appends; by command it goes before the item holding the
 // command anywhere in the tree.
 BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR id, LPCSTR item);
-inline BOOL AppendMenu(HMENU menu, UINT flags, UINT_PTR id, LPCSTR item) {
-  return AppendMenuA(menu, flags, id, item);
-}
+inline constexpr auto& AppendMenu = AppendMenuA;
 BOOL AppendMenuW(HMENU menu, UINT flags, UINT_PTR id, LPCWSTR item);
 BOOL InsertMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR id, LPCSTR item);
-inline BOOL InsertMenu(HMENU menu, UINT position, UINT flags, UINT_PTR id, LPCSTR item) {
-  return InsertMenuA(menu, position, flags, id, item);
-}
+inline constexpr auto& InsertMenu = InsertMenuA;
 BOOL InsertMenuW(HMENU menu, UINT position, UINT flags, UINT_PTR id, LPCWSTR item);
 // Replaces the item; a sub-menu it held is destroyed unless the new item keeps it.
 BOOL ModifyMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR id, LPCSTR item);
-inline BOOL ModifyMenu(HMENU menu, UINT position, UINT flags, UINT_PTR id, LPCSTR item) {
-  return ModifyMenuA(menu, position, flags, id, item);
-}
+inline constexpr auto& ModifyMenu = ModifyMenuA;
 BOOL ModifyMenuW(HMENU menu, UINT position, UINT flags, UINT_PTR id, LPCWSTR item);
 // RemoveMenu leaves a sub-menu alive; DeleteMenu destroys it.
 BOOL RemoveMenu(HMENU menu, UINT position, UINT flags);
@@ -176,9 +170,7 @@ HMENU GetSubMenu(HMENU menu, int position);
 UINT GetMenuState(HMENU menu, UINT id, UINT flags);
 // The label's length (copied up to size - 1 and terminated); 0 for none.
 int GetMenuStringA(HMENU menu, UINT id, LPSTR buffer, int size, UINT flags);
-inline int GetMenuString(HMENU menu, UINT id, LPSTR buffer, int size, UINT flags) {
-  return GetMenuStringA(menu, id, buffer, size, flags);
-}
+inline constexpr auto& GetMenuString = GetMenuStringA;
 int GetMenuStringW(HMENU menu, UINT id, LPWSTR buffer, int size, UINT flags);
 // The previous MF_CHECKED, or -1 (as DWORD) when there is no such item.
 DWORD CheckMenuItem(HMENU menu, UINT id, UINT check);
@@ -187,17 +179,15 @@ BOOL EnableMenuItem(HMENU menu, UINT id, UINT enable);
 // Bitmaps shown instead of the check mark (NULL: none).
 BOOL SetMenuItemBitmaps(HMENU menu, UINT position, UINT flags, HBITMAP unchecked, HBITMAP checked);
 BOOL GetMenuItemInfoA(HMENU menu, UINT item, BOOL byPosition, LPMENUITEMINFOA info);
-inline BOOL GetMenuItemInfo(HMENU menu, UINT item, BOOL byPosition, LPMENUITEMINFOA info) {
-  return GetMenuItemInfoA(menu, item, byPosition, info);
-}
+inline constexpr auto& GetMenuItemInfo = GetMenuItemInfoA;
 BOOL GetMenuItemInfoW(HMENU menu, UINT item, BOOL byPosition, LPMENUITEMINFOW info);
 
 // From a standard template in memory (version 0); NULL with ERROR_INVALID_DATA when malformed.
 HMENU LoadMenuIndirectA(const void* menuTemplate);
-inline HMENU LoadMenuIndirect(const void* menuTemplate) { return LoadMenuIndirectA(menuTemplate); }
+inline constexpr auto& LoadMenuIndirect = LoadMenuIndirectA;
 // From the program's menu resource (RT_MENU) by id or name; NULL with the resource error.
 HMENU LoadMenuA(HINSTANCE instance, LPCSTR name);
-inline HMENU LoadMenu(HINSTANCE instance, LPCSTR name) { return LoadMenuA(instance, name); }
+inline constexpr auto& LoadMenu = LoadMenuA;
 
 // ---- window menus ----------------------------------------------------------------------
 // A top-level window's menu bar; it is recorded but not shown (the window

@@ -41,9 +41,7 @@ enum : UINT {
 // Close command answer IDCANCEL when the box has a Cancel button, IDOK when
 // OK is its only button, and do nothing otherwise.
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
-inline int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-  return MessageBoxA(owner, text, caption, type);
-}
+inline constexpr auto& MessageBox = MessageBoxA;
 
 namespace platform {
 

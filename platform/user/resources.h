@@ -7,10 +7,8 @@
 // A bitmap resource of the program as a new bitmap (a DIB section the caller
 // deletes); NULL with ERROR_RESOURCE_NAME_NOT_FOUND when there is none.
 HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name);
-inline HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name) { return LoadBitmapA(instance, name); }
+inline constexpr auto& LoadBitmap = LoadBitmapA;
 // Copies string `id` (cut to size - 1 bytes, never splitting a GBK character);
 // returns its length, 0 for an empty or missing string.
 int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int size);
-inline int LoadString(HINSTANCE instance, UINT id, LPSTR buffer, int size) {
-  return LoadStringA(instance, id, buffer, size);
-}
+inline constexpr auto& LoadString = LoadStringA;

@@ -1,7 +1,8 @@
 // Window classes, windows, message queues, sending, timers, painting, input,
 // focus and cursors: the user-interface calls the client is written against,
-// with their Windows values. Only the 8-bit forms exist, as real functions,
-// under both names (the plain one forwards to the `…A` one).
+// with their Windows values. Only the 8-bit forms exist, as real functions;
+// each plain name is a reference to its `…A` function, so both name the same
+// one (&SendMessage == &SendMessageA).
 // Window handles name their process: IsWindow, PostMessageA, SendMessageA and
 // SendMessageTimeoutA also reach windows of other processes (platform/user/xproc.h).
 #pragma once
@@ -316,32 +317,24 @@ typedef NONCLIENTMETRICSA NONCLIENTMETRICS;
 
 // ---- classes -------------------------------------------------------------
 ATOM RegisterClassA(const WNDCLASSA* wc);
-inline ATOM RegisterClass(const WNDCLASSA* wc) { return RegisterClassA(wc); }
+inline constexpr auto& RegisterClass = RegisterClassA;
 BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance);
-inline BOOL UnregisterClass(LPCSTR className, HINSTANCE instance) { return UnregisterClassA(className, instance); }
+inline constexpr auto& UnregisterClass = UnregisterClassA;
 BOOL GetClassInfoA(HINSTANCE instance, LPCSTR className, LPWNDCLASSA out);
-inline BOOL GetClassInfo(HINSTANCE instance, LPCSTR className, LPWNDCLASSA out) {
-  return GetClassInfoA(instance, className, out);
-}
+inline constexpr auto& GetClassInfo = GetClassInfoA;
 ULONG_PTR GetClassLongPtrA(HWND hwnd, int index);
-inline ULONG_PTR GetClassLongPtr(HWND hwnd, int index) { return GetClassLongPtrA(hwnd, index); }
+inline constexpr auto& GetClassLongPtr = GetClassLongPtrA;
 inline LPCSTR MAKEINTATOM(ATOM a) { return reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(a)); }
 
 // ---- windows -------------------------------------------------------------
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
-inline HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
-                           int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
-  return CreateWindowExA(exStyle, className, windowName, style, x, y, width, height, parent, menu, instance, param);
-}
+inline constexpr auto& CreateWindowEx = CreateWindowExA;
 inline HWND CreateWindowA(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width, int height,
                           HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
   return CreateWindowExA(0, className, windowName, style, x, y, width, height, parent, menu, instance, param);
 }
-inline HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width, int height,
-                         HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
-  return CreateWindowExA(0, className, windowName, style, x, y, width, height, parent, menu, instance, param);
-}
+inline constexpr auto& CreateWindow = CreateWindowA;
 BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
 HWND GetDesktopWindow();
@@ -354,32 +347,26 @@ HWND GetDlgItem(HWND parent, int id);
 int GetDlgCtrlID(HWND hwnd);
 
 LONG_PTR GetWindowLongPtrA(HWND hwnd, int index);
-inline LONG_PTR GetWindowLongPtr(HWND hwnd, int index) { return GetWindowLongPtrA(hwnd, index); }
+inline constexpr auto& GetWindowLongPtr = GetWindowLongPtrA;
 LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value);
-inline LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
-  return SetWindowLongPtrA(hwnd, index, value);
-}
+inline constexpr auto& SetWindowLongPtr = SetWindowLongPtrA;
 inline LONG GetWindowLongA(HWND hwnd, int index) { return static_cast<LONG>(GetWindowLongPtrA(hwnd, index)); }
 inline LONG SetWindowLongA(HWND hwnd, int index, LONG value) {
   return static_cast<LONG>(SetWindowLongPtrA(hwnd, index, value));
 }
-inline LONG GetWindowLong(HWND hwnd, int index) { return GetWindowLongA(hwnd, index); }
-inline LONG SetWindowLong(HWND hwnd, int index, LONG value) { return SetWindowLongA(hwnd, index, value); }
+inline constexpr auto& GetWindowLong = GetWindowLongA;
+inline constexpr auto& SetWindowLong = SetWindowLongA;
 LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-inline LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return CallWindowProcA(proc, hwnd, msg, wParam, lParam);
-}
+inline constexpr auto& CallWindowProc = CallWindowProcA;
 LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-inline LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcA(hwnd, msg, wParam, lParam);
-}
+inline constexpr auto& DefWindowProc = DefWindowProcA;
 
 BOOL SetWindowTextA(HWND hwnd, LPCSTR text);
-inline BOOL SetWindowText(HWND hwnd, LPCSTR text) { return SetWindowTextA(hwnd, text); }
+inline constexpr auto& SetWindowText = SetWindowTextA;
 int GetWindowTextA(HWND hwnd, LPSTR buffer, int size);
-inline int GetWindowText(HWND hwnd, LPSTR buffer, int size) { return GetWindowTextA(hwnd, buffer, size); }
+inline constexpr auto& GetWindowText = GetWindowTextA;
 int GetWindowTextLengthA(HWND hwnd);
-inline int GetWindowTextLength(HWND hwnd) { return GetWindowTextLengthA(hwnd); }
+inline constexpr auto& GetWindowTextLength = GetWindowTextLengthA;
 
 // ---- geometry ------------------------------------------------------------
 BOOL GetWindowRect(HWND hwnd, LPRECT rect);  // screen coordinates
@@ -409,42 +396,27 @@ int GetSystemMetrics(int index);
 // SPI_GETWORKAREA (a RECT) and SPI_GETNONCLIENTMETRICS (`param` and cbSize: the
 // block's size; every font {-12, 400, GB2312, "宋体"}, menu height 19).
 BOOL SystemParametersInfoA(UINT action, UINT param, PVOID value, UINT winIni);
-inline BOOL SystemParametersInfo(UINT action, UINT param, PVOID value, UINT winIni) {
-  return SystemParametersInfoA(action, param, value, winIni);
-}
+inline constexpr auto& SystemParametersInfo = SystemParametersInfoA;
 
 // ---- queues and messages -------------------------------------------------
 BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-inline BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return PostMessageA(hwnd, msg, wParam, lParam);
-}
+inline constexpr auto& PostMessage = PostMessageA;
 BOOL PostThreadMessageA(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam);
-inline BOOL PostThreadMessage(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return PostThreadMessageA(threadId, msg, wParam, lParam);
-}
+inline constexpr auto& PostThreadMessage = PostThreadMessageA;
 void PostQuitMessage(int exitCode);
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-inline LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return SendMessageA(hwnd, msg, wParam, lParam);
-}
+inline constexpr auto& SendMessage = SendMessageA;
 LRESULT SendMessageTimeoutA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
                             PDWORD_PTR result);
-inline LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
-                                  PDWORD_PTR result) {
-  return SendMessageTimeoutA(hwnd, msg, wParam, lParam, flags, timeoutMs, result);
-}
+inline constexpr auto& SendMessageTimeout = SendMessageTimeoutA;
 // 0 for WM_QUIT, -1 on a bad filter.
 BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax);
-inline BOOL GetMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
-  return GetMessageA(msg, hwnd, filterMin, filterMax);
-}
+inline constexpr auto& GetMessage = GetMessageA;
 BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags);
-inline BOOL PeekMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
-  return PeekMessageA(msg, hwnd, filterMin, filterMax, removeFlags);
-}
+inline constexpr auto& PeekMessage = PeekMessageA;
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);
-inline LRESULT DispatchMessage(const MSG* msg) { return DispatchMessageA(msg); }
+inline constexpr auto& DispatchMessage = DispatchMessageA;
 DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD ms, DWORD wakeMask);
 DWORD GetMessageTime();
 
@@ -592,7 +564,7 @@ inline const LPCSTR IDC_APPSTARTING = MAKEINTRESOURCEA(32650);
 // Module NULL: the shared system cursors above. A module: the cursors it holds
 // ("winhlp32.exe": 106, a hand), also shared.
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
-inline HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name) { return LoadCursorA(instance, name); }
+inline constexpr auto& LoadCursor = LoadCursorA;
 // The cursor shows until the next call; NULL hides it. While the wait cursor
 // is raised (platform/user/cursor.h) the wait cursor shows instead.
 HCURSOR SetCursor(HCURSOR cursor);

@@ -19,8 +19,8 @@ constexpr DWORD SND_RESOURCE = 0x40004;  // the name is a resource id of the giv
 // for the end of the sound and dispatches nothing meanwhile.
 BOOL sndPlaySoundA(LPCSTR sound, UINT flags);
 BOOL PlaySoundA(LPCSTR sound, HMODULE module, DWORD flags);
-inline BOOL sndPlaySound(LPCSTR sound, UINT flags) { return sndPlaySoundA(sound, flags); }
-inline BOOL PlaySound(LPCSTR sound, HMODULE module, DWORD flags) { return PlaySoundA(sound, module, flags); }
+inline constexpr auto& sndPlaySound = sndPlaySoundA;
+inline constexpr auto& PlaySound = PlaySoundA;
 
 // ---- MCI strings -----------------------------------------------------------
 typedef DWORD MCIERROR;
@@ -45,6 +45,4 @@ constexpr MCIERROR MCIERR_INVALID_FILE = MCIERR_BASE + 40;
 // code; a device that is not open gives MCIERR_INVALID_DEVICE_NAME. The answer
 // is written NUL-terminated into `answer` (`size` bytes) when one is given.
 MCIERROR mciSendStringA(LPCSTR command, LPSTR answer, UINT size, HWND callback);
-inline MCIERROR mciSendString(LPCSTR command, LPSTR answer, UINT size, HWND callback) {
-  return mciSendStringA(command, answer, size, callback);
-}
+inline constexpr auto& mciSendString = mciSendStringA;

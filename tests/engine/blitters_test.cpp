@@ -83,6 +83,36 @@ TEST(EngineBlitters, WideAlphaRowsMatchSinglePixels) {
   EXPECT_EQ(t.At(3, 0), (source[3] & 0xFF000000) | ((source[3] & 0xFFFFFF) - 0x010101));  // 255 -> 254 kept
 }
 
+// Rows long enough for the eight-, four- and one-pixel paths, with runs of
+// clear, opaque and soft pixels over drawn and undrawn ones.
+TEST(EngineBlitters, LongAlphaRowsMatchSinglePixels) {
+  uint32_t seed = 7;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  for (int width : {8, 12, 37, 67}) {
+    std::vector<uint32_t> source, under;
+    for (int i = 0; i < width; ++i) {
+      const uint32_t run = (i / 8 + next() % 2) % 4;  // whole groups of one kind, and mixed ones
+      const uint32_t a = run == 0 ? 0 : run == 1 ? 255 : next() % 256;
+      source.push_back(a << 24 | (next() & 0xFFFFFF));
+      under.push_back((next() % 5 == 0 ? 0 : (next() % 256) << 24) | (next() & 0xFFFFFF));
+    }
+    auto wide = Picture32(width, 1, source, IMAGE_ALPHA);
+    Target t(width, 1), single(width, 1);
+    t.pixels = single.pixels = under;
+    EntityGeometry g = At(0, 0, width, 1);
+    BlitImage(t.buffer, g, *wide, 0, 0, width, 1, 1.0, kNoTint);
+    for (int i = 0; i < width; ++i) {
+      auto one = Picture32(1, 1, {source[i]}, IMAGE_ALPHA);
+      EntityGeometry p = At(i, 0, 1, 1);
+      BlitImage(single.buffer, p, *one, 0, 0, 1, 1, 1.0, kNoTint);
+    }
+    EXPECT_EQ(t.pixels, single.pixels) << width;
+  }
+}
+
 TEST(EngineBlitters, PalettisedPictures) {
   const std::vector<BYTE> rgb = {255, 0, 0, 0, 0, 255, 9, 9, 9};  // red, blue, grey (key)
   Target t(3, 1, 0xFF000000);

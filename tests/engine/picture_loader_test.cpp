@@ -284,4 +284,20 @@ TEST(EnginePictureLoader, RefusedAndUndecodable) {
   EXPECT_EQ(PictureLoader().LoadFile(nullptr, ".png", info), 0);
 }
 
+// A small file whose two frames would each be a screen just inside the
+// library's limit: the record could never hold them, so the first look at
+// its size and frames refuses it before any canvas is taken.
+TEST(EnginePictureLoader, AnAnimationTooLargeForTheRecordIsRefusedAtOnce) {
+  fx::Gif g;
+  g.width = 16384;
+  g.height = 16383;
+  for (int i = 0; i < 4; i++) g.global.push_back(PicRGB{static_cast<BYTE>(60 * i), 0, 0});
+  for (int i = 0; i < 2; i++) g.frames.push_back(fx::Frame(i, 0, 1, 1, {static_cast<uint8_t>(i)}));
+  const Bytes file = fx::Encode(g);
+  ASSERT_LT(file.size(), 1000u);
+  Fresh info;
+  EXPECT_EQ(PictureLoader().LoadMemory(file.data(), file.size(), ".gif", info), 0);
+  EXPECT_EQ(info.pixels, nullptr);
+}
+
 }  // namespace

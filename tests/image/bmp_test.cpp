@@ -313,28 +313,44 @@ TEST(Bmp, RunsNeverLeaveTheirRow) {
 }
 
 TEST(Bmp, LongHeaders) {
-  fx::Bmp base = Random(6, 3, 8, 11);
-  base.compression = BI_RLE8;
-  base.pixelData = {6, 3, 0, 0, 0, 3, 1, 2, 3, 0, 0, 0, 2, 9, 0, 1};
-  CPicture short40 = DecodeBytes(fx::Encode(base));
-  ASSERT_TRUE(short40.IsValid());
-  // A 108-byte header with run-length data: the palette follows the header,
-  // not its 41st byte (the image size must pass the plausibility test).
-  for (int size : {52, 56, 108, 124}) {
-    fx::Bmp m = base;
-    m.headerSize = size;
-    m.clrUsed = 0;
-    Bytes file = fx::Encode(m);
-    // Image size as the plausibility test wants it.
-    const uint32_t imageSize = 8 * 3;
-    memcpy(&file[14 + 20], &imageSize, 4);
-    m.zeroOffset = true;  // the table and pixels must be found without the offset too
-    Bytes noOffset = fx::Encode(m);
-    memcpy(&noOffset[14 + 20], &imageSize, 4);
-    for (const Bytes* f : {&file, &noOffset}) {
-      CPicture pic = DecodeBytes(*f);
-      ASSERT_TRUE(pic.IsValid()) << size << ": " << pic.GetLastError();
-      EXPECT_EQ(fx::Diff(fx::FromPicture(pic), fx::FromPicture(short40)), "") << size;
+  // Run-length data behind a 52- to 124-byte header: the palette follows the
+  // header, not its 41st byte, and the image size holds the compressed length,
+  // as converters write it, or the raster's size, as some others do.
+  struct Rle {
+    const char* name;
+    int bpp;
+    uint32_t compression;
+    Bytes data;
+  } rles[] = {
+      {"RLE8", 8, BI_RLE8, {6, 3, 0, 0, 0, 3, 1, 2, 3, 0, 0, 0, 2, 9, 0, 1}},
+      {"RLE4", 4, BI_RLE4, {6, 0x3A, 0, 0, 0, 3, 0x12, 0x30, 0, 0, 4, 0x45, 0, 1}},
+  };
+  for (const Rle& r : rles) {
+    fx::Bmp base = Random(6, 3, r.bpp, 11);
+    base.compression = r.compression;
+    base.pixelData = r.data;
+    CPicture short40 = DecodeBytes(fx::Encode(base));
+    ASSERT_TRUE(short40.IsValid()) << r.name;
+    for (int size : {52, 56, 108, 124}) {
+      for (const uint32_t imageSize : {static_cast<uint32_t>(r.data.size()), static_cast<uint32_t>(short40.GetEffWidth() * 3)}) {
+        for (bool offset : {true, false}) {  // the table and pixels are found without the offset too
+          SCOPED_TRACE(std::string(r.name) + ", header " + std::to_string(size) + ", image size " +
+                       std::to_string(imageSize) + (offset ? "" : ", no offset"));
+          fx::Bmp m = base;
+          m.headerSize = size;
+          m.clrUsed = 0;
+          m.zeroOffset = !offset;
+          Bytes file = fx::Encode(m);
+          memcpy(&file[14 + 20], &imageSize, 4);
+          CPicture pic = DecodeBytes(file);
+          ASSERT_TRUE(pic.IsValid()) << pic.GetLastError();
+          EXPECT_EQ(fx::Diff(fx::FromPicture(pic), fx::FromPicture(short40)), "");
+          // The trial of every decoder finds it too.
+          CPicture any = DecodeBytes(file, CPICTURE_FORMAT_UNKNOWN);
+          EXPECT_EQ(any.GetType(), CPICTURE_FORMAT_BMP);
+          EXPECT_EQ(fx::Diff(fx::FromPicture(any), fx::FromPicture(short40)), "");
+        }
+      }
     }
   }
   // Longer headers as the format defines them: a palette count up to the
@@ -403,7 +419,7 @@ TEST(Bmp, LongHeaders) {
 
 // What ImageMagick writes by default for a picture of few colours: a 124-byte
 // header with its colours-used count and bit-field masks set, and the
-// smallest depth that holds the palette.
+// smallest depth that holds the palette; and the same run-length encoded.
 TEST(Bmp, ImageMagickPaletteFilesDecodeExactly) {
   if (fx::MagickPath().empty()) GTEST_SKIP() << "ImageMagick's convert is not installed";
   struct Case {
@@ -442,7 +458,48 @@ TEST(Bmp, ImageMagickPaletteFilesDecodeExactly) {
     // Through the trial of every decoder too.
     CPicture any = DecodeBytes(bmp, CPICTURE_FORMAT_UNKNOWN);
     EXPECT_EQ(any.GetType(), CPICTURE_FORMAT_BMP) << c.name;
+
+    // Asked to compress, it writes RLE8 behind the same header, the image
+    // size being the compressed length.
+    const Bytes rle = fx::MagickConvert(gif, "GIF", "-compress RLE BMP");
+    ASSERT_GT(rle.size(), 54u) << c.name;
+    uint32_t compression, imageSize, offset;
+    memcpy(&headerSize, &rle[14], 4);
+    memcpy(&compression, &rle[30], 4);
+    memcpy(&imageSize, &rle[34], 4);
+    memcpy(&offset, &rle[10], 4);
+    EXPECT_EQ(headerSize, 124u) << c.name;
+    EXPECT_EQ(compression, static_cast<uint32_t>(BI_RLE8)) << c.name;
+    EXPECT_EQ(imageSize, rle.size() - offset) << c.name;
+    for (DWORD type : {static_cast<DWORD>(CPICTURE_FORMAT_BMP), static_cast<DWORD>(CPICTURE_FORMAT_UNKNOWN)}) {
+      CPicture packed = DecodeBytes(rle, type);
+      ASSERT_TRUE(packed.IsValid()) << c.name << ": " << packed.GetLastError();
+      EXPECT_EQ(packed.GetType(), CPICTURE_FORMAT_BMP) << c.name;
+      EXPECT_EQ(fx::Diff(fx::FromPicture(packed), *ref), "") << c.name;
+    }
   }
+  // Long runs pack below the raster's size, which a size test of the raster would refuse.
+  fx::Gif g;
+  g.width = 30;
+  g.height = 6;
+  for (int i = 0; i < 8; i++)
+    g.global.push_back(PicRGB{static_cast<BYTE>(i * 30), static_cast<BYTE>(200 - i * 20), static_cast<BYTE>(i * 9)});
+  std::vector<uint8_t> idx;
+  for (int i = 0; i < g.width * g.height; i++) idx.push_back(static_cast<uint8_t>(i / 25));
+  g.frames.push_back(fx::Frame(0, 0, g.width, g.height, idx));
+  const Bytes gif = fx::Encode(g);
+  const Bytes rle = fx::MagickConvert(gif, "GIF", "-compress RLE BMP");
+  ASSERT_GT(rle.size(), 54u);
+  uint32_t compression, imageSize;
+  memcpy(&compression, &rle[30], 4);
+  memcpy(&imageSize, &rle[34], 4);
+  EXPECT_EQ(compression, static_cast<uint32_t>(BI_RLE8));
+  EXPECT_LT(imageSize, 32u * 6);
+  CPicture packed = DecodeBytes(rle);
+  ASSERT_TRUE(packed.IsValid()) << packed.GetLastError();
+  auto ref = fx::Magick(gif, "GIF", g.width, g.height);
+  ASSERT_TRUE(ref.has_value());
+  EXPECT_EQ(fx::Diff(fx::FromPicture(packed), *ref), "");
 }
 
 TEST(Bmp, ColourTables) {

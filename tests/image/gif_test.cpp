@@ -498,11 +498,12 @@ TEST(Gif, ScreenAndFrameGeometry) {
   want[10] = 2;
   EXPECT_EQ(IndicesOf(pic), want);
 
-  // Dimensions only: the screen.
+  // Dimensions only: the screen and the frame count.
   CPicture dims;
   dims.SetEscape(-1);
   ASSERT_TRUE(dims.Decode(file.data(), static_cast<DWORD>(file.size()), CPICTURE_FORMAT_GIF));
   EXPECT_EQ(dims.GetWidth(), 4u);
+  EXPECT_EQ(dims.GetNumFrames(), 2);
   EXPECT_FALSE(dims.IsValid());
   // A frame number outside the file fails and reports the count.
   CPicture beyond = DecodeGif(file, 2);

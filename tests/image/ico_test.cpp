@@ -263,6 +263,26 @@ TEST(Ico, TrueColourMasks) {
     EXPECT_EQ(tc.rgbGreen, 0x00);
     EXPECT_EQ(tc.rgbBlue, 0xFF);
   }
+
+  // A soft edge: the masked pixels are all clear black, one column is half
+  // clear. The plane stays as the file has it, and black stays a colour.
+  std::vector<uint32_t> px(64, 0xFF3366CC);
+  std::vector<uint8_t> mask(64, 0);
+  for (int y = 0; y < 8; y++) {
+    px[y * 8 + 5] = 0x80102030;
+    for (int x : {0, 7}) {
+      px[y * 8 + x] = 0x00000000;
+      mask[y * 8 + x] = 1;
+    }
+  }
+  px[2 * 8 + 3] = 0xFF000000;  // an opaque black pixel
+  IcoImage soft = TrueColour(8, 8, 32, px);
+  soft.mask = mask;
+  CPicture pic2 = Decode(Ico({soft}));
+  ASSERT_TRUE(pic2.IsValid());
+  ASSERT_TRUE(pic2.AlphaIsValid());
+  EXPECT_FALSE(pic2.IsTransparent());
+  for (int i = 0; i < 64; i++) EXPECT_EQ(Argb(pic2, i % 8, i / 8), px[i]) << i;
 }
 
 TEST(Ico, PngEntriesAndCursors) {

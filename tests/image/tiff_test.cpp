@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -230,38 +232,72 @@ TEST(Tiff, CielabBecomesSrgb) {
   EXPECT_GT(reddish.rgbRed, reddish.rgbGreen + 60);
 }
 
-// Where the stored pixel (column c, row r) of a w × h page is seen, by orientation.
-struct Seen {
-  uint32_t x, y;
-};
-Seen Visual(int orientation, uint32_t c, uint32_t r, uint32_t w, uint32_t h) {
-  switch (orientation) {
-    case 2: return {w - 1 - c, r};
-    case 3: return {w - 1 - c, h - 1 - r};
-    case 4: return {c, h - 1 - r};
-    case 5: return {r, c};
-    case 6: return {h - 1 - r, c};
-    case 7: return {h - 1 - r, w - 1 - c};
-    case 8: return {r, w - 1 - c};
-    default: return {c, r};
-  }
+// libtiff's own oriented read of a one-page file with its origin at the top
+// left: w x h pixels (0xAABBGGRR), top row first.
+std::vector<uint32_t> LibtiffTopLeft(const Bytes& file, uint32_t* w, uint32_t* h) {
+  const int fd = memfd_create("oracle.tif", MFD_CLOEXEC);
+  if (fd < 0 || write(fd, file.data(), file.size()) != static_cast<ssize_t>(file.size()) || lseek(fd, 0, SEEK_SET) != 0)
+    return {};
+  TIFF* t = TIFFFdOpen(fd, "oracle", "r");  // closed with it
+  if (t == nullptr) return {};
+  TIFFGetField(t, TIFFTAG_IMAGEWIDTH, w);
+  TIFFGetField(t, TIFFTAG_IMAGELENGTH, h);
+  std::vector<uint32_t> raster(uint64_t{*w} * *h);
+  if (!TIFFReadRGBAImageOriented(t, *w, *h, raster.data(), ORIENTATION_TOPLEFT, 1)) raster.clear();
+  TIFFClose(t);
+  return raster;
 }
 
-TEST(Tiff, OrientationsShowThePictureUpright) {
-  for (int o = 1; o <= 8; o++) {
-    SCOPED_TRACE("orientation " + std::to_string(o));
-    TiffPage p = tfx::Page(5, 3, 1, 8, PHOTOMETRIC_MINISBLACK);
-    for (uint32_t i = 0; i < 15; i++) p.data[i] = static_cast<uint8_t>(i * 10);
-    p.orientation = static_cast<uint16_t>(o);
-    CPicture pic;
-    ASSERT_TRUE(DecodeInto(pic, tfx::WriteTiff({p})));
-    const bool turned = o >= 5;
-    ASSERT_EQ(pic.GetWidth(), turned ? 3u : 5u);
-    for (uint32_t r = 0; r < 3; r++)
-      for (uint32_t c = 0; c < 5; c++) {
-        const Seen s = Visual(o, c, r, 5, 3);
-        ASSERT_EQ(IndexAt(pic, s.x, s.y), (r * 5 + c) * 10) << c << "," << r;
-      }
+// A one-sample page of 1 or 8 bits whose pixel (x, y) holds f(x, y).
+TiffPage PageOf(uint32_t w, uint32_t h, uint16_t bits, const std::function<uint32_t(uint32_t, uint32_t)>& f) {
+  TiffPage p = tfx::Page(w, h, 1, bits, PHOTOMETRIC_MINISBLACK);
+  std::fill(p.data.begin(), p.data.end(), 0);
+  const uint64_t row = tfx::RowBytes(p);
+  for (uint32_t y = 0; y < h; y++)
+    for (uint32_t x = 0; x < w; x++) {
+      if (bits == 8) p.data[y * row + x] = static_cast<uint8_t>(f(x, y));
+      else if (f(x, y)) p.data[y * row + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    }
+  return p;
+}
+
+// The oracle is libtiff: it reads orientations 1-4 into the corner asked for,
+// but it never turns a page. 5-8 are 1-4 with rows and columns swapped, so
+// for them it reads the same samples stored transposed, with orientation o - 4.
+TEST(Tiff, OrientationsShowAsLibtiffReadsThem) {
+  struct Case {
+    const char* name;
+    uint32_t w, h;
+    uint16_t bits;
+    std::function<uint32_t(uint32_t, uint32_t)> value;
+  } cases[] = {
+      {"grey 8 bits", 5, 3, 8, [](uint32_t x, uint32_t y) { return (y * 5 + x) * 10 + 5; }},
+      {"bilevel", 13, 5, 1, [](uint32_t x, uint32_t y) { return (x * 3 + y * y + x / 4) % 3 == 0 ? 1u : 0u; }},
+  };
+  for (const Case& c : cases) {
+    for (uint16_t o = 1; o <= 8; o++) {
+      SCOPED_TRACE(std::string(c.name) + ", orientation " + std::to_string(o));
+      TiffPage page = PageOf(c.w, c.h, c.bits, c.value);
+      page.orientation = o;
+      TiffPage twin = o <= 4 ? page : PageOf(c.h, c.w, c.bits, [&](uint32_t x, uint32_t y) { return c.value(y, x); });
+      twin.orientation = static_cast<uint16_t>(o <= 4 ? o : o - 4);
+      uint32_t w = 0, h = 0;
+      const std::vector<uint32_t> want = LibtiffTopLeft(tfx::WriteTiff({twin}), &w, &h);
+      ASSERT_EQ(want.size(), uint64_t{w} * h);
+      ASSERT_FALSE(want.empty());
+      CPicture pic;
+      ASSERT_TRUE(DecodeInto(pic, tfx::WriteTiff({page}))) << pic.GetLastError();
+      ASSERT_EQ(pic.GetWidth(), w);
+      ASSERT_EQ(pic.GetHeight(), h);
+      for (uint32_t y = 0; y < h; y++)
+        for (uint32_t x = 0; x < w; x++) {
+          const RGBQUAD got = ColorAt(pic, x, y);
+          const uint32_t v = want[uint64_t{y} * w + x];
+          ASSERT_EQ((uint32_t{got.rgbRed} << 16) | (got.rgbGreen << 8) | got.rgbBlue,
+                    (TIFFGetR(v) << 16) | (TIFFGetG(v) << 8) | TIFFGetB(v))
+              << x << "," << y;
+        }
+    }
   }
   TiffPage big = tfx::Page(30, 20, 1, 8, PHOTOMETRIC_MINISBLACK);
   big.orientation = ORIENTATION_RIGHTTOP;

@@ -11,7 +11,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <future>
 #include <string>
@@ -20,6 +19,7 @@
 
 #include "net/vek_wire.h"
 #include "platform/kernel/thread.h"
+#include "tests/common/thread_state.h"
 #include "vek_peer.h"
 #include "vek_socket_testing.h"
 
@@ -90,19 +90,12 @@ struct Caller {
   void Start(CVekSocket& s, int requestId, std::string body, DWORD timeoutMs) {
     result = std::async(std::launch::async, [this, &s, requestId, body, timeoutMs] {
       id = GetCurrentThreadId();
-      tid = static_cast<pid_t>(::syscall(SYS_gettid));
+      tid = threadstate::ThisThread();
       return Request(s, requestId, body, true, timeoutMs);
     });
   }
   bool Done() { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
 };
-
-// The system call a thread is blocked in, from /proc; -1 while it runs.
-long BlockedIn(pid_t tid) {
-  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
-  long number = -1;
-  return in >> number ? number : -1;
-}
 
 // Returns once the caller sleeps on the socket itself with nothing left
 // unread in it (or after 5 s): whatever came before is read and handled.
@@ -111,7 +104,7 @@ void AwaitCallerReading(Caller& c, SOCKET s) {
   while (Clock::now() < until && !c.Done()) {
     u_long unread = 1;
     ioctlsocket(s, FIONREAD, &unread);
-    const long call = c.tid ? BlockedIn(c.tid) : -1;
+    const long call = c.tid ? threadstate::BlockedIn(c.tid) : -1;
     if (unread == 0 && (call == SYS_poll || call == SYS_ppoll)) return;
     std::this_thread::yield();
   }
@@ -316,17 +309,20 @@ TEST_F(VekSocketTest, TimedOutRequestsNeverLendTheirLateReplies) {
 
 TEST_F(VekSocketTest, CloseEndsEveryWaitAtOnce) {
   Connect();
-  auto first = RequestAsync(sock_, 1, "one", 10000);
+  Caller first, second;
+  first.Start(sock_, 1, "one", 10000);
   vekpeer::Received r;
   ASSERT_TRUE(server_.ReadMessage(&r));
-  auto second = RequestAsync(sock_, 2, "two", 10000);  // queued behind the first
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The second waits its turn behind the first before the close.
+  second.Start(sock_, 2, "two", 10000);
+  while (second.tid.load() == 0) std::this_thread::yield();
+  ASSERT_TRUE(threadstate::AwaitBlockedIn(second.tid, {SYS_futex}, [&] { return second.Done(); }));
   const auto start = Clock::now();
   sock_.Close();
   EXPECT_LT(MsSince(start), 2000);
-  for (auto* f : {&first, &second}) {
-    ASSERT_EQ(f->wait_for(std::chrono::seconds(2)), std::future_status::ready);
-    const Outcome o = f->get();
+  for (Caller* c : {&first, &second}) {
+    ASSERT_EQ(c->result.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+    const Outcome o = c->result.get();
     EXPECT_FALSE(o.ok);
     EXPECT_EQ(o.timedOut, 1);
     EXPECT_LT(o.ms, 3000);

@@ -274,6 +274,55 @@ TEST_F(MJTable, RobbingAnAddedKong) {
   EXPECT_EQ(t.MustWaitRobbing(added.data()), 0);
 }
 
+// Seat 2 holds three 3s and claims seat 0's discarded 3 for a kong; seat 1 waits on a 3.
+struct ClaimedKong : MJTable {
+  static void Prepare(TestTable& t) {
+    IdWall(t);
+    t.scored = true;
+    Give(t, 0, {Tile(3, 0)});
+    Give(t, 2, {Tile(3, 1), Tile(3, 2), Tile(3, 3), Tile(33, 0)});
+    Give(t, 1, {Tile(1, 0), Tile(2, 0), Tile(31, 0), Tile(31, 1)});
+    Discard(t, 0, Tile(3, 0));
+  }
+};
+
+TEST_F(ClaimedKong, IsRobbedFromTheDiscard) {
+  TestTable t(RULE_ROB_CLAIMED_KONG);
+  Prepare(t);
+  const auto kong = Req(2, 0, Tile(3, 0), Tile(3, 1), Tile(3, 2), Tile(3, 3), KONG_FROM_DISCARD);
+  ASSERT_TRUE(t.ValidateKong(kong.data()));
+  EXPECT_EQ(t.MustWaitKong(kong.data()), 1);  // seat 1 could rob it
+  t.DeclareKong(kong.data());
+  EXPECT_TRUE(t.m_dwState & MJ_STATE_ROB_CLAIMED);
+  int out[8];
+  EXPECT_EQ(t.ListRobbers(kong.data(), out), 1);
+  EXPECT_EQ(out[4 + 1], CLAIM_WIN);
+  EXPECT_EQ(out[3], KONG_FROM_DISCARD);
+  EXPECT_FALSE(t.ValidateWin(WinReq(2, 0, Tile(3, 0), WIN_ROB_KONG, ROB_CLAIMED_KONG).data()));  // the declarer
+  EXPECT_FALSE(t.ValidateWin(WinReq(1, 0, Tile(3, 0), WIN_ROB_KONG, ROB_OWN_KONG).data()));      // the other kind
+  EXPECT_FALSE(t.ValidateWin(WinReq(1, 3, Tile(3, 0), WIN_ROB_KONG, ROB_CLAIMED_KONG).data()));  // not its source
+  const auto rob = WinReq(1, 0, Tile(3, 0), WIN_ROB_KONG, ROB_CLAIMED_KONG);
+  ASSERT_TRUE(t.ValidateWin(rob.data()));
+  EXPECT_EQ(t.ApplyWin(rob.data()), 1);
+  EXPECT_EQ(t.m_nWinValue[1], 1);
+  EXPECT_EQ(t.m_nFirstWinner, 1);
+  EXPECT_EQ(t.m_nPayingSeat, 2);  // the seat that declared the kong pays
+  EXPECT_EQ(t.m_nWinningTile, Tile(3, 0));
+  EXPECT_TRUE(t.m_winDetail[1].n[HD_PATTERNS] & WIN_ROB_KONG);
+  // The robbing is over and the kong was never made.
+  EXPECT_FALSE(t.m_dwState & MJ_STATE_ROB_CLAIMED);
+  EXPECT_EQ(t.m_nPendingKongTile, -1);
+  EXPECT_EQ(t.m_melds[2][MELD_LIST_EXPOSED_KONG].GetSize(), 0);
+  for (int seat = 0; seat < 4; ++seat) EXPECT_EQ(t.m_nClaimMask[seat], 0) << seat;
+  t.SetResultFlags();
+  EXPECT_EQ(t.m_nSettleMode, RESULT_FLAG_ROB_KONG);
+  // Without the rule word nobody may rob it.
+  TestTable plain;
+  Prepare(plain);
+  plain.DeclareKong(kong.data());
+  EXPECT_FALSE(plain.ValidateWin(rob.data()));
+}
+
 TEST_F(MJTable, LiabilityFallsOnTheSeatThatFedThreeMelds) {
   TestTable t(RULE_LIABILITY);
   for (int seat = 0; seat < 4; ++seat) {

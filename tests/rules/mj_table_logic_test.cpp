@@ -225,6 +225,53 @@ TEST_F(MJTable, AutoMoveDiscardsTheFirstTile) {
   for (int i = REQ_DISCARD_TILES + 1; i < kRequestInts; ++i) EXPECT_EQ(r[i], -1);
 }
 
+// The turn runs out only after the claim time-out and two seconds more; the
+// tick count may wrap in between.
+TEST_F(MJTable, TurnTimedOutAfterTheClaimTimeOutAndTwoSeconds) {
+  for (uint64_t start : {uint64_t{100000}, uint64_t{0xFFFFF000}}) {
+    SCOPED_TRACE(start);
+    platform::clock::SetNow(start);
+    TestTable t;  // claim time-out 10 s
+    t.SetTurnSeat(2);
+    int elapsed = -1;
+    EXPECT_FALSE(t.TurnTimedOut(2, &elapsed));
+    EXPECT_EQ(elapsed, 0);
+    platform::clock::Advance(12000);
+    EXPECT_FALSE(t.TurnTimedOut(2, &elapsed));
+    EXPECT_EQ(elapsed, 12000);
+    platform::clock::Advance(1);
+    EXPECT_TRUE(t.TurnTimedOut(2, nullptr));
+    EXPECT_TRUE(t.TurnTimedOut(2, &elapsed));
+    EXPECT_EQ(elapsed, 12001);
+    // A new turn starts the clock again; any seat asks about the running turn.
+    t.SetTurnSeat(1);
+    EXPECT_FALSE(t.TurnTimedOut(3, &elapsed));
+    EXPECT_EQ(elapsed, 0);
+    platform::clock::Advance(5000);
+    t.RestartTurn();
+    platform::clock::Advance(12000);
+    EXPECT_FALSE(t.TurnTimedOut(1, &elapsed));
+    EXPECT_EQ(elapsed, 12000);
+  }
+}
+
+// The banker of the next hand is the one the result names; the streak grows
+// while it stays.
+TEST_F(MJTable, NextHandBankerReadsTheResult) {
+  TestTable t;
+  t.m_nBanker = 2;
+  EXPECT_EQ(t.NextHandBanker(nullptr, 0), 2);
+  EXPECT_EQ(t.m_nBankerStreak, 1);
+  GameResultRecord r{};
+  r.nNextBanker = 2;
+  EXPECT_EQ(t.NextHandBanker(reinterpret_cast<const int*>(&r), 0), 2);
+  EXPECT_EQ(t.NextHandBanker(reinterpret_cast<const int*>(&r), 0), 2);
+  EXPECT_EQ(t.m_nBankerStreak, 3);
+  r.nNextBanker = 3;
+  EXPECT_EQ(t.NextHandBanker(reinterpret_cast<const int*>(&r), 0), 3);
+  EXPECT_EQ(t.m_nBankerStreak, 1);
+}
+
 TEST_F(MJTable, NextBankerAndStreak) {
   TestTable t;
   t.m_nBanker = 1;

@@ -612,3 +612,71 @@ TEST_F(VariantTable, WhoIsBankerNext) {
 }
 
 }  // namespace
+
+namespace {
+
+// The end of a hand through every level, as the table server runs it: the
+// variant's result names the next banker, level 2 keeps the streak, level 1
+// makes that seat the dealer and level 0 the banker; the hand's state goes,
+// the players, the start flag and the streak stay, and the next hand deals
+// from the new banker.
+TEST_F(VariantTable, TheEndOfAHandReachesEveryLevel) {
+  Variant t;
+  Seat(t);
+  t.m_nSeatValue[0] = 1;  // a start flag to keep
+  SeedRandom(11);
+  int failed = -1;
+  ASSERT_EQ(t.StartGame(&failed, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), 1);
+  ASSERT_EQ(t.m_nStartFlag, 1);
+  const int banker = t.m_nBanker;
+  const int other = t.NextSeat(banker);
+  auto endHand = [&](bool drawn, int winner) {
+    if (drawn) {
+      t.m_nSettleMode = RESULT_FLAG_DRAWN;
+    } else {
+      t.m_nWinValue[winner] = 8;
+      t.m_winDetail[winner].n[HD_PATTERNS] = WIN_SELF_DRAWN;
+      t.m_nFirstWinner = winner;
+      t.m_nWinnerCount = 1;
+      t.SetResultFlags();
+    }
+    t.SetStateBits(MJ_STATE_OVER);
+    std::vector<int32_t> message(GameResultMessageSize(4) / 4, 0);
+    ASSERT_GT(t.BuildResultMessage(message.data(), message.size() * 4), 0u);
+    ASSERT_EQ(t.EndHand(message.data(), 0), 1);
+    EXPECT_EQ(t.m_nLastResult, message[1]);
+  };
+  struct Step {
+    const char* what;
+    bool drawn;
+    int winner, lastDrawer;
+    int banker, streak;
+  } steps[] = {
+      {"the banker wins and stays", false, banker, -1, banker, 2},
+      {"it wins again", false, banker, -1, banker, 3},
+      {"a drawn hand: the last drawer takes the bank", true, -1, other, other, 1},
+      {"another seat wins and takes it", false, banker, -1, banker, 1},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    t.m_nLastDrawer = s.lastDrawer;
+    endHand(s.drawn, s.winner);
+    EXPECT_EQ(t.m_nBanker, s.banker);
+    EXPECT_EQ(t.m_nDealSeat, s.banker);
+    EXPECT_EQ(t.m_nBankerStreak, s.streak);
+    EXPECT_FALSE(t.IsPlaying());
+    EXPECT_EQ(t.m_wall.GetSize(), 0);
+    EXPECT_EQ(t.m_nWinValue[s.winner < 0 ? 0 : s.winner], 0);
+    EXPECT_EQ(t.m_nStartFlag, 1);
+    for (int seat = 0; seat < 4; ++seat) EXPECT_TRUE(t.IsPlayer(500 + seat)) << seat;
+    const int round = t.m_nRound;
+    ASSERT_EQ(t.StartGame(&failed, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), 1);
+    EXPECT_EQ(t.m_nRound, round + 1);
+    EXPECT_EQ(t.m_nBanker, s.banker);
+    EXPECT_EQ(t.m_nTurnSeat, s.banker);
+    EXPECT_EQ(t.TilesInHand(s.banker), 14);
+    EXPECT_EQ(t.m_nBankerStreak, s.streak);
+  }
+}
+
+}  // namespace

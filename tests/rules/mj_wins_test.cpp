@@ -152,3 +152,51 @@ TEST_F(MJTable, LockedWinnerNeedsBothSpecialBits) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a seat has laid down decides whether its hand may still be all honours
+// or all 2-5-8: the exposed melds' class gates both pattern tests. Seat 1's
+// concealed tiles are all honours and seat 2's all 2-5-8, neither a standard
+// hand, and each waits on a face it does not hold, so no wait shape wins.
+TEST_F(MJTable, ExposedMeldsGateAllHonoursAndAll258) {
+  const std::vector<int> dragons = {Tile(37, 0), Tile(37, 1), Tile(37, 2)};
+  const std::vector<int> eights = {Tile(8, 0), Tile(8, 1), Tile(8, 2)};
+  const std::vector<int> twentyFives = {Tile(25, 0), Tile(25, 1), Tile(25, 2)};
+  const std::vector<int> threes = {Tile(3, 0), Tile(3, 1), Tile(3, 2)};
+  struct Case {
+    const char* what;
+    std::vector<std::vector<int>> pungs;  // laid down by each of the two seats
+    DWORD meldClass;
+    bool all258Melds, allHonours, all258;
+  } cases[] = {
+      {"nothing laid down", {}, 0, false, true, true},
+      {"a pung of dragons", {dragons}, EXPOSED_ALLOW_ALL_HONOURS, false, true, false},
+      {"two 2-5-8 pungs", {eights, twentyFives}, EXPOSED_ALLOW_ALL_258, true, false, true},
+      {"a pung of 3s", {threes}, 0x10000000, false, false, false},
+      {"dragons and 8s", {dragons, eights}, 0x10000000, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestTable t(0, 0x1017 | PATTERN_ALL_HONOURS | PATTERN_ALL_258);
+    IdWall(t);
+    Give(t, 1, {Tile(31, 0), Tile(31, 1), Tile(32, 0), Tile(32, 1), Tile(33, 0), Tile(33, 1), Tile(34, 0),
+                Tile(34, 1), Tile(35, 0), Tile(36, 0)});
+    Give(t, 2, {Tile(2, 0), Tile(2, 1), Tile(5, 0), Tile(5, 1), Tile(8, 3), Tile(12, 0), Tile(15, 0), Tile(18, 0),
+                Tile(22, 0), Tile(28, 0)});
+    for (int seat : {1, 2}) {
+      for (const std::vector<int>& p : c.pungs)
+        t.m_melds[seat][MELD_LIST_PUNG].Add(MJMeldRecord{{p[0], p[1], p[2], -1}, 0, {0, 0}});
+      EXPECT_EQ(t.ExposedMeldClass(seat), c.meldClass) << seat;
+      EXPECT_EQ(t.ExposedMeldsAll258(seat) != FALSE, c.all258Melds) << seat;
+    }
+    HandDecomposition d{};
+    EXPECT_EQ(t.TestWinPatterns(1, Tile(37, 3), d, WIN_ON_DISCARD), c.allHonours ? CLAIM_WIN : 0);
+    EXPECT_EQ((d.n[HD_PATTERNS] & PATTERN_ALL_HONOURS) != 0, c.allHonours);
+    d = HandDecomposition{};
+    EXPECT_EQ(t.TestWinPatterns(2, Tile(25, 3), d, WIN_ON_DISCARD), c.all258 ? CLAIM_WIN : 0);
+    EXPECT_EQ((d.n[HD_PATTERNS] & PATTERN_ALL_258) != 0, c.all258);
+  }
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include "rules/table_logic.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
@@ -8,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "net/vek_log.h"
 #include "platform/kernel/clock.h"
+#include "platform/kernel/path_map.h"
 #include "rules/tiles.h"
 
 namespace {
@@ -370,6 +373,9 @@ TEST_F(Table, LossForSeatAndZeroSum) {
   EXPECT_EQ(t.LossForSeat(0, -5, &fee), -20);
   EXPECT_EQ(fee, 2);
 
+  // Cleared money is no error of its own: the library log gets nothing.
+  const std::string name = "TableZeroSumTest" + std::to_string(::getpid()) + "_";
+  VekLogInit(name.c_str(), VEK_LOG_DEFAULT_OPTIONS);
   int changes[4] = {10, -12, 0, 0};
   int fees[4] = {1, 1, 0, 0};
   EXPECT_EQ(t.CheckZeroSum(changes, fees, 2), 1);  // 10 - 12 + 2 is below 1
@@ -377,6 +383,13 @@ TEST_F(Table, LossForSeatAndZeroSum) {
   EXPECT_EQ(t.CheckZeroSum(changes, fees, 3), 0);
   EXPECT_EQ(std::vector<int>(changes, changes + 4), (std::vector<int>{0, 0, 0, 0}));
   EXPECT_EQ(std::vector<int>(fees, fees + 4), (std::vector<int>{0, 0, 0, 0}));
+  SYSTEMTIME today{};
+  GetLocalTime(&today);
+  const std::string path = platform::MapPath(VekLogFilePath(name.c_str(), today));
+  EXPECT_NE(access(path.c_str(), F_OK), 0) << path;
+  std::remove(path.c_str());
+  VekLogInit("VEKLog", VEK_LOG_DEFAULT_OPTIONS);
+  VekLogTerm();
 }
 
 // The scoring of a higher level: this hand's points times base rate and stake.

@@ -82,6 +82,40 @@ TEST(WaitShapes, NaturalTiles) {
   for (const Case& c : cases) Check(c, true);
 }
 
+// The two-sided wait of a suit tile of every rank, its partners held below
+// (r-2, r-1) or above (r+1, r+2). Ranks 4 to 6 have partners on both sides and
+// take either; 3 beside 1-2 and 7 beside 8-9 are edge waits, not two-sided.
+TEST(WaitShapes, TwoSidedPartnersByRank) {
+  struct Case {
+    int rank;
+    bool below;  // the partners held
+    bool twoSided;
+  } cases[] = {
+      {1, false, true},  {2, false, true},  {3, false, true},  {3, true, false}, {4, true, true},
+      {4, false, true},  {5, true, true},   {5, false, true},  {6, true, true},  {6, false, true},
+      {7, true, true},   {7, false, false}, {8, true, true},   {9, true, true},
+  };
+  for (int suit : {0, 10, 20}) {
+    for (const Case& c : cases) {
+      const int code = suit + c.rank;
+      const int lo = c.below ? code - 2 : code + 1;
+      SCOPED_TRACE("tile " + std::to_string(code) + (c.below ? ", partners below" : ", partners above"));
+      // Three melds of the other suits and a pair, none touching the tile's suit.
+      Counts hand{31, 31, 31, 32, 32, 32, 33, 33, 33, 34, 34};
+      if (suit != 10) hand = Counts{11, 12, 13, 14, 15, 16, 17, 18, 19, 34, 34};
+      ++hand.c[lo];
+      ++hand.c[lo + 1];
+      HandDecomposition d = handtest::Dirty();
+      ASSERT_EQ(CheckWin(hand, Tile(code), -1, -1, 0, 0, d, 0), CLAIM_WIN);
+      EXPECT_EQ(CheckTwoSidedWait(hand, Tile(code), -1, -1, 0, 0, d, 0), c.twoSided ? CLAIM_WIN : 0);
+      if (!c.twoSided) continue;
+      EXPECT_EQ(d.n[HD_WAITS], WAIT_TWO_SIDED);
+      const int first = std::min(lo, code);
+      EXPECT_EQ(Melds(d).back(), (Row{MELD_CHOW, first, first + 1, first + 2, 0}));
+    }
+  }
+}
+
 TEST(WaitShapes, JokerPartnersOfANaturalTile) {
   const TileId j = Tile(35);  // face 35 is the joker
   const DWORD J = RULE_JOKERS;

@@ -11,6 +11,7 @@
 #include "kernel_test_util.h"
 #include "platform/kernel/error.h"
 #include "platform/kernel/gbk.h"
+#include "platform/kernel/testing.h"
 
 namespace {
 
@@ -195,6 +196,32 @@ TEST_F(Profile, OutsideChangesAreSeen) {
   EXPECT_EQ(GetInt("o.ini", "S", "K", 0), 2);
   Write("o.ini", "[S]\nK=345\n");
   EXPECT_EQ(GetInt("o.ini", "S", "K", 0), 345);
+}
+
+// Another program's rewrite within the clock's tick may keep size and times;
+// a file is kept parsed only once its change is old, so each one is seen.
+TEST_F(Profile, ARewriteKeepingSizeAndMtimeIsSeen) {
+  const struct timespec sameMtime[2] = {{0, UTIME_OMIT}, {1000000000, 5}};
+  for (int value : {1, 2, 3}) {
+    Write("r.ini", "[S]\nK=" + std::to_string(value) + "\n");
+    ASSERT_EQ(utimensat(AT_FDCWD, Path("r.ini").c_str(), sameMtime, 0), 0);
+    EXPECT_EQ(GetInt("r.ini", "S", "K", 0), value);
+  }
+}
+
+TEST_F(Profile, ASettledFileIsParsedOnceWhileUnchanged) {
+  struct Settled {
+    Settled() { platform::testing::SetProfileSettleTime(-std::chrono::hours(1)); }
+    ~Settled() { platform::testing::SetProfileSettleTime(std::chrono::milliseconds(100)); }
+  } settled;
+  Write("k.ini", "[S]\nK=7\n");
+  const size_t reads = platform::testing::ProfileFilesRead();
+  EXPECT_EQ(GetInt("k.ini", "S", "K", 0), 7);
+  EXPECT_EQ(Get("k.ini", "S", "K"), "7");
+  EXPECT_EQ(platform::testing::ProfileFilesRead(), reads + 1);
+  Write("k.ini", "[S]\nK=80\n");  // another size: a change a stat sees at once
+  EXPECT_EQ(GetInt("k.ini", "S", "K", 0), 80);
+  EXPECT_EQ(platform::testing::ProfileFilesRead(), reads + 2);
 }
 
 TEST_F(Profile, RefusedWritesChangeNothing) {

@@ -8,7 +8,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -19,6 +18,7 @@
 #include "platform/kernel/error.h"
 #include "platform/kernel/gbk.h"
 #include "platform/kernel/thread.h"
+#include "tests/common/thread_state.h"
 
 namespace {
 
@@ -143,14 +143,30 @@ TEST(Waits, BadArgumentsFail) {
   CloseHandle(ev);
 }
 
+// The handle goes while the wait sleeps on its object: the wait goes on until
+// another wake ends it.
 TEST(Waits, ClosingAHandleDuringAWaitKeepsTheObject) {
   HANDLE ev = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  std::thread closer([ev] {
-    std::this_thread::sleep_for(Ms(30));
-    CloseHandle(ev);
+  const pid_t self = threadstate::ThisThread();
+  const DWORD selfId = GetCurrentThreadId();
+  std::atomic<bool> asked{false}, closed{false};
+  std::thread closer([&] {
+    while (!asked) std::this_thread::yield();
+    threadstate::AwaitBlockedIn(self, {SYS_futex});
+    EXPECT_TRUE(CloseHandle(ev));
+    closed = true;
+    platform::WakeThread(selfId);
   });
-  EXPECT_EQ(WaitForSingleObject(ev, 100), WAIT_TIMEOUT);
+  int looks = 0;
+  EXPECT_EQ(platform::WaitForObjectsOr(1, &ev, 30000,
+                                       [&] {
+                                         asked = true;
+                                         return ++looks > 1 && closed.load();
+                                       }),
+            WAIT_OBJECT_0 + 1);
+  EXPECT_EQ(looks, 2);
   closer.join();
+  EXPECT_FALSE(SetEvent(ev));
 }
 
 TEST(WaitOr, ExtraIsCheckedFirstAndAfterEachWakeOnly) {
@@ -161,16 +177,17 @@ TEST(WaitOr, ExtraIsCheckedFirstAndAfterEachWakeOnly) {
   EXPECT_EQ(calls.load(), 1);
   EXPECT_GE(ElapsedMs(start), 55);
 
+  // A wake once the wait sleeps after its first look: it looks once more.
   calls = 0;
-  DWORD self = GetCurrentThreadId();
-  std::thread waker([self] {
-    std::this_thread::sleep_for(Ms(40));
-    platform::WakeThread(self);
+  const pid_t self = threadstate::ThisThread();
+  const DWORD selfId = GetCurrentThreadId();
+  std::thread waker([&] {
+    while (calls.load() == 0) std::this_thread::yield();
+    threadstate::AwaitBlockedIn(self, {SYS_futex});
+    platform::WakeThread(selfId);
   });
-  start = SteadyClock::now();
-  EXPECT_EQ(platform::WaitForObjectsOr(0, nullptr, 5000, [&] { return ++calls > 1; }), WAIT_OBJECT_0);
+  EXPECT_EQ(platform::WaitForObjectsOr(0, nullptr, 30000, [&] { return ++calls > 1; }), WAIT_OBJECT_0);
   EXPECT_EQ(calls.load(), 2);
-  EXPECT_GE(ElapsedMs(start), 35);
   waker.join();
 }
 
@@ -289,21 +306,8 @@ TEST(WaitOr, WakingAThreadThatNeverWaitsDoesNothing) {
 
 // ---- waiting for a descriptor or objects -------------------------------------------
 
-// The system call thread `tid` is blocked in, from /proc; -1 while it runs.
-long BlockedIn(pid_t tid) {
-  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
-  long number = -1;
-  return in >> number ? number : -1;
-}
-
 // Returns once thread `tid` sleeps in poll (or 5 s passed).
-void AwaitPolling(pid_t tid) {
-  const auto until = SteadyClock::now() + std::chrono::seconds(5);
-  for (long call = -1; call != SYS_poll && call != SYS_ppoll && SteadyClock::now() < until;) {
-    std::this_thread::yield();
-    call = BlockedIn(tid);
-  }
-}
+void AwaitPolling(pid_t tid) { threadstate::AwaitBlockedIn(tid, {SYS_poll, SYS_ppoll}); }
 
 struct SocketPair {
   int fd[2] = {-1, -1};
@@ -358,7 +362,7 @@ TEST(WaitOrReadable, ObjectsWinThenTheDescriptorThenTheTimeOut) {
 TEST(WaitOrReadable, WokenByDataAndByObjectsWhileAsleep) {
   HANDLE ev = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   SocketPair pair;
-  const pid_t self = static_cast<pid_t>(syscall(SYS_gettid));
+  const pid_t self = threadstate::ThisThread();
   const DWORD selfId = GetCurrentThreadId();
   std::atomic<int> step{0};
   std::thread other([&] {

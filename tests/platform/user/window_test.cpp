@@ -5,10 +5,22 @@
 #include <type_traits>
 
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/icon.h"
+#include "platform/gdi/text.h"
+#include "platform/kernel/error.h"
+#include "platform/kernel/file.h"
+#include "platform/kernel/module.h"
+#include "platform/kernel/process.h"
+#include "platform/kernel/profile.h"
+#include "platform/kernel/resource.h"
+#include "platform/kernel/sync.h"
+#include "platform/kernel/sysinfo.h"
 #include "platform/kernel/thread.h"
 #include "platform/user/dialog.h"
+#include "platform/user/menu.h"
 #include "platform/user/msgbox.h"
 #include "platform/user/resources.h"
+#include "platform/winmm/winmm.h"
 #include "tests/platform/user/recorder.h"
 
 namespace {
@@ -650,3 +662,84 @@ TEST_F(Windows, PlainNamesReachTheSameCalls) {
 
 
 }  // namespace
+
+// Each plain name is its `…A` function itself, not a second function beside it.
+static_assert(&AppendMenu == &AppendMenuA);
+static_assert(&CallWindowProc == &CallWindowProcA);
+static_assert(&CreateDialog == &CreateDialogA);
+static_assert(&CreateDialogParam == &CreateDialogParamA);
+static_assert(&CreateDirectory == &CreateDirectoryA);
+static_assert(&CreateEvent == &CreateEventA);
+static_assert(&CreateFile == &CreateFileA);
+static_assert(&CreateFont == &CreateFontA);
+static_assert(&CreateFontIndirect == &CreateFontIndirectA);
+static_assert(&CreateProcess == &CreateProcessA);
+static_assert(&CreateWindow == &CreateWindowA);
+static_assert(&CreateWindowEx == &CreateWindowExA);
+static_assert(&DefDlgProc == &DefDlgProcA);
+static_assert(&DefWindowProc == &DefWindowProcA);
+static_assert(&DeleteFile == &DeleteFileA);
+static_assert(&DialogBoxParam == &DialogBoxParamA);
+static_assert(&DispatchMessage == &DispatchMessageA);
+static_assert(&DrawState == &DrawStateA);
+static_assert(&DrawText == &DrawTextA);
+static_assert(&FindFirstFile == &FindFirstFileA);
+static_assert(&FindNextFile == &FindNextFileA);
+static_assert(&FindResource == &FindResourceA);
+static_assert(&FormatMessage == &FormatMessageA);
+static_assert(&GetClassInfo == &GetClassInfoA);
+static_assert(&GetClassLongPtr == &GetClassLongPtrA);
+static_assert(&GetCommandLine == &GetCommandLineA);
+static_assert(&GetCurrentDirectory == &GetCurrentDirectoryA);
+static_assert(&GetDlgItemText == &GetDlgItemTextA);
+static_assert(&GetFileAttributes == &GetFileAttributesA);
+static_assert(&GetMenuItemInfo == &GetMenuItemInfoA);
+static_assert(&GetMenuString == &GetMenuStringA);
+static_assert(&GetMessage == &GetMessageA);
+static_assert(&GetModuleFileName == &GetModuleFileNameA);
+static_assert(&GetModuleHandle == &GetModuleHandleA);
+static_assert(&GetObject == &GetObjectA);
+static_assert(&GetPrivateProfileInt == &GetPrivateProfileIntA);
+static_assert(&GetPrivateProfileString == &GetPrivateProfileStringA);
+static_assert(&GetShortPathName == &GetShortPathNameA);
+static_assert(&GetSystemDirectory == &GetSystemDirectoryA);
+static_assert(&GetTextExtentPoint32 == &GetTextExtentPoint32A);
+static_assert(&GetTextMetrics == &GetTextMetricsA);
+static_assert(&GetVersionEx == &GetVersionExA);
+static_assert(&GetWindowLong == &GetWindowLongA);
+static_assert(&GetWindowLongPtr == &GetWindowLongPtrA);
+static_assert(&GetWindowText == &GetWindowTextA);
+static_assert(&GetWindowTextLength == &GetWindowTextLengthA);
+static_assert(&GetWindowsDirectory == &GetWindowsDirectoryA);
+static_assert(&InsertMenu == &InsertMenuA);
+static_assert(&IsDialogMessage == &IsDialogMessageA);
+static_assert(&LoadBitmap == &LoadBitmapA);
+static_assert(&LoadCursor == &LoadCursorA);
+static_assert(&LoadIcon == &LoadIconA);
+static_assert(&LoadImage == &LoadImageA);
+static_assert(&LoadLibrary == &LoadLibraryA);
+static_assert(&LoadMenu == &LoadMenuA);
+static_assert(&LoadMenuIndirect == &LoadMenuIndirectA);
+static_assert(&LoadString == &LoadStringA);
+static_assert(&MAKEINTRESOURCE == &MAKEINTRESOURCEA);
+static_assert(&MessageBox == &MessageBoxA);
+static_assert(&ModifyMenu == &ModifyMenuA);
+static_assert(&PeekMessage == &PeekMessageA);
+static_assert(&PlaySound == &PlaySoundA);
+static_assert(&PostMessage == &PostMessageA);
+static_assert(&PostThreadMessage == &PostThreadMessageA);
+static_assert(&RegisterClass == &RegisterClassA);
+static_assert(&SendDlgItemMessage == &SendDlgItemMessageA);
+static_assert(&SendMessage == &SendMessageA);
+static_assert(&SendMessageTimeout == &SendMessageTimeoutA);
+static_assert(&SetDlgItemText == &SetDlgItemTextA);
+static_assert(&SetWindowLong == &SetWindowLongA);
+static_assert(&SetWindowLongPtr == &SetWindowLongPtrA);
+static_assert(&SetWindowText == &SetWindowTextA);
+static_assert(&ShellExecute == &ShellExecuteA);
+static_assert(&SystemParametersInfo == &SystemParametersInfoA);
+static_assert(&TextOut == &TextOutA);
+static_assert(&UnregisterClass == &UnregisterClassA);
+static_assert(&WritePrivateProfileString == &WritePrivateProfileStringA);
+static_assert(&mciSendString == &mciSendStringA);
+static_assert(&sndPlaySound == &sndPlaySoundA);

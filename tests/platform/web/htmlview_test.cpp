@@ -15,6 +15,7 @@
 #include "platform/user/testing.h"
 #include "tests/platform/web/http_peer.h"
 #include "tests/platform/bmp_file.h"
+#include "tests/common/thread_state.h"
 
 namespace {
 
@@ -227,10 +228,26 @@ TEST_F(HtmlViewTest, SilentServerNeverHoldsTheWindowAndALaterPageWins) {
   EXPECT_EQ(Pixel(50, 55), 0xFF0000u);
 }
 
+// The view's download thread is inside a download that never ends when the
+// view goes: the download is given up and the thread gone before the window's
+// destruction returns.
 TEST_F(HtmlViewTest, ViewMayGoWhileADownloadRuns) {
+  const std::set<pid_t> before = threadstate::Threads();
   view->Navigate(peer.Url("/silent").c_str());
   EXPECT_EQ(HtmlViewState(view).pending, 1);
+  std::set<pid_t> added;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (added.empty() && std::chrono::steady_clock::now() < deadline) {
+    for (pid_t id : threadstate::Threads())
+      if (!before.count(id)) added.insert(id);
+  }
+  ASSERT_EQ(added.size(), 1u);
+  const pid_t worker = *added.begin();
+  ASSERT_TRUE(threadstate::AwaitBlockedIn(worker, {SYS_poll, SYS_ppoll}));  // waiting for the silent server
+  const auto start = std::chrono::steady_clock::now();
   top.DestroyWindow();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));  // not the 30 s stall
+  EXPECT_FALSE(threadstate::Threads().count(worker));
   platform::testing::RunUntilIdle();
   EXPECT_FALSE(IsWindow(top.m_hWnd));
 }

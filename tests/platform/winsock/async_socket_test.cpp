@@ -14,6 +14,7 @@
 #include "platform/mfc/afxsock.h"
 #include "platform/user/user.h"
 #include "pump.h"
+#include "tests/common/thread_state.h"
 #include "ws_util.h"
 
 using namespace wstest;
@@ -290,6 +291,69 @@ TEST(AsyncSocket, NoticesOfAClosedSocketAreDropped) {
   ASSERT_EQ(number, second.m_hSocket);
   PumpFor(200);
   EXPECT_TRUE(second.calls.empty());
+  peer::Close(far);
+}
+
+// A handler that holds its thread until told to go on, then uses its object.
+class Lingering : public CAsyncSocket {
+ public:
+  HANDLE entered = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE proceed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<bool>* finished = nullptr;
+  std::string received;
+  ~Lingering() override {
+    Close();  // first: a handler running elsewhere still uses the members
+    CloseHandle(entered);
+    CloseHandle(proceed);
+  }
+  void OnReceive(int) override {
+    SetEvent(entered);
+    WaitForSingleObject(proceed, 10000);
+    char buf[64];
+    const int n = Receive(buf, sizeof buf);
+    if (n > 0) received.append(buf, static_cast<size_t>(n));
+    finished->store(true);
+  }
+};
+
+// The socket's own thread is inside a handler when another thread deletes the
+// socket: the delete waits for the handler, which may still use its object.
+TEST(AsyncSocket, DeletingOnAnotherThreadWaitsForTheRunningHandler) {
+  Server server;
+  std::atomic<bool> finished{false}, stop{false};
+  std::atomic<Lingering*> socket{nullptr};
+  std::thread owner([&] {
+    auto* s = new Lingering;
+    s->finished = &finished;
+    if (s->Create()) s->Connect("127.0.0.1", server.port);
+    socket = s;
+    while (!stop) PumpUntil([&] { return stop.load(); }, 50);
+  });
+  const int far = peer::Accept(server.listener);
+  ASSERT_GE(far, 0);
+  ASSERT_TRUE(peer::SendText(far, "x"));
+  while (!socket.load()) std::this_thread::yield();
+  ASSERT_EQ(WaitForSingleObject(socket.load()->entered, 10000), WAIT_OBJECT_0);
+
+  std::atomic<pid_t> deleterTid{0};
+  std::atomic<bool> deleted{false};
+  bool handlerEndedFirst = false;
+  const HANDLE proceed = socket.load()->proceed;
+  std::thread deleter([&] {
+    deleterTid = threadstate::ThisThread();
+    Lingering* s = socket.load();
+    delete s;
+    handlerEndedFirst = finished.load();
+    deleted = true;
+  });
+  while (deleterTid.load() == 0) std::this_thread::yield();
+  EXPECT_TRUE(threadstate::AwaitBlockedIn(deleterTid, {SYS_futex}, [&] { return deleted.load(); }));
+  EXPECT_FALSE(deleted.load());
+  SetEvent(proceed);
+  deleter.join();
+  EXPECT_TRUE(handlerEndedFirst);
+  stop = true;
+  owner.join();
   peer::Close(far);
 }
 
