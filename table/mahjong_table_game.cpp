@@ -67,6 +67,10 @@ void MahjongTableGame::OnStart() {
 void MahjongTableGame::OnShutdown() {
   FreeDiceFrames();
   ForgetTileSprites();
+  // The World deletes the bars next; the table outlives its pane and may still
+  // lay out seats for late notifications.
+  m_pOperateBar = nullptr;
+  m_pSystemBar = nullptr;
   CGameAppBase* app = GetGameAppBase();
   if (!app) return;
   const CString ini = app->GetIniPath();

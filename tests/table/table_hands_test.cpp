@@ -839,8 +839,11 @@ TEST_F(Hands, AfterShutdownTheTableDrawsNothing) {
   Deal(3, {1, 2, 3});
   table.LayoutSeat(3);
   ASSERT_NE(Hand(3, 1).nObject, 0);
+  ASSERT_NE(table.GetSystemBar(), nullptr) << "the large screen's margin asks the bar";
   table.Shutdown();
   EXPECT_EQ(Hand(3, 1).nObject, 0);
+  EXPECT_EQ(table.GetSystemBar(), nullptr);
+  EXPECT_EQ(table.GetOperateBar(), nullptr);
   Deal(1, {4});
   Hand(3, 2).nFace = 9;
   for (int p = 0; p < 4; ++p) {
@@ -855,6 +858,19 @@ TEST_F(Hands, AfterShutdownTheTableDrawsNothing) {
   EXPECT_EQ(Hand(3, 1).nObject, 0);
   EXPECT_EQ(Hand(1, 1).nObject, 0);
   EXPECT_EQ(table.GetEntity(table.GetSeatLabelId(2)), nullptr);
+}
+
+// The frame closes, its pane ending the engine and every bar with it; the table
+// outlives it, and a late layout on the large screen reads no bar.
+TEST_F(Hands, AClosedFrameLeavesTheTableNoBar) {
+  Start();
+  Deal(3, {1, 2, 3});
+  ASSERT_NE(table.GetSystemBar(), nullptr);
+  EndTable();
+  EXPECT_EQ(table.GetSystemBar(), nullptr);
+  EXPECT_EQ(table.GetOperateBar(), nullptr);
+  for (int p = 0; p < 4; ++p) table.LayoutSeat(p);
+  EXPECT_EQ(Area(1).top, 4) << "no bar, no bar's height";
 }
 
 // ---- the hand display --------------------------------------------------------------------
