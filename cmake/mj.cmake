@@ -71,6 +71,11 @@ function(mj_test name)
   cmake_parse_arguments(T "" "SUITE;TIMEOUT;SHARDS;COST" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   mj_settings(${name})
+  # A test's own code is thin calls into the libraries, which keep -O1; under the
+  # sanitizers -O0 more than halves the compile time of a GoogleTest file.
+  if(MJ_SANITIZE OR MJ_TSAN)
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest mj_test_main Threads::Threads)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
