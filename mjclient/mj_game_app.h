@@ -22,7 +22,6 @@ class CMJGameApp : public CGameApp {
   int ExitInstance() override;
 
   GameServerLink* GetConnection() override { return &m_connection; }
-  TableGame* GetGame() override { return &m_game; }
   BOOL IsQuickCatch() override { return m_nQuickCatch != 0 ? 1 : 0; }
   BOOL IsSilence() override { return m_nSilence; }
   BOOL IsRejectKanPaiAsk() override { return m_nRejectKanPaiAsk; }
@@ -54,6 +53,7 @@ class CMJGameApp : public CGameApp {
 
  protected:
   CRuntimeClass* GetCommThreadClass() override { return RUNTIME_CLASS(CGameCommThread); }
+  TableGame* GetTableGame() override { return &m_game; }
   MessageBoxLink* GetMessageBoxes() override { return &m_boxes; }
   BOOL GetFrameClasses(CRuntimeClass** doc, CRuntimeClass** frame, CRuntimeClass** view) override;
 

@@ -16,8 +16,16 @@ class CGameApp : public CGameAppBase {
 
   void PlayGameSound(UINT resourceId, UINT flags) override;
 
+  // The table game; null once it was halted. Every call the framework makes
+  // into the game fetches it here.
+  TableGame* GetGame() { return m_bGameHalted ? nullptr : GetTableGame(); }
+  // The engine's fatal box is open and the process ends behind it: its loop
+  // still dispatches server messages, lobby data and the frame's timers, and
+  // none of them may run the game any more. For good.
+  void HaltGame() { m_bGameHalted = true; }
+  bool IsGameHalted() const { return m_bGameHalted; }
+
   // ---- virtual operations behind the base's, in slot order
-  virtual TableGame* GetGame() { return nullptr; }
   virtual CMJAppTablePlayers* GetTablePlayers() { return nullptr; }
   virtual CMJAppGameInfo* GetGameInfo() { return nullptr; }
   // Recovery after a failed game request: refresh the table image, or give up.
@@ -42,6 +50,9 @@ class CGameApp : public CGameAppBase {
   // The main frame's document, frame and view classes; FALSE while the
   // frame's piece is missing, and the frame cannot be made.
   virtual BOOL GetFrameClasses(CRuntimeClass** doc, CRuntimeClass** frame, CRuntimeClass** view);
+  // The table game the application owns, halted or not; callers use GetGame.
+  virtual TableGame* GetTableGame() { return nullptr; }
 
   int m_nGameVersion = 1;
+  bool m_bGameHalted = false;
 };

@@ -17,6 +17,7 @@
 #include "net/vek_types.h"
 #include "net/vek_wire.h"
 #include "platform/mfc/internet.h"
+#include "platform/mfc/internet_fetch.h"
 
 IMPLEMENT_DYNAMIC(CGameFrameWnd, CFrameWnd)
 
@@ -34,7 +35,8 @@ BEGIN_MESSAGE_MAP(CGameFrameWnd, CFrameWnd)
 END_MESSAGE_MAP()
 
 CGameFrameWnd::CGameFrameWnd() = default;
-CGameFrameWnd::~CGameFrameWnd() = default;
+// A frame deleted without its window's end still may not leave a thread behind.
+CGameFrameWnd::~CGameFrameWnd() { StopNoticeWorkers(); }
 
 CGameApp* CGameFrameWnd::App() { return dynamic_cast<CGameApp*>(AfxGetApp()); }
 CGameAppBase* CGameFrameWnd::LinkApp() { return GetGameAppBase(); }
@@ -143,6 +145,7 @@ void CGameFrameWnd::OnDestroy() {
   if (m_nNoticeTimer) KillTimer(m_nNoticeTimer);
   if (m_nCloseTimer) KillTimer(m_nCloseTimer);
   m_nWatchdogTimer = m_nNoticeTimer = m_nCloseTimer = 0;
+  StopNoticeWorkers();
   CFrameWnd::OnDestroy();
 }
 
@@ -238,11 +241,10 @@ void CGameFrameWnd::RefreshNotice() {
   CGameAppBase* app = GetGameAppBase();
   if (!app) return;
   // One download at a time: a second one would share the local file.
-  for (const auto& job : m_noticeJobs)
-    if (!job->bReported && job.use_count() > 1) return;
+  for (const NoticeWorker& w : m_noticeWorkers)
+    if (w.job->bRunning) return;
   auto job = std::make_shared<NoticeJob>();
   job->hWnd = GetSafeHwnd();
-  job->bDone = 0;
   std::snprintf(job->szHost, sizeof job->szHost, "%s", app->GetNoticeHost().GetString());
   std::snprintf(job->szPath, sizeof job->szPath, "/notify/game/%d.txt", app->GetGameID());
   const int n = std::snprintf(job->szLocalFile, sizeof job->szLocalFile, "%s%d_%d.txt", app->GetTempDir().GetString(),
@@ -251,18 +253,37 @@ void CGameFrameWnd::RefreshNotice() {
     VekLogWrite("notice: the temporary folder's path is too long");
     return;
   }
-  m_noticeJobs.push_back(job);
-  std::thread(DownloadNotice, job).detach();
+  platform::web::StartInternet();  // on this thread, before the one that downloads
+  m_noticeWorkers.push_back(NoticeWorker{job, std::thread(DownloadNotice, job)});
+}
+
+void CGameFrameWnd::StopNoticeWorkers() {
+  // All are told first, so that the joins overlap.
+  for (NoticeWorker& w : m_noticeWorkers) {
+    w.job->bCancelled = true;
+    w.job->session.Close();
+  }
+  for (NoticeWorker& w : m_noticeWorkers) {
+    if (w.thread.joinable()) w.thread.join();
+    if (!w.job->bReported) ::DeleteFileA(w.job->szLocalFile);
+  }
+  m_noticeWorkers.clear();
 }
 
 LRESULT CGameFrameWnd::OnNoticeReady(WPARAM w, LPARAM) {
   auto* job = reinterpret_cast<NoticeJob*>(w);
-  std::shared_ptr<NoticeJob> held;
-  for (const auto& j : m_noticeJobs)
-    if (j.get() == job) held = j;
-  if (!held) return 0;
+  auto it = std::find_if(m_noticeWorkers.begin(), m_noticeWorkers.end(),
+                         [job](const NoticeWorker& n) { return n.job.get() == job; });
+  if (it == m_noticeWorkers.end()) return 0;
+  std::shared_ptr<NoticeJob> held = it->job;
+  // The report is the thread's last act: the join is short.
+  if (it->thread.joinable()) it->thread.join();
+  m_noticeWorkers.erase(it);
   held->bReported = true;
-  if (!held->bDone) return 0;
+  if (!held->bDone) {
+    ::DeleteFileA(held->szLocalFile);  // a refused answer may have left it empty
+    return 0;
+  }
   CString text;
   CFile file;
   if (file.Open(held->szLocalFile, CFile::modeRead)) {
@@ -286,7 +307,12 @@ LRESULT CGameFrameWnd::OnUrlOpened(WPARAM w, LPARAM) {
 void DownloadNotice(std::shared_ptr<NoticeJob> job) {
   char url[400];
   std::snprintf(url, sizeof url, "http://%s/%s", job->szHost, job->szPath);
-  CInternetSession session(nullptr, 1, PRE_CONFIG_INTERNET_ACCESS);
+  // Whichever way the thread ends, it no longer holds the local file.
+  struct Ended {
+    NoticeJob& job;
+    ~Ended() { job.bRunning = false; }
+  } ended{*job};
+  CInternetSession& session = job->session;
   CStdioFile* answer = nullptr;
   try {
     answer = session.OpenURL(url, 1, INTERNET_FLAG_TRANSFER_BINARY);
@@ -325,7 +351,8 @@ void DownloadNotice(std::shared_ptr<NoticeJob> job) {
     delete answer;
   }
   session.Close();
-  if (::IsWindow(job->hWnd)) ::PostMessageA(job->hWnd, WM_NOTICE_READY, reinterpret_cast<WPARAM>(job.get()), 0);
+  if (!job->bCancelled && ::IsWindow(job->hWnd))
+    ::PostMessageA(job->hWnd, WM_NOTICE_READY, reinterpret_cast<WPARAM>(job.get()), 0);
 }
 
 // ---- skins -----------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "client/app/app_links.h"
@@ -12,6 +13,7 @@
 #include "client/frame/frame_links.h"
 #include "client/ui/styled_splitter.h"
 #include "platform/mfc/afxwin.h"
+#include "platform/mfc/internet.h"
 
 class CGameApp;
 class EngineSystem;
@@ -26,15 +28,20 @@ constexpr UINT SKIN_TIMER_ID = 4;
 
 // One notice download, shared by the frame and its thread.
 struct NoticeJob {
-  HWND hWnd;
-  std::atomic<int> bDone;
-  char szHost[64];
-  char szPath[260];
-  char szLocalFile[260];
+  HWND hWnd = nullptr;
+  std::atomic<int> bDone{0};
+  char szHost[64] = {};
+  char szPath[260] = {};
+  char szLocalFile[260] = {};
   bool bReported = false;  // the frame's own: its report was handled
+  std::atomic<bool> bRunning{true};     // the thread has not yet reported
+  std::atomic<bool> bCancelled{false};  // the frame went: no report
+  // The frame closes it to give up a download that runs.
+  CInternetSession session;
 };
 
-// The download thread's body; posts WM_NOTICE_READY to the job's window when it still exists.
+// The download thread's body; posts WM_NOTICE_READY to the job's window
+// unless the job was cancelled or the window is gone.
 void DownloadNotice(std::shared_ptr<NoticeJob> job);
 
 class CGameFrameWnd : public CFrameWnd, public CLobbyLinkHandler, public MainFrameLink, public GameFramePanes {
@@ -92,12 +99,19 @@ class CGameFrameWnd : public CFrameWnd, public CLobbyLinkHandler, public MainFra
   afx_msg LRESULT OnUrlOpened(WPARAM w, LPARAM l);
   afx_msg LRESULT OnSocketMessage(WPARAM w, LPARAM l);
   void ApplySkin(const char* path);
+  // The frame's end: every notice download still running is given up and
+  // its thread joined; files no report will read are deleted.
+  void StopNoticeWorkers();
   DECLARE_MESSAGE_MAP()
 
   UINT_PTR m_nWatchdogTimer = 0;
   UINT_PTR m_nNoticeTimer = 0;
   UINT_PTR m_nCloseTimer = 0;
-  std::vector<std::shared_ptr<NoticeJob>> m_noticeJobs;
+  struct NoticeWorker {
+    std::shared_ptr<NoticeJob> job;
+    std::thread thread;
+  };
+  std::vector<NoticeWorker> m_noticeWorkers;
   int m_bCloseOnPlayerExit = 1;
   // Set while a close runs: a nested WM_CLOSE (from a modal loop) is dropped.
   bool m_bClosing = false;

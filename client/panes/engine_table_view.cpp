@@ -36,6 +36,11 @@ CZRGameTableView::~CZRGameTableView() { m_host.Detach(); }
 
 BOOL CZRGameTableView::AttachEngine(EngineSystem* engine) { return m_host.Attach(engine, this); }
 
+void CZRGameTableView::HaltForFatalExit() {
+  m_host.Halt(m_hWnd);
+  if (CGameApp* app = mj_table_pane::App()) app->HaltGame();
+}
+
 void CZRGameTableView::AppendChatText(const char* text) { ::AppendChatText(text); }
 
 HWND CZRGameTableView::GetMainWindow() {

@@ -34,7 +34,9 @@ class CZRGameTableView : public CGameTableView, public EngineHost {
 
   // EngineHost.
   void StopTimers() override { m_host.StopTimers(m_hWnd); }
-  void HaltForFatalExit() override { m_host.Halt(m_hWnd); }
+  // Also halts the application's table game: the box's loop still delivers
+  // what the frame and the application pass on to it.
+  void HaltForFatalExit() override;
   void AppendChatText(const char* text) override;
   HWND GetMainWindow() override;
 

@@ -33,18 +33,19 @@ void CInternetFile::Close() {
   m_pos = 0;
 }
 
-CInternetSession::CInternetSession(LPCTSTR, DWORD_PTR, DWORD, LPCTSTR, LPCTSTR, DWORD) {}
+CInternetSession::CInternetSession(LPCTSTR, DWORD_PTR, DWORD, LPCTSTR, LPCTSTR, DWORD)
+    : m_cancel(std::make_unique<platform::web::FetchCancel>()) {}
 
 CInternetSession::~CInternetSession() { Close(); }
 
-void CInternetSession::Close() {}
+void CInternetSession::Close() { m_cancel->Cancel(); }
 
 CStdioFile* CInternetSession::OpenURL(LPCTSTR pstrURL, DWORD_PTR dwContext, DWORD, LPCTSTR, DWORD) {
   if (!pstrURL || !*pstrURL) AfxThrowInternetException(dwContext, ERROR_INTERNET_INVALID_URL);
   platform::web::FetchLimits limits;
   limits.maxBytes = kMaxAnswer;
   limits.pathAsIs = true;
-  platform::web::FetchResult r = platform::web::Fetch(pstrURL, limits);
+  platform::web::FetchResult r = platform::web::Fetch(pstrURL, limits, m_cancel.get());
   if (r.error) AfxThrowInternetException(dwContext, r.error);
   return new CHttpFile(CString(pstrURL), std::move(r.body));
 }

@@ -69,6 +69,10 @@ class CHttpFile : public CInternetFile {
   CHttpFile(CString url, std::string body) : CInternetFile(url, std::move(body)) {}
 };
 
+namespace platform::web {
+class FetchCancel;
+}
+
 class CInternetSession : public CObject {
  public:
   explicit CInternetSession(LPCTSTR pstrAgent = nullptr, DWORD_PTR dwContext = 1,
@@ -82,7 +86,13 @@ class CInternetSession : public CObject {
   // passes the cap (1 MiB: what it opens are short texts).
   CStdioFile* OpenURL(LPCTSTR pstrURL, DWORD_PTR dwContext = 1, DWORD dwFlags = INTERNET_FLAG_TRANSFER_ASCII,
                       LPCTSTR pstrHeaders = nullptr, DWORD dwHeadersLength = 0);
+  // Safe from any thread, as closing a session's handle is: an OpenURL that
+  // runs gives up at once (ERROR_INTERNET_OPERATION_CANCELLED), and a closed
+  // session opens nothing more.
   virtual void Close();
 
   static constexpr size_t kMaxAnswer = 1 << 20;
+
+ private:
+  std::unique_ptr<platform::web::FetchCancel> m_cancel;
 };

@@ -33,7 +33,7 @@ class App : public CGameApp {
   MahjongVariantTable* table = nullptr;
 
   GameServerLink* GetConnection() override { return &connection; }
-  TableGame* GetGame() override { return table; }
+  TableGame* GetTableGame() override { return table; }
   CMJAppGameInfo* GetGameInfo() override { return &info; }
   CMJAppTablePlayers* GetTablePlayers() override { return &players; }
   CGameNotifyHandler* GetNotifyHandler() override { return &notify; }

@@ -7,7 +7,8 @@
 // result and the hands laid open at the end are compared with the server's
 // end-of-hand lines. Beside them, a short scripted hand on the manual clock
 // checks what the player sees: the system bar's tip, the seat areas' margin
-// and the settlement panel after a time-out.
+// and the settlement panel after a time-out. Last, the engine's fatal
+// resource box: what its loop delivers no longer reaches a halted table.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@
 #include "engine/core/entity.h"
 #include "engine/core/widgets.h"
 #include "engine/core/world.h"
+#include "engine/script/resource_manager.h"
 #include "platform/user/testing.h"
 #include "net/vek_socket.h"
 #include "tests/table/table_harness.h"
@@ -599,6 +601,76 @@ TEST_F(ScriptedHand, TipMarginAndThePanelAfterATimeOut) {
   app.connection.Disconnect();
   ASSERT_TRUE(Server().WaitFinished(5000)) << ServerDump();
   EXPECT_FALSE(Server().Failed()) << "a second start or another request reached the server\n" << ServerDump();
+}
+
+// ---- the fatal resource box ------------------------------------------------------------------------
+
+// The engine's fatal resource box over a started table, with the box's own
+// modal loop: the game start the server sends meanwhile takes the client's
+// road (the socket's worker, the communication thread, the main frame's
+// dispatch) inside that loop.
+class FatalBox : public ClientRoad {
+ protected:
+  void SetUp() override {
+    ClientRoad::SetUp();
+    if (HasFatalFailure()) return;
+    WriteIni(kClassicSkin);
+  }
+  void TearDown() override {
+    // A halted pane leaves the engine's release to the process's end.
+    const bool halted = app.IsGameHalted();
+    EndTable();
+    if (halted) table.Shutdown();
+    ClientRoad::TearDown();
+  }
+  // Asks for the start, then opens the box as the resource manager's fatal
+  // exit does (halting its host first, when `halt`); the player closes it
+  // once the frame has taken the game start. False when the box did not
+  // open or the frame took nothing.
+  bool StartBehindTheBox(bool halt) {
+    EngineHost* host = ResourceManager::GetInstance()->GetHost();
+    if (host == nullptr) return false;
+    if (halt) host->HaltForFatalExit();
+    CString err;
+    if (!app.connection.SendStart(&err)) return false;
+    std::vector<int> taken;
+    onServerMessage = [&taken](int id, bool done) {
+      if (!done) return;
+      taken.push_back(id);
+      platform::testing::KeyDown(0x1B);  // the player closes the box
+      platform::testing::KeyUp(0x1B);
+    };
+    boxAnswer_ = 0;  // shown, with its loop: no answer from the test
+    const size_t shown = boxes_.size();
+    const int answer = MessageBoxA(host->GetMainWindow(), "资源:x.png未能正确的载入,请重新下载游戏!", nullptr, MB_OK);
+    onServerMessage = nullptr;
+    return answer == IDOK && boxes_.size() == shown + 1 && taken == std::vector<int>{GAME_STARTED};
+  }
+  MahjongVariantTable table;
+};
+
+const char kStartBehindTheBox[] =
+    "expect GAME_CHECK_VERSION len=0\n"
+    "reply MJ_RESULT_OK record=version\n"
+    "expect GAME_ENTER len=208 reply=1\n"
+    "reply GAME_ENTER_OK\n"
+    "expect GAME_START len=32 i0=1001 i3=0 reply=0\n"
+    "send GAME_STARTED record=start banker=0 turn=0 state=0x101 turnseconds=5 handcounts=14,13,13,13 "
+    "hand=0,1,2,3,4,5,42,51,80,89,76,77,36,110\n"
+    "expect close\n";
+
+TEST_F(FatalBox, AGameStartBehindTheBoxNeverReachesTheHaltedTable) {
+  ASSERT_TRUE(Serve(kStartBehindTheBox));
+  ASSERT_TRUE(StartTable(&table));
+  ASSERT_TRUE(StartBehindTheBox(true)) << ServerDump();
+  EXPECT_FALSE(table.IsHandRunning());
+}
+
+TEST_F(FatalBox, WithoutTheHaltTheSameGameStartReachesTheTable) {
+  ASSERT_TRUE(Serve(kStartBehindTheBox));
+  ASSERT_TRUE(StartTable(&table));
+  ASSERT_TRUE(StartBehindTheBox(false)) << ServerDump();
+  EXPECT_TRUE(table.IsHandRunning());
 }
 
 }  // namespace

@@ -165,7 +165,7 @@ class TestApp : public CGameApp {
 
   BOOL IsSilence() override { return silent; }
   GameServerLink* GetConnection() override { return conn; }
-  TableGame* GetGame() override { return game; }
+  TableGame* GetTableGame() override { return game; }
   CMJAppTablePlayers* GetTablePlayers() override { return players; }
   MessageBoxLink* GetMessageBoxes() override { return boxes; }
   CMJAppGameInfo* GetGameInfo() override { return info; }

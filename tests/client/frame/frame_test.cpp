@@ -1,11 +1,22 @@
 // The main frame: server messages of the current connection only, the lost
-// connection's text, the leave question, the close sequences and the notice.
+// connection's text, the leave question, the close sequences and the notice
+// downloads, ended with the frame.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 #include "client/chat/chat_view.h"
 #include "client/frame/game_frame.h"
@@ -25,6 +36,7 @@
 #include "tests/client/frame/frame_doubles.h"
 #include "tests/platform/web/http_peer.h"
 #include "platform/kernel/clock.h"
+#include "platform/mfc/internet_fetch.h"
 #include "platform/skin/testing.h"
 #include "platform/user/richedit_testing.h"
 #include "platform/user/testing.h"
@@ -514,6 +526,114 @@ TEST_F(Notice, OnlyAnAnswerStartingWithTheMarkerIsShown) {
   Serve("short/notify/game/7.txt", "<not");
   EXPECT_EQ(Fetch(host + "/short"), Log{});
   EXPECT_EQ(Fetch(host + "/missing"), Log{});
+}
+
+// A loopback server that takes one connection, reads the request and never
+// answers. Should the client still hang on after 10 s, it gives up itself
+// (and says so), so that a fault fails instead of hanging.
+class SilentServer {
+ public:
+  SilentServer() {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listener_, 1) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+      return;
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~SilentServer() {
+    Release();
+    shutdown(listener_, SHUT_RDWR);  // an accept still waiting returns
+    if (thread_.joinable()) thread_.join();
+    if (conn_ >= 0) close(conn_);
+    close(listener_);
+  }
+  int port() const { return port_; }
+  // True once a whole request head arrived.
+  bool WaitForRequest() {
+    std::unique_lock<std::mutex> lock(lock_);
+    return wake_.wait_for(lock, std::chrono::seconds(10), [this] { return requested_; });
+  }
+  // True when the client has closed its end by now; does not wait.
+  bool ClientClosed() {
+    char c;
+    return conn_ >= 0 && recv(conn_, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+  }
+  // The test is done with the connection.
+  void Release() {
+    std::lock_guard<std::mutex> lock(lock_);
+    released_ = true;
+    wake_.notify_all();
+  }
+  bool GaveUp() const { return gaveUp_; }
+
+ private:
+  void Serve() {
+    const int c = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (c < 0) return;
+    std::string head;
+    char buf[512];
+    ssize_t n;
+    while (head.find("\r\n\r\n") == std::string::npos && (n = recv(c, buf, sizeof buf, 0)) > 0) head.append(buf, n);
+    std::unique_lock<std::mutex> lock(lock_);
+    conn_ = c;
+    requested_ = true;
+    wake_.notify_all();
+    if (!wake_.wait_for(lock, std::chrono::seconds(10), [this] { return released_; })) {
+      gaveUp_ = true;
+      shutdown(c, SHUT_RDWR);
+    }
+  }
+  int listener_ = -1;
+  int conn_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+  std::mutex lock_;
+  std::condition_variable wake_;
+  bool requested_ = false;
+  bool released_ = false;
+  std::atomic<bool> gaveUp_{false};
+};
+
+// The frame's end gives up a download that waits for an answer and joins its
+// thread before the window is gone: only the cancel ends it, as the
+// download's own limits are far away.
+TEST_F(Notice, TheFramesEndGivesUpAndJoinsADownloadThatWaits) {
+  platform::testing::SetFetchTimeouts({21000, 600000, 600000});
+  SilentServer silent;
+  ASSERT_GT(silent.port(), 0);
+  app.Notice("127.0.0.1:" + std::to_string(silent.port()), 7, 3);
+  frame->RefreshNotice();
+  ASSERT_TRUE(silent.WaitForRequest());
+  frame->DestroyWindow();
+  const bool closed = silent.ClientClosed();
+  silent.Release();
+  platform::testing::SetFetchTimeouts({});
+  EXPECT_TRUE(closed) << "the download was still running when the frame was gone";
+  EXPECT_FALSE(silent.GaveUp()) << "the frame's end waited for the server instead of giving up";
+  MSG msg;
+  EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_NOTICE_READY, WM_NOTICE_READY, PM_REMOVE)) << "a report after the end";
+}
+
+// A download that ended but whose report the frame never read: its file goes
+// with the frame.
+TEST_F(Notice, TheFramesEndDeletesTheFileOfAnUnreadReport) {
+  ASSERT_GT(peer.port(), 0);
+  Serve("n/notify/game/7.txt", "<notify>今晚维护");
+  app.Notice("127.0.0.1:" + std::to_string(peer.port()) + "/n", 7, 3);
+  frame->RefreshNotice();
+  MSG msg;
+  while (!PeekMessageA(&msg, frameHwnd(), WM_NOTICE_READY, WM_NOTICE_READY, PM_NOREMOVE))
+    ASSERT_NE(::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10000, QS_POSTMESSAGE), WAIT_TIMEOUT);
+  const std::string file = std::string(app.GetTempDir().GetString()) + "3_7.txt";
+  ASSERT_NE(::GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES) << file;
+  frame->DestroyWindow();
+  EXPECT_EQ(::GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES) << file;
+  EXPECT_EQ(log, Log{});
 }
 
 // The main frame with its splitters in view.

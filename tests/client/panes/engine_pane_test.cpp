@@ -390,8 +390,11 @@ TEST_F(EnginePane, TheLivePaneHaltedForTheFatalBoxPassesNothingOn) {
   RunFor(1000);
   ASSERT_EQ(engine.Count("OnTimer 10000"), 1u);
   ASSERT_EQ(engine.Count("OnTimer 4"), 1u);
+  pane->OnHandFinished();
+  ASSERT_EQ(game.calls, std::vector<std::string>{"ResetAfterHandFinished"});
   engine.calls.clear();
   Tracked().clear();
+  game.calls.clear();
   const int updates = engine.updates;
   ResourceManager::GetInstance()->GetHost()->HaltForFatalExit();
   RunFor(3000);
@@ -402,6 +405,13 @@ TEST_F(EnginePane, TheLivePaneHaltedForTheFatalBoxPassesNothingOn) {
   EXPECT_TRUE(engine.calls.empty());
   EXPECT_TRUE(Tracked().empty());
   EXPECT_EQ(engine.updates, updates);
+  // Nor does the pane's own road into the table game, which the frame's
+  // dispatch also takes (the result, the layout, the skin).
+  EXPECT_TRUE(app.IsGameHalted());
+  pane->OnHandFinished();
+  pane->LayoutControls(10, 10);
+  pane->LoadSkinBitmaps();
+  EXPECT_TRUE(game.calls.empty());
   // Every timer of the pane went: none is left to kill.
   for (UINT_PTR id : {UINT_PTR{10000}, UINT_PTR{4}, pane->GetFrameTimerID(), pane->GetPollTimerID()})
     EXPECT_FALSE(::KillTimer(pane->m_hWnd, id)) << id;
