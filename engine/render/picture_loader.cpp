@@ -43,6 +43,44 @@ struct Conversion {
 };
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Sixteen pixels a step: 48 bytes spread into 64 by one byte permute. Each
+// alpha byte is set before the compare, so a hit clears it again. The last
+// pixels go through masks, reading and writing nothing past the row's pixels.
+// Returns the transparent pixels.
+__attribute__((target("avx512f,avx512bw,avx512vbmi,bmi2")))  //
+size_t ExpandRowAvx512(const BYTE* s, BYTE* o, UINT width, uint32_t key) {
+  alignas(64) static constexpr BYTE kSpread[64] = {
+      0,  1,  2,  0, 3,  4,  5,  0, 6,  7,  8,  0, 9,  10, 11, 0, 12, 13, 14, 0, 15, 16, 17, 0,
+      18, 19, 20, 0, 21, 22, 23, 0, 24, 25, 26, 0, 27, 28, 29, 0, 30, 31, 32, 0, 33, 34, 35, 0,
+      36, 37, 38, 0, 39, 40, 41, 0, 42, 43, 44, 0, 45, 46, 47, 0};
+  const __m512i spread = _mm512_load_si512(kSpread);
+  const __m512i opaque = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+  // No key: 0 never equals an opaque pixel.
+  const __m512i keys = _mm512_set1_epi32(key > 0xFFFFFF ? 0 : static_cast<int>(key | 0xFF000000u));
+  // The masked permute: GCC 12's plain one warns of an undefined operand.
+  const __mmask64 all = ~__mmask64{0};
+  size_t count = 0;
+  UINT x = 0;
+  for (; x + 22 <= width; x += 16) {
+    const __m512i v = _mm512_loadu_si512(s + x * 3);
+    const __m512i p = _mm512_or_si512(_mm512_maskz_permutexvar_epi8(all, spread, v), opaque);
+    const __mmask16 hit = _mm512_cmpeq_epi32_mask(p, keys);
+    _mm512_storeu_si512(o + x * 4, _mm512_mask_xor_epi32(p, hit, p, opaque));
+    count += static_cast<size_t>(__builtin_popcount(hit));
+  }
+  for (; x < width; x += 16) {
+    const UINT n = std::min(width - x, 16u);
+    const __mmask64 bytes = _bzhi_u64(~uint64_t{0}, n * 3);
+    const __mmask16 pixels = static_cast<__mmask16>(_bzhi_u32(~0u, n));
+    const __m512i v = _mm512_maskz_loadu_epi8(bytes, s + x * 3);
+    const __m512i p = _mm512_or_si512(_mm512_maskz_permutexvar_epi8(all, spread, v), opaque);
+    const __mmask16 hit = _mm512_mask_cmpeq_epi32_mask(pixels, p, keys);
+    _mm512_mask_storeu_epi32(o + x * 4, pixels, _mm512_mask_xor_epi32(p, hit, p, opaque));
+    count += static_cast<size_t>(__builtin_popcount(hit));
+  }
+  return count;
+}
+
 // Eight pixels a step with one byte shuffle; reads stay within the row's
 // pixels. Returns the transparent pixels; *done is where it stopped.
 __attribute__((target("avx2"))) size_t ExpandRowAvx2(const BYTE* s, BYTE* o, UINT width, uint32_t key, UINT* done) {
@@ -88,6 +126,11 @@ bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
 }
+bool HasAvx512Vbmi() {
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                          __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi2");
+  return has;
+}
 #endif
 
 // One row of 24-bit pixels as blue, green, red and alpha 255, or alpha 0
@@ -97,6 +140,7 @@ size_t ExpandRow(const BYTE* s, BYTE* o, UINT width, uint32_t key) {
   size_t count = 0;
   UINT x = 0;
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (HasAvx512Vbmi()) return ExpandRowAvx512(s, o, width, key);
   if (HasAvx2()) count = ExpandRowAvx2(s, o, width, key, &x);
 #endif
 #if defined(__SSE2__)
@@ -162,7 +206,9 @@ void FillColour(const CPicture& src, BYTE* out, Conversion& c) {
   }
   const uint32_t key = test ? (trans.rgbBlue | (trans.rgbGreen << 8) | (trans.rgbRed << 16)) : 0xFFFFFFFFu;
   const bool rows = src.GetWidth() == c.width && src.GetHeight() == c.height && src.GetBpp() == 24 && src.IsValid();
-  for (UINT y = 0; y < c.height; ++y) {
+  // The record's last row first, so that the library's rows are read in
+  // their stored order.
+  for (UINT y = c.height; y-- > 0;) {
     const long from = static_cast<long>(c.height - 1 - y);  // the library counts rows from the bottom
     BYTE* o = out + static_cast<size_t>(y) * c.width * 4;
     const BYTE* s = rows ? src.GetBits(static_cast<DWORD>(from)) : nullptr;

@@ -170,17 +170,18 @@ TEST(EnginePictureLoader, PngAlphaAndDeclaredTransparency) {
               (Bytes{static_cast<uint8_t>(3 * i), static_cast<uint8_t>(2 * i + 1), static_cast<uint8_t>(i),
                      static_cast<uint8_t>(255 - 10 * i)}));
 
-  // RGB: pure black stays opaque unless the file declares a colour.
+  // RGB: pure black (and white) stays opaque unless the file declares a colour.
   picfiles::Png p;
   p.width = 3;
   p.colorType = PNG_COLOR_TYPE_RGB;
-  p.samples = {0, 0, 0, 10, 20, 30, 0, 0, 0};
+  p.samples = {0, 0, 0, 10, 20, 30, 255, 255, 255};
   file = picfiles::WritePng(p);
   Fresh plain;
   ASSERT_EQ(PictureLoader().LoadMemory(file.data(), file.size(), ".png", plain), 1);
   EXPECT_EQ(plain.flags, 0u);
   EXPECT_EQ(plain.colorKey, kDefaultColorKey);
   EXPECT_EQ(Bgra(plain, 0, 0), (Bytes{0, 0, 0, 255}));
+  EXPECT_EQ(Bgra(plain, 2, 0), (Bytes{255, 255, 255, 255}));
 
   p.trnsColor = true;
   p.trns.red = 10, p.trns.green = 20, p.trns.blue = 30;
