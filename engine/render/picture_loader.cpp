@@ -267,6 +267,83 @@ void FillIndexes(const CPicture& src, BYTE* out, Conversion& c) {
   }
 }
 
+// Where an uncompressed 24- or 32-bit BMP keeps its rows.
+struct PlainBmp {
+  UINT width = 0, height = 0, bits = 0;
+  bool topDown = false;
+  const BYTE* rows = nullptr;  // the first row stored
+  size_t stride = 0;
+};
+
+uint32_t Le32(const BYTE* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
+
+// Such a file needs no decode canvas: it would cost one more copy of the
+// picture, and its blocks, freed beside the record's, are big enough for
+// glibc to hand back to the system and fault in again on the next load.
+// Only files whose rows the library takes as they stand qualify: a plain info
+// header, a data offset, every row present, a record within the limit. Short
+// files, other headers and bit fields take the library's road, which fills in
+// what a file leaves out.
+bool FindPlainBmp(const BYTE* data, size_t size, PlainBmp& bmp) {
+  if (!data || size < 54 || data[0] != 'B' || data[1] != 'M') return false;
+  const uint32_t offset = Le32(data + 10);
+  const int64_t width = static_cast<int32_t>(Le32(data + 18)), height = static_cast<int32_t>(Le32(data + 22));
+  const UINT bits = data[28] | (data[29] << 8);
+  if (offset == 0 || Le32(data + 14) != 40 || Le32(data + 30) != BI_RGB || (bits != 24 && bits != 32)) return false;
+  if (width <= 0 || width > 0xFFFF || height == 0 || height < -0xFFFF || height > 0xFFFF) return false;
+  bmp.width = static_cast<UINT>(width);
+  bmp.height = static_cast<UINT>(height < 0 ? -height : height);
+  bmp.bits = bits;
+  bmp.topDown = height < 0;
+  bmp.stride = (static_cast<size_t>(bmp.width) * bits / 8 + 3) & ~size_t{3};
+  if (offset > size || (size - offset) / bmp.stride < bmp.height) return false;
+  bmp.rows = data + offset;
+  return uint64_t{bmp.width} * bmp.height * 4 <= CPictureMemoryLimit();
+}
+
+// Whether a row of 32-bit pixels has an alpha byte other than zero.
+bool RowHasAlpha(const BYTE* row, UINT width) {
+  const size_t n = size_t{width} * 4;
+  uint64_t all = 0;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t v;
+    std::memcpy(&v, row + i, 8);
+    all |= v;
+  }
+  if (i < n) {
+    uint32_t v;
+    std::memcpy(&v, row + i, 4);
+    all |= v;
+  }
+  return (all & 0xFF000000FF000000u) != 0;
+}
+
+// The record the library's decode would give, made from the file's rows.
+void FillPlainBmp(const PlainBmp& bmp, ImageInfo& out) {
+  const RGBQUAD q = QuadOf(out.colorKey);
+  const uint32_t key = q.rgbBlue | (q.rgbGreen << 8) | (q.rgbRed << 16);
+  const size_t rowBytes = size_t{bmp.width} * 4;
+  size_t transparent = 0;
+  bool alpha = false;  // looked for only until found
+  // The file's rows in their stored order: reading them backwards costs
+  // more than writing the record's rows backwards.
+  for (UINT r = 0; r < bmp.height; ++r) {
+    const BYTE* s = bmp.rows + bmp.stride * r;
+    BYTE* o = out.pixels + rowBytes * (bmp.topDown ? r : bmp.height - 1 - r);
+    if (bmp.bits == 24) {
+      transparent += ExpandRow(s, o, bmp.width, key);
+    } else {
+      std::memcpy(o, s, rowBytes);
+      alpha = alpha || RowHasAlpha(o, bmp.width);
+    }
+  }
+  // A 32-bit file whose alpha is zero throughout holds none: it is opaque.
+  if (bmp.bits == 32 && !alpha)
+    for (size_t i = 3; i < out.dataSize; i += 4) out.pixels[i] = 255;
+  if (bmp.bits == 24 && transparent == 0) out.flags &= ~IMAGE_KEYED;
+}
+
 }  // namespace
 
 DWORD PictureLoader::TypeForExtension(const char* extension) {
@@ -298,6 +375,21 @@ int PictureLoader::LoadFile(const char* path, const char* extension, ImageInfo& 
 int PictureLoader::LoadMemory(const BYTE* data, size_t size, const char* extension, ImageInfo& info) {
   const DWORD type = TypeForExtension(extension);
   if (!type || size > 0xFFFFFFFFu) return 0;
+  if (PlainBmp bmp; type == CPICTURE_FORMAT_BMP && FindPlainBmp(data, size, bmp)) {
+    ImageInfo out;
+    out.resourceId = info.resourceId;
+    out.colorKey = info.colorKey;
+    out.flags = IMAGE_KEYED | (bmp.bits == 32 ? IMAGE_ALPHA : 0);
+    out.width = static_cast<WORD>(bmp.width);
+    out.height = static_cast<WORD>(bmp.height);
+    out.frameCount = 1;
+    out.dataSize = bmp.width * bmp.height * 4;
+    out.pixels = new (std::nothrow) BYTE[out.dataSize];
+    if (!out.pixels) return 0;
+    FillPlainBmp(bmp, out);
+    info = std::move(out);
+    return 1;
+  }
   if (!RecordCanHold(data, size, type)) return 0;
   CPicture pic(data, static_cast<DWORD>(size), type);
   const long numFrames = pic.GetNumFrames();
