@@ -1,13 +1,10 @@
 // Engine pictures beside their peers: a 40-frame zlib sprite decoded by
 // ParsePps beside zlib's uncompress of the same parts, and PictureLoader on a
-// 744 x 710 BMP and PNG beside the image library's decode alone. The decode
-// alone stops at the library's 24-bit rows while the loader also writes its
-// 32-bit record, so the BMP is also set beside the decode plus one plain
-// write of a record that size: the least any loader on that decode can do.
-// A 32-bit BMP shows the rows merged with the library's alpha plane, beside
-// the decode alone and the decode plus the plain record write: that pair
-// frees its two blocks (4 MB) to the top of the heap each round, as the loader
-// does, and pays for fresh pages the same way.
+// 744 x 710 BMP (24-bit and 32-bit with alpha) and PNG beside the image
+// library's decode alone of the same file. The decode stops at the library's
+// 24-bit rows (and, for 32 bits, its alpha plane), while the loader writes the
+// engine's 32-bit record; each BMP is also set beside one plain write of a
+// fresh record that size, the least any loader of it can do.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -144,31 +141,26 @@ void Library(benchmark::State& state, const Bytes& file, DWORD type) {
     benchmark::DoNotOptimize(pic.GetBits());
   }
 }
-void DecodeAndFill(benchmark::State& state, const Bytes& file, DWORD type) {
+void BM_RecordWrite(benchmark::State& state) {
   for (auto _ : state) {
-    CPicture pic(file.data(), static_cast<DWORD>(file.size()), type);
-    const size_t n = size_t{pic.GetWidth()} * pic.GetHeight();
+    const size_t n = size_t{kPicW} * kPicH;
     std::unique_ptr<uint32_t[]> record(new uint32_t[n]);
     std::fill_n(record.get(), n, 0xFF000000u);
-    benchmark::DoNotOptimize(pic.GetBits());
     benchmark::DoNotOptimize(record.get());
     benchmark::ClobberMemory();
   }
 }
 void BM_Loader_Bmp(benchmark::State& s) { Loader(s, Bmp(), ".bmp"); }
 void BM_Library_Bmp(benchmark::State& s) { Library(s, Bmp(), CPICTURE_FORMAT_BMP); }
-void BM_LibraryFill_Bmp(benchmark::State& s) { DecodeAndFill(s, Bmp(), CPICTURE_FORMAT_BMP); }
 void BM_Loader_Png(benchmark::State& s) { Loader(s, Png(), ".png"); }
 void BM_Library_Png(benchmark::State& s) { Library(s, Png(), CPICTURE_FORMAT_PNG); }
 void BM_Loader_Bmp32(benchmark::State& s) { Loader(s, Bmp32(), ".bmp"); }
 void BM_Library_Bmp32(benchmark::State& s) { Library(s, Bmp32(), CPICTURE_FORMAT_BMP); }
-void BM_LibraryFill_Bmp32(benchmark::State& s) { DecodeAndFill(s, Bmp32(), CPICTURE_FORMAT_BMP); }
 BENCHMARK(BM_Loader_Bmp)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Library_Bmp)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Loader_Bmp32)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Library_Bmp32)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LibraryFill_Bmp32)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LibraryFill_Bmp)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecordWrite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Loader_Png)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Library_Png)->Unit(benchmark::kMicrosecond);
 
@@ -182,12 +174,11 @@ int main(int argc, char** argv) {
     PrintRatio("40-frame zlib sprite / zlib uncompress of its parts", t("BM_Pps_Parse"), t("BM_Pps_ZlibParts"),
                "<= 1.3");
     PrintRatio("PictureLoader 744x710 BMP / library decode", t("BM_Loader_Bmp"), t("BM_Library_Bmp"), "<= 1.5");
-    PrintRatio("PictureLoader 744x710 BMP / decode + plain record write", t("BM_Loader_Bmp"),
-               t("BM_LibraryFill_Bmp"), "floor 1");
+    PrintRatio("PictureLoader 744x710 BMP / plain record write", t("BM_Loader_Bmp"), t("BM_RecordWrite"), "floor 1");
     PrintRatio("PictureLoader 744x710 32-bit BMP / library decode", t("BM_Loader_Bmp32"), t("BM_Library_Bmp32"),
-               "none");
-    PrintRatio("PictureLoader 744x710 32-bit BMP / decode + plain record write", t("BM_Loader_Bmp32"),
-               t("BM_LibraryFill_Bmp32"), "floor 1");
+               "<= 1.5");
+    PrintRatio("PictureLoader 744x710 32-bit BMP / plain record write", t("BM_Loader_Bmp32"), t("BM_RecordWrite"),
+               "floor 1");
     PrintRatio("PictureLoader 744x710 PNG / library decode", t("BM_Loader_Png"), t("BM_Library_Png"), "<= 1.5");
   });
 }

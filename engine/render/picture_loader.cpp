@@ -43,6 +43,44 @@ struct Conversion {
 };
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Sixteen pixels a step: 48 bytes spread into 64 by one byte permute. Each
+// alpha byte is set before the compare, so a hit clears it again. The last
+// pixels go through masks, reading and writing nothing past the row's pixels.
+// Returns the transparent pixels.
+__attribute__((target("avx512f,avx512bw,avx512vbmi,bmi2")))  //
+size_t ExpandRowAvx512(const BYTE* s, BYTE* o, UINT width, uint32_t key) {
+  alignas(64) static constexpr BYTE kSpread[64] = {
+      0,  1,  2,  0, 3,  4,  5,  0, 6,  7,  8,  0, 9,  10, 11, 0, 12, 13, 14, 0, 15, 16, 17, 0,
+      18, 19, 20, 0, 21, 22, 23, 0, 24, 25, 26, 0, 27, 28, 29, 0, 30, 31, 32, 0, 33, 34, 35, 0,
+      36, 37, 38, 0, 39, 40, 41, 0, 42, 43, 44, 0, 45, 46, 47, 0};
+  const __m512i spread = _mm512_load_si512(kSpread);
+  const __m512i opaque = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+  // No key: 0 never equals an opaque pixel.
+  const __m512i keys = _mm512_set1_epi32(key > 0xFFFFFF ? 0 : static_cast<int>(key | 0xFF000000u));
+  // The masked permute: GCC 12's plain one warns of an undefined operand.
+  const __mmask64 all = ~__mmask64{0};
+  size_t count = 0;
+  UINT x = 0;
+  for (; x + 22 <= width; x += 16) {
+    const __m512i v = _mm512_loadu_si512(s + x * 3);
+    const __m512i p = _mm512_or_si512(_mm512_maskz_permutexvar_epi8(all, spread, v), opaque);
+    const __mmask16 hit = _mm512_cmpeq_epi32_mask(p, keys);
+    _mm512_storeu_si512(o + x * 4, _mm512_mask_xor_epi32(p, hit, p, opaque));
+    count += static_cast<size_t>(__builtin_popcount(hit));
+  }
+  for (; x < width; x += 16) {
+    const UINT n = std::min(width - x, 16u);
+    const __mmask64 bytes = _bzhi_u64(~uint64_t{0}, n * 3);
+    const __mmask16 pixels = static_cast<__mmask16>(_bzhi_u32(~0u, n));
+    const __m512i v = _mm512_maskz_loadu_epi8(bytes, s + x * 3);
+    const __m512i p = _mm512_or_si512(_mm512_maskz_permutexvar_epi8(all, spread, v), opaque);
+    const __mmask16 hit = _mm512_mask_cmpeq_epi32_mask(pixels, p, keys);
+    _mm512_mask_storeu_epi32(o + x * 4, pixels, _mm512_mask_xor_epi32(p, hit, p, opaque));
+    count += static_cast<size_t>(__builtin_popcount(hit));
+  }
+  return count;
+}
+
 // Eight pixels a step with one byte shuffle; reads stay within the row's
 // pixels. Returns the transparent pixels; *done is where it stopped.
 __attribute__((target("avx2"))) size_t ExpandRowAvx2(const BYTE* s, BYTE* o, UINT width, uint32_t key, UINT* done) {
@@ -88,6 +126,11 @@ bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
 }
+bool HasAvx512Vbmi() {
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                          __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi2");
+  return has;
+}
 #endif
 
 // One row of 24-bit pixels as blue, green, red and alpha 255, or alpha 0
@@ -97,6 +140,7 @@ size_t ExpandRow(const BYTE* s, BYTE* o, UINT width, uint32_t key) {
   size_t count = 0;
   UINT x = 0;
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (HasAvx512Vbmi()) return ExpandRowAvx512(s, o, width, key);
   if (HasAvx2()) count = ExpandRowAvx2(s, o, width, key, &x);
 #endif
 #if defined(__SSE2__)
@@ -162,7 +206,9 @@ void FillColour(const CPicture& src, BYTE* out, Conversion& c) {
   }
   const uint32_t key = test ? (trans.rgbBlue | (trans.rgbGreen << 8) | (trans.rgbRed << 16)) : 0xFFFFFFFFu;
   const bool rows = src.GetWidth() == c.width && src.GetHeight() == c.height && src.GetBpp() == 24 && src.IsValid();
-  for (UINT y = 0; y < c.height; ++y) {
+  // The record's last row first, so that the library's rows are read in
+  // their stored order.
+  for (UINT y = c.height; y-- > 0;) {
     const long from = static_cast<long>(c.height - 1 - y);  // the library counts rows from the bottom
     BYTE* o = out + static_cast<size_t>(y) * c.width * 4;
     const BYTE* s = rows ? src.GetBits(static_cast<DWORD>(from)) : nullptr;
@@ -221,6 +267,83 @@ void FillIndexes(const CPicture& src, BYTE* out, Conversion& c) {
   }
 }
 
+// Where an uncompressed 24- or 32-bit BMP keeps its rows.
+struct PlainBmp {
+  UINT width = 0, height = 0, bits = 0;
+  bool topDown = false;
+  const BYTE* rows = nullptr;  // the first row stored
+  size_t stride = 0;
+};
+
+uint32_t Le32(const BYTE* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
+
+// Such a file needs no decode canvas: it would cost one more copy of the
+// picture, and its blocks, freed beside the record's, are big enough for
+// glibc to hand back to the system and fault in again on the next load.
+// Only files whose rows the library takes as they stand qualify: a plain info
+// header, a data offset, every row present, a record within the limit. Short
+// files, other headers and bit fields take the library's road, which fills in
+// what a file leaves out.
+bool FindPlainBmp(const BYTE* data, size_t size, PlainBmp& bmp) {
+  if (!data || size < 54 || data[0] != 'B' || data[1] != 'M') return false;
+  const uint32_t offset = Le32(data + 10);
+  const int64_t width = static_cast<int32_t>(Le32(data + 18)), height = static_cast<int32_t>(Le32(data + 22));
+  const UINT bits = data[28] | (data[29] << 8);
+  if (offset == 0 || Le32(data + 14) != 40 || Le32(data + 30) != BI_RGB || (bits != 24 && bits != 32)) return false;
+  if (width <= 0 || width > 0xFFFF || height == 0 || height < -0xFFFF || height > 0xFFFF) return false;
+  bmp.width = static_cast<UINT>(width);
+  bmp.height = static_cast<UINT>(height < 0 ? -height : height);
+  bmp.bits = bits;
+  bmp.topDown = height < 0;
+  bmp.stride = (static_cast<size_t>(bmp.width) * bits / 8 + 3) & ~size_t{3};
+  if (offset > size || (size - offset) / bmp.stride < bmp.height) return false;
+  bmp.rows = data + offset;
+  return uint64_t{bmp.width} * bmp.height * 4 <= CPictureMemoryLimit();
+}
+
+// Whether a row of 32-bit pixels has an alpha byte other than zero.
+bool RowHasAlpha(const BYTE* row, UINT width) {
+  const size_t n = size_t{width} * 4;
+  uint64_t all = 0;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t v;
+    std::memcpy(&v, row + i, 8);
+    all |= v;
+  }
+  if (i < n) {
+    uint32_t v;
+    std::memcpy(&v, row + i, 4);
+    all |= v;
+  }
+  return (all & 0xFF000000FF000000u) != 0;
+}
+
+// The record the library's decode would give, made from the file's rows.
+void FillPlainBmp(const PlainBmp& bmp, ImageInfo& out) {
+  const RGBQUAD q = QuadOf(out.colorKey);
+  const uint32_t key = q.rgbBlue | (q.rgbGreen << 8) | (q.rgbRed << 16);
+  const size_t rowBytes = size_t{bmp.width} * 4;
+  size_t transparent = 0;
+  bool alpha = false;  // looked for only until found
+  // The file's rows in their stored order: reading them backwards costs
+  // more than writing the record's rows backwards.
+  for (UINT r = 0; r < bmp.height; ++r) {
+    const BYTE* s = bmp.rows + bmp.stride * r;
+    BYTE* o = out.pixels + rowBytes * (bmp.topDown ? r : bmp.height - 1 - r);
+    if (bmp.bits == 24) {
+      transparent += ExpandRow(s, o, bmp.width, key);
+    } else {
+      std::memcpy(o, s, rowBytes);
+      alpha = alpha || RowHasAlpha(o, bmp.width);
+    }
+  }
+  // A 32-bit file whose alpha is zero throughout holds none: it is opaque.
+  if (bmp.bits == 32 && !alpha)
+    for (size_t i = 3; i < out.dataSize; i += 4) out.pixels[i] = 255;
+  if (bmp.bits == 24 && transparent == 0) out.flags &= ~IMAGE_KEYED;
+}
+
 }  // namespace
 
 DWORD PictureLoader::TypeForExtension(const char* extension) {
@@ -252,6 +375,21 @@ int PictureLoader::LoadFile(const char* path, const char* extension, ImageInfo& 
 int PictureLoader::LoadMemory(const BYTE* data, size_t size, const char* extension, ImageInfo& info) {
   const DWORD type = TypeForExtension(extension);
   if (!type || size > 0xFFFFFFFFu) return 0;
+  if (PlainBmp bmp; type == CPICTURE_FORMAT_BMP && FindPlainBmp(data, size, bmp)) {
+    ImageInfo out;
+    out.resourceId = info.resourceId;
+    out.colorKey = info.colorKey;
+    out.flags = IMAGE_KEYED | (bmp.bits == 32 ? IMAGE_ALPHA : 0);
+    out.width = static_cast<WORD>(bmp.width);
+    out.height = static_cast<WORD>(bmp.height);
+    out.frameCount = 1;
+    out.dataSize = bmp.width * bmp.height * 4;
+    out.pixels = new (std::nothrow) BYTE[out.dataSize];
+    if (!out.pixels) return 0;
+    FillPlainBmp(bmp, out);
+    info = std::move(out);
+    return 1;
+  }
   if (!RecordCanHold(data, size, type)) return 0;
   CPicture pic(data, static_cast<DWORD>(size), type);
   const long numFrames = pic.GetNumFrames();

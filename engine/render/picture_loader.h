@@ -3,6 +3,8 @@
 // blue-green-red-alpha with the transparent colour at alpha 0, palettised
 // ones (up to 256 colours) as indexes with the palette as red-green-blue,
 // the frames of an animation one below the other with their delays in ms.
+// An uncompressed 24- or 32-bit BMP with every row in the file is read from
+// its rows straight into the record, to the same result, with no decode canvas.
 #pragma once
 
 #include <cstddef>

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/render/picture_loader.h"
+#include "image/picture.h"
 #include "tests/engine/picture_files.h"
 
 namespace {
@@ -125,6 +126,125 @@ TEST(EnginePictureLoader, AlphaRowsOfEveryWidthKeepEachPixel) {
   }
 }
 
+// The record a BMP should give, worked out from the library's own decode the
+// way the loader reads any picture: top-down rows, then the alpha plane, or
+// alpha 0 where the colour is the key and the key flag only when it was met.
+struct Record {
+  UINT flags = 0;
+  WORD width = 0, height = 0;
+  Bytes pixels;
+};
+Record FromLibrary(const Bytes& file, UINT key) {
+  CPicture pic(file.data(), static_cast<DWORD>(file.size()), CPICTURE_FORMAT_BMP);
+  Record r;
+  r.width = static_cast<WORD>(pic.GetWidth());
+  r.height = static_cast<WORD>(pic.GetHeight());
+  const bool alpha = pic.AlphaIsValid();
+  bool keyed = false;
+  for (long y = 0; y < r.height; ++y)
+    for (long x = 0; x < r.width; ++x) {
+      const long from = r.height - 1 - y;
+      const RGBQUAD q = pic.GetPixelColor(x, from, false);
+      const bool hit = (q.rgbRed | (q.rgbGreen << 8) | (q.rgbBlue << 16)) == static_cast<int>(key & 0xFFFFFF);
+      keyed = keyed || hit;
+      r.pixels.insert(r.pixels.end(), {q.rgbBlue, q.rgbGreen, q.rgbRed,
+                                       alpha ? pic.AlphaGet(x, from) : static_cast<BYTE>(hit ? 0 : 255)});
+    }
+  r.flags = alpha ? IMAGE_KEYED | IMAGE_ALPHA : keyed ? IMAGE_KEYED : 0;
+  return r;
+}
+
+// The pixel a BMP file stores last (its rows run bottom-up unless top-down).
+uint32_t& LastStored(fx::Bmp& b) { return b.px[b.topDown ? b.px.size() - 1 : static_cast<size_t>(b.width) - 1]; }
+
+TEST(EnginePictureLoader, BmpRowsReadFromTheFileMatchTheLibrarysDecode) {
+  // Plain 24- and 32-bit files are read from their rows without the library;
+  // every one must give what the library's decode gives: widths around the
+  // 16-pixel steps and their masked ends, row padding, both row orders, keys
+  // at the ends of rows, alpha found late or never. Files the library fills
+  // in or reads otherwise (short, no data offset, longer headers, bit fields)
+  // must come out as the library has them too.
+  struct Case {
+    const char* what;
+    int width, height, bpp;
+    bool topDown = false;
+    void (*edit)(fx::Bmp&) = nullptr;
+    void (*damage)(Bytes&) = nullptr;
+  };
+  const Case cases[] = {
+      {"1 pixel", 1, 1, 24},
+      {"2 wide", 2, 3, 24},
+      {"15 wide", 15, 2, 24, true},
+      {"16 wide", 16, 3, 24},
+      {"21 wide", 21, 2, 24},
+      {"22 wide", 22, 3, 24, true},
+      {"23 wide", 23, 2, 24},
+      {"37 wide", 37, 4, 24},
+      {"38 wide, top-down", 38, 3, 24, true},
+      {"a colour table before the rows", 9, 3, 24, false,
+       [](fx::Bmp& b) { b.palette.assign(4, RGBQUAD{1, 2, 3, 0}); }},
+      {"the last row cut short", 7, 3, 24, false, nullptr, [](Bytes& f) { f.resize(f.size() - 10); }},
+      {"no data offset", 5, 2, 24, false, [](fx::Bmp& b) { b.zeroOffset = true; }},
+      {"a data offset past the end", 5, 2, 24, false, nullptr, [](Bytes& f) { f[10] = 0xF0, f[11] = 0xFF; }},
+      {"a V5 header", 6, 2, 24, true, [](fx::Bmp& b) { b.headerSize = 124; }},
+      {"32 bits", 21, 3, 32},
+      {"32 bits, top-down", 38, 2, 32, true},
+      {"32 bits, no alpha anywhere", 17, 3, 32, false,
+       [](fx::Bmp& b) { for (uint32_t& v : b.px) v &= 0xFFFFFF; }},
+      {"32 bits, alpha only in the file's last pixel", 23, 3, 32, false,
+       [](fx::Bmp& b) {
+         for (uint32_t& v : b.px) v &= 0xFFFFFF;
+         LastStored(b) |= 0x01000000;
+       }},
+      {"32 bits, top-down, alpha only in the file's last pixel", 5, 4, 32, true,
+       [](fx::Bmp& b) {
+         for (uint32_t& v : b.px) v &= 0xFFFFFF;
+         LastStored(b) |= 0x80000000;
+       }},
+      {"32 bits, the last row cut short", 9, 3, 32, false, nullptr, [](Bytes& f) { f.resize(f.size() - 9); }},
+      {"32 bits in bit fields", 9, 2, 32, false,
+       [](fx::Bmp& b) {
+         b.compression = BI_BITFIELDS;
+         b.masks[0] = 0xFF0000, b.masks[1] = 0xFF00, b.masks[2] = 0xFF;
+       }},
+  };
+  for (const Case& c : cases)
+    // Orange is 0xFF8000 as the file writes it; black is what lies past a row's end.
+    for (UINT key : {kDefaultColorKey, 0x0080FFu, 0u}) {
+      SCOPED_TRACE(std::string(c.what) + ", key " + std::to_string(key));
+      fx::Bmp bmp;
+      bmp.width = c.width;
+      bmp.height = c.height;
+      bmp.bpp = c.bpp;
+      bmp.topDown = c.topDown;
+      uint32_t seed = static_cast<uint32_t>(c.width * 31 + c.height);
+      for (int i = 0; i < c.width * c.height; ++i) {
+        seed = seed * 1103515245 + 12345;
+        // The key, its byte-swapped twin and near misses, most at the ends of rows.
+        const uint32_t some[] = {0xFF00FF, 0xFF8000, 0x0080FF, 0xFE00FF, 0xFF8001, seed >> 8};
+        const bool end = i % c.width == 0 || i % c.width == c.width - 1;
+        const uint32_t rgb = some[(seed >> 27) % (end ? 3 : 6)];
+        bmp.px.push_back(c.bpp == 32 ? rgb | (seed & 0xFF000000) : rgb);
+      }
+      if (c.edit) c.edit(bmp);
+      Bytes file = fx::Encode(bmp);
+      if (c.damage) c.damage(file);
+      const Record want = FromLibrary(file, key);
+      Fresh info;
+      info.colorKey = key;
+      ASSERT_EQ(PictureLoader().LoadMemory(file.data(), file.size(), ".bmp", info), 1);
+      EXPECT_EQ(info.width, want.width);
+      EXPECT_EQ(info.height, want.height);
+      EXPECT_EQ(info.flags, want.flags);
+      EXPECT_EQ(info.colorKey, key);
+      EXPECT_EQ(info.frameCount, 1);
+      ASSERT_EQ(info.dataSize, want.pixels.size());
+      for (size_t i = 0; i < want.pixels.size(); i += 4)
+        ASSERT_EQ(Bytes(info.pixels + i, info.pixels + i + 4), Bytes(&want.pixels[i], &want.pixels[i] + 4))
+            << "pixel " << i / 4 % want.width << ", " << i / 4 / want.width;
+    }
+}
+
 TEST(EnginePictureLoader, PalettisedBmpMatchesTheKeyOnlyExactly) {
   struct Case {
     const char* what;
@@ -170,17 +290,18 @@ TEST(EnginePictureLoader, PngAlphaAndDeclaredTransparency) {
               (Bytes{static_cast<uint8_t>(3 * i), static_cast<uint8_t>(2 * i + 1), static_cast<uint8_t>(i),
                      static_cast<uint8_t>(255 - 10 * i)}));
 
-  // RGB: pure black stays opaque unless the file declares a colour.
+  // RGB: pure black (and white) stays opaque unless the file declares a colour.
   picfiles::Png p;
   p.width = 3;
   p.colorType = PNG_COLOR_TYPE_RGB;
-  p.samples = {0, 0, 0, 10, 20, 30, 0, 0, 0};
+  p.samples = {0, 0, 0, 10, 20, 30, 255, 255, 255};
   file = picfiles::WritePng(p);
   Fresh plain;
   ASSERT_EQ(PictureLoader().LoadMemory(file.data(), file.size(), ".png", plain), 1);
   EXPECT_EQ(plain.flags, 0u);
   EXPECT_EQ(plain.colorKey, kDefaultColorKey);
   EXPECT_EQ(Bgra(plain, 0, 0), (Bytes{0, 0, 0, 255}));
+  EXPECT_EQ(Bgra(plain, 2, 0), (Bytes{255, 255, 255, 255}));
 
   p.trnsColor = true;
   p.trns.red = 10, p.trns.green = 20, p.trns.blue = 30;
