@@ -102,17 +102,37 @@ void RenderLayer::Cull(LayerEntry& e, EntityGeometry& g) {
     g.drawFlags &= ~DRAW_IN_VIEW;
 }
 
+// The list is sorted by (z, entity id), equal keys in insertion order; the
+// keys are kept beside it, as committed, so a change to a crowded layer does
+// not walk the entries' map.
 void RenderLayer::InsertVisible(const LayerEntry& e) {
   if (!e.kindData || e.alpha <= 0) return;
-  auto it = visible_.begin();
-  for (; it != visible_.end(); ++it) {
-    const LayerEntry& o = entries_.at(*it);
-    if (o.copy.z > e.copy.z || (o.copy.z == e.copy.z && o.entityId > e.entityId)) break;
-  }
-  visible_.insert(it, e.handle);
+  const VisibleKey key{e.copy.z, e.entityId};
+  const auto at = std::upper_bound(visibleKeys_.begin(), visibleKeys_.end(), key);
+  visible_.insert(visible_.begin() + (at - visibleKeys_.begin()), e.handle);
+  visibleKeys_.insert(at, key);
 }
 
-void RenderLayer::EraseVisible(UINT handle) { std::erase(visible_, handle); }
+void RenderLayer::EraseVisible(UINT handle) {
+  auto drop = [this](size_t i) {
+    visible_.erase(visible_.begin() + static_cast<std::ptrdiff_t>(i));
+    visibleKeys_.erase(visibleKeys_.begin() + static_cast<std::ptrdiff_t>(i));
+  };
+  // Listed under the key it was committed with, which its copy still holds.
+  if (const LayerEntry* e = FindEntry(handle)) {
+    const VisibleKey key{e->copy.z, e->entityId};
+    for (auto it = std::lower_bound(visibleKeys_.begin(), visibleKeys_.end(), key);
+         it != visibleKeys_.end() && *it == key; ++it) {
+      const size_t i = static_cast<size_t>(it - visibleKeys_.begin());
+      if (visible_[i] == handle) {
+        drop(i);
+        return;
+      }
+    }
+  }
+  const auto it = std::find(visible_.begin(), visible_.end(), handle);
+  if (it != visible_.end()) drop(static_cast<size_t>(it - visible_.begin()));
+}
 
 UINT RenderLayer::AddEntity(UINT entityId, EntityGeometry* geometry, double alpha, BOOL shown, void* kindData) {
   const UINT handle = nextHandle_++;
@@ -230,6 +250,7 @@ BOOL RenderLayer::WorldRectToScreen(RECT& r) const {
 
 void RenderLayer::UpdateVisibility() {
   visible_.clear();
+  visibleKeys_.clear();
   dirty_.clear();
   for (auto& [handle, e] : entries_) {
     EntityGeometry& g = e.geometry ? *e.geometry : e.copy;

@@ -4,6 +4,7 @@
 // stack of the engine's controls.
 #pragma once
 
+#include <compare>
 #include <functional>
 #include <map>
 #include <vector>
@@ -83,7 +84,13 @@ class RenderLayer {
   RECT bounds_{0, 0, 0, 0};
   UINT nextHandle_ = 1;
   std::map<UINT, LayerEntry> entries_;
+  struct VisibleKey {
+    INT z;
+    UINT entityId;
+    auto operator<=>(const VisibleKey&) const = default;
+  };
   std::vector<UINT> visible_;
+  std::vector<VisibleKey> visibleKeys_;  // visible_'s drawing keys, index for index
   std::vector<EntityGeometry> dirty_;
   std::vector<LayerEntry*> drawList_;
   std::map<UINT, UINT> interactive_;

@@ -50,6 +50,37 @@ TEST_F(EngineLayer, DrawingOrderAndHandles) {
   EXPECT_EQ(layer.SetEntityInteractive(b, TRUE), 0);
 }
 
+// The order survives every kind of commit: a z change moves the entry, a
+// hide and show puts it back by its key, entries of one key keep the order
+// they came in, a removal takes the entry named and a new view rebuilds it.
+TEST_F(EngineLayer, DrawingOrderFollowsCommits) {
+  using Order = std::vector<UINT>;
+  auto order = [&] { return layer.GetVisibleList(); };
+  EntityGeometry& moved = Geometry(10, 10, 4, 4, 5);
+  UINT a = Add(1, moved);
+  UINT b = Add(2, Geometry(20, 10, 4, 4, 5));
+  UINT c = Add(3, Geometry(30, 10, 4, 4, 5));
+  UINT twin = Add(2, Geometry(40, 10, 4, 4, 5));  // b's key again
+  EXPECT_EQ(order(), (Order{a, b, twin, c}));
+  moved.z = 6;
+  layer.UpdateEntity(a, 0, TRUE, 1.0, &moved);
+  EXPECT_EQ(order(), (Order{b, twin, c, a}));
+  layer.SetEntityState(b, 0, FALSE, 1.0);
+  EXPECT_EQ(order(), (Order{twin, c, a}));
+  layer.SetEntityState(b, 0, TRUE, 1.0);
+  EXPECT_EQ(order(), (Order{twin, b, c, a}));
+  layer.RemoveEntity(twin);
+  EXPECT_EQ(order(), (Order{b, c, a}));
+  moved.z = 0;
+  layer.UpdateEntity(a, 0, TRUE, 1.0, &moved);
+  EXPECT_EQ(order(), (Order{a, b, c}));
+  layer.SetCamera(ViewInfo{50, 50, 100, 100, 50, 50, 100, 100});
+  EXPECT_EQ(order(), (Order{a, b, c}));
+  moved.z = 9;
+  layer.UpdateEntity(a, 0, TRUE, 1.0, &moved);
+  EXPECT_EQ(order(), (Order{b, c, a}));
+}
+
 TEST_F(EngineLayer, DirtyRectangles) {
   std::vector<RECT> frame;
   Add(1, Geometry(5, 5, 10, 10));
