@@ -505,14 +505,16 @@ class ScriptedHand : public ClientRoad {
 };
 
 // Chair 0 is banker and on turn with 14 tiles; its clock has 5 seconds.
-const char kShortHand[] =
+const std::string kEnterAndStart =
     "expect GAME_CHECK_VERSION len=0\n"
     "reply MJ_RESULT_OK record=version\n"
     "expect GAME_ENTER len=208 reply=1\n"
     "reply GAME_ENTER_OK\n"
     "expect GAME_START len=32 i0=1001 i3=0 reply=0\n"
     "send GAME_STARTED record=start banker=0 turn=0 state=0x101 turnseconds=5 handcounts=14,13,13,13 "
-    "hand=0,1,2,3,4,5,42,51,80,89,76,77,36,110\n"
+    "hand=0,1,2,3,4,5,42,51,80,89,76,77,36,110\n";
+
+const std::string kShortHand = kEnterAndStart +
     // The clock ran out: the client discards for the player.
     "expect MJ_DISCARD len=108 reply=1 i0=1001 i25=1 !timeout=20000\n"
     "reply MJ_RESULT_OK\n"
@@ -649,15 +651,7 @@ class FatalBox : public ClientRoad {
   MahjongVariantTable table;
 };
 
-const char kStartBehindTheBox[] =
-    "expect GAME_CHECK_VERSION len=0\n"
-    "reply MJ_RESULT_OK record=version\n"
-    "expect GAME_ENTER len=208 reply=1\n"
-    "reply GAME_ENTER_OK\n"
-    "expect GAME_START len=32 i0=1001 i3=0 reply=0\n"
-    "send GAME_STARTED record=start banker=0 turn=0 state=0x101 turnseconds=5 handcounts=14,13,13,13 "
-    "hand=0,1,2,3,4,5,42,51,80,89,76,77,36,110\n"
-    "expect close\n";
+const std::string kStartBehindTheBox = kEnterAndStart + "expect close\n";
 
 TEST_F(FatalBox, AGameStartBehindTheBoxNeverReachesTheHaltedTable) {
   ASSERT_TRUE(Serve(kStartBehindTheBox));
