@@ -233,11 +233,12 @@ void* Grow(void* block, size_t elementSize, UINT* count, UINT extra, Alloc alloc
   const size_t bytes = elementSize * n;
   void* grown = alloc(bytes);
   if (!grown) return nullptr;
-  std::memset(grown, 0, bytes);
+  const size_t kept = block ? elementSize * std::min(*count, n) : 0;
   if (block) {
-    std::memcpy(grown, block, elementSize * std::min(*count, n));
+    std::memcpy(grown, block, kept);
     release(block);
   }
+  std::memset(static_cast<BYTE*>(grown) + kept, 0, bytes - kept);
   *count = n;
   return grown;
 }
