@@ -171,7 +171,10 @@ constexpr DialogTemplate kDialogs[] = {
     {145, kPopupBox | DS_CENTER, 0, 0, 0, 230, 100, "设置", kFace, 9, kSettings},
     {146, kPopupBox, 0, 0, 0, 105, 227, "详细信息", kFace, 9, kDetails},
     {147, kChildForm, 0, 0, 0, 217, 110, "", kFace, 9, kChat},
-    {148, WS_POPUP | DS_SETFONT, WS_EX_TOOLWINDOW, 0, 0, 107, 53, "请求\r\n看牌", kFace, 9, kLookRequest},
+    // A tray-style notice: it gives the foreground back to the game's window,
+    // which must not then cover it.
+    {148, WS_POPUP | DS_SETFONT, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, 0, 0, 107, 53, "请求\r\n看牌", kFace, 9,
+     kLookRequest},
     {274, kPopupBox | DS_CENTER, 0, 0, 0, 264, 232, "麻将", kFace, 9, kSettlement},
 };
 
