@@ -164,8 +164,10 @@ constexpr DialogTemplate kDialogs[] = {
     {139, kChildForm, 0, 0, 0, 160, 32, "", kFace, 9, kOperate},
     {140, kChildForm, 0, 0, 0, 274, 158, "", kFace, 9, kTable1},
     {141, kChildForm, 0, 0, 0, 0, 0, "", kFace, 9, kDialogBar},
-    {142, WS_POPUP | WS_DISABLED | DS_SYSMODAL | DS_CENTER | DS_SETFONT, WS_EX_TOOLWINDOW, 0, 0, 207, 45, "", kFace, 9,
-     kWait},
+    // System-modal: it stays over the game's window, which the layer's
+    // DS_SYSMODAL alone would not keep.
+    {142, WS_POPUP | WS_DISABLED | DS_SYSMODAL | DS_CENTER | DS_SETFONT, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, 0, 0, 207, 45,
+     "", kFace, 9, kWait},
     {143, kPopupBox | DS_CENTER, 0, 0, 0, 179, 71, "游戏", kFace, 9, kMessageBox},
     {144, kChildForm, 0, 0, 0, 200, 120, "", kFace, 9, {}},  // the pane makes its list itself
     {145, kPopupBox | DS_CENTER, 0, 0, 0, 230, 100, "设置", kFace, 9, kSettings},
