@@ -171,11 +171,12 @@ void MahjongTableBase::OnKongMade(int id, const void* body, size_t length) {
       m_clock.nSecondsLeft = discardTime;
   } else {
     PlayNamedSound(s, ClaimSoundName(kVoiceConcealed));
+    // The local kong has added its three seconds already.
     if (!shown) {
       PlaceConcealedKong(s, b.v);
       LayoutSeat(s);
+      m_clock.nSecondsLeft += 3;
     }
-    m_clock.nSecondsLeft += 3;
   }
   QX_MoveClockHand(m_clock.nPointTo, 2 * s);
   if (shown) return;

@@ -604,6 +604,9 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   void TickTurnClock();
   // The GDI pane's claim button 1-10; null without the pane or the button.
   virtual HWND V1OperateButton(int button);
+  // Enables or disables a claim button as the GDI pane colours it; a button
+  // that is not the pane's image button is only enabled or disabled.
+  void V1EnableOperateButton(HWND button, BOOL enable);
   // Steps the local moves of both tables share (local_moves.cpp).
   int PickChowPair(int* pair);  // pair: kHandPlaces entries
   // A claim the server has made: the clock, the meld, the discarder's shown

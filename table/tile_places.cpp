@@ -44,6 +44,8 @@ void MahjongTableBase::ResetRecords() {
   InitFlowerArea();
   InitTurnClock();
   ClearHandMarks();
+  // A meld the last hand showed must not pass for the echo of one in this hand.
+  MarkLocalMeld(0, -1);
 }
 
 void MahjongTableBase::SetShownInUse(int value) {

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "client/app/game_app.h"
+#include "client/panes/gdi_table_view.h"
 #include "client/protocol/game_protocol.h"
 #include "client/seats/game_info.h"
 #include "platform/kernel/clock.h"
@@ -53,10 +54,21 @@ HWND MahjongTableBase::V1OperateButton(int button) {
   return item ? item->m_hWnd : nullptr;
 }
 
+void MahjongTableBase::V1EnableOperateButton(HWND button, BOOL enable) {
+  auto* pane = dynamic_cast<CMJGameTableView*>(GetTableView());
+  auto* image = dynamic_cast<CImageButton*>(CWnd::FromHandlePermanent(button));
+  if (pane && image)
+    pane->EnableClaimButton(image, enable);
+  else
+    ::EnableWindow(button, enable);
+}
+
+// The template makes the claim buttons disabled: an offered one must also take the click.
 void MahjongTableBase::ShowOperateButton(int button, int show) {
   HWND h = V1OperateButton(button);
   if (!h) return;
   if (button == CLAIM_REC_KONG) ::SetWindowTextA(h, "杠");
+  V1EnableOperateButton(h, show ? TRUE : FALSE);
   ::ShowWindow(h, show ? SW_SHOW : SW_HIDE);
 }
 
@@ -72,7 +84,11 @@ void MahjongTableBase::ShowBars(int show) {
   const bool chows = info && info->GetWord28() != 0;
   for (int button : {CLAIM_REC_PENG, CLAIM_REC_KONG, CLAIM_REC_CHI, CLAIM_REC_HU, CLAIM_REC_PASS}) {
     if (button == CLAIM_REC_CHI && !chows) continue;
-    if (HWND h = V1OperateButton(button)) ::ShowWindow(h, show ? SW_SHOW : SW_HIDE);
+    HWND h = V1OperateButton(button);
+    if (!h) continue;
+    // Showing the bar offers nothing; hiding it ends any offer.
+    if (!show) V1EnableOperateButton(h, FALSE);
+    ::ShowWindow(h, show ? SW_SHOW : SW_HIDE);
   }
 }
 

@@ -506,6 +506,11 @@ BOOL CIconMenu::RemoveMenu(UINT position, UINT flags) {
   return ::RemoveMenu(m_hMenu, position, MF_BYPOSITION);
 }
 
+void CIconMenu::SetBoldItem(UINT id) {
+  m_nBoldID = id;
+  for (CIconMenu* sub : m_subMenus) sub->SetBoldItem(id);
+}
+
 BOOL CIconMenu::SetItemText(UINT idOrPosition, const char* text, UINT flags) {
   CIconMenu* holder = this;
   int position = static_cast<int>(idOrPosition);

@@ -53,7 +53,8 @@ class CIconMenu : public CMenu {
   BOOL ModifyItemIcon(const char* text, UINT id, CImageList* list, int index);
   BOOL RemoveMenu(UINT position, UINT flags);
   BOOL SetItemText(UINT idOrPosition, const char* text, UINT flags);
-  void SetBoldItem(UINT id) { m_nBoldID = id; }
+  // Each popup draws its own items, so the popups below this menu take the id too.
+  void SetBoldItem(UINT id);
 
   // The two looks; DrawItem picks one from the device and the system colours.
   static BOOL IsFlatStyle(HDC dc);

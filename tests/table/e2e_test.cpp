@@ -605,6 +605,117 @@ TEST_F(ScriptedHand, TipMarginAndThePanelAfterATimeOut) {
   EXPECT_FALSE(Server().Failed()) << "a second start or another request reached the server\n" << ServerDump();
 }
 
+// ---- a held claim in the hand after a peng of the same tile --------------------------------
+
+// One hand at chair 0 up to a peng of tile 23 from chair 3 (the right seat):
+// the player throws 121, chair 3 draws and throws 23; the server answers the
+// peng with `answer`. It never echoes the mover's own melds.
+std::string PengOf23(const std::string& answer) {
+  return "expect GAME_START len=32 i0=1001 i3=0 reply=0\n"
+         "send GAME_STARTED record=start banker=0 turn=0 state=0x101 turnseconds=30 "
+         "claimtimeout=10 handcounts=14,13,13,13 hand=0,5,14,45,46,57,58,69,70,81,93,110,121,130\n"
+         "expect MJ_DISCARD len=108 reply=1 i26=121\n"
+         "reply MJ_RESULT_OK\n"
+         "send MJ_TILE_DRAWN i0=3 i1=-1 i2=60\n"
+         "send MJ_TILE_DISCARDED i1=3 i6=1,0,0,0 i21=23\n"
+         "expect MJ_PENG_CALL len=64 i4=3 i5=23 reply=0\n"
+         "expect MJ_PENG len=64 reply=1 i4=3 i5=23 i6=5 i7=14\n"
+         "reply " + answer + "\n";
+}
+
+// Hand 1 pengs at once and ends drawn; in hand 2 the server holds the same
+// peng and completes it itself. That completion is hand 2's meld, not the
+// echo of hand 1's: it is laid out and the claimed tile leaves the centre.
+const std::string kHeldPengNextHand = "expect GAME_CHECK_VERSION len=0\n"
+                                      "reply MJ_RESULT_OK record=version\n"
+                                      "expect GAME_ENTER len=208 reply=1\n"
+                                      "reply GAME_ENTER_OK\n" +
+                                      PengOf23("MJ_RESULT_OK") + "send GAME_RESULT record=result flags=2\n" +
+                                      PengOf23("MJ_RESULT_WAIT") +
+                                      "send MJ_PENG_MADE i0=1001,7,3,0,3,23,5,14,-1 size=64\n"
+                                      "expect close\n";
+
+class HeldPengNextHand : public ScriptedHand {
+ protected:
+  void Click(Entity* e) { ClickAt(e->GetLayer(), e->GetX(), e->GetY()); }
+  Entity* Shown(UINT id) {
+    Control* c = id ? table.GetSceneWorld().GetControl(id) : nullptr;
+    return c && c->entity && c->entity->IsVisible() ? c->entity : nullptr;
+  }
+  // Start pressed, the opening played, 121 thrown; chair 3's draw and 23 taken.
+  void PlayToTheDiscardOf23(int takenBefore) {
+    Entity* start = Shown(table.GetStartButtonId());
+    ASSERT_NE(start, nullptr);
+    Click(start);
+    ASSERT_TRUE(TakeServerMessages(takenBefore + 1)) << ServerDump();  // GAME_STARTED
+    ASSERT_TRUE(TimeUntil([&] { return table.Clock().bEnabled != 0; }, 15000)) << "the opening never ended";
+    Time(3000);  // the opening's sort
+    int at = -1;
+    for (int i = 0; i < kHandPlaces; ++i)
+      if (table.Places().hands[kLocalSeat][i].bUsed && table.Places().hands[kLocalSeat][i].nFace == 121) at = i;
+    ASSERT_GE(at, 0);
+    ASSERT_EQ(table.DoDiscard(at), 1);
+    ASSERT_TRUE(TakeServerMessages(takenBefore + 3)) << ServerDump();
+    Frames(2);
+  }
+  std::vector<int> PengFaces() {
+    std::vector<int> faces;
+    for (const TileRecord& r : table.Places().hands[kLocalSeat])
+      if (r.bUsed && r.nMeld == TileMeld::MELD_PENG) faces.push_back(r.nFace);
+    std::sort(faces.begin(), faces.end());
+    return faces;
+  }
+};
+
+TEST_F(HeldPengNextHand, TheServersCompletionIsLaidOut) {
+  ASSERT_TRUE(Serve(kHeldPengNextHand));
+  ASSERT_TRUE(StartTable(&table));
+  const int right = table.ChairToSeat(3);
+  ASSERT_EQ(right, 2);
+  const std::vector<int> pung{5, 14, 23};
+
+  // Hand 1: the peng button, answered yes at once.
+  PlayToTheDiscardOf23(0);
+  if (HasFatalFailure()) return;
+  Entity* peng = Shown(table.GetOperateButton(OperateButton::PENG)->id);
+  ASSERT_NE(peng, nullptr);
+  Click(peng);
+  EXPECT_EQ(PengFaces(), pung);
+  EXPECT_EQ(table.Places().shown[right].bUsed, 0);
+
+  // The drawn result; the player confirms it.
+  ASSERT_TRUE(TakeServerMessages(4)) << ServerDump();
+  Frames(2);
+  Entity* ok = Shown(table.GetSettlementButton()->id);
+  ASSERT_NE(ok, nullptr);
+  Click(ok);
+
+  // Hand 2: the same peng held; the server completes it.
+  PlayToTheDiscardOf23(4);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(table.Places().shown[right].bUsed, 1);
+  Entity* tile = table.RecordSprite(table.Places().shown[right]);
+  ASSERT_TRUE(tile && tile->IsVisible());
+  const POINT centre{tile->GetX(), tile->GetY()};
+  const uint32_t face = WorldPixel(tile->GetLayer(), centre.x, centre.y);
+  EXPECT_TRUE(PengFaces().empty()) << "hand 1's pung went with its hand";
+  peng = Shown(table.GetOperateButton(OperateButton::PENG)->id);
+  ASSERT_NE(peng, nullptr);
+  Click(peng);
+  ASSERT_TRUE(TakeServerMessages(8)) << ServerDump();  // MJ_PENG_MADE
+  Time(1500);  // the clock's hand turns to the player
+  EXPECT_TRUE(SaveShot("held_peng_next_hand"));
+  EXPECT_EQ(PengFaces(), pung) << "the server's completion is laid out";
+  EXPECT_EQ(table.Places().shown[right].bUsed, 0);
+  EXPECT_FALSE(tile->IsVisible()) << "the claimed tile stays in the centre";
+  EXPECT_NE(WorldPixel(tile->GetLayer(), centre.x, centre.y), face);
+  EXPECT_EQ(table.Clock().nPending, OP_NONE);
+  EXPECT_EQ(table.QX_GetPointTo(), 2 * kLocalSeat);
+  app.connection.Disconnect();
+  ASSERT_TRUE(Server().WaitFinished(5000)) << ServerDump();
+  EXPECT_FALSE(Server().Failed()) << ServerDump();
+}
+
 // ---- the fatal resource box ------------------------------------------------------------------------
 
 // The engine's fatal resource box over a started table, with the box's own

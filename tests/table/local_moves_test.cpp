@@ -454,8 +454,9 @@ class OwnMovesInThePane : public ClassicTableHarness {
 #define FILLERS 45, 57, 69, 81, 93, 110, 121
 
 // A move of the local player whose new tile offers the next step, and the
-// server's echo of that move: with an echoing server the offer stays as with
-// one that does not, and the echo still runs the clock.
+// server's echo of that move: with an echoing server the offer and the clock
+// stay as with one that does not (the echo of a flower sets the discard time
+// again, that of a concealed kong adds no second three seconds).
 struct EchoCase {
   const char* name;
   bool echo;
@@ -474,6 +475,7 @@ TEST_P(EchoedOwnMoves, AConcealedKongsReplacementStillOffersTheWin) {
   table.SetClockDirection(6);
   ASSERT_EQ(table.DoConcealedKong(4), 1);
   ASSERT_TRUE(Offered(OperateButton::HU)) << "the replacement 30 completes the hand";
+  EXPECT_EQ(table.Clock().nSecondsLeft, 3) << "the move's three seconds";
   table.Clock().nSecondsLeft = 2;
   if (echo) {
     ASSERT_TRUE(PumpUntil(1)) << ServerDump();
@@ -483,7 +485,7 @@ TEST_P(EchoedOwnMoves, AConcealedKongsReplacementStillOffersTheWin) {
   int kongs = 0;
   for (const TileRecord& r : table.Places().hands[3]) kongs += r.bUsed && r.nMeld == TileMeld::MELD_KONG;
   EXPECT_EQ(kongs, 4) << "placed once";
-  EXPECT_EQ(table.Clock().nSecondsLeft, echo ? 5 : 2) << "the echo's three seconds";
+  EXPECT_EQ(table.Clock().nSecondsLeft, 2) << "the move has added the kong's three seconds; its echo adds none";
 }
 
 TEST_P(EchoedOwnMoves, AFlowersReplacementStillOffersTheWin) {

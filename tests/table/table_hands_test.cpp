@@ -1,6 +1,7 @@
 // The table's tile sprite and control pools, the seat areas with the centre
-// and information panel, the hand display and the hand upkeep: on the real
-// table in its engine pane with the asset tree's pictures.
+// and information panel, the drawn joker's mark, a new pane size, the hand
+// display and the hand upkeep: on the real table in its engine pane with the
+// asset tree's pictures.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -550,7 +551,135 @@ TEST_F(Hands, TheLocalDrawFliesTheSpareSpriteBeforeItsDisplayEnds) {
   EXPECT_EQ(table.Places().shown[3].nFace, 100);
 }
 
+// A drawn joker: once the flight has ended, the drawn place's own sprite
+// shows the joker picture for a second; then the place is bound afresh and
+// its tile returns, with the local joker mark.
+TEST_F(Hands, ADrawnJokerShowsTheJokerPictureForASecond) {
+  Start();
+  table.ruleFlags |= RULE_JOKERS;
+  Options()[34] = 20;  // the joker tile
+  Deal(3, {1, 2, 3, 10, 11, 12, 19, 21, 28, 29, 30, 100, 101});
+  table.LayoutSeat(3);
+  table.Places().wall[41].bUsed = 1;
+  table.drawAnswer = {0, 20, 41, 0, 0, 0, 0, 0};
+  ASSERT_EQ(table.DoDraw(), 1);
+  for (int i = 0; i < 30 && table.drawEnds.empty(); ++i) Frames(1);
+  ASSERT_EQ(table.drawEnds.size(), 1u) << "the flight ended";
+  TileRecord& drawn = Hand(3, 0);
+  EXPECT_EQ(drawn.bNewTile, 1);
+  Entity* sprite = Sprite(drawn);
+  ASSERT_NE(sprite, nullptr);
+  const PictureData* pd = PictureEntity(*sprite).Data();
+  ASSERT_NE(pd, nullptr);
+  EXPECT_EQ(pd->pictureId, table.GetSkinPicture(PIC_JOKER));
+  EXPECT_EQ(pd->sourceX, 0) << "the joker picture's frame 0";
+  EXPECT_TRUE(sprite->IsVisible());
+  Frames(1);
+  const POINT centre{sprite->GetX(), sprite->GetY()};
+  const uint32_t joker = WorldPixel(sprite->GetLayer(), centre.x, centre.y);
+  EXPECT_TRUE(SaveShot("drawn_joker"));
+
+  Time(900);
+  EXPECT_EQ(PictureEntity(*Sprite(drawn)).Data()->pictureId, table.GetSkinPicture(PIC_JOKER)) << "within the second";
+  Time(200);
+  Frames(2);
+  Entity* after = Sprite(drawn);
+  ASSERT_NE(after, nullptr) << "laid out again";
+  EXPECT_TRUE(after->IsVisible());
+  pd = PictureEntity(*after).Data();
+  EXPECT_EQ(pd->pictureId, table.GetSkinPicture(PIC_LARGE));
+  EXPECT_EQ(pd->sourceX, table.GetTileFrame(20) * table.Metrics().largeW);
+  EXPECT_EQ(PictureEntity(*after).GetBackColor(), 0x120AF5u) << "the local joker mark";
+  EXPECT_EQ(after->GetX(), centre.x);
+  EXPECT_EQ(after->GetY(), centre.y);
+  EXPECT_NE(WorldPixel(after->GetLayer(), centre.x, centre.y), joker);
+  EXPECT_TRUE(SaveShot("drawn_joker_after"));
+}
+
+// Without a sprite on the drawn place only the new-tile mark is set: no
+// sprite of the pool takes the joker picture.
+TEST_F(Hands, AJokerOnAnUnboundDrawnPlaceOnlyMarksItNew) {
+  Start();
+  Deal(3, {1, 2, 3});
+  table.LayoutSeat(3);
+  TileRecord& drawn = Hand(3, 0);
+  ASSERT_EQ(drawn.nObject, 0);
+  table.ShowJokerDrawn();
+  EXPECT_EQ(drawn.bNewTile, 1);
+  for (int second = 0; second < 2; ++second) {
+    for (int i = 0; i < kTileEntities; ++i) {
+      const PictureData* pd = PictureEntity(*table.TileEntities()[i].entity).Data();
+      EXPECT_NE(pd ? pd->pictureId : 0u, table.GetSkinPicture(PIC_JOKER)) << "entry " << i;
+    }
+    Time(1200);
+  }
+}
+
 // ---- pools and binding ------------------------------------------------------------------
+
+// Unbinding one record: its sprite goes plain and hidden, its control is
+// released (a click there reaches nothing), and the next layout binds it
+// again; a record without an entry of the pool is only cleared.
+TEST_F(Hands, UnbindingARecordReleasesItsSpriteAndItsControl) {
+  Start();
+  table.ruleFlags |= RULE_JOKERS;
+  Options()[34] = 20;  // the joker tile: its local sprite is tinted and faded
+  Deal(3, {30, 5, 20, 7}, true);  // a drawn tile: a click on the hand discards
+  table.LayoutSeat(3);
+  Frames(2);
+  TileRecord& r = Hand(3, 2);
+  const int id = r.nObject;
+  ASSERT_GT(id, 0);
+  Entity* sprite = Sprite(r);
+  ASSERT_EQ(PictureEntity(*sprite).GetBackColor(), 0x120AF5u);
+  ASSERT_LT(sprite->GetAlpha(), 1.0);
+  const UINT control = table.GetTileControlId(table.Entry(&r).controlId);
+  ASSERT_NE(control, 0u);
+  const POINT at{sprite->GetX(), sprite->GetY()};
+  const int layer = sprite->GetLayer();
+  const auto clicks = [&] {
+    std::vector<std::string> out;
+    for (const std::string& c : table.calls)
+      if (c.rfind("click", 0) == 0) out.push_back(c);
+    table.calls.clear();
+    return out;
+  };
+  ClickAt(layer, at.x, at.y);
+  ASSERT_EQ(clicks(), (std::vector<std::string>{"click 3/2"}));
+
+  table.UnbindRecordEntity(&r);
+  EXPECT_EQ(r.nObject, 0);
+  const TileEntity& e = table.TileEntities()[id];
+  EXPECT_EQ(e.kind, 0);
+  EXPECT_EQ(e.face, FACE_HIDDEN);
+  EXPECT_EQ(e.controlId, 0);
+  EXPECT_FALSE(sprite->IsVisible());
+  EXPECT_EQ(PictureEntity(*sprite).GetBackColor(), 0xFF00FFu);
+  EXPECT_DOUBLE_EQ(sprite->GetAlpha(), 1.0);
+  EXPECT_EQ(table.GetSceneWorld().GetControl(control)->entityId, 0u) << "the control is free";
+  EXPECT_NE(Hand(3, 1).nObject, 0) << "its neighbours keep their sprites";
+  ClickAt(layer, at.x, at.y);
+  EXPECT_TRUE(clicks().empty()) << "a released control takes no click";
+
+  table.LayoutSeat(3);
+  Frames(2);
+  ASSERT_NE(r.nObject, 0);
+  EXPECT_TRUE(Sprite(r)->IsVisible());
+  ClickAt(layer, at.x, at.y);
+  EXPECT_EQ(clicks(), (std::vector<std::string>{"click 3/2"}));
+
+  // No entry: nothing of the pool changes.
+  std::vector<int> kinds;
+  for (int i = 0; i < kTileEntities; ++i) kinds.push_back(table.TileEntities()[i].kind);
+  for (int bad : {0, -1, kTileEntities, 100000}) {
+    TileRecord loose{};
+    loose.nObject = bad;
+    table.UnbindRecordEntity(&loose);
+    EXPECT_EQ(loose.nObject, 0) << bad;
+  }
+  table.UnbindRecordEntity(nullptr);
+  for (int i = 0; i < kTileEntities; ++i) EXPECT_EQ(table.TileEntities()[i].kind, kinds[i]) << i;
+}
 
 TEST_F(Hands, PoolsAreMadeOnceWithTheHiddenFace) {
   Start();
@@ -871,6 +1000,57 @@ TEST_F(Hands, AClosedFrameLeavesTheTableNoBar) {
   EXPECT_EQ(table.GetOperateBar(), nullptr);
   for (int p = 0; p < 4; ++p) table.LayoutSeat(p);
   EXPECT_EQ(Area(1).top, 4) << "no bar, no bar's height";
+}
+
+// ---- a new pane size ---------------------------------------------------------------------
+
+// A shorter pane: the bottom of the world stays at the bottom of the screen,
+// so the local hand and the system bar stay in view, drawn and clickable.
+TEST_F(Hands, AShorterPaneKeepsTheWorldsBottomInView) {
+  Start();
+  Deal(3, {30, 5, 20, 7}, true);  // a drawn tile: a click on the hand discards
+  table.LayoutSeat(3);
+  Frames(2);
+  ASSERT_EQ(table.GetView().screenHeight, 768);
+  // How far the bars and the start button stand above the pane's bottom.
+  const auto rises = [&] {
+    CRect c;
+    Pane()->GetClientRect(&c);
+    std::vector<int> out;
+    for (Entity* e : {table.GetSystemBar()->GetEntity(), table.GetOperateBar()->GetEntity(),
+                      table.GetSceneWorld().GetControl(table.GetStartButtonId())->entity})
+      out.push_back(c.bottom - PaneOf(e->GetLayer(), e->GetX(), e->GetY()).y);
+    return out;
+  };
+  const std::vector<int> before = rises();
+  Pane()->MoveWindow(-1, -1, 1024, 500);
+  Frames(2);
+  CRect client;
+  Pane()->GetClientRect(&client);
+  const ViewInfo v = table.GetView();
+  ASSERT_EQ(v.screenHeight, client.Height());
+  EXPECT_EQ(v.cameraY, v.worldHeight - v.screenHeight / 2);
+  EXPECT_TRUE(SaveShot("shorter_pane"));
+
+  const TileRecord& r = Hand(3, 1);
+  Entity* tile = Sprite(r);
+  ASSERT_NE(tile, nullptr);
+  const POINT p = PaneOf(tile->GetLayer(), tile->GetX(), tile->GetY());
+  ASSERT_TRUE(client.PtInRect(CPoint(p.x, p.y + tile->GetHeight() / 2 - 1))) << p.x << "," << p.y;
+  const uint32_t pixel = PanePixel(p.x - 1, p.y - 1);
+  EXPECT_EQ(assets::FrameOfPatch(RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF)),
+            table.GetTileFrame(5));
+  table.calls.clear();
+  ClickAt(tile->GetLayer(), tile->GetX(), tile->GetY());
+  EXPECT_NE(std::find(table.calls.begin(), table.calls.end(), "click 3/1"), table.calls.end());
+
+  // The bars and the start button keep their rise above the bottom; the
+  // start button's is a seventh of the screen's height.
+  const std::vector<int> after = rises();
+  EXPECT_EQ(after[0], before[0]) << "the system bar";
+  EXPECT_EQ(after[1], before[1]) << "the operation bar";
+  EXPECT_EQ(after[2], client.Height() - client.Height() * 6 / 7) << "the start button";
+  EXPECT_NE(after[2], before[2]);
 }
 
 // ---- the hand display --------------------------------------------------------------------

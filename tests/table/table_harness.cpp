@@ -10,6 +10,7 @@
 #include "engine/render/kind_data.h"
 #include "engine/render/renderer.h"
 #include "net/vek_socket.h"
+#include "platform/gdi/testing.h"
 #include "platform/kernel/clock.h"
 #include "platform/user/testing.h"
 #include "platform/winmm/testing.h"
@@ -253,6 +254,15 @@ void TableHarness::ClickAt(int layer, int wx, int wy) {
 
 std::vector<std::string> TableHarness::ChatLines() const {
   return frame_ ? frame_->chat.lines : std::vector<std::string>{};
+}
+
+bool TableHarness::SaveShot(const std::string& name) {
+  std::shared_ptr<platform::Surface> surface = frame_ ? platform::testing::WindowSurface(frame_->m_hWnd) : nullptr;
+  platform::testing::PixelImage image;
+  if (!surface || !platform::testing::ReadSurfacePixels(*surface, &image)) return false;
+  std::error_code ec;
+  fs::create_directories(MJ_SHOTS_DIR, ec);
+  return platform::testing::WritePng(image, (fs::path(MJ_SHOTS_DIR) / (name + ".png")).string());
 }
 
 std::vector<std::string> TableHarness::ServerLog() const {

@@ -157,6 +157,8 @@ class TableHarness : public client_test::AppFixture {
   // Lines the engine and the table wrote to the chat.
   std::vector<std::string> ChatLines() const;
   std::vector<std::string> ServerLog() const;
+  // The main frame's pixels as <build>/shots/<name>.png, for a person to look at.
+  bool SaveShot(const std::string& name);
   std::string ServerDump() const;
   game_server::GameServer& Server() { return *server_; }
 

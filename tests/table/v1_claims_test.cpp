@@ -385,7 +385,9 @@ class ButtonTable : public ClaimTable {
   HWND buttons[11] = {};
   ButtonTable() {
     for (int i = 1; i <= 10; ++i)
-      buttons[i] = ::CreateWindowExA(0, "Button", "x", WS_POPUP, 0, 0, 40, 20, nullptr, nullptr, nullptr, nullptr);
+      // Disabled, as the pane's template makes them.
+      buttons[i] =
+          ::CreateWindowExA(0, "Button", "x", WS_POPUP | WS_DISABLED, 0, 0, 40, 20, nullptr, nullptr, nullptr, nullptr);
   }
   ~ButtonTable() override {
     for (HWND h : buttons)
@@ -401,6 +403,11 @@ class ButtonTable : public ClaimTable {
     for (int i = 1; i <= 10; ++i) s += ::IsWindowVisible(buttons[i]) ? '1' : '0';
     return s;
   }
+  std::string Enabled() {
+    std::string s;
+    for (int i = 1; i <= 10; ++i) s += ::IsWindowEnabled(buttons[i]) ? '1' : '0';
+    return s;
+  }
 };
 
 TEST_F(V1Claims, PaneButtonsShowAndHide) {
@@ -408,19 +415,24 @@ TEST_F(V1Claims, PaneButtonsShowAndHide) {
   ::SetWindowTextA(t.buttons[2], "消");
   t.HideOperateBar(1);
   EXPECT_EQ(t.Shown(), "1111101000");
+  EXPECT_EQ(t.Enabled(), "1111101000") << "a shown button takes the click";
   char caption[8] = {};
   ::GetWindowTextA(t.buttons[2], caption, sizeof caption);
   EXPECT_STREQ(caption, "杠");
   t.HideOperateBar(0);
   EXPECT_EQ(t.Shown(), "0000000000");
+  EXPECT_EQ(t.Enabled(), "0000000000");
 
   t.ShowBars(1);
   EXPECT_EQ(t.Shown(), "1101100000") << "no chows: the chi button stays hidden";
+  EXPECT_EQ(t.Enabled(), "0000000000") << "the bar alone offers nothing";
   t.info.GetOptionRecord()[28] = 1;
   t.ShowBars(1);
   EXPECT_EQ(t.Shown(), "1111100000");
+  t.ShowOperateButton(1, 1);
   t.ShowBars(0);
   EXPECT_EQ(t.Shown(), "0000000000");
+  EXPECT_EQ(t.Enabled(), "0000000000") << "the hidden bar ends the offer";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "client/panes/gdi_table_view.h"
 #include "client/protocol/game_protocol.h"
 #include "client/seats/game_info.h"
+#include "platform/gdi/testing.h"
 #include "platform/kernel/clock.h"
 #include "platform/user/testing.h"
 #include "rules/claims.h"
@@ -56,8 +58,10 @@ std::vector<int32_t> Ints(const void* body, int n) {
 class PaneConnection : public CMJAppConnection {
  public:
   int asks = 0;
-  std::vector<std::vector<int32_t>> pengCalls, pengs;
+  std::vector<std::vector<int32_t>> pengCalls, pengs, hus, passes;
   BOOL AskKanPai() override { return ++asks, TRUE; }
+  int SendHu(CString*, const void* body) override { return hus.push_back(Ints(body, 8)), TRUE; }
+  BOOL SendPass(CString*, const void* body) override { return passes.push_back(Ints(body, 6)), TRUE; }
   BOOL SendPengCall(CString*, const void* body) override { return pengCalls.push_back(Ints(body, 9)), TRUE; }
   BOOL SendPeng(CString*, int* replyId, const void* body) override {
     pengs.push_back(Ints(body, 9));
@@ -168,6 +172,27 @@ class V1PaneTable : public table_v1_test::V1SkinFixture<MahjongTableBase> {
     return Ref(platform::testing::PixelAt(top_.m_hWnd, p.x - top.x, p.y - top.y));
   }
   bool Visible(int id) { return ::IsWindowVisible(::GetDlgItem(pane_->m_hWnd, id)) != FALSE; }
+  bool Enabled(int id) { return ::IsWindowEnabled(::GetDlgItem(pane_->m_hWnd, id)) != FALSE; }
+  // The button's centre on the screen, where a player clicks it.
+  POINT Centre(int id) {
+    RECT r{};
+    ::GetWindowRect(::GetDlgItem(pane_->m_hWnd, id), &r);
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+  void ClickButton(int id) {
+    const POINT p = Centre(id);
+    platform::testing::Click(p.x, p.y);
+    RunUntilIdle();
+  }
+  // Chair 2 sits across (view 1) and discards tile 57 with the local chair's claim flags.
+  void Discard57(int flags) {
+    std::vector<int32_t> discard(22, 0);
+    discard[1] = 2;
+    discard[6] = flags;
+    discard[21] = 57;
+    t_.OnTileDiscarded(discard.data(), discard.size() * sizeof(int32_t));
+    RunUntilIdle();
+  }
   void Command(int id) {
     pane_->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
                        reinterpret_cast<LPARAM>(::GetDlgItem(pane_->m_hWnd, id)));
@@ -224,11 +249,7 @@ TEST_F(V1PaneTable, ALeftClickEndsADragAtTheCursor) {
 // of its copies, and the server lets the local chair peng, win or pass.
 TEST_F(V1PaneTable, AnotherSeatsDiscardOffersThePengAndItsButtonSendsIt) {
   Deal({39, 20, 48});
-  std::vector<int32_t> discard(22, 0);
-  discard[1] = 2;
-  discard[6] = CLAIM_PUNG | CLAIM_WIN | 0x20;
-  discard[21] = 57;
-  t_.OnTileDiscarded(discard.data(), discard.size() * sizeof(int32_t));
+  Discard57(CLAIM_PUNG | CLAIM_WIN | 0x20);
   EXPECT_TRUE(Visible(1813)) << "碰";
   EXPECT_TRUE(Visible(1811)) << "胡";
   EXPECT_TRUE(Visible(1810)) << "过";
@@ -236,7 +257,7 @@ TEST_F(V1PaneTable, AnotherSeatsDiscardOffersThePengAndItsButtonSendsIt) {
   EXPECT_FALSE(Visible(1814)) << "吃";
   EXPECT_EQ(t_.Places().shown[1].nFace, 57);
 
-  Command(1813);
+  ClickButton(1813);
   for (int id : {1810, 1811, 1812, 1813, 1814}) EXPECT_FALSE(Visible(id)) << id;
   const std::vector<int32_t> claim = {0, 0, 0, 0, 2, 57, 39, 48, -1};
   ASSERT_EQ(conn_.pengCalls.size(), 1u);
@@ -254,6 +275,42 @@ TEST_F(V1PaneTable, AnotherSeatsDiscardOffersThePengAndItsButtonSendsIt) {
     EXPECT_FALSE(r.bUsed && r.bStand && (r.nFace == 39 || r.nFace == 48)) << i;
   }
   EXPECT_EQ(t_.Places().shown[1].bUsed, 0);
+}
+
+// The offered buttons are enabled in the claim colour and take a player's
+// click, which sends the claim; once it is made none of them takes another.
+TEST_F(V1PaneTable, OfferedClaimButtonsTakeTheClick) {
+  Deal({39, 20, 48});
+  const struct {
+    int id;
+    const std::vector<std::vector<int32_t>>* sent;
+  } buttons[] = {{1810, &conn_.passes}, {1811, &conn_.hus}, {1813, &conn_.pengCalls}};
+  for (const auto& b : buttons) {
+    SCOPED_TRACE(b.id);
+    Discard57(CLAIM_PUNG | CLAIM_WIN | 0x20);
+    for (int id : {1810, 1811, 1813}) {
+      EXPECT_TRUE(Visible(id) && Enabled(id)) << id;
+      RECT r{};
+      ::GetWindowRect(::GetDlgItem(pane_->m_hWnd, id), &r);
+      POINT corner{r.left + 2, r.top + 2};
+      ::ScreenToClient(top_.m_hWnd, &corner);
+      EXPECT_EQ(Ref(platform::testing::PixelAt(top_.m_hWnd, corner.x, corner.y)), RGB(214, 0, 0))
+          << id << " shows the claim colour, not greyed";
+    }
+    EXPECT_FALSE(Enabled(1812)) << "杠 is not offered";
+    if (b.id == 1810) {
+      platform::testing::PixelImage shot;
+      ASSERT_TRUE(platform::testing::ReadSurfacePixels(*platform::testing::WindowSurface(top_.m_hWnd), &shot));
+      std::filesystem::create_directories("shots");
+      platform::testing::WritePng(shot, "shots/v1_offered_claims.png");
+    }
+    ClickButton(b.id);
+    ASSERT_EQ(b.sent->size(), 1u) << "the click sent the claim";
+    for (int id : {1810, 1811, 1812, 1813, 1814}) EXPECT_FALSE(Visible(id) || Enabled(id)) << id;
+    ClickButton(b.id);
+    EXPECT_EQ(b.sent->size(), 1u) << "the ended offer takes no click";
+  }
+  EXPECT_EQ(conn_.passes[0][5], 57) << "the pass names the tile";
 }
 
 // The watched hand is known once its first standing place shows a face.

@@ -141,7 +141,6 @@ void TableGame::ClientConnected() {
 
 void TableGame::ClientGone() {
   m_clientPresent = false;
-  m_clientReady = false;
   Line("client gone");
 }
 
@@ -223,12 +222,11 @@ void TableGame::HandleGeneric(int id, int messageId, bool replyExpected, const s
     case GAME_LEAVE:
       code = MJ_RESULT_OK;
       Line("client leaves");
-      m_clientReady = false;
       break;
     case GAME_START:
       code = MJ_RESULT_OK;
+      // Each hand the client plays it asks for; the next waits for its next start.
       if (!m_running) {
-        m_clientReady = true;
         Notify(GAME_START, body, -1, false);
         if (m_nextHandAt == 0) ScheduleHand(Now());
       }
@@ -731,8 +729,7 @@ void TableGame::EndHand(int winners) {
   m_running = false;
   m_clientDueAt = 0;
   for (uint64_t& due : m_robotDue) due = 0;
-  const bool more = !Finished() && (m_config.clientChair < 0 || m_settings.autoStart || m_clientReady);
-  m_clientReady = false;
+  const bool more = !Finished() && (m_config.clientChair < 0 || m_settings.autoStart);
   m_nextHandAt = 0;
   if (more) ScheduleHand(Now() + static_cast<uint64_t>(std::max(0, m_settings.openingPauseMs)));
 }

@@ -152,7 +152,6 @@ class TableGame {
 
   bool m_clientPresent = false;
   int m_clientMessages = 0;  // handled since the client connected
-  bool m_clientReady = false;
   bool m_running = false;
   uint64_t m_nextHandAt = 0;  // 0: not scheduled
   uint64_t m_playFrom = 0;    // the client's opening ends then

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,7 +14,9 @@
 #include "client/protocol/game_protocol.h"
 #include "client/ui/ask_look_dlg.h"
 #include "platform/kernel/clock.h"
+#include "platform/gdi/testing.h"
 #include "platform/kernel/gbk.h"
+#include "platform/user/menu_testing.h"
 #include "platform/user/testing.h"
 #include "tests/client/app/app_doubles.h"
 #include "tests/client/app/lobby_window.h"
@@ -314,6 +318,87 @@ TEST_F(PlayerList, ContextMenuFromKeyboardAndHeaderOpensNothing) {
   EXPECT_EQ(pane->GetSelectedRow(), 1);
   pane->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(pane->m_hWnd), MAKELPARAM(-1, -1));
   EXPECT_EQ(pane->shown, 2) << "keyboard on the selected row";
+}
+
+// Ink of `text` in the menu font of `weight`, drawn alone.
+int ReferenceInk(const char16_t* text, int weight) {
+  NONCLIENTMETRICSA ncm = {};
+  ncm.cbSize = sizeof ncm;
+  ::SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0);
+  ncm.lfMenuFont.lfWeight = weight;
+  HFONT font = ::CreateFontIndirectA(&ncm.lfMenuFont);
+  CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  CClientDC screen(nullptr);
+  CBitmap bitmap;
+  bitmap.CreateCompatibleBitmap(&screen, 200, 40);
+  CBitmap* old = dc.SelectObject(&bitmap);
+  HGDIOBJ oldFont = ::SelectObject(dc.GetSafeHdc(), font);
+  dc.FillSolidRect(0, 0, 200, 40, RGB(255, 255, 255));
+  dc.SetTextColor(0);
+  dc.SetBkMode(TRANSPARENT);
+  RECT r = {4, 0, 200, 40};
+  ::DrawTextW(dc.GetSafeHdc(), text, -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+  platform::testing::PixelImage img;
+  platform::testing::ReadDcPixels(dc.GetSafeHdc(), &img);
+  ::SelectObject(dc.GetSafeHdc(), oldFont);
+  dc.SelectObject(old);
+  ::DeleteObject(font);
+  int ink = 0;
+  for (COLORREF c : img.pixels) ink += (c & 0xFFFFFF) != RGB(255, 255, 255);
+  return ink;
+}
+
+// The menu as a player opens it with the right button: the popup draws its
+// own items, and 详细信息 among them in bold.
+TEST_F(PlayerList, TheOpenedMenuShowsTheDetailsItemBold) {
+  CMJGamePlayerView* pane = Make<CMJGamePlayerView>();
+  ASSERT_NE(pane, nullptr);
+  frame_.MoveWindow(0, 0, 400, 200);
+  frame_.ShowWindow(SW_SHOWNOACTIVATE);
+  platform::testing::RunUntilIdle();
+  CRect row;
+  pane->GetList().GetItemRect(Row(pane, 12), &row, LVIR_BOUNDS);
+  pane->GetList().ClientToScreen(&row);
+  platform::testing::PixelImage shown;
+  std::map<UINT, RECT> places;  // item rectangles on the popup's surface
+  platform::testing::SetPopupMenuHook([&](HWND popup, HMENU menu) {
+    RECT window;
+    ::GetWindowRect(popup, &window);
+    platform::testing::ReadSurfacePixels(*platform::testing::WindowSurface(popup), &shown);
+    for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+      RECT r;
+      if (!platform::testing::PopupMenuItemRect(0, i, &r)) continue;
+      ::OffsetRect(&r, -window.left, -window.top);
+      places[::GetMenuItemID(menu, i)] = r;
+    }
+    return 0;
+  });
+  platform::testing::Click(row.left + 8, row.CenterPoint().y, platform::input::Button::Right);
+  platform::testing::RunUntilIdle();
+  platform::testing::SetPopupMenuHook(nullptr);
+  ASSERT_GT(shown.width, 0) << "the menu showed";
+  std::filesystem::create_directories("shots");
+  platform::testing::WritePng(shown, "shots/player_list_menu.png");
+  // Ink: what differs from the item's own background, right of the picture column.
+  auto ink = [&](UINT id) {
+    const RECT r = places.at(id);
+    const COLORREF back = shown.At(r.right - 2, (r.top + r.bottom) / 2);
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left + 16 + 9; x < r.right - 2; ++x) n += shown.At(x, y) != back;
+    return n;
+  };
+  const struct {
+    UINT id;
+    const char16_t* text;
+    int weight;
+  } items[] = {{CGamePlayerView::kCmdDetails, u"详细信息", FW_BOLD}, {CGamePlayerView::kCmdCall, u"呼叫玩家", 0}};
+  for (const auto& item : items) {
+    ASSERT_TRUE(places.count(item.id)) << item.id;
+    EXPECT_EQ(ink(item.id), ReferenceInk(item.text, item.weight)) << item.id;
+  }
+  EXPECT_GT(ReferenceInk(u"详细信息", FW_BOLD), ReferenceInk(u"详细信息", 0)) << "bold ink is heavier";
 }
 
 TEST_F(PlayerList, LookPermissionToggles) {

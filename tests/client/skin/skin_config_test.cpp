@@ -226,10 +226,11 @@ TEST_F(SkinMenu, SkinsComeFirstInReverseListOrderWithTheCurrentChecked) {
       EXPECT_EQ(shown[i].id, id);
       EXPECT_EQ(shown[i].checked, id == ID_SKIN_FIRST + static_cast<UINT>(skin.GetCurrentSkinIndex())) << i;
       EXPECT_FALSE(shown[i].separator);
-      std::string folder = std::string(skin.SkinList()[static_cast<int>(id - ID_SKIN_FIRST)]);
-      std::u16string want = folder.find("s0") != std::string::npos   ? u"蓝天"
-                            : folder.find("s1") != std::string::npos ? u"草地"
-                                                                     : u"方案";
+      // The skin's own folder, not the whole path: the test's random root may hold "s0" too.
+      std::string path = std::string(skin.SkinList()[static_cast<int>(id - ID_SKIN_FIRST)]);
+      std::u16string want = path.ends_with("\\s0\\skin.ini")   ? u"蓝天"
+                            : path.ends_with("\\s1\\skin.ini") ? u"草地"
+                                                               : u"方案";
       EXPECT_EQ(shown[i].text, want);
     }
     EXPECT_TRUE(shown[n].separator);

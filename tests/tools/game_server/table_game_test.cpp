@@ -209,6 +209,66 @@ TEST_F(ManualClock, AHandStartsAtTheClocksFirstMillisecond) {
   RunUntilFinished(game, 20000, log);
 }
 
+// Without auto-start each hand waits for the client's start, also the second:
+// a passive client's first hand runs out on time-outs, and the next hand
+// begins only once the client asks again.
+TEST_F(ManualClock, WithoutAutoStartEachHandWaitsForTheClientsStart) {
+  TableConfig config = Robots(1000000);
+  config.clientChair = 0;
+  TableSettings s;
+  s.seed = 11;
+  s.hands = 2;
+  s.discardSeconds = 2;
+  s.claimSeconds = 1;
+  s.thinkMs = 100;
+  s.dealMs = 0;
+  s.openingPauseMs = 500;
+  std::vector<std::string> log;
+  std::vector<int> sent;
+  TableGame game(
+      config, s,
+      [&](int id, bool reply, int, const std::vector<uint8_t>&) {
+        if (!reply) sent.push_back(id);
+      },
+      [&](const std::string& line) { log.push_back(line); });
+  game.ClientConnected();
+  const auto starts = [&] {
+    return std::count_if(log.begin(), log.end(), [](const std::string& line) {
+      return line.rfind("hand ", 0) == 0 && line.find(" start ") != std::string::npos;
+    });
+  };
+  const auto run = [&](uint64_t ms) {
+    for (uint64_t t = 0; t < ms; t += 50) {
+      game.Tick();
+      platform::clock::Advance(50);
+    }
+  };
+  const int32_t start[8] = {config.seats[0].user, 0, 0, 0, 0, 0, 0, 0};
+  const std::vector<uint8_t> startBody(reinterpret_cast<const uint8_t*>(start),
+                                       reinterpret_cast<const uint8_t*>(start + 8));
+  run(5000);
+  EXPECT_EQ(starts(), 0) << "nothing starts before the client asks" << Tail(log);
+  game.OnClientMessage(GAME_START, 1, false, startBody);
+  for (int step = 0; step < 20000 && game.Results().empty(); ++step) {
+    const int wait = game.Tick();
+    if (!game.Results().empty()) break;
+    ASSERT_GE(wait, 0) << Tail(log);
+    platform::clock::Advance(static_cast<uint64_t>(std::max(wait, 1)));
+  }
+  ASSERT_EQ(game.Results().size(), 1u) << Tail(log);
+  ASSERT_EQ(starts(), 1);
+  ASSERT_FALSE(game.HandRunning());
+  // Well past the opening pause: the table waits with its result shown.
+  run(10 * s.openingPauseMs + 5000);
+  EXPECT_EQ(starts(), 1) << "the second hand began without the client's start" << Tail(log);
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), GAME_STARTED), 1);
+  game.OnClientMessage(GAME_START, 2, false, startBody);
+  run(100);
+  EXPECT_EQ(starts(), 2) << Tail(log);
+  EXPECT_TRUE(game.HandRunning());
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), GAME_STARTED), 2);
+}
+
 }  // namespace
 }  // namespace game_server_test
 
