@@ -239,6 +239,29 @@ struct PressRecorder {
   std::vector<HWND> mine_;
 };
 
+// Each row's face, where the row has one in the list's small pictures.
+void CheckListFaces(const Window& w, HWND list, RECT seen, const PixelImage& image) {
+  auto* faces = reinterpret_cast<HIMAGELIST>(SendMessageA(list, LVM_GETIMAGELIST, LVSIL_SMALL, 0));
+  if (faces == nullptr) return;
+  const int rows = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+  for (int row = 0; row < rows; ++row) {
+    LVITEMA item{};
+    item.mask = LVIF_IMAGE;
+    item.iItem = row;
+    if (!SendMessageA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item))) continue;
+    if (item.iImage < 0 || item.iImage >= ImageList_GetImageCount(faces)) continue;
+    RECT icon{LVIR_ICON, 0, 0, 0};
+    if (!SendMessageA(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&icon))) continue;
+    POINT o{0, 0};
+    ClientToScreen(list, &o);
+    OffsetRect(&icon, o.x, o.y);
+    IntersectRect(&icon, &icon, &seen);
+    if (IsRectEmpty(&icon)) continue;
+    const std::string flat = FlatIn(image, w.top, icon);
+    EXPECT_EQ(flat, "") << w.name << ": " << Describe(list) << " row " << row << "'s picture shows " << flat;
+  }
+}
+
 void CheckControls(const Window& w, HWND root, const PixelImage& image) {
   std::vector<HWND> controls;
   Collect(root, &controls);
@@ -250,26 +273,7 @@ void CheckControls(const Window& w, HWND root, const PixelImage& image) {
       const std::string flat = FlatIn(image, w.top, seen);
       EXPECT_EQ(flat, "") << w.name << ": " << Describe(h) << " shows " << flat;
     }
-    if (kind == Kind::List && SendMessageA(h, LVM_GETIMAGELIST, LVSIL_SMALL, 0) != 0) {
-      auto* faces = reinterpret_cast<HIMAGELIST>(SendMessageA(h, LVM_GETIMAGELIST, LVSIL_SMALL, 0));
-      const int rows = static_cast<int>(SendMessageA(h, LVM_GETITEMCOUNT, 0, 0));
-      for (int row = 0; row < rows; ++row) {
-        LVITEMA item{};
-        item.mask = LVIF_IMAGE;
-        item.iItem = row;
-        if (!SendMessageA(h, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item))) continue;
-        if (item.iImage < 0 || item.iImage >= ImageList_GetImageCount(faces)) continue;
-        RECT icon{LVIR_ICON, 0, 0, 0};
-        if (!SendMessageA(h, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&icon))) continue;
-        POINT o{0, 0};
-        ClientToScreen(h, &o);
-        OffsetRect(&icon, o.x, o.y);
-        IntersectRect(&icon, &icon, &seen);
-        if (IsRectEmpty(&icon)) continue;
-        const std::string flat = FlatIn(image, w.top, icon);
-        EXPECT_EQ(flat, "") << w.name << ": " << Describe(h) << " row " << row << "'s picture shows " << flat;
-      }
-    }
+    if (kind == Kind::List) CheckListFaces(w, h, seen, image);
     if (w.mustEnable.count(GetDlgCtrlID(h))) {
       EXPECT_TRUE(EnabledUpTo(h, w.top)) << w.name << ": " << Describe(h) << " is shown but cannot be pressed";
     }
@@ -375,10 +379,10 @@ void ClickAt(POINT p) {
   Pump();
 }
 
-void Check(const Window& w) {
-  SCOPED_TRACE(w.name);
-  ASSERT_TRUE(IsWindow(w.top)) << w.name << " is not open";
-  EXPECT_TRUE(IsWindowVisible(w.top)) << w.name << " is not shown";
+namespace {
+
+// On the screen, and not under another window where it shows.
+void CheckPlace(const Window& w) {
   RECT r;
   GetWindowRect(w.top, &r);
   const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
@@ -386,13 +390,12 @@ void Check(const Window& w) {
   IntersectRect(&inside, &r, &screen);
   EXPECT_TRUE(EqualRect(&inside, &r)) << w.name << " reaches past the screen: (" << r.left << ", " << r.top << ", "
                                       << r.right << ", " << r.bottom << ")";
-  Settle(w.top);
   const HWND over = TopOf(WindowFromPoint(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}));
   EXPECT_EQ(over, w.top) << w.name << " lies under " << Describe(over) << " \"" << Text(over) << "\"";
-  PixelImage image;
-  ASSERT_TRUE(Read(w.top, &image)) << w.name << ": no surface";
-  EXPECT_TRUE(platform::testing::WritePng(image, ShotsDir() + "/" + w.name + ".png")) << w.name;
-  const HWND root = w.root ? w.root : w.top;
+}
+
+// What the window draws on itself: its icons, or all of it.
+void CheckAreas(const Window& w, const PixelImage& image) {
   std::vector<RECT> areas = w.areas;
   if (w.content) {
     RECT c;
@@ -407,6 +410,21 @@ void Check(const Window& w) {
     EXPECT_EQ(flat, "") << w.name << ": its own drawing at (" << a.left << ", " << a.top << ", " << a.right << ", "
                         << a.bottom << ") shows " << flat;
   }
+}
+
+}  // namespace
+
+void Check(const Window& w) {
+  SCOPED_TRACE(w.name);
+  ASSERT_TRUE(IsWindow(w.top)) << w.name << " is not open";
+  EXPECT_TRUE(IsWindowVisible(w.top)) << w.name << " is not shown";
+  Settle(w.top);
+  CheckPlace(w);
+  PixelImage image;
+  ASSERT_TRUE(Read(w.top, &image)) << w.name << ": no surface";
+  EXPECT_TRUE(platform::testing::WritePng(image, ShotsDir() + "/" + w.name + ".png")) << w.name;
+  CheckAreas(w, image);
+  const HWND root = w.root ? w.root : w.top;
   CheckControls(w, root, image);
   if (w.clicks) CheckClicks(w, root);
 }
