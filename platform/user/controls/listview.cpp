@@ -282,18 +282,18 @@ struct ListView : ControlState {
     }
     RECT text = r;
     if (c == 0) {
+      RECT lb = LabelRect(h, i);
+      RECT fill = r;
+      fill.left = fullRow ? r.left : lb.left;
+      if (bk != CLR_NONE && bk != CLR_DEFAULT) FillColor(dc, fill, bk);
+      // The picture over the row's background, selected or not.
       RECT ic = IconRect(h, i);
       if (small && row.image >= 0 && GetImageHooks().drawImage) {
         SIZE s = ImageSize();
         int y = ic.top + (ic.bottom - ic.top - s.cy) / 2;
         GetImageHooks().drawImage(small, row.image, dc, ic.left, y);
       }
-      RECT lb = LabelRect(h, i);
-      text.left = lb.left;
-      RECT fill = r;
-      fill.left = fullRow ? r.left : lb.left;
-      if (bk != CLR_NONE && bk != CLR_DEFAULT) FillColor(dc, fill, bk);
-      text.left += 2;
+      text.left = lb.left + 2;
     } else {
       if (bk != CLR_NONE && bk != CLR_DEFAULT) FillColor(dc, r, bk);
       text.left += kTextMargin;

@@ -1,5 +1,6 @@
 // Report-mode list views: rows and columns, hit tests, clicks and keys, the
-// custom-draw conversation with the parent, and the header's resizing.
+// custom-draw conversation with the parent, the header's resizing and row
+// pictures.
 #include "platform/gdi/gdi.h"
 #include "tests/platform/controls/fixture.h"
 
@@ -443,6 +444,37 @@ TEST_F(List, TheHeaderResizesAColumnUnlessTheParentRefuses) {
   EXPECT_EQ(std::count(Log().begin(), Log().end(), Heard{WM_NOTIFY, 0, HDN_ENDTRACK}), 1);
   RECT label = ItemRect(0, LVIR_LABEL);
   EXPECT_EQ(label.right, 130) << "rows follow the header";
+}
+
+uint32_t Rgb(int sysColor) {
+  COLORREF c = GetSysColor(sysColor);
+  return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+
+// Each row's picture shows in its icon rectangle, whether the row is
+// selected or not, with and without full-row select.
+TEST_F(List, RowPicturesShowSelectedOrNot) {
+  for (DWORD ex : {DWORD{LVS_EX_FULLROWSELECT}, DWORD{0}}) {
+    MakeList(2, ex);
+    SetFocus(lv);
+    LVITEMA st{};
+    st.stateMask = st.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageA(lv, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&st));
+    UpdateWindow(lv);
+    for (int row : {0, 1}) {
+      RECT ic = ItemRect(row, LVIR_ICON);
+      OffsetRect(&ic, 10, 10);
+      int blue = 0;
+      for (int y = ic.top; y < ic.bottom; ++y)
+        for (int x = ic.left; x < ic.right; ++x) blue += Pixel(x, y) == 0x0000FFu;
+      // The focused row's frame may cross the picture's top line.
+      EXPECT_GE(blue, 16 * 15) << "row " << row << (ex ? " full-row" : "");
+    }
+    RECT label = ItemRect(0, LVIR_LABEL);
+    EXPECT_TRUE(AnyPixel(RECT{10 + label.left, 10 + label.top, 10 + label.right, 10 + label.bottom}, Rgb(COLOR_HIGHLIGHT)))
+        << "the selected row is lit";
+    DestroyWindow(lv);
+  }
 }
 
 }  // namespace
