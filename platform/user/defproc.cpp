@@ -39,7 +39,12 @@ LRESULT SetClassCursor(HWND hwnd, WPARAM wParam, LPARAM lParam) {
   }
   // A parent may take over its children's cursor.
   if (parent && SendMessageA(parent, WM_SETCURSOR, wParam, lParam)) return TRUE;
-  if (static_cast<SHORT>(LOWORD(static_cast<uintptr_t>(lParam))) == HTCLIENT && cursor) {
+  SHORT hit = static_cast<SHORT>(LOWORD(static_cast<uintptr_t>(lParam)));
+  if (hit == HTVSCROLL || hit == HTHSCROLL) {
+    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+    return TRUE;
+  }
+  if (hit == HTCLIENT && cursor) {
     SetCursor(cursor);
     return TRUE;
   }

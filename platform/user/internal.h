@@ -76,6 +76,16 @@ struct WindowClass {
   bool focusOnClick = false;  // a left press focuses its windows (views, edits, combos, buttons)
 };
 
+// The parts of a scroll bar, from its start (top, left) to its end.
+enum ScrollPart : int { kPartNone, kPartLineUp, kPartPageUp, kPartThumb, kPartPageDown, kPartLineDown };
+
+// One of a window's own scroll bars (SB_HORZ, SB_VERT), shown while the
+// window's style has WS_HSCROLL / WS_VSCROLL; a new window's range is 0-100.
+struct ScrollBar {
+  int min = 0, max = 100, page = 0, pos = 0;
+  int pressed = 0;  // the part held down (ScrollPart), drawn pushed in
+};
+
 struct Window {
   HWND hwnd{};
   std::shared_ptr<WindowClass> cls;
@@ -97,7 +107,8 @@ struct Window {
   bool closed = false;  // past WM_DESTROY: posts fail, nothing is queued
   Region update;        // client coordinates, always within the visible part
   bool erase = false;
-  bool frameDirty = false;                 // the 1-pixel frame needs drawing
+  bool frameDirty = false;                 // the frame and scroll bars need drawing
+  ScrollBar bars[2];                       // by SB_HORZ, SB_VERT
   bool closeGrayed = false;                // the system menu's Close is grayed (SC_CLOSE ignored)
   std::shared_ptr<platform::Surface> surface;  // top-level windows only
 };
@@ -223,6 +234,16 @@ struct PointerState {
   } lastPress;  // the press a double click would complete
 };
 
+// A press on a scroll bar held down: the bar's window holds the capture, and
+// the pointer's messages drive the bar until the release.
+struct ScrollTracking {
+  HWND hwnd{};
+  int bar = 0;        // SB_HORZ or SB_VERT
+  int part = 0;       // ScrollPart pressed
+  int grab = 0;       // dragging the thumb: the press's offset within it
+  int trackPos = 0;   // dragging the thumb: the position it has reached
+};
+
 struct KeyboardState {
   std::bitset<256> down;
   bool capsLock = false;
@@ -239,6 +260,7 @@ struct State {
   Window* desktop = nullptr;
   HWND foreground{};
   PointerState pointer;
+  ScrollTracking scrolling;
   KeyboardState keys;
 };
 
@@ -293,6 +315,10 @@ int Border(const Window* w);
 // The frame a window of these styles has: 1 for WS_BORDER or a client edge,
 // none for a top-level caption.
 int FrameWidth(DWORD style, DWORD exStyle, bool top);
+// The non-client area's width at each side: the frame, and the scroll bars
+// at the right and the bottom.
+RECT NonClientInsets(const Window* w);
+bool HasNonClient(const Window* w);
 POINT WindowOrigin(const Window* w);  // screen
 POINT ClientOrigin(const Window* w);  // screen
 SIZE ClientSize(const Window* w);
@@ -358,5 +384,17 @@ void InvalidateTree(Window* w, bool erase);
 void InvalidateExposed(Window* parent, const RECT& parentClientRect);
 void ClearUpdates(Window* w);  // the window and its descendants
 Window* FindPaintWindow(ThreadQueue& q, HWND filter);
+
+// ---- a window's own scroll bars (scrollbar.cpp) ------------------------------------
+inline constexpr int kScrollBarSize = 16;  // SM_CXVSCROLL, SM_CYHSCROLL; arrows are square
+// Paints the shown scroll bars (and the corner between them) into the
+// window's top-level surface, within `clip` (surface coordinates). Lock held.
+void DrawScrollBars(Window* w, Surface& surface, const Region& clip);
+// HTVSCROLL or HTHSCROLL for a screen point on a shown bar, else HTNOWHERE. Lock held.
+int ScrollBarHit(const Window* w, POINT screen);
+// A routed mouse message a scroll bar takes (a press on it, and everything
+// until its release): true when the bar used it and the window sees nothing.
+// `hit` is the point's hit code in the window. Lock not held.
+bool ScrollBarTakesMouse(const MSG& m, int hit);
 
 }  // namespace platform::user

@@ -160,6 +160,7 @@ Window* InputTargetAt(POINT pt) {
 }
 
 bool PrepareRoutedMouse(const MSG& m) {
+  if (ScrollBarTakesMouse(m, HTNOWHERE)) return false;  // a held scroll bar press drives the bar
   HWND hwnd = m.hwnd;
   HWND top;
   int hit;
@@ -173,7 +174,7 @@ bool PrepareRoutedMouse(const MSG& m) {
     // Every press is a question, except one on the active top-level window itself.
     ask = IsPress(m.message) && (activate || hwnd != top);
     RECT client = ClientScreenRect(w);
-    hit = PtInRect(&client, m.pt) ? HTCLIENT : HTNOWHERE;
+    hit = PtInRect(&client, m.pt) ? HTCLIENT : S().pointer.capture ? HTNOWHERE : ScrollBarHit(w, m.pt);
   }
   LPARAM hitAndMsg = MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(m.message));
   if (ask) {
@@ -182,6 +183,7 @@ bool PrepareRoutedMouse(const MSG& m) {
     if (r == MA_ACTIVATEANDEAT || r == MA_NOACTIVATEANDEAT || !IsWindow(hwnd)) return false;
   }
   SendMessageA(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), hitAndMsg);
+  if (ScrollBarTakesMouse(m, hit)) return false;  // on a scroll bar: the bar's
   if (m.message == WM_LBUTTONDOWN || m.message == WM_LBUTTONDBLCLK) {
     bool wants;
     {

@@ -69,23 +69,25 @@ void PresentTop(Window* top) {
 
 void DrawFrame(Window* w) {
   w->frameDirty = false;
-  int b = Border(w);
   Window* top = TopOf(w);
-  if (!b || !top->surface) return;
+  if (!HasNonClient(w) || !top->surface) return;
   Region frame = VisibleScreenRegion(w, ScreenRectOf(w), false);
   frame.Subtract(ClientScreenRect(w));
   if (frame.Empty()) return;
   POINT base = WindowOrigin(top);
-  uint32_t pixel = (w->style & WS_BORDER) ? kBorderPixel : kClientEdgePixel;
+  frame.Offset(-base.x, -base.y);
   Surface& s = *top->surface;
   std::lock_guard<std::recursive_mutex> sl(s.lock);
-  for (RECT r : frame.Rects()) {
-    r = Offset(r, -base.x, -base.y);
-    RECT bounds{0, 0, s.width, s.height};
-    if (!IntersectRect(&r, &r, &bounds)) continue;
-    for (int y = r.top; y < r.bottom; ++y) std::fill(s.Row(y) + r.left, s.Row(y) + r.right, pixel);
-    s.MarkDirty(r);
+  if (Border(w)) {
+    uint32_t pixel = (w->style & WS_BORDER) ? kBorderPixel : kClientEdgePixel;
+    for (RECT r : frame.Rects()) {
+      RECT bounds{0, 0, s.width, s.height};
+      if (!IntersectRect(&r, &r, &bounds)) continue;
+      for (int y = r.top; y < r.bottom; ++y) std::fill(s.Row(y) + r.left, s.Row(y) + r.right, pixel);
+      s.MarkDirty(r);
+    }
   }
+  DrawScrollBars(w, s, frame);  // over the frame's pixels where the bars lie
 }
 
 void InvalidateArea(Window* w, const RECT& clientRect, bool erase) {
@@ -94,12 +96,12 @@ void InvalidateArea(Window* w, const RECT& clientRect, bool erase) {
     if (!(c->style & WS_VISIBLE)) continue;
     RECT inter;
     if (!IntersectRect(&inter, &clientRect, &c->rect)) continue;
-    if (Border(c)) {
+    if (HasNonClient(c)) {
       c->frameDirty = true;
       Wake(*c->queue);
     }
-    int b = Border(c);
-    InvalidateArea(c, Offset(clientRect, -(c->rect.left + b), -(c->rect.top + b)), erase);
+    RECT in = NonClientInsets(c);
+    InvalidateArea(c, Offset(clientRect, -(c->rect.left + in.left), -(c->rect.top + in.top)), erase);
   }
 }
 
@@ -187,7 +189,7 @@ void AddUpdate(Window* w, const Region& r, bool erase) {
 void InvalidateTree(Window* w, bool erase) {
   SIZE c = ClientSize(w);
   AddUpdate(w, Region(RECT{0, 0, c.cx, c.cy}), erase);
-  if (Border(w)) {
+  if (HasNonClient(w)) {
     w->frameDirty = true;
     Wake(*w->queue);
   }

@@ -562,6 +562,8 @@ int GetSystemMetrics(int index) {
     case SM_CYMENU: return 19;
     case SM_CXICON:
     case SM_CYICON: return 32;
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL: return kScrollBarSize;
     case SM_CXSMICON:
     case SM_CYSMICON: return 16;
     case SM_CXDOUBLECLK:
@@ -599,7 +601,7 @@ BOOL SystemParametersInfoA(UINT action, UINT param, PVOID value, UINT) {
     std::memset(value, 0, size);  // a padded border width stays 0
     m->cbSize = size;
     m->iBorderWidth = 1;
-    m->iScrollWidth = m->iScrollHeight = 16;
+    m->iScrollWidth = m->iScrollHeight = kScrollBarSize;
     m->iCaptionWidth = m->iCaptionHeight = 18;
     m->iSmCaptionWidth = 12;
     m->iSmCaptionHeight = 15;

@@ -12,20 +12,6 @@
 inline constexpr const char* RICHEDIT_CLASSA = "RichEdit20A";
 inline constexpr const char* RICHEDIT_CLASS10A = "RICHEDIT";
 
-// ---- vertical scrolling (also what scroll bars send) ---------------------------
-enum : UINT { WM_VSCROLL = 0x0115 };
-enum : WPARAM {
-  SB_LINEUP = 0,
-  SB_LINEDOWN = 1,
-  SB_PAGEUP = 2,
-  SB_PAGEDOWN = 3,
-  SB_THUMBPOSITION = 4,
-  SB_THUMBTRACK = 5,
-  SB_TOP = 6,
-  SB_BOTTOM = 7,
-  SB_ENDSCROLL = 8,
-};
-
 // ---- messages beyond the edit's ---------------------------------------------------
 enum : UINT {
   EM_LINESCROLL = 0x00B6,  // wParam characters (ignored), lParam lines

@@ -184,10 +184,23 @@ POINT WindowOrigin(const Window* w) {
   return POINT{p.x + w->rect.left, p.y + w->rect.top};
 }
 
+RECT NonClientInsets(const Window* w) {
+  int b = Border(w);
+  RECT r{b, b, b, b};
+  if (w->style & WS_VSCROLL) r.right += kScrollBarSize;
+  if (w->style & WS_HSCROLL) r.bottom += kScrollBarSize;
+  return r;
+}
+
+bool HasNonClient(const Window* w) {
+  RECT r = NonClientInsets(w);
+  return r.left || r.top || r.right || r.bottom;
+}
+
 POINT ClientOrigin(const Window* w) {
   POINT p = WindowOrigin(w);
-  int b = Border(w);
-  return POINT{p.x + b, p.y + b};
+  RECT in = NonClientInsets(w);
+  return POINT{p.x + in.left, p.y + in.top};
 }
 
 SIZE WindowSize(const Window* w) {
@@ -197,8 +210,8 @@ SIZE WindowSize(const Window* w) {
 
 SIZE ClientSize(const Window* w) {
   SIZE s = WindowSize(w);
-  int b = Border(w);
-  return SIZE{std::max(0, s.cx - 2 * b), std::max(0, s.cy - 2 * b)};
+  RECT in = NonClientInsets(w);
+  return SIZE{std::max<LONG>(0, s.cx - in.left - in.right), std::max<LONG>(0, s.cy - in.top - in.bottom)};
 }
 
 LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -144,6 +144,9 @@ struct Combo : ControlState {
       case WM_CREATE: {
         auto* cs = reinterpret_cast<CREATESTRUCTA*>(l);
         DWORD style = StyleOf(h);
+        // Scroll styles are meant for the dropped list: the box itself shows no bars.
+        if (style & (WS_VSCROLL | WS_HSCROLL))
+          SetWindowLongPtrA(h, GWL_STYLE, static_cast<LONG_PTR>(style & ~DWORD{WS_VSCROLL | WS_HSCROLL}));
         DWORD es = WS_CHILD | WS_VISIBLE;
         if (style & CBS_AUTOHSCROLL) es |= ES_AUTOHSCROLL;
         edit = CreateWindowExA(0, WC_EDITA, cs && cs->lpszName ? cs->lpszName : "", es, 0, 0, 0, 0, h,

@@ -1,19 +1,22 @@
 // List views in report mode: columns under a header, rows of texts with an
 // image from the small image list and item data, focused and selected
-// states, hit tests, scrolling a row into view, and custom draw per row and
-// per sub-item. Every view style is drawn as a report.
+// states, hit tests, scrolling (scroll bars when rows or columns do not fit,
+// the wheel, keys, a row brought into view), and custom draw per row and per
+// sub-item. Every view style is drawn as a report.
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "platform/user/controls/common.h"
 #include "platform/user/input.h"
+#include "platform/user/scrollbar.h"
 
 namespace platform::controls {
 namespace {
 
 constexpr int kHeaderId = 0;
 constexpr int kTextMargin = 6;
+constexpr int kColumnStep = 16;  // pixels a line of horizontal scrolling moves
 
 struct Column {
   int fmt = LVCFMT_LEFT;
@@ -58,7 +61,9 @@ struct ListView : ControlState {
   std::vector<Row> rows;
   HIMAGELIST small{}, normal{}, stateList{};
   DWORD exStyle = 0;
-  int top = 0;
+  int top = 0;   // the first row shown
+  int left = 0;  // pixels of the columns scrolled out at the left
+  bool syncing = false;  // showing or hiding a bar, whose WM_SIZE comes back here
   bool focused = false;
   bool afterDblClk = false;  // the release ending a double click sends no NM_CLICK
   bool leftDown = false;
@@ -97,25 +102,25 @@ struct ListView : ControlState {
   RECT RowRect(HWND h, int i) {
     int rh = RowHeight(h);
     int y = HeaderHeight(h) + (i - top) * rh;
-    return RECT{0, y, std::max(TotalWidth(), 0), y + rh};
+    return RECT{-left, y, std::max(TotalWidth(), 0) - left, y + rh};
   }
   RECT IconRect(HWND h, int i) {
     RECT r = RowRect(h, i);
     SIZE s = ImageSize();
-    r.left = 2;
-    r.right = s.cx > 0 ? 2 + s.cx : 2;
+    r.left = 2 - left;
+    r.right = r.left + std::max(0, static_cast<int>(s.cx));
     return r;
   }
   RECT LabelRect(HWND h, int i) {
     RECT r = RowRect(h, i);
     RECT ic = IconRect(h, i);
     r.left = ic.right + (ic.right > ic.left ? 2 : 0);
-    r.right = columns.empty() ? r.left : std::max(r.left, static_cast<LONG>(columns[0].width));
+    r.right = columns.empty() ? r.left : std::max(r.left, static_cast<LONG>(columns[0].width - left));
     return r;
   }
   RECT SubItemRect(HWND h, int i, int c) {
     RECT r = RowRect(h, i);
-    r.left = ColumnLeft(c);
+    r.left = ColumnLeft(c) - left;
     r.right = r.left + columns[static_cast<size_t>(c)].width;
     return r;
   }
@@ -138,12 +143,13 @@ struct ListView : ControlState {
       return -1;
     }
     int i = top + (p.y - hh) / RowHeight(h);
-    if (!Valid(i) || p.x >= TotalWidth()) {
+    int x = p.x + left;  // along the columns
+    if (!Valid(i) || x >= TotalWidth()) {
       info->flags = LVHT_NOWHERE;
       return -1;
     }
     for (size_t k = 0; k < columns.size(); ++k)
-      if (p.x >= ColumnLeft(static_cast<int>(k)) && p.x < ColumnLeft(static_cast<int>(k) + 1)) info->iSubItem = static_cast<int>(k);
+      if (x >= ColumnLeft(static_cast<int>(k)) && x < ColumnLeft(static_cast<int>(k) + 1)) info->iSubItem = static_cast<int>(k);
     RECT ic = IconRect(h, i), lb = LabelRect(h, i);
     if (ic.right > ic.left && PtInRect(&ic, p)) {
       info->flags = LVHT_ONITEMICON;
@@ -211,15 +217,91 @@ struct ListView : ControlState {
       return true;
     }
     Repaint(h);
+    SyncBars(h);
     return true;
   }
+  int MaxTop(HWND h) { return std::max(0, Count() - std::max(1, PerPage(h))); }
+  int MaxLeft(HWND h) {
+    RECT c;
+    GetClientRect(h, &c);
+    return std::max(0, TotalWidth() - static_cast<int>(c.right));
+  }
   void ScrollTo(HWND h, int t) {
-    int maxTop = std::max(0, Count() - std::max(1, PerPage(h)));
-    t = std::clamp(t, 0, maxTop);
+    t = std::clamp(t, 0, MaxTop(h));
     if (t != top) {
       top = t;
       Repaint(h);
     }
+    SyncBars(h);
+  }
+  // The columns and the header with them.
+  void ScrollXTo(HWND h, int x) {
+    x = std::clamp(x, 0, MaxLeft(h));
+    if (x != left) {
+      left = x;
+      Layout(h);
+      Repaint(h);
+    }
+    SyncBars(h);
+  }
+
+  // Shows a bar where the rows or the columns do not fit, hides it where they
+  // do, and gives each its range, page and position. What fits is measured
+  // on the window without bars, so asking again gives the same answer.
+  void SyncBars(HWND h) {
+    if (syncing) return;
+    syncing = true;
+    DWORD st = StyleOf(h);
+    RECT c;
+    GetClientRect(h, &c);
+    const int bar = GetSystemMetrics(SM_CXVSCROLL);
+    int width = c.right + ((st & WS_VSCROLL) ? bar : 0), height = c.bottom + ((st & WS_HSCROLL) ? bar : 0);
+    int rh = RowHeight(h), hh = HeaderHeight(h), total = TotalWidth();
+    auto rowsFit = [&](int ht) { return Count() <= std::max(0, ht - hh) / rh; };
+    bool vertical = !rowsFit(height), horizontal = total > width;
+    if (vertical && !horizontal) horizontal = total > width - bar;
+    if (horizontal && !vertical) vertical = !rowsFit(height - bar);
+    platform::user::ShowScrollBarOf(h, SB_VERT, vertical);
+    platform::user::ShowScrollBarOf(h, SB_HORZ, horizontal);
+    syncing = false;
+    // What the new client area leaves to scroll.
+    int t = std::min(top, MaxTop(h)), x = std::min(left, MaxLeft(h));
+    if (t != top || x != left) {
+      top = t;
+      left = x;
+      Layout(h);
+      Repaint(h);
+    }
+    GetClientRect(h, &c);
+    platform::user::SetScrollBar(h, SB_VERT, 0, Count() - 1, PerPage(h), top);
+    platform::user::SetScrollBar(h, SB_HORZ, 0, total - 1, c.right, left);
+  }
+  void Scroll(HWND h, bool vertical, WPARAM w) {
+    int bar = vertical ? SB_VERT : SB_HORZ;
+    int line = vertical ? 1 : kColumnStep;
+    RECT c;
+    GetClientRect(h, &c);
+    int page = vertical ? std::max(1, PerPage(h)) : std::max(1, static_cast<int>(c.right));
+    int at = vertical ? top : left, end = vertical ? Count() : TotalWidth();
+    int pos = HIWORD(w);
+    switch (LOWORD(w)) {
+      case SB_LINEUP: at -= line; break;
+      case SB_LINEDOWN: at += line; break;
+      case SB_PAGEUP: at -= page; break;
+      case SB_PAGEDOWN: at += page; break;
+      case SB_TOP: at = 0; break;
+      case SB_BOTTOM: at = end; break;
+      case SB_THUMBTRACK:
+      case SB_THUMBPOSITION:
+        platform::user::ScrollBarDragPos(h, bar, &pos);
+        at = pos;
+        break;
+      default: return;
+    }
+    if (vertical)
+      ScrollTo(h, at);
+    else
+      ScrollXTo(h, at);
   }
 
   NMITEMACTIVATE Activate(HWND h, LPARAM l, WPARAM keys) {
@@ -282,18 +364,18 @@ struct ListView : ControlState {
     }
     RECT text = r;
     if (c == 0) {
+      RECT lb = LabelRect(h, i);
+      RECT fill = r;
+      fill.left = fullRow ? r.left : lb.left;
+      if (bk != CLR_NONE && bk != CLR_DEFAULT) FillColor(dc, fill, bk);
+      // The picture over the row's background, selected or not.
       RECT ic = IconRect(h, i);
       if (small && row.image >= 0 && GetImageHooks().drawImage) {
         SIZE s = ImageSize();
         int y = ic.top + (ic.bottom - ic.top - s.cy) / 2;
         GetImageHooks().drawImage(small, row.image, dc, ic.left, y);
       }
-      RECT lb = LabelRect(h, i);
-      text.left = lb.left;
-      RECT fill = r;
-      fill.left = fullRow ? r.left : lb.left;
-      if (bk != CLR_NONE && bk != CLR_DEFAULT) FillColor(dc, fill, bk);
-      text.left += 2;
+      text.left = lb.left + 2;
     } else {
       if (bk != CLR_NONE && bk != CLR_DEFAULT) FillColor(dc, r, bk);
       text.left += kTextMargin;
@@ -365,7 +447,7 @@ struct ListView : ControlState {
       if (exStyle & LVS_EX_GRIDLINES) {
         HBRUSH grid = GetSysColorBrush(COLOR_BTNFACE);
         for (size_t k = 1; k <= columns.size(); ++k) {
-          RECT v{ColumnLeft(static_cast<int>(k)) - 1, HeaderHeight(h), ColumnLeft(static_cast<int>(k)), c.bottom};
+          RECT v{ColumnLeft(static_cast<int>(k)) - 1 - left, HeaderHeight(h), ColumnLeft(static_cast<int>(k)) - left, c.bottom};
           FillRect(dc, &v, grid);
         }
       }
@@ -378,7 +460,7 @@ struct ListView : ControlState {
     RECT c;
     GetClientRect(h, &c);
     int hh = (StyleOf(h) & LVS_NOCOLUMNHEADER) ? 0 : FontHeight(h) + 6;
-    MoveWindow(header, 0, 0, c.right, hh, TRUE);
+    MoveWindow(header, -left, 0, c.right + left, hh, TRUE);
     if (hh == 0) ShowWindow(header, SW_HIDE);
   }
 
@@ -399,8 +481,14 @@ struct ListView : ControlState {
         font = ownFont;
         SendMessageA(header, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         Layout(h);
+        SyncBars(h);
         return 0;
-      case WM_SIZE: Layout(h); return 0;
+      case WM_SIZE:
+        Layout(h);
+        SyncBars(h);
+        return 0;
+      case WM_VSCROLL:
+      case WM_HSCROLL: Scroll(h, m == WM_VSCROLL, w); return 0;
       case WM_GETFONT: return reinterpret_cast<LRESULT>(given);
       case WM_SETFONT:
         given = reinterpret_cast<HFONT>(w);
@@ -408,6 +496,7 @@ struct ListView : ControlState {
         rowHeight = 0;
         if (header) SendMessageA(header, WM_SETFONT, reinterpret_cast<WPARAM>(font), l);
         Layout(h);
+        SyncBars(h);
         if (l) Repaint(h);
         return 0;
       case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
@@ -428,6 +517,7 @@ struct ListView : ControlState {
               static_cast<size_t>(nm->iItem) < columns.size()) {
             columns[static_cast<size_t>(nm->iItem)].width = nm->pitem->cxy;
             Repaint(h);
+            SyncBars(h);
           }
         }
         // The list's parent hears its header too, and may refuse what the header asks.
@@ -480,6 +570,8 @@ struct ListView : ControlState {
           case VK_END: KeyMove(h, Count() - 1); return 0;
           case VK_NEXT: KeyMove(h, f + per - 1); return 0;
           case VK_PRIOR: KeyMove(h, f - per + 1); return 0;
+          case VK_LEFT: ScrollXTo(h, left - kColumnStep); return 0;
+          case VK_RIGHT: ScrollXTo(h, left + kColumnStep); return 0;
           case VK_SPACE:
             if (Valid(f)) ApplyState(h, f, LVIS_SELECTED, LVIS_SELECTED);
             return 0;
@@ -503,6 +595,7 @@ struct ListView : ControlState {
         hd.pszText = (in->mask & LVCF_TEXT) ? in->pszText : nullptr;
         SendMessageA(header, HDM_INSERTITEMA, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&hd));
         Repaint(h);
+        SyncBars(h);
         return at;
       }
       case LVM_DELETECOLUMN: {
@@ -511,6 +604,7 @@ struct ListView : ControlState {
         columns.erase(columns.begin() + c);
         SendMessageA(header, HDM_DELETEITEM, w, 0);
         Repaint(h);
+        SyncBars(h);
         return TRUE;
       }
       case LVM_GETCOLUMNWIDTH: {
@@ -523,6 +617,7 @@ struct ListView : ControlState {
         columns[static_cast<size_t>(c)].width = std::max(0, static_cast<int>(static_cast<SHORT>(LOWORD(static_cast<uintptr_t>(l)))));
         SyncHeaderWidth(c);
         Repaint(h);
+        SyncBars(h);
         return TRUE;
       }
       case LVM_GETCOLUMNA:
@@ -556,6 +651,7 @@ struct ListView : ControlState {
         }
         SendMessageA(header, HDM_SETITEMA, w, reinterpret_cast<LPARAM>(&hd));
         Repaint(h);
+        SyncBars(h);
         return TRUE;
       }
       case LVM_GETHEADER: return reinterpret_cast<LRESULT>(header);
@@ -575,6 +671,7 @@ struct ListView : ControlState {
           for (int k = 0; k < Count(); ++k)
             if (k != at) rows[static_cast<size_t>(k)].state &= ~static_cast<UINT>(LVIS_FOCUSED);
         Repaint(h);
+        SyncBars(h);
         return at;
       }
       case LVM_SETITEMA:
@@ -668,6 +765,7 @@ struct ListView : ControlState {
         rows.clear();
         top = 0;
         Repaint(h);
+        SyncBars(h);
         return TRUE;
       }
       case LVM_GETITEMCOUNT: return Count();
@@ -731,7 +829,7 @@ struct ListView : ControlState {
           // Sub-items count too: a point on any column of a row.
           int hh = HeaderHeight(h);
           int row = info->pt.y >= hh ? top + (info->pt.y - hh) / RowHeight(h) : -1;
-          if (Valid(row) && info->pt.x < TotalWidth()) {
+          if (Valid(row) && info->pt.x + left < TotalWidth()) {
             info->iItem = i = row;
             info->flags = LVHT_ONITEMLABEL;
           }
@@ -752,6 +850,7 @@ struct ListView : ControlState {
           *slot = reinterpret_cast<HIMAGELIST>(l);
           rowHeight = 0;
           Repaint(h);
+          SyncBars(h);
         }
         return reinterpret_cast<LRESULT>(old);
       }

@@ -1,5 +1,5 @@
 // The rich edit control over the document of richtext.h: messages, painting
-// with the layer's fonts, a scroll bar of its own, the mouse and links.
+// with the layer's fonts, the window's vertical scroll bar, the mouse and links.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -15,13 +15,13 @@
 #include "platform/user/richedit_testing.h"
 #include "platform/user/input.h"
 #include "platform/user/internal.h"
+#include "platform/user/scrollbar.h"
 #include "platform/user/testing.h"
 
 namespace platform::controls {
 namespace {
 
 constexpr int kMargin = 1;
-constexpr int kBar = 16;  // scroll bar width, and its arrow buttons' height
 constexpr size_t kMaxFonts = 64;
 
 using rich::Document;
@@ -49,7 +49,6 @@ struct RichEdit final : ControlState, Measurer {
   bool focused = false;
   bool autoUrl = false;
   bool dragging = false;
-  int thumbGrab = -1;  // dragging the thumb: the grab point's offset in it
   DWORD eventMask = 0;
   COLORREF background = 0;
   bool systemBackground = true;
@@ -136,11 +135,11 @@ struct RichEdit final : ControlState, Measurer {
   }
 
   // ---- geometry -----------------------------------------------------------------
+  // With WS_VSCROLL the bar always shows (greyed while everything fits).
   bool HasBar() const { return (StyleOf(hwnd) & WS_VSCROLL) != 0; }
   RECT View() const {
     RECT c;
     GetClientRect(hwnd, &c);
-    if (HasBar()) c.right = std::max<LONG>(c.left, c.right - kBar);
     return c;
   }
   int ViewHeight() const {
@@ -170,6 +169,12 @@ struct RichEdit final : ControlState, Measurer {
       scrollY = y;
       InvalidateRect(hwnd, nullptr, TRUE);
     }
+    SyncBar();
+  }
+  // The bar's range is the document's pixel rows, its page the view's.
+  void SyncBar() {
+    if (HasBar())
+      platform::user::SetScrollBar(hwnd, SB_VERT, 0, Laid().Height(*this) - 1, ViewHeight(), ScrollY());
   }
   int FirstVisibleLine() {
     auto [para, line] = Laid().LineAtY(*this, ScrollY());
@@ -248,44 +253,6 @@ struct RichEdit final : ControlState, Measurer {
   }
 
   // ---- painting -----------------------------------------------------------------
-  void DrawScrollBar(HDC dc) {
-    RECT c;
-    GetClientRect(hwnd, &c);
-    RECT bar{c.right - kBar, c.top, c.right, c.bottom};
-    FillColor(dc, bar, GetSysColor(COLOR_3DLIGHT));
-    RECT up{bar.left, bar.top, bar.right, bar.top + kBar}, down{bar.left, bar.bottom - kBar, bar.right, bar.bottom};
-    for (RECT r : {up, down}) {
-      FillColor(dc, r, GetSysColor(COLOR_BTNFACE));
-      DrawButtonFrame(dc, r, false);
-    }
-    // Arrow heads: small triangles of lines.
-    HBRUSH ink = CreateSolidBrush(GetSysColor(MaxScroll() ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
-    for (int i = 0; i < 4; ++i) {
-      int cx = (bar.left + bar.right) / 2;
-      RECT a{cx - i, up.top + 6 + i, cx + i + 1, up.top + 7 + i};
-      RECT b{cx - i, down.bottom - 7 - i, cx + i + 1, down.bottom - 6 - i};
-      FillRect(dc, &a, ink);
-      FillRect(dc, &b, ink);
-    }
-    DeleteObject(ink);
-    RECT thumb;
-    if (Thumb(&thumb)) {
-      FillColor(dc, thumb, GetSysColor(COLOR_BTNFACE));
-      DrawButtonFrame(dc, thumb, false);
-    }
-  }
-  // The thumb's rectangle; false when there is nothing to scroll.
-  bool Thumb(RECT* r) {
-    RECT c;
-    GetClientRect(hwnd, &c);
-    int track = static_cast<int>(c.bottom - c.top) - 2 * kBar;
-    int total = Laid().Height(*this), view = ViewHeight(), max = MaxScroll();
-    if (max <= 0 || track < 8) return false;
-    int h = std::clamp(static_cast<int>(static_cast<int64_t>(track) * view / total), 8, track);
-    int top = kBar + static_cast<int>(static_cast<int64_t>(track - h) * ScrollY() / max);
-    *r = RECT{c.right - kBar, c.top + top, c.right, c.top + top + h};
-    return true;
-  }
   COLORREF Background() const { return systemBackground ? GetSysColor(COLOR_WINDOW) : background; }
   bool ShowSelection() const {
     return !hideSel && anchor != caret && (focused || (StyleOf(hwnd) & ES_NOHIDESEL));
@@ -371,7 +338,6 @@ struct RichEdit final : ControlState, Measurer {
     }
     DeleteDC(pic);
     RestoreDC(dc, saved);
-    if (HasBar()) DrawScrollBar(dc);
   }
   void DrawCaret(HDC dc, const rich::Paragraph& p, const rich::Line& l, const std::vector<rich::Atom>& atoms, int top,
                  int left) {
@@ -421,33 +387,6 @@ struct RichEdit final : ControlState, Measurer {
     Hit(MAKELPARAM(static_cast<WORD>(pt.x), static_cast<WORD>(pt.y)), &under);
     return under >= 0 && doc.LinkAt(under, nullptr);
   }
-  bool InBar(LPARAM l) {
-    RECT c;
-    GetClientRect(hwnd, &c);
-    return HasBar() && GET_X_LPARAM(l) >= c.right - kBar;
-  }
-  void BarPress(LPARAM l) {
-    RECT c, thumb;
-    GetClientRect(hwnd, &c);
-    int y = GET_Y_LPARAM(l);
-    if (y < kBar) return ScrollLines(-1);
-    if (y >= c.bottom - kBar) return ScrollLines(1);
-    if (!Thumb(&thumb)) return;
-    if (y < thumb.top) return ScrollTo(ScrollY() - ViewHeight());
-    if (y >= thumb.bottom) return ScrollTo(ScrollY() + ViewHeight());
-    thumbGrab = y - thumb.top;
-    SetCapture(hwnd);
-  }
-  void ThumbDrag(LPARAM l) {
-    RECT c, thumb;
-    GetClientRect(hwnd, &c);
-    if (!Thumb(&thumb)) return;
-    int track = static_cast<int>(c.bottom - c.top) - 2 * kBar - static_cast<int>(thumb.bottom - thumb.top);
-    if (track <= 0) return;
-    int pos = GET_Y_LPARAM(l) - thumbGrab - kBar;
-    ScrollTo(static_cast<int>(static_cast<int64_t>(pos) * MaxScroll() / track));
-  }
-
   // ---- keyboard -------------------------------------------------------------------
   void OnChar(unsigned char c) {
     if (ReadOnly()) return;
@@ -547,6 +486,9 @@ LRESULT RichEdit::Handle(HWND h, UINT m, WPARAM w, LPARAM l) {
       return 0;
     }
     case WM_SIZE: Relayout(); return 0;
+    case WM_PAINT:
+      SyncBar();  // the layout a change left, shown before the text is drawn
+      return PaintMessage(h);
     case WM_SETFONT: {
       font = reinterpret_cast<HFONT>(w);
       LOGFONTA lf{};
@@ -647,7 +589,12 @@ LRESULT RichEdit::Handle(HWND h, UINT m, WPARAM w, LPARAM l) {
         case SB_PAGEUP: ScrollTo(ScrollY() - ViewHeight()); break;
         case SB_PAGEDOWN: ScrollTo(ScrollY() + ViewHeight()); break;
         case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: ScrollTo(HIWORD(w)); break;
+        case SB_THUMBPOSITION: {
+          int pos = HIWORD(w);
+          platform::user::ScrollBarDragPos(h, SB_VERT, &pos);
+          ScrollTo(pos);
+          break;
+        }
         default: break;
       }
       return 0;
@@ -706,10 +653,6 @@ LRESULT RichEdit::Handle(HWND h, UINT m, WPARAM w, LPARAM l) {
       return DefWindowProcA(h, m, w, l);
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-      if (InBar(l)) {
-        BarPress(l);
-        return 0;
-      }
       if (LinkNotice(m, w, l)) return 0;
       if (GetFocus() != h) SetFocus(h);
       caret = Hit(l, nullptr);
@@ -720,10 +663,6 @@ LRESULT RichEdit::Handle(HWND h, UINT m, WPARAM w, LPARAM l) {
       InvalidateRect(h, nullptr, TRUE);
       return 0;
     case WM_MOUSEMOVE:
-      if (thumbGrab >= 0 && GetCapture() == h) {
-        ThumbDrag(l);
-        return 0;
-      }
       if (dragging && GetCapture() == h) {
         caret = Hit(l, nullptr);
         InvalidateRect(h, nullptr, TRUE);
@@ -732,8 +671,7 @@ LRESULT RichEdit::Handle(HWND h, UINT m, WPARAM w, LPARAM l) {
       LinkNotice(m, w, l);
       return 0;
     case WM_LBUTTONUP:
-      if (thumbGrab < 0 && !dragging && LinkNotice(m, w, l)) return 0;
-      thumbGrab = -1;
+      if (!dragging && LinkNotice(m, w, l)) return 0;
       if (dragging) {
         dragging = false;
         LinkNotice(m, w, l);
@@ -746,7 +684,6 @@ LRESULT RichEdit::Handle(HWND h, UINT m, WPARAM w, LPARAM l) {
       return DefWindowProcA(h, m, w, l);
     case WM_CAPTURECHANGED:
       dragging = false;
-      thumbGrab = -1;
       return 0;
     default: return Default(h, m, w, l);
   }

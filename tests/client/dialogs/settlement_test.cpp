@@ -1,14 +1,18 @@
 // The settlement detail list: a seat's scoring rows from the result's seat
-// lines and fan names, the seat click, and results that leave rows out.
+// lines and fan names, the seat click, results that leave rows out, and a
+// long hand shown from its last row with a scroll bar.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "client/dialogs/settlement_dlg.h"
+#include "platform/gdi/testing.h"
+#include "platform/user/testing.h"
 #include "tests/client/app/app_doubles.h"
 #include "tests/client/app/app_fixture.h"
 
@@ -137,6 +141,39 @@ TEST_F(Settlement, ClickOnASeatRowShowsThatSeat) {
   click(1);
   EXPECT_EQ(Shown(), (Rows{{"门清", "1分"}, {"", ""}}));
   EXPECT_EQ(Text(1090), "南家");
+}
+
+// More rows than the list holds: the last shows, and the list's bar scrolls
+// back where a player clicks its up arrow.
+TEST_F(Settlement, ALongHandShowsItsLastRowBesideAScrollBar) {
+  std::strcpy(result.szFanNames, "一|二|三|四|五|六|七|八|九|十|十一|十二");
+  for (int i = 0; i < 12; ++i) seats[0].nFans[i] = i + 1;
+  seats[0].nFanTotal = 78;
+  seats[0].nExposedKongPoints = seats[0].nAddedKongPoints = seats[0].nConcealedKongPoints = 2;
+  dlg.SetResult(result, seats);
+  dlg.ShowWindow(SW_SHOWNOACTIVATE);
+  dlg.ShowSeatDetail(0);
+  platform::testing::RunUntilIdle();
+  CListCtrl& list = dlg.GetItemList();
+  ASSERT_EQ(list.GetItemCount(), 17);
+  ASSERT_TRUE(list.GetStyle() & WS_VSCROLL);
+  EXPECT_FALSE(list.GetStyle() & WS_HSCROLL) << "both columns fit beside the bar";
+  CRect client, last;
+  list.GetClientRect(&client);
+  list.GetItemRect(16, &last, LVIR_BOUNDS);
+  EXPECT_LE(last.bottom, client.bottom) << "暗杠 shows";
+  const int top = list.GetTopIndex();
+  EXPECT_GT(top, 0);
+  if (const char* dir = std::getenv("MJ_SHOTS"); dir && *dir) {
+    platform::testing::PixelImage shot;
+    ASSERT_TRUE(platform::testing::ReadSurfacePixels(*platform::testing::WindowSurface(dlg.m_hWnd), &shot));
+    platform::testing::WritePng(shot, std::string(dir) + "/settlement_items.png");
+  }
+  CPoint up(client.right + 8, 4);
+  list.ClientToScreen(&up);
+  platform::testing::Click(up.x, up.y);
+  platform::testing::RunUntilIdle();
+  EXPECT_EQ(list.GetTopIndex(), top - 1);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Report-mode list views: rows and columns, hit tests, clicks and keys, the
-// custom-draw conversation with the parent, and the header's resizing.
+// custom-draw conversation with the parent, the header's resizing, row
+// pictures, and the scroll bars of rows and columns that do not fit.
 #include "platform/gdi/gdi.h"
 #include "tests/platform/controls/fixture.h"
 
@@ -44,8 +45,8 @@ struct List : ctl::Fixture {
     platform::controls::SetImageHooks(saved);
   }
   // Six columns as the player list has them, rows "p0".."pN" with item data 100 + row.
-  void MakeList(int rowCount, DWORD exStyle = LVS_EX_FULLROWSELECT, int height = 200) {
-    lv = Make(WC_LISTVIEWA, "", LVS_REPORT | LVS_SHOWSELALWAYS, 10, 10, 360, height, 1);
+  void MakeList(int rowCount, DWORD exStyle = LVS_EX_FULLROWSELECT, int height = 200, int width = 360) {
+    lv = Make(WC_LISTVIEWA, "", LVS_REPORT | LVS_SHOWSELALWAYS, 10, 10, width, height, 1);
     ASSERT_TRUE(lv);
     SendMessageA(lv, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, exStyle);
     const char* titles[] = {" 用户名", "昵称", "银子", "级别", "积分", "旁观对象"};
@@ -443,6 +444,146 @@ TEST_F(List, TheHeaderResizesAColumnUnlessTheParentRefuses) {
   EXPECT_EQ(std::count(Log().begin(), Log().end(), Heard{WM_NOTIFY, 0, HDN_ENDTRACK}), 1);
   RECT label = ItemRect(0, LVIR_LABEL);
   EXPECT_EQ(label.right, 130) << "rows follow the header";
+}
+
+uint32_t Rgb(int sysColor) {
+  COLORREF c = GetSysColor(sysColor);
+  return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+
+// Each row's picture shows in its icon rectangle, whether the row is
+// selected or not, with and without full-row select.
+TEST_F(List, RowPicturesShowSelectedOrNot) {
+  for (DWORD ex : {DWORD{LVS_EX_FULLROWSELECT}, DWORD{0}}) {
+    MakeList(2, ex);
+    SetFocus(lv);
+    LVITEMA st{};
+    st.stateMask = st.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageA(lv, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&st));
+    UpdateWindow(lv);
+    for (int row : {0, 1}) {
+      RECT ic = ItemRect(row, LVIR_ICON);
+      OffsetRect(&ic, 10, 10);
+      int blue = 0;
+      for (int y = ic.top; y < ic.bottom; ++y)
+        for (int x = ic.left; x < ic.right; ++x) blue += Pixel(x, y) == 0x0000FFu;
+      // The focused row's frame may cross the picture's top line.
+      EXPECT_GE(blue, 16 * 15) << "row " << row << (ex ? " full-row" : "");
+    }
+    RECT label = ItemRect(0, LVIR_LABEL);
+    EXPECT_TRUE(AnyPixel(RECT{10 + label.left, 10 + label.top, 10 + label.right, 10 + label.bottom}, Rgb(COLOR_HIGHLIGHT)))
+        << "the selected row is lit";
+    DestroyWindow(lv);
+  }
+}
+
+// Six columns 440 pixels wide; at 200 pixels high ten rows fit under the
+// header, nine above a horizontal bar.
+TEST_F(List, ScrollBarsShowWhereRowsOrColumnsDoNotFit) {
+  MoveWindow(top, kLeft, kTop, 600, 300, TRUE);
+  MakeList(0, LVS_EX_FULLROWSELECT, 200, 460);
+  ASSERT_EQ(SendMessageA(lv, LVM_GETCOUNTPERPAGE, 0, 0), 10);
+  DestroyWindow(lv);
+  struct Case {
+    const char* what;
+    int rows, width;
+    bool v, h;
+  } cases[] = {
+      {"everything fits", 10, 460, false, false},
+      {"rows overflow", 11, 460, true, false},  // 444 beside the bar still hold the columns
+      {"columns overflow", 3, 360, false, true},
+      {"both overflow", 30, 360, true, true},
+      {"the vertical bar pushes the columns out", 30, 450, true, true},
+      {"the horizontal bar pushes the last row out", 10, 360, true, true},
+  };
+  for (const Case& c : cases) {
+    MakeList(c.rows, LVS_EX_FULLROWSELECT, 200, c.width);
+    DWORD style = static_cast<DWORD>(GetWindowLongPtrA(lv, GWL_STYLE));
+    EXPECT_EQ((style & WS_VSCROLL) != 0, c.v) << c.what;
+    EXPECT_EQ((style & WS_HSCROLL) != 0, c.h) << c.what;
+    RECT cr;
+    GetClientRect(lv, &cr);
+    EXPECT_EQ(cr.right, c.width - (c.v ? 16 : 0)) << c.what;
+    EXPECT_EQ(cr.bottom, 200 - (c.h ? 16 : 0)) << c.what;
+    // The down arrow's head, where a vertical bar is.
+    EXPECT_EQ(Pixel(10 + c.width - 8, 10 + cr.bottom - 8) == Rgb(COLOR_BTNTEXT), c.v) << c.what;
+    // Emptied, the rows fit again.
+    SendMessageA(lv, LVM_DELETEALLITEMS, 0, 0);
+    t::RunUntilIdle();
+    EXPECT_EQ(GetWindowLongPtrA(lv, GWL_STYLE) & WS_VSCROLL, 0) << c.what;
+    DestroyWindow(lv);
+  }
+}
+
+TEST_F(List, ClicksOnTheBarsScrollTheRowsTheColumnsAndTheHeader) {
+  MakeList(30);  // 360 × 200: both bars
+  HWND header = reinterpret_cast<HWND>(SendMessageA(lv, LVM_GETHEADER, 0, 0));
+  RECT c;
+  GetClientRect(lv, &c);
+  ASSERT_EQ(c.right, 344);
+  ASSERT_EQ(c.bottom, 184);
+  const int per = static_cast<int>(SendMessageA(lv, LVM_GETCOUNTPERPAGE, 0, 0));
+  auto topIndex = [&] { return static_cast<int>(SendMessageA(lv, LVM_GETTOPINDEX, 0, 0)); };
+  // Where the thumb's face shows along a bar, as a player finds it.
+  auto thumbAt = [&](bool vertical) {
+    for (int k = 16; k < (vertical ? c.bottom : c.right) - 16; ++k) {
+      POINT p = vertical ? InParent(c.right + 8, k) : InParent(k, c.bottom + 8);
+      if (Pixel(p.x, p.y) == Rgb(COLOR_BTNFACE)) return p;
+    }
+    ADD_FAILURE() << "no thumb";
+    return POINT{};
+  };
+  auto drag = [&](POINT from, int dx, int dy) {
+    t::MouseDown(X(from.x), Y(from.y));
+    t::RunUntilIdle();
+    t::MouseMove(X(from.x + dx), Y(from.y + dy));
+    t::RunUntilIdle();
+    t::MouseUp(X(from.x + dx), Y(from.y + dy));
+    t::RunUntilIdle();
+  };
+
+  ClickList(c.right + 8, c.bottom - 4);
+  EXPECT_EQ(topIndex(), 1) << "the down arrow: a row";
+  POINT thumb = thumbAt(true);
+  ClickList(c.right + 8, c.bottom - 20);
+  EXPECT_EQ(topIndex(), 1 + per) << "the track below the thumb: a page";
+  EXPECT_GT(thumbAt(true).y, thumb.y) << "the thumb follows";
+  drag(thumbAt(true), 0, 400);
+  EXPECT_EQ(topIndex(), 30 - per) << "the thumb dragged to the end";
+  EXPECT_LE(ItemRect(29, LVIR_BOUNDS).bottom, c.bottom) << "the last row shows";
+  EXPECT_EQ(Selected(), -1) << "no press reached the rows";
+  // The wheel still scrolls, and the bar follows it.
+  thumb = thumbAt(true);
+  SetFocus(lv);
+  t::Wheel(120, X(100), Y(100));
+  t::RunUntilIdle();
+  EXPECT_EQ(topIndex(), 30 - per - 3);
+  EXPECT_LT(thumbAt(true).y, thumb.y);
+
+  // Columns: the right arrow moves them and the header a step; the thumb to the end.
+  RECT before;
+  GetWindowRect(header, &before);
+  ClickList(c.right - 4, c.bottom + 8);
+  RECT after;
+  GetWindowRect(header, &after);
+  EXPECT_EQ(after.left, before.left - 16) << "the header scrolls with the columns";
+  auto column = [&](int sub) {
+    RECT r{LVIR_BOUNDS, sub, 0, 0};  // the code, then the sub-item
+    SendMessageA(lv, LVM_GETSUBITEMRECT, 0, reinterpret_cast<LPARAM>(&r));
+    return r;
+  };
+  EXPECT_EQ(column(1).left, 100 - 16);
+  drag(thumbAt(false), 400, 0);
+  EXPECT_EQ(column(5).right, c.right) << "the last column ends at the edge";
+  RECT item;
+  SendMessageA(header, HDM_GETITEMRECT, 5, reinterpret_cast<LPARAM>(&item));
+  GetWindowRect(header, &after);
+  RECT list;
+  GetWindowRect(lv, &list);
+  EXPECT_EQ(after.left + item.right, list.left + c.right) << "and so does its title";
+  // Keys scroll the columns back.
+  Press(VK_LEFT);
+  EXPECT_EQ(column(5).right, c.right + 16);
 }
 
 }  // namespace
