@@ -329,16 +329,22 @@ void Settle(HWND top) {
     platform::testing::RunUntilIdle();
     return;
   }
-  // Another thread paints when it has nothing else to do: ask it until no
-  // window of the tree waits for its paint.
+  // Another thread paints when it has nothing else to do, and a paint under
+  // way has already taken its region: no region waits, and a message sent
+  // after that (answered only between two handlers) finds none either.
+  auto pending = [top] {
+    std::vector<HWND> all{top};
+    Collect(top, &all);
+    return std::any_of(all.begin(), all.end(), [](HWND h) { return GetUpdateRect(h, nullptr, FALSE) != FALSE; });
+  };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   for (;;) {
     SendMessageA(top, WM_NULL, 0, 0);
-    std::vector<HWND> all{top};
-    Collect(top, &all);
-    bool pending = false;
-    for (HWND h : all) pending = pending || GetUpdateRect(h, nullptr, FALSE);
-    if (!pending || std::chrono::steady_clock::now() > deadline) return;
+    if (!pending()) {
+      SendMessageA(top, WM_NULL, 0, 0);
+      if (!pending()) return;
+    }
+    if (std::chrono::steady_clock::now() > deadline) return;
     std::this_thread::yield();
   }
 }
