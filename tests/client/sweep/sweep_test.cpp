@@ -31,6 +31,11 @@ namespace {
 
 using platform::testing::RunUntilIdle;
 
+// The frame's panes that show a picture of their own: the table (its cell's
+// id, which its splitter shares) and the advert page.
+constexpr int kTableCell = AFX_IDW_PANE_FIRST;
+constexpr int kAdvertPage = 135;
+
 class Sweep : public ClientFixture {
  protected:
   void SetUp() override {
@@ -85,7 +90,7 @@ class Sweep : public ClientFixture {
 // the operate bar, the advert page, the player list and the chat.
 TEST_F(Sweep, TheFrameWithItsPanes) {
   Window w{"frame", Frame()->m_hWnd};
-  w.pictures = {135};  // the advert page
+  w.pictures = {kTableCell, kAdvertPage};
   Check(w);
 }
 
@@ -428,7 +433,9 @@ TEST_F(Fallback, ThePlainChatPane) {
   ASSERT_TRUE(OpenClient());
   EXPECT_TRUE(app->IsFallbackChat());
   EXPECT_EQ(Frame()->GetChatView(), nullptr);
-  Check(Window{"frame_fallback_chat", Frame()->m_hWnd});
+  Window w{"frame_fallback_chat", Frame()->m_hWnd};
+  w.pictures = {kTableCell, kAdvertPage};
+  Check(w);
 }
 
 }  // namespace
