@@ -74,6 +74,7 @@ struct WindowClass {
   std::string menuName;
   int windows = 0;            // live windows of the class
   bool focusOnClick = false;  // a left press focuses its windows (views, edits, combos, buttons)
+  bool (*passesMouse)(DWORD style) = nullptr;  // its windows of such a style are not hit (group boxes)
 };
 
 // The parts of a scroll bar, from its start (top, left) to its end.
@@ -353,6 +354,10 @@ void ActivationMoved(HWND oldTop, HWND newTop);  // lock not held
 BOOL ActivateTop(HWND hwnd, UINT state);
 // A child or its parent chain up to the screen, as the router sees it.
 Window* InputTargetAt(POINT screen);  // lock held; null over nothing or a disabled window
+// The topmost shown child of w whose window rectangle holds the screen point,
+// passing over windows the mouse goes through and, with `enabledOnly`,
+// disabled ones (lock held).
+Window* ChildAt(Window* w, POINT screen, bool enabledOnly);
 RECT ClientScreenRect(const Window* w);
 
 // ---- windows of other processes (xproc.cpp) -------------------------------------

@@ -380,18 +380,7 @@ HWND WindowFromPoint(POINT pt) {
     RECT r = ScreenRectOf(top);
     if (!PtInRect(&r, pt)) continue;
     Window* w = top;
-    for (bool deeper = true; deeper;) {
-      deeper = false;
-      for (Window* c : w->children) {
-        if (!(c->style & WS_VISIBLE)) continue;
-        RECT cr = ScreenRectOf(c);
-        if (PtInRect(&cr, pt)) {
-          w = c;
-          deeper = true;
-          break;
-        }
-      }
-    }
+    while (Window* c = ChildAt(w, pt, false)) w = c;
     return w->hwnd;
   }
   if (!S().desktop) return nullptr;
