@@ -35,6 +35,10 @@ class Backend {
 
   virtual RECT ScreenRect() = 0;
   virtual RECT WorkArea() = 0;
+  // The thickness, side by side, of the frame and title bar the window system
+  // adds around a captioned top-level window; zero while it is not known.
+  // Never waits for the display's own thread.
+  virtual RECT Decorations(HWND top) = 0;
 };
 
 enum class BackendKind { Headless, Sdl };

@@ -5,6 +5,7 @@
 
 #include "platform/display/display.h"
 #include "platform/user/internal.h"
+#include "platform/user/window_system.h"
 
 namespace platform::user {
 namespace {
@@ -201,6 +202,25 @@ void Minimize(HWND hwnd) {
   SendMessageA(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
 }
 
+bool Captioned(const Window* w) { return (w->style & WS_CAPTION) == WS_CAPTION; }
+
+// What a maximised window fills (lock held): its parent's client area, or for
+// a top-level window the work area, less the decorations the window system
+// adds around a captioned one, which must fit the usable area too.
+RECT MaximizedRect(Window* w) {
+  if (!IsTop(w)) {
+    SIZE c = ClientSize(w->parent);
+    return RECT{0, 0, c.cx, c.cy};
+  }
+  RECT area = display::Current().WorkArea();
+  w->fitInsets = Captioned(w) ? display::Current().Decorations(w->hwnd) : RECT{0, 0, 0, 0};
+  area.left += std::max(0, static_cast<int>(w->fitInsets.left));
+  area.top += std::max(0, static_cast<int>(w->fitInsets.top));
+  area.right = std::max(area.left, area.right - std::max(0, static_cast<int>(w->fitInsets.right)));
+  area.bottom = std::max(area.top, area.bottom - std::max(0, static_cast<int>(w->fitInsets.bottom)));
+  return area;
+}
+
 void Maximize(HWND hwnd) {
   WINDOWPOS wp{hwnd, nullptr, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE};
   {
@@ -210,13 +230,7 @@ void Maximize(HWND hwnd) {
     bool wasMin = (w->style & WS_MINIMIZE) != 0;
     if (!(w->style & WS_MAXIMIZE)) w->restoreRect = w->rect;
     w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
-    RECT area;
-    if (IsTop(w)) {
-      area = display::Current().WorkArea();
-    } else {
-      SIZE c = ClientSize(w->parent);
-      area = RECT{0, 0, c.cx, c.cy};
-    }
+    RECT area = MaximizedRect(w);
     wp.x = area.left;
     wp.y = area.top;
     wp.cx = area.right - area.left;
@@ -257,6 +271,40 @@ void Restore(HWND hwnd) {
 }
 
 }  // namespace
+
+void PlacedBySystem(HWND top, const RECT& rect) {
+  Lock lk(S().mu);
+  Window* w = Find(top);
+  if (!w || !IsTop(w) || w->closed) return;
+  // Two 32-bit halves each way: the size in wParam, the origin in lParam.
+  auto pack = [](LONG lo, LONG hi) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(hi)) << 32) | static_cast<uint32_t>(lo);
+  };
+  SendNotify(lk, w, kMsgSystemPlaced, static_cast<WPARAM>(pack(rect.right - rect.left, rect.bottom - rect.top)),
+             static_cast<LPARAM>(pack(rect.left, rect.top)));
+}
+
+void TakeSystemPlacement(HWND hwnd, WPARAM size, LPARAM origin) {
+  auto lo = [](uint64_t v) { return static_cast<int>(static_cast<int32_t>(static_cast<uint32_t>(v))); };
+  auto hi = [](uint64_t v) { return static_cast<int>(static_cast<int32_t>(static_cast<uint32_t>(v >> 32))); };
+  const uint64_t s = size, o = static_cast<uint64_t>(origin);
+  RECT target{lo(o), hi(o), lo(o) + lo(s), hi(o) + hi(s)};
+  {
+    Lock lk(S().mu);
+    Window* w = Find(hwnd);
+    if (!w || !IsTop(w) || (w->style & WS_MINIMIZE)) return;
+    // A maximised window is fitted again when the decorations turned out other
+    // than it left room for; otherwise the window system has the last word, so
+    // one that insists on a place of its own is never fought.
+    if ((w->style & WS_MAXIMIZE) && Captioned(w)) {
+      RECT d = display::Current().Decorations(hwnd);
+      if (!EqualRect(&d, &w->fitInsets)) target = MaximizedRect(w);
+    }
+  }
+  Reposition(WINDOWPOS{hwnd, nullptr, target.left, target.top, target.right - target.left,
+                       target.bottom - target.top, SWP_NOZORDER | SWP_NOACTIVATE},
+             false);
+}
 
 void NotifyWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   {

@@ -217,6 +217,10 @@ LRESULT CallFoundProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
     DestroyWindow(hwnd);
     return 0;
   }
+  if (msg == kMsgSystemPlaced) {
+    TakeSystemPlacement(hwnd, wParam, lParam);
+    return 0;
+  }
   return proc ? proc(hwnd, msg, wParam, lParam) : DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/gdi/gdi.h"
+#include "platform/user/window_system.h"
 
 namespace platform::display {
 
@@ -82,6 +83,18 @@ RECT HeadlessBackend::WorkArea() {
   std::lock_guard<std::mutex> lock(mu_);
   return work_;
 }
+
+RECT HeadlessBackend::Decorations(HWND) {
+  std::lock_guard<std::mutex> lock(mu_);
+  return decorations_;
+}
+
+void HeadlessBackend::SetDecorations(const RECT& insets) {
+  std::lock_guard<std::mutex> lock(mu_);
+  decorations_ = insets;
+}
+
+void HeadlessBackend::PlaceBySystem(HWND top, const RECT& rect) { user::PlacedBySystem(top, rect); }
 
 void HeadlessBackend::SetScreenSize(int width, int height) {
   {
