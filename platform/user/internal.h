@@ -95,6 +95,11 @@ struct Window {
   RECT rect{};         // parent's client coordinates (child) or screen (top-level)
   RECT restoreRect{};  // the rectangle before maximising
   RECT fitInsets{};    // the decorations the maximised rectangle left room for
+  struct {
+    bool pending = false;
+    RECT rect{};
+    uint32_t serial = 0;
+  } systemPlaced;  // the window system's latest report, not yet taken (window_system.h)
   bool destroying = false;
   bool closed = false;  // past WM_DESTROY: posts fail, nothing is queued
   Region update;        // client coordinates, always within the visible part
@@ -327,8 +332,8 @@ void NotifyWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void ActivationMoved(HWND oldTop, HWND newTop);  // lock not held
 // Makes a top-level window the foreground with the given WM_ACTIVATE state.
 BOOL ActivateTop(HWND hwnd, UINT state);
-// Takes on a window system's placement of a top-level window (its thread, lock not held).
-void TakeSystemPlacement(HWND hwnd, WPARAM size, LPARAM origin);
+// Takes on the window system's latest placement of a top-level window (its thread, lock not held).
+void TakeSystemPlacement(HWND hwnd);
 // A child or its parent chain up to the screen, as the router sees it.
 Window* InputTargetAt(POINT screen);  // lock held; null over nothing or a disabled window
 RECT ClientScreenRect(const Window* w);

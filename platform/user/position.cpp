@@ -272,27 +272,29 @@ void Restore(HWND hwnd) {
 
 }  // namespace
 
-void PlacedBySystem(HWND top, const RECT& rect) {
+void PlacedBySystem(HWND top, const RECT& rect, uint32_t serial) {
   Lock lk(S().mu);
   Window* w = Find(top);
   if (!w || !IsTop(w) || w->closed) return;
-  // Two 32-bit halves each way: the size in wParam, the origin in lParam.
-  auto pack = [](LONG lo, LONG hi) {
-    return (static_cast<uint64_t>(static_cast<uint32_t>(hi)) << 32) | static_cast<uint32_t>(lo);
-  };
-  SendNotify(lk, w, kMsgSystemPlaced, static_cast<WPARAM>(pack(rect.right - rect.left, rect.bottom - rect.top)),
-             static_cast<LPARAM>(pack(rect.left, rect.top)));
+  // Only the latest report matters: one message takes it.
+  const bool queued = w->systemPlaced.pending;
+  w->systemPlaced = {true, rect, serial};
+  if (!queued) SendNotify(lk, w, kMsgSystemPlaced, 0, 0);
 }
 
-void TakeSystemPlacement(HWND hwnd, WPARAM size, LPARAM origin) {
-  auto lo = [](uint64_t v) { return static_cast<int>(static_cast<int32_t>(static_cast<uint32_t>(v))); };
-  auto hi = [](uint64_t v) { return static_cast<int>(static_cast<int32_t>(static_cast<uint32_t>(v >> 32))); };
-  const uint64_t s = size, o = static_cast<uint64_t>(origin);
-  RECT target{lo(o), hi(o), lo(o) + lo(s), hi(o) + hi(s)};
+void TakeSystemPlacement(HWND hwnd) {
+  RECT target;
   {
     Lock lk(S().mu);
     Window* w = Find(hwnd);
-    if (!w || !IsTop(w) || (w->style & WS_MINIMIZE)) return;
+    if (!w || !w->systemPlaced.pending) return;
+    w->systemPlaced.pending = false;
+    target = w->systemPlaced.rect;
+    // A place asked for since the report was seen outranks it: the window
+    // system answers that request with a report of its own.
+    if (!IsTop(w) || (w->style & WS_MINIMIZE) ||
+        display::Current().RequestSerial(hwnd) != w->systemPlaced.serial)
+      return;
     // A maximised window is fitted again when the decorations turned out other
     // than it left room for; otherwise the window system has the last word, so
     // one that insists on a place of its own is never fought.

@@ -218,7 +218,7 @@ LRESULT CallFoundProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
     return 0;
   }
   if (msg == kMsgSystemPlaced) {
-    TakeSystemPlacement(hwnd, wParam, lParam);
+    TakeSystemPlacement(hwnd);
     return 0;
   }
   return proc ? proc(hwnd, msg, wParam, lParam) : DefWindowProcA(hwnd, msg, wParam, lParam);

@@ -40,11 +40,12 @@ std::shared_ptr<Surface> HeadlessBackend::CreateSurface(HWND top, int width, int
 }
 
 void HeadlessBackend::DestroySurface(HWND top) {
+  ForgetRequests(top);
   std::lock_guard<std::mutex> lock(mu_);
   surfaces_.erase(top);
 }
 
-void HeadlessBackend::PlaceWindow(HWND, const RECT&, bool) {}
+void HeadlessBackend::PlaceWindow(HWND top, const RECT& screen, bool) { NoteRequest(top, screen); }
 
 void HeadlessBackend::Present(HWND top, const RECT&) {
   std::shared_ptr<Surface> s;
@@ -94,7 +95,9 @@ void HeadlessBackend::SetDecorations(const RECT& insets) {
   decorations_ = insets;
 }
 
-void HeadlessBackend::PlaceBySystem(HWND top, const RECT& rect) { user::PlacedBySystem(top, rect); }
+void HeadlessBackend::PlaceBySystem(HWND top, const RECT& rect) {
+  user::PlacedBySystem(top, rect, RequestSerial(top));
+}
 
 void HeadlessBackend::SetScreenSize(int width, int height) {
   {

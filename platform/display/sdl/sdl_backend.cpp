@@ -320,7 +320,7 @@ bool SdlBackend::LearnBorders(HWND top, Win& w) {
 }
 
 // Tells the layer where the window really is; never with the backend's lock held.
-void SdlBackend::Report(HWND top, const Win& w) { user::PlacedBySystem(top, w.actual); }
+void SdlBackend::Report(HWND top, const Win& w) { user::PlacedBySystem(top, w.actual, w.serial); }
 
 // The window system moved or resized the window (or confirmed a request).
 void SdlBackend::SystemMoved(HWND top, Win& w, const SDL_WindowEvent& e) {
@@ -458,6 +458,7 @@ std::shared_ptr<Surface> SdlBackend::CreateSurface(HWND top, int width, int heig
 }
 
 void SdlBackend::DestroySurface(HWND top) {
+  ForgetRequests(top);
   Post([this, top] {
     auto it = wins_.find(top);
     if (it == wins_.end()) return;
@@ -473,11 +474,13 @@ void SdlBackend::DestroySurface(HWND top) {
 }
 
 void SdlBackend::PlaceWindow(HWND top, const RECT& screen, bool visible) {
-  Post([this, top, screen, visible] {
+  const uint32_t serial = NoteRequest(top, screen);
+  Post([this, top, screen, visible, serial] {
     auto it = wins_.find(top);
     if (it == wins_.end()) return;
     Win& w = it->second;
     w.placed = screen;
+    w.serial = serial;
     if (visible) EnsureWindow(top, w);
     if (!w.sdl) return;
     POINT o;

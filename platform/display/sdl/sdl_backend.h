@@ -68,6 +68,7 @@ class SdlBackend : public Backend {
     std::shared_ptr<Surface> surface;
     SDL_Window* sdl = nullptr;
     RECT placed{0, 0, 0, 0};  // screen rectangle as the layer sees it
+    uint32_t serial = 0;      // the layer's geometry requests applied (Backend::RequestSerial)
     RECT actual{0, 0, 0, 0};  // where the window system has it: asked for, or as it last said
     bool visible = false;
     bool decorated = false;     // the window system frames it (a captioned window)

@@ -102,6 +102,21 @@ TEST_F(Desktop, MovesAndResizesByTheWindowSystemArriveAsMoveAndSize) {
   EXPECT_TRUE(rec::Msgs(top, {WM_MOVE, WM_SIZE, WM_WINDOWPOSCHANGED}).empty());
 }
 
+// A report the window system made before the program asked for another place
+// is stale: taking it would undo the request.
+TEST_F(Desktop, AReportOlderThanTheProgramsRequestIsDropped) {
+  HWND top = Top(0, 0, 400, 300, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  platform::testing::PlaceBySystem(top, RECT{0, 20, 400, 320});
+  MoveWindow(top, 50, 60, 300, 200, TRUE);
+  platform::testing::RunUntilIdle();
+  EXPECT_TRUE(Same(Rect(top), RECT{50, 60, 350, 260}));
+  // Raising or showing asks for no other place: a report stays current.
+  platform::testing::PlaceBySystem(top, RECT{51, 80, 351, 280});
+  SetWindowPos(top, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  platform::testing::RunUntilIdle();
+  EXPECT_TRUE(Same(Rect(top), RECT{51, 80, 351, 280}));
+}
+
 // A maximised window follows the window system, but fits itself again when
 // the decorations turn out other than it left room for (a frame learnt late).
 TEST_F(Desktop, AMaximisedWindowRefitsWhenTheDecorationsBecomeKnown) {
