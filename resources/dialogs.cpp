@@ -44,7 +44,8 @@ constexpr DialogItemTemplate kOperate[] = {
 };
 
 // 140: the version-1 table pane's buttons, all hidden; the claim buttons and
-// the further ones also disabled.
+// the further ones also disabled. The table is drawn whole, often and also
+// straight through a DC, so the pane leaves its buttons out of its drawing.
 constexpr DWORD kClaim = kTab | kPush | WS_DISABLED;
 constexpr DialogItemTemplate kTable1[] = {
     {"Button", 1800, "开始", kTab | kPush, 0, 115, 120, 55, 18},
@@ -162,7 +163,7 @@ constexpr DialogTemplate kDialogs[] = {
     {132, kChildForm, 0, 0, 0, 187, 100, "", kFace, 9, kAdvert},
     {138, kChildForm, 0, 0, 0, 217, 110, "", kFace, 9, {}},
     {139, kChildForm, 0, 0, 0, 160, 32, "", kFace, 9, kOperate},
-    {140, kChildForm, 0, 0, 0, 274, 158, "", kFace, 9, kTable1},
+    {140, kChildForm | WS_CLIPCHILDREN, 0, 0, 0, 274, 158, "", kFace, 9, kTable1},
     {141, kChildForm, 0, 0, 0, 0, 0, "", kFace, 9, kDialogBar},
     // System-modal: it stays over the game's window, which the layer's
     // DS_SYSMODAL alone would not keep.

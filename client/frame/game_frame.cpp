@@ -51,6 +51,7 @@ int CGameFrameWnd::ShowBox(const char* text, int seconds, UINT style) {
 BOOL CGameFrameWnd::PreCreateWindow(CREATESTRUCT& cs) {
   if (!CFrameWnd::PreCreateWindow(cs)) return FALSE;
   cs.style &= ~static_cast<LONG>(FWS_ADDTOTITLE);
+  cs.style |= WS_CLIPCHILDREN;  // the panes cover it: painting under them would only flash
   return TRUE;
 }
 

@@ -21,6 +21,11 @@ CStyledSplitterWnd::CStyledSplitterWnd() : m_crBar(::GetSysColor(COLOR_BTNSHADOW
 
 // The framework's layout already works from the values set above, so a pane
 // with a client edge overhangs its cell by the 1-pixel border.
+BOOL CStyledSplitterWnd::PreCreateWindow(CREATESTRUCT& cs) {
+  cs.style |= WS_CLIPCHILDREN;  // only the bars are the splitter's to paint
+  return CSplitterWnd::PreCreateWindow(cs);
+}
+
 void CStyledSplitterWnd::RecalcLayout() { CSplitterWnd::RecalcLayout(); }
 
 void CStyledSplitterWnd::TileAnchored(CDC* dc, HBITMAP bitmap, const CRect& rect) {

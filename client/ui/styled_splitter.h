@@ -21,6 +21,7 @@ class CStyledSplitterWnd : public CSplitterWnd {
   // The bitmap a bar of this size is tiled with: vertical unless wider than high.
   HBITMAP BarBitmap(const CRect& bar) const { return bar.Width() <= bar.Height() ? m_hVertical : m_hHorizontal; }
 
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override;
   void RecalcLayout() override;
   void OnDrawSplitter(CDC* pDC, ESplitType nType, const CRect& rect) override;
 

@@ -9,6 +9,27 @@
 
 namespace platform::display {
 
+uint32_t Backend::RequestSerial(HWND top) {
+  std::lock_guard<std::mutex> lock(requestsMu_);
+  auto it = requests_.find(top);
+  return it == requests_.end() ? 0 : it->second.second;
+}
+
+uint32_t Backend::NoteRequest(HWND top, const RECT& screen) {
+  std::lock_guard<std::mutex> lock(requestsMu_);
+  auto& [asked, serial] = requests_[top];
+  if (!EqualRect(&asked, &screen)) {
+    asked = screen;
+    ++serial;
+  }
+  return serial;
+}
+
+void Backend::ForgetRequests(HWND top) {
+  std::lock_guard<std::mutex> lock(requestsMu_);
+  requests_.erase(top);
+}
+
 BackendKind ChooseBackend(const char* forced, const char* x11Display, const char* waylandDisplay) {
   if (forced && std::strcmp(forced, "sdl") == 0) return BackendKind::Sdl;
   if (forced && std::strcmp(forced, "headless") == 0) return BackendKind::Headless;

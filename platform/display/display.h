@@ -3,7 +3,9 @@
 // the choice is made once, on first use.
 #pragma once
 
+#include <map>
 #include <memory>
+#include <mutex>
 
 #include "platform/gdi/surface.h"
 #include "platform/types.h"
@@ -35,6 +37,28 @@ class Backend {
 
   virtual RECT ScreenRect() = 0;
   virtual RECT WorkArea() = 0;
+  // The thickness, side by side, of the frame and title bar the window system
+  // adds around a captioned top-level window; zero while it is not known.
+  // Never waits for the display's own thread.
+  virtual RECT Decorations(HWND top) = 0;
+
+  // Geometry requests, counted per window: a PlaceWindow asking for another
+  // rectangle than the last one is one more. A backend reporting the window
+  // system's placement (platform/user/window_system.h) gives the count it had
+  // applied when it saw it; the layer takes a report only while no request
+  // came since, so a stale report never undoes a newer request.
+  uint32_t RequestSerial(HWND top);
+
+ protected:
+  // For PlaceWindow and DestroySurface of the backends. The layer places
+  // windows under its own lock, so requests are counted in the order they
+  // reach the backend.
+  uint32_t NoteRequest(HWND top, const RECT& screen);
+  void ForgetRequests(HWND top);
+
+ private:
+  std::mutex requestsMu_;
+  std::map<HWND, std::pair<RECT, uint32_t>> requests_;
 };
 
 enum class BackendKind { Headless, Sdl };

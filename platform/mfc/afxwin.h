@@ -625,7 +625,11 @@ class CWinApp : public CWinThread {
   HINSTANCE m_hPrevInstance = nullptr;
   LPTSTR m_lpCmdLine = nullptr;
   int m_nCmdShow = SW_SHOWNORMAL;
-  LPCTSTR m_pszAppName = nullptr;
+  LPCTSTR m_pszAppName = nullptr;  // AfxWinInit names an application given none
+  LPCTSTR m_pszExeName = nullptr;  // the program's file name without its extension, from AfxWinInit
+  // What AfxWinInit does for the application: m_pszExeName, and an
+  // m_pszAppName left null becomes string AFX_IDS_APP_TITLE, else m_pszExeName.
+  void SetCurrentHandles();
 
  protected:
   // Creates a new document through the handler the document layer installs
@@ -633,7 +637,13 @@ class CWinApp : public CWinThread {
   afx_msg void OnFileNew();
 
   DECLARE_MESSAGE_MAP()
+
+ private:
+  CString m_strExeName, m_strAppName;  // what the two names point at once made here
 };
+
+// The string resource naming an application constructed without a name.
+constexpr UINT AFX_IDS_APP_TITLE = 0xE000;
 
 CWinApp* AfxGetApp();
 // The program's module: it holds the built-in resources.

@@ -6,6 +6,7 @@
 #include "platform/kernel/resource.h"
 #include "platform/mfc/afx_state.h"
 #include "platform/mfc/internet_fetch.h"
+#include "platform/user/resources.h"
 
 using platform::mfc::Core;
 
@@ -99,6 +100,21 @@ int CWinApp::Run() {
 
 int CWinApp::ExitInstance() { return CWinThread::ExitInstance(); }
 
+void CWinApp::SetCurrentHandles() {
+  char path[MAX_PATH] = "";
+  ::GetModuleFileNameA(nullptr, path, sizeof path);
+  CString name(path);
+  name = name.Mid(name.ReverseFind('\\') + 1);
+  if (int dot = name.ReverseFind('.'); dot > 0) name = name.Left(dot);
+  m_strExeName = name;
+  m_pszExeName = m_strExeName;
+  if (m_pszAppName) return;
+  char title[256];
+  m_strAppName = ::LoadStringA(AfxGetResourceHandle(), AFX_IDS_APP_TITLE, title, sizeof title) > 0 ? CString(title)
+                                                                                                     : m_strExeName;
+  m_pszAppName = m_strAppName;
+}
+
 void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo) {
   std::vector<std::string> params = SplitCommandLine(m_lpCmdLine ? m_lpCmdLine : ::GetCommandLineA());
   for (size_t i = 0; i < params.size(); ++i) {
@@ -146,6 +162,7 @@ BOOL AfxWinInit(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPTSTR lpCmdLine, 
   app->m_lpCmdLine = lpCmdLine;
   app->m_nCmdShow = nCmdShow;
   app->m_nThreadID = ::GetCurrentThreadId();
+  app->SetCurrentHandles();
   Core().thread = app;
   MSG msg;
   ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the main thread's queue

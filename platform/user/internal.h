@@ -58,6 +58,7 @@ struct ThreadQueue;
 // The layer's own messages (above 0xC000, never seen by window procedures).
 enum : UINT {
   kMsgDestroyRequest = 0xC001,  // destroy this window on its own thread
+  kMsgSystemPlaced = 0xC002,    // the window system moved or resized this window (window_system.h)
 };
 
 struct WindowClass {
@@ -74,6 +75,7 @@ struct WindowClass {
   std::string menuName;
   int windows = 0;            // live windows of the class
   bool focusOnClick = false;  // a left press focuses its windows (views, edits, combos, buttons)
+  bool (*passesMouse)(DWORD style) = nullptr;  // its windows of such a style are not hit (group boxes)
 };
 
 // The parts of a scroll bar, from its start (top, left) to its end.
@@ -103,6 +105,12 @@ struct Window {
   std::string text;
   RECT rect{};         // parent's client coordinates (child) or screen (top-level)
   RECT restoreRect{};  // the rectangle before maximising
+  RECT fitInsets{};    // the decorations the maximised rectangle left room for
+  struct {
+    bool pending = false;
+    RECT rect{};
+    uint32_t serial = 0;
+  } systemPlaced;  // the window system's latest report, not yet taken (window_system.h)
   bool destroying = false;
   bool closed = false;  // past WM_DESTROY: posts fail, nothing is queued
   Region update;        // client coordinates, always within the visible part
@@ -351,8 +359,14 @@ void NotifyWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void ActivationMoved(HWND oldTop, HWND newTop);  // lock not held
 // Makes a top-level window the foreground with the given WM_ACTIVATE state.
 BOOL ActivateTop(HWND hwnd, UINT state);
+// Takes on the window system's latest placement of a top-level window (its thread, lock not held).
+void TakeSystemPlacement(HWND hwnd);
 // A child or its parent chain up to the screen, as the router sees it.
 Window* InputTargetAt(POINT screen);  // lock held; null over nothing or a disabled window
+// The topmost shown child of w whose window rectangle holds the screen point,
+// passing over windows the mouse goes through and, with `enabledOnly`,
+// disabled ones (lock held).
+Window* ChildAt(Window* w, POINT screen, bool enabledOnly);
 RECT ClientScreenRect(const Window* w);
 
 // ---- windows of other processes (xproc.cpp) -------------------------------------

@@ -132,6 +132,16 @@ POINT CursorPosSeen() {
   return POINT{static_cast<LONG>(static_cast<int32_t>(v >> 32)), static_cast<LONG>(static_cast<int32_t>(v))};
 }
 
+Window* ChildAt(Window* w, POINT pt, bool enabledOnly) {
+  for (Window* c : w->children) {  // top first
+    if (!(c->style & WS_VISIBLE) || (enabledOnly && (c->style & WS_DISABLED))) continue;
+    if (c->cls && c->cls->passesMouse && c->cls->passesMouse(c->style)) continue;
+    RECT cr = ScreenRectOf(c);
+    if (PtInRect(&cr, pt)) return c;
+  }
+  return nullptr;
+}
+
 Window* InputTargetAt(POINT pt) {
   for (Window* top : S().topLevel) {
     if (!(top->style & WS_VISIBLE)) continue;
@@ -142,15 +152,7 @@ Window* InputTargetAt(POINT pt) {
     for (;;) {
       RECT client = ClientScreenRect(w);
       if (!PtInRect(&client, pt)) break;
-      Window* next = nullptr;
-      for (Window* c : w->children) {
-        if ((c->style & (WS_VISIBLE | WS_DISABLED)) != WS_VISIBLE) continue;
-        RECT cr = ScreenRectOf(c);
-        if (PtInRect(&cr, pt)) {
-          next = c;
-          break;
-        }
-      }
+      Window* next = ChildAt(w, pt, true);
       if (!next) break;
       w = next;
     }

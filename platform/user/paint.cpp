@@ -1,6 +1,8 @@
 // Update regions, paint messages and the device contexts of windows. Every
-// window draws into its top-level window's surface; a window's drawing is
-// clipped to what shows of it, so parents never paint over children.
+// window draws into its top-level window's surface. A window's drawing leaves
+// out its children only with WS_CLIPCHILDREN and the siblings above it only
+// with WS_CLIPSIBLINGS; what a paint covers of other windows is painted again
+// after it, parents before children and lower siblings before higher ones.
 #include <algorithm>
 
 #include "platform/display/display.h"
@@ -23,7 +25,12 @@ Region OffsetRegion(Region r, int dx, int dy) {
   return r;
 }
 
-// What shows of `screenRect` (a part of w) on w's surface, in screen coordinates.
+bool ClipsChildren(const Window* w) { return (w->style & WS_CLIPCHILDREN) != 0; }
+
+// What w may draw of `screenRect` (a part of w) on its surface, in screen
+// coordinates: within every ancestor's client area, without the siblings above
+// a window of the chain that asks for WS_CLIPSIBLINGS, and without w's
+// children when `clipChildren`.
 Region VisibleScreenRegion(Window* w, const RECT& screenRect, bool clipChildren) {
   if (!IsVisible(w)) return {};
   Region r(screenRect);
@@ -31,10 +38,11 @@ Region VisibleScreenRegion(Window* w, const RECT& screenRect, bool clipChildren)
   while (cur->parent) {
     Window* p = cur->parent;
     r.Intersect(ClientScreenRect(p));
-    for (Window* sib : p->children) {
-      if (sib == cur) break;
-      if (sib->style & WS_VISIBLE) r.Subtract(ScreenRectOf(sib));
-    }
+    if (cur->style & WS_CLIPSIBLINGS)
+      for (Window* sib : p->children) {
+        if (sib == cur) break;
+        if (sib->style & WS_VISIBLE) r.Subtract(ScreenRectOf(sib));
+      }
     cur = p;
   }
   r.Intersect(ScreenRectOf(cur));  // a top-level window's frame is on its surface too
@@ -90,18 +98,44 @@ void DrawFrame(Window* w) {
   DrawScrollBars(w, s, frame);  // over the frame's pixels where the bars lie
 }
 
+void InvalidateArea(Window* w, const RECT& clientRect, bool erase);
+
+// Child c and everything in it must be painted again where it meets
+// `parentClientRect` (its parent's client coordinates).
+void InvalidateChildIn(Window* c, const RECT& parentClientRect, bool erase) {
+  RECT inter;
+  if (!(c->style & WS_VISIBLE) || !IntersectRect(&inter, &parentClientRect, &c->rect)) return;
+  if (HasNonClient(c)) {
+    c->frameDirty = true;
+    Wake(*c->queue);
+  }
+  RECT in = NonClientInsets(c);
+  InvalidateArea(c, Offset(parentClientRect, -(c->rect.left + in.left), -(c->rect.top + in.top)), erase);
+}
+
 void InvalidateArea(Window* w, const RECT& clientRect, bool erase) {
   AddUpdate(w, Region(clientRect), erase);
-  for (Window* c : w->children) {
-    if (!(c->style & WS_VISIBLE)) continue;
-    RECT inter;
-    if (!IntersectRect(&inter, &clientRect, &c->rect)) continue;
-    if (HasNonClient(c)) {
-      c->frameDirty = true;
-      Wake(*c->queue);
+  for (Window* c : w->children) InvalidateChildIn(c, clientRect, erase);
+}
+
+// w is about to paint `screen` (what it may draw of its update region). What
+// that covers of windows drawn on top of it, its children unless it clips
+// them and the siblings above each window of its chain that does not clip
+// them, is painted again after it, whole: their pixels there are gone.
+void RepaintCovered(Window* w, const Region& screen) {
+  for (const RECT& sr : screen.Rects()) {
+    if (!ClipsChildren(w)) {
+      POINT o = ClientOrigin(w);
+      for (Window* c : w->children) InvalidateChildIn(c, Offset(sr, -o.x, -o.y), true);
     }
-    RECT in = NonClientInsets(c);
-    InvalidateArea(c, Offset(clientRect, -(c->rect.left + in.left), -(c->rect.top + in.top)), erase);
+    for (Window* cur = w; cur->parent; cur = cur->parent) {
+      if (cur->style & WS_CLIPSIBLINGS) continue;
+      POINT o = ClientOrigin(cur->parent);
+      for (Window* sib : cur->parent->children) {
+        if (sib == cur) break;
+        InvalidateChildIn(sib, Offset(sr, -o.x, -o.y), true);
+      }
+    }
   }
 }
 
@@ -178,7 +212,7 @@ void AddUpdate(Window* w, const Region& r, bool erase) {
     Wake(*w->queue);
     return;
   }
-  Region v = VisibleClientRegion(w, true);
+  Region v = VisibleClientRegion(w, ClipsChildren(w));
   v.Intersect(r);
   if (v.Empty()) return;
   w->update.Union(v);
@@ -206,6 +240,25 @@ void ClearUpdates(Window* w) {
   for (Window* c : w->children) ClearUpdates(c);
 }
 
+namespace {
+// The shown windows of w's tree in the order they paint: a parent before its
+// children, the lowest sibling first, so what lies on top is drawn last.
+void PaintOrder(Window* w, std::vector<Window*>& out) {
+  if (!(w->style & WS_VISIBLE)) return;
+  out.push_back(w);
+  for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) PaintOrder(*it, out);
+}
+
+// The first window of `q` with something to paint in the tree of `w`, in paint order.
+Window* FirstToPaint(Window* w, const ThreadQueue& q, const Window* filter) {
+  if (!(w->style & WS_VISIBLE)) return nullptr;
+  if (w->queue.get() == &q && !w->update.Empty() && (!filter || w == filter || IsDescendant(filter, w))) return w;
+  for (auto it = w->children.rbegin(); it != w->children.rend(); ++it)
+    if (Window* found = FirstToPaint(*it, q, filter)) return found;
+  return nullptr;
+}
+}  // namespace
+
 Window* FindPaintWindow(ThreadQueue& q, HWND filter) {
   Window* f = nullptr;
   if (filter) {
@@ -219,8 +272,15 @@ Window* FindPaintWindow(ThreadQueue& q, HWND filter) {
     DrawFrame(w);
     PresentTop(top);
   }
+  bool any = false;
   for (Window* w : q.windows)
-    if (!w->update.Empty() && IsVisible(w) && (!f || w == f || IsDescendant(f, w))) return w;
+    if (!w->update.Empty() && IsVisible(w)) {
+      any = true;
+      break;
+    }
+  if (!any) return nullptr;
+  for (Window* top : S().topLevel)
+    if (Window* w = FirstToPaint(top, q, f)) return w;
   return nullptr;
 }
 
@@ -272,7 +332,9 @@ BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL) {
 }
 
 BOOL UpdateWindow(HWND hwnd) {
-  std::vector<HWND> pending;
+  // Every window of the tree in paint order: a paint only ever adds work
+  // further on (children, siblings above), so one pass paints it all.
+  std::vector<HWND> order;
   {
     Lock lk(S().mu);
     Window* w = Find(hwnd);
@@ -280,24 +342,27 @@ BOOL UpdateWindow(HWND hwnd) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return FALSE;
     }
-    std::vector<Window*> stack{w};
-    while (!stack.empty()) {
-      Window* cur = stack.back();
-      stack.pop_back();
-      if (cur->frameDirty && IsVisible(cur)) DrawFrame(cur);
-      if (!cur->update.Empty() && IsVisible(cur)) pending.push_back(cur->hwnd);
-      for (auto it = cur->children.rbegin(); it != cur->children.rend(); ++it) stack.push_back(*it);
+    if (!IsVisible(w)) return TRUE;
+    std::vector<Window*> tree;
+    PaintOrder(w, tree);
+    for (Window* cur : tree) {
+      if (cur->frameDirty) DrawFrame(cur);
+      order.push_back(cur->hwnd);
     }
     PresentTop(TopOf(w));
   }
-  for (HWND h : pending) {
-    bool still;
+  for (HWND h : order) {
+    bool pending;
     {
       Lock lk(S().mu);
       Window* w = Find(h);
-      still = w && !w->update.Empty();
+      pending = w && !w->update.Empty() && IsVisible(w);
+      if (w && w->frameDirty && IsVisible(w)) {
+        DrawFrame(w);
+        PresentTop(TopOf(w));
+      }
     }
-    if (still) SendMessageA(h, WM_PAINT, 0, 0);
+    if (pending) SendMessageA(h, WM_PAINT, 0, 0);
   }
   return TRUE;
 }
@@ -316,14 +381,16 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
       return nullptr;
     }
     Region upd = w->update;
-    upd.Intersect(VisibleClientRegion(w, true));
+    upd.Intersect(VisibleClientRegion(w, ClipsChildren(w)));
     erase = w->erase;
     w->update.Clear();
     w->erase = false;
     if (w->frameDirty) DrawFrame(w);
     if (!upd.Empty()) box = upd.Box();
     POINT o = ClientOrigin(w);
-    t = TargetFor(w, false, OffsetRegion(upd, o.x, o.y));
+    Region screen = OffsetRegion(upd, o.x, o.y);
+    RepaintCovered(w, screen);
+    t = TargetFor(w, false, screen);
   }
   HDC dc = platform::CreateDcForTarget(t);
   ps->hdc = dc;
@@ -357,7 +424,7 @@ HDC WindowDc(HWND hwnd, bool whole) {
       return DesktopDc();
     }
     if (!TopOf(w)->surface) return nullptr;
-    t = TargetFor(w, whole, VisibleScreenRegion(w, whole ? ScreenRectOf(w) : ClientScreenRect(w), true));
+    t = TargetFor(w, whole, VisibleScreenRegion(w, whole ? ScreenRectOf(w) : ClientScreenRect(w), ClipsChildren(w)));
   }
   return platform::CreateDcForTarget(t);
 }

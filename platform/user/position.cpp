@@ -5,6 +5,7 @@
 
 #include "platform/display/display.h"
 #include "platform/user/internal.h"
+#include "platform/user/window_system.h"
 
 namespace platform::user {
 namespace {
@@ -201,6 +202,25 @@ void Minimize(HWND hwnd) {
   SendMessageA(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
 }
 
+bool Captioned(const Window* w) { return (w->style & WS_CAPTION) == WS_CAPTION; }
+
+// What a maximised window fills (lock held): its parent's client area, or for
+// a top-level window the work area, less the decorations the window system
+// adds around a captioned one, which must fit the usable area too.
+RECT MaximizedRect(Window* w) {
+  if (!IsTop(w)) {
+    SIZE c = ClientSize(w->parent);
+    return RECT{0, 0, c.cx, c.cy};
+  }
+  RECT area = display::Current().WorkArea();
+  w->fitInsets = Captioned(w) ? display::Current().Decorations(w->hwnd) : RECT{0, 0, 0, 0};
+  area.left += std::max(0, static_cast<int>(w->fitInsets.left));
+  area.top += std::max(0, static_cast<int>(w->fitInsets.top));
+  area.right = std::max(area.left, area.right - std::max(0, static_cast<int>(w->fitInsets.right)));
+  area.bottom = std::max(area.top, area.bottom - std::max(0, static_cast<int>(w->fitInsets.bottom)));
+  return area;
+}
+
 void Maximize(HWND hwnd) {
   WINDOWPOS wp{hwnd, nullptr, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE};
   {
@@ -210,13 +230,7 @@ void Maximize(HWND hwnd) {
     bool wasMin = (w->style & WS_MINIMIZE) != 0;
     if (!(w->style & WS_MAXIMIZE)) w->restoreRect = w->rect;
     w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
-    RECT area;
-    if (IsTop(w)) {
-      area = display::Current().WorkArea();
-    } else {
-      SIZE c = ClientSize(w->parent);
-      area = RECT{0, 0, c.cx, c.cy};
-    }
+    RECT area = MaximizedRect(w);
     wp.x = area.left;
     wp.y = area.top;
     wp.cx = area.right - area.left;
@@ -257,6 +271,42 @@ void Restore(HWND hwnd) {
 }
 
 }  // namespace
+
+void PlacedBySystem(HWND top, const RECT& rect, uint32_t serial) {
+  Lock lk(S().mu);
+  Window* w = Find(top);
+  if (!w || !IsTop(w) || w->closed) return;
+  // Only the latest report matters: one message takes it.
+  const bool queued = w->systemPlaced.pending;
+  w->systemPlaced = {true, rect, serial};
+  if (!queued) SendNotify(lk, w, kMsgSystemPlaced, 0, 0);
+}
+
+void TakeSystemPlacement(HWND hwnd) {
+  RECT target;
+  {
+    Lock lk(S().mu);
+    Window* w = Find(hwnd);
+    if (!w || !w->systemPlaced.pending) return;
+    w->systemPlaced.pending = false;
+    target = w->systemPlaced.rect;
+    // A place asked for since the report was seen outranks it: the window
+    // system answers that request with a report of its own.
+    if (!IsTop(w) || (w->style & WS_MINIMIZE) ||
+        display::Current().RequestSerial(hwnd) != w->systemPlaced.serial)
+      return;
+    // A maximised window is fitted again when the decorations turned out other
+    // than it left room for; otherwise the window system has the last word, so
+    // one that insists on a place of its own is never fought.
+    if ((w->style & WS_MAXIMIZE) && Captioned(w)) {
+      RECT d = display::Current().Decorations(hwnd);
+      if (!EqualRect(&d, &w->fitInsets)) target = MaximizedRect(w);
+    }
+  }
+  Reposition(WINDOWPOS{hwnd, nullptr, target.left, target.top, target.right - target.left,
+                       target.bottom - target.top, SWP_NOZORDER | SWP_NOACTIVATE},
+             false);
+}
 
 void NotifyWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   {
@@ -380,18 +430,7 @@ HWND WindowFromPoint(POINT pt) {
     RECT r = ScreenRectOf(top);
     if (!PtInRect(&r, pt)) continue;
     Window* w = top;
-    for (bool deeper = true; deeper;) {
-      deeper = false;
-      for (Window* c : w->children) {
-        if (!(c->style & WS_VISIBLE)) continue;
-        RECT cr = ScreenRectOf(c);
-        if (PtInRect(&cr, pt)) {
-          w = c;
-          deeper = true;
-          break;
-        }
-      }
-    }
+    while (Window* c = ChildAt(w, pt, false)) w = c;
     return w->hwnd;
   }
   if (!S().desktop) return nullptr;

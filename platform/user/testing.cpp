@@ -70,6 +70,14 @@ void SetWorkArea(const RECT& area) {
   if (auto* h = display::Headless()) h->SetWorkArea(area);
 }
 
+void SetWindowDecorations(const RECT& insets) {
+  if (auto* h = display::Headless()) h->SetDecorations(insets);
+}
+
+void PlaceBySystem(HWND top, const RECT& rect) {
+  if (auto* h = display::Headless()) h->PlaceBySystem(top, rect);
+}
+
 std::shared_ptr<Surface> WindowSurface(HWND top) {
   user::Lock lk(user::S().mu);
   user::Window* w = user::Find(top);

@@ -27,6 +27,13 @@ int RunFor(DWORD ms, int limit = 1000000);
 // The headless screen (1024 × 768 unless set); setting it resets the work area.
 void SetScreenSize(int width, int height);
 void SetWorkArea(const RECT& area);
+// A window manager on the headless screen: the thickness of the frame and
+// title bar it adds around captioned top-level windows (left, top, right,
+// bottom; none by default), and a move or resize it makes of a top-level
+// window (its window rectangle), which reaches the window's thread as WM_MOVE
+// and WM_SIZE when that thread next looks at its queue.
+void SetWindowDecorations(const RECT& insets);
+void PlaceBySystem(HWND top, const RECT& rect);
 
 // The surface a top-level window draws into, null for other windows.
 std::shared_ptr<Surface> WindowSurface(HWND top);

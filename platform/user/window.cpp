@@ -230,6 +230,10 @@ LRESULT CallFoundProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
     DestroyWindow(hwnd);
     return 0;
   }
+  if (msg == kMsgSystemPlaced) {
+    TakeSystemPlacement(hwnd);
+    return 0;
+  }
   return proc ? proc(hwnd, msg, wParam, lParam) : DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 

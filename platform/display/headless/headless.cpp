@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/gdi/gdi.h"
+#include "platform/user/window_system.h"
 
 namespace platform::display {
 
@@ -39,11 +40,12 @@ std::shared_ptr<Surface> HeadlessBackend::CreateSurface(HWND top, int width, int
 }
 
 void HeadlessBackend::DestroySurface(HWND top) {
+  ForgetRequests(top);
   std::lock_guard<std::mutex> lock(mu_);
   surfaces_.erase(top);
 }
 
-void HeadlessBackend::PlaceWindow(HWND, const RECT&, bool) {}
+void HeadlessBackend::PlaceWindow(HWND top, const RECT& screen, bool) { NoteRequest(top, screen); }
 
 void HeadlessBackend::Present(HWND top, const RECT&) {
   std::shared_ptr<Surface> s;
@@ -81,6 +83,20 @@ RECT HeadlessBackend::ScreenRect() {
 RECT HeadlessBackend::WorkArea() {
   std::lock_guard<std::mutex> lock(mu_);
   return work_;
+}
+
+RECT HeadlessBackend::Decorations(HWND) {
+  std::lock_guard<std::mutex> lock(mu_);
+  return decorations_;
+}
+
+void HeadlessBackend::SetDecorations(const RECT& insets) {
+  std::lock_guard<std::mutex> lock(mu_);
+  decorations_ = insets;
+}
+
+void HeadlessBackend::PlaceBySystem(HWND top, const RECT& rect) {
+  user::PlacedBySystem(top, rect, RequestSerial(top));
 }
 
 void HeadlessBackend::SetScreenSize(int width, int height) {

@@ -10,6 +10,7 @@
 #include "platform/user/input.h"
 #include "platform/user/internal.h"
 #include "platform/user/user.h"
+#include "platform/user/window_system.h"
 
 namespace platform::display {
 namespace {
@@ -53,6 +54,12 @@ bool MakesText(SDL_Keycode key, Uint16 mod) {
       return true;
     default: return false;
   }
+}
+
+int Width(const RECT& r) { return r.right - r.left; }
+int Height(const RECT& r) { return r.bottom - r.top; }
+bool Same(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
 bool ParseScreen(const char* v, int* w, int* h) {
@@ -177,6 +184,9 @@ void SdlBackend::Run(std::promise<bool>* started) {
     }
     RunQueued();
     FollowOutside();
+    // A window manager may tell a frame's size only after the window showed.
+    for (auto& [top, w] : wins_)
+      if (LearnBorders(top, w)) Report(top, w);
   }
 }
 
@@ -256,7 +266,7 @@ HWND SdlBackend::WindowOfId(Uint32 id) {
 POINT SdlBackend::ToScreen(HWND top, int x, int y) {
   auto it = wins_.find(top);
   if (it == wins_.end()) return POINT{x, y};
-  return POINT{it->second.placed.left + x, it->second.placed.top + y};
+  return POINT{it->second.actual.left + x, it->second.actual.top + y};
 }
 
 void SdlBackend::EnsureWindow(HWND top, Win& w) {
@@ -269,12 +279,15 @@ void SdlBackend::EnsureWindow(HWND top, Win& w) {
   }
   LONG_PTR style = GetWindowLongPtrA(top, GWL_STYLE), ex = GetWindowLongPtrA(top, GWL_EXSTYLE);
   Uint32 flags = SDL_WINDOW_HIDDEN;
-  if ((style & WS_CAPTION) != WS_CAPTION) flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR;
+  w.decorated = (style & WS_CAPTION) == WS_CAPTION;
+  if (!w.decorated) flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR;
   if (ex & WS_EX_TOPMOST) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
   POINT o;
+  RECT frame{0, 0, 0, 0};
   {
     std::lock_guard<std::mutex> lock(mu_);
     o = origin_;
+    if (w.decorated) frame = lastBorders_;
   }
   std::string title;
   {
@@ -282,8 +295,49 @@ void SdlBackend::EnsureWindow(HWND top, Win& w) {
     user::Lock lk(user::S().mu);
     if (user::Window* uw = user::Find(top)) title = uw->text;
   }
-  w.sdl = SDL_CreateWindow(GbkToUtf8(title).c_str(), o.x + w.placed.left, o.y + w.placed.top, width, height, flags);
+  // A window manager puts a new window's frame where the window was asked
+  // for: asked that much higher and to the left, its inside lands in place.
+  w.sdl = SDL_CreateWindow(GbkToUtf8(title).c_str(), o.x + w.placed.left - frame.left, o.y + w.placed.top - frame.top,
+                           width, height, flags);
   if (!w.sdl) std::fprintf(stderr, "display: SDL window: %s\n", SDL_GetError());
+  w.actual = RECT{w.placed.left, w.placed.top, w.placed.left + width, w.placed.top + height};
+}
+
+// The frame's thickness as the window system now tells it; true when that
+// changed (a maximised window then fits itself again).
+bool SdlBackend::LearnBorders(HWND top, Win& w) {
+  if (!w.sdl || !w.decorated || !w.visible) return false;
+  int t = 0, l = 0, b = 0, r = 0;
+  if (SDL_GetWindowBordersSize(w.sdl, &t, &l, &b, &r) != 0) return false;
+  RECT now{l, t, r, b};
+  if (w.bordersKnown && Same(now, w.borders)) return false;
+  w.bordersKnown = true;
+  w.borders = now;
+  std::lock_guard<std::mutex> lock(mu_);
+  borders_[top] = now;
+  if (l || t || r || b) lastBorders_ = now;
+  return true;
+}
+
+// Tells the layer where the window really is; never with the backend's lock held.
+void SdlBackend::Report(HWND top, const Win& w) { user::PlacedBySystem(top, w.actual, w.serial); }
+
+// The window system moved or resized the window (or confirmed a request).
+void SdlBackend::SystemMoved(HWND top, Win& w, const SDL_WindowEvent& e) {
+  if (e.event == SDL_WINDOWEVENT_MOVED) {
+    POINT o;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      o = origin_;
+    }
+    OffsetRect(&w.actual, e.data1 - o.x - w.actual.left, e.data2 - o.y - w.actual.top);
+  } else {
+    w.actual.right = w.actual.left + std::max(1, static_cast<int>(e.data1));
+    w.actual.bottom = w.actual.top + std::max(1, static_cast<int>(e.data2));
+    PresentNow(top, RECT{0, 0, 32767, 32767});
+  }
+  bool framed = LearnBorders(top, w);
+  if (framed || !Same(w.actual, w.placed)) Report(top, w);
 }
 
 // Only the copy-out holds the surface lock: drawing threads wait for a row
@@ -298,14 +352,13 @@ void SdlBackend::PresentNow(HWND top, RECT r) {
   {
     std::lock_guard<std::recursive_mutex> sl(s.lock);
     if (s.width <= 0 || s.height <= 0) return;
-    int ww = 0, wh = 0;
-    SDL_GetWindowSize(w.sdl, &ww, &wh);
-    if (ww != s.width || wh != s.height) {
-      SDL_SetWindowSize(w.sdl, s.width, s.height);
-      r = RECT{0, 0, s.width, s.height};  // the window's surface is new
-    }
+    // The window's size is the window system's to keep: what does not fit is not shown.
     ws = SDL_GetWindowSurface(w.sdl);
     if (!ws) return;
+    if (ws->w != w.shownSize.cx || ws->h != w.shownSize.cy) {
+      r = RECT{0, 0, s.width, s.height};  // the window's surface is new
+      w.shownSize = SIZE{ws->w, ws->h};
+    }
     RECT bounds{0, 0, std::min(s.width, ws->w), std::min(s.height, ws->h)};
     if (!IntersectRect(&r, &r, &bounds)) return;
     n = r.right - r.left;
@@ -331,7 +384,9 @@ void SdlBackend::HandleEvent(const SDL_Event& e) {
       if (!top) return;
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
         PostMessageA(top, WM_CLOSE, 0, 0);
-      } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+      } else if (e.window.event == SDL_WINDOWEVENT_MOVED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        SystemMoved(top, wins_[top], e.window);
+      } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
         PresentNow(top, RECT{0, 0, 32767, 32767});
       } else if (e.window.event == SDL_WINDOWEVENT_LEAVE) {
         if (pointerWindow_ == top) pointerWindow_ = nullptr;
@@ -403,12 +458,15 @@ std::shared_ptr<Surface> SdlBackend::CreateSurface(HWND top, int width, int heig
 }
 
 void SdlBackend::DestroySurface(HWND top) {
+  ForgetRequests(top);
   Post([this, top] {
     auto it = wins_.find(top);
     if (it == wins_.end()) return;
     if (it->second.sdl) SDL_DestroyWindow(it->second.sdl);
     if (pointerWindow_ == top) pointerWindow_ = nullptr;
     wins_.erase(it);
+    std::lock_guard<std::mutex> lock(mu_);
+    borders_.erase(top);
   });
   std::lock_guard<std::mutex> lock(mu_);
   pendingPresents_.erase(top);
@@ -416,11 +474,13 @@ void SdlBackend::DestroySurface(HWND top) {
 }
 
 void SdlBackend::PlaceWindow(HWND top, const RECT& screen, bool visible) {
-  Post([this, top, screen, visible] {
+  const uint32_t serial = NoteRequest(top, screen);
+  Post([this, top, screen, visible, serial] {
     auto it = wins_.find(top);
     if (it == wins_.end()) return;
     Win& w = it->second;
     w.placed = screen;
+    w.serial = serial;
     if (visible) EnsureWindow(top, w);
     if (!w.sdl) return;
     POINT o;
@@ -428,10 +488,22 @@ void SdlBackend::PlaceWindow(HWND top, const RECT& screen, bool visible) {
       std::lock_guard<std::mutex> lock(mu_);
       o = origin_;
     }
-    SDL_SetWindowPosition(w.sdl, o.x + screen.left, o.y + screen.top);
+    // Only what differs from where the window system has it is asked for, so
+    // the layer taking on the window system's own placement asks for nothing.
+    if (screen.left != w.actual.left || screen.top != w.actual.top) {
+      SDL_SetWindowPosition(w.sdl, o.x + screen.left, o.y + screen.top);
+      OffsetRect(&w.actual, screen.left - w.actual.left, screen.top - w.actual.top);
+    }
+    if (Width(screen) > 0 && Height(screen) > 0 &&
+        (Width(screen) != Width(w.actual) || Height(screen) != Height(w.actual))) {
+      SDL_SetWindowSize(w.sdl, Width(screen), Height(screen));
+      w.actual = screen;
+    }
     if (visible && !w.visible) {
       SDL_ShowWindow(w.sdl);
+      w.visible = true;
       PresentNow(top, RECT{0, 0, 32767, 32767});
+      if (LearnBorders(top, w)) Report(top, w);
     } else if (!visible && w.visible) {
       SDL_HideWindow(w.sdl);
     }
@@ -504,6 +576,12 @@ RECT SdlBackend::WorkArea() {
   return work_;
 }
 
+RECT SdlBackend::Decorations(HWND top) {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto it = borders_.find(top);
+  return it != borders_.end() ? it->second : lastBorders_;
+}
+
 void SdlBackend::Sync() { Call([] {}); }
 
 Uint32 SdlBackend::WindowIdOf(HWND top) {
@@ -574,6 +652,13 @@ bool SdlBackend::MouseCaptured() {
   bool c = false;
   Call([&] { c = captured_; });
   return c;
+}
+
+void SdlBackend::WithWindow(HWND top, const std::function<void(SDL_Window*)>& fn) {
+  Call([&] {
+    auto it = wins_.find(top);
+    fn(it != wins_.end() ? it->second.sdl : nullptr);
+  });
 }
 
 }  // namespace platform::display

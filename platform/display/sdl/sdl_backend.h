@@ -41,6 +41,7 @@ class SdlBackend : public Backend {
   void WarpPointer(POINT screen) override;
   RECT ScreenRect() override;
   RECT WorkArea() override;
+  RECT Decorations(HWND top) override;
 
   // For tests and tools; each waits for the display thread to finish what
   // was queued before it. Never call them on the display thread.
@@ -57,6 +58,9 @@ class SdlBackend : public Backend {
   // The system cursor shown (false while hidden).
   bool ShownCursorShape(CursorShape* shape);
   bool MouseCaptured();
+  // Runs `fn` on the display thread with the window's SDL window (null while
+  // it has none): what a window manager would do to it.
+  void WithWindow(HWND top, const std::function<void(SDL_Window*)>& fn);
 
  private:
   SdlBackend() = default;
@@ -64,7 +68,13 @@ class SdlBackend : public Backend {
     std::shared_ptr<Surface> surface;
     SDL_Window* sdl = nullptr;
     RECT placed{0, 0, 0, 0};  // screen rectangle as the layer sees it
+    uint32_t serial = 0;      // the layer's geometry requests applied (Backend::RequestSerial)
+    RECT actual{0, 0, 0, 0};  // where the window system has it: asked for, or as it last said
     bool visible = false;
+    bool decorated = false;     // the window system frames it (a captioned window)
+    bool bordersKnown = false;
+    RECT borders{0, 0, 0, 0};   // its frame's thickness, side by side
+    SIZE shownSize{0, 0};       // the window surface's size at the last copy
     RECT lastUpload{0, 0, 0, 0};  // surface area last copied to the screen
     std::vector<uint32_t> staging;  // the changed area, copied out of the surface under its lock
   };
@@ -80,6 +90,9 @@ class SdlBackend : public Backend {
   HWND WindowOfId(Uint32 id);
   POINT ToScreen(HWND top, int x, int y);
   void FollowOutside();
+  void SystemMoved(HWND top, Win& w, const SDL_WindowEvent& e);
+  bool LearnBorders(HWND top, Win& w);
+  void Report(HWND top, const Win& w);
 
   std::mutex mu_;
   std::deque<std::function<void()>> queue_;
@@ -88,6 +101,8 @@ class SdlBackend : public Backend {
   RECT screen_{0, 0, 1024, 768};
   RECT work_{0, 0, 1024, 768};
   POINT origin_{0, 0};  // where the layer's screen (0, 0) lies on SDL's display
+  std::map<HWND, RECT> borders_;   // the decorations each framed window has
+  RECT lastBorders_{0, 0, 0, 0};   // the latest seen, the guess for a window not yet framed
   Uint32 wakeEvent_ = 0;
   bool wakePending_ = false;
 

@@ -320,4 +320,6 @@ struct Button : ControlState {
 
 LRESULT CALLBACK ButtonWndProc(HWND h, UINT m, WPARAM w, LPARAM l) { return ControlProc<Button>(h, m, w, l); }
 
+bool ButtonPassesMouse(DWORD style) { return (style & BS_TYPEMASK) == BS_GROUPBOX; }
+
 }  // namespace platform::controls

@@ -1,5 +1,6 @@
 // Drop-down combo boxes: an edit line (a child Edit, id 1001) and a button
-// that drops a list of strings below the box. The text is the edit line's.
+// that drops a list of strings below the box (above it when the usable area
+// ends too soon below). The text is the edit line's.
 #include <algorithm>
 #include <vector>
 
@@ -52,17 +53,18 @@ struct Combo : ControlState {
       GetWindowRect(h, &wr);
       int ih = ItemHeight(h);
       int height = std::min(std::max(dropHeight, ih + 2), Rows() * ih + 2);
-      height = std::max(height, ih + 2);
+      RECT at = DropRect(wr, std::max(height, ih + 2), ih + 2);
+      height = at.bottom - at.top;
       if (!list) {
         HWND owner = GetAncestorTop(h);
         list = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kComboListClass, "", WS_POPUP | WS_BORDER,
-                               wr.left, wr.bottom, wr.right - wr.left, height, owner, nullptr, nullptr, nullptr);
+                               at.left, at.top, at.right - at.left, height, owner, nullptr, nullptr, nullptr);
         if (!list) return;
         SetWindowLongPtrA(list, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(h));
       }
       hot = cur;
       top = std::max(0, std::min(cur, Rows() - std::max(1, (height - 2) / ih)));
-      SetWindowPos(list, HWND_TOPMOST, wr.left, wr.bottom, wr.right - wr.left, height, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+      SetWindowPos(list, HWND_TOPMOST, at.left, at.top, at.right - at.left, height, SWP_NOACTIVATE | SWP_SHOWWINDOW);
       dropped = true;
       SetCapture(list);
       InvalidateRect(list, nullptr, TRUE);
@@ -75,6 +77,20 @@ struct Combo : ControlState {
       NotifyCommand(h, CBN_CLOSEUP);
     }
     InvalidateRect(h, nullptr, TRUE);
+  }
+
+  // Where the dropped list goes: below the box, or above it when it does not
+  // fit below and there is more room above; cut to the room on that side.
+  static RECT DropRect(const RECT& box, int height, int minHeight) {
+    RECT area;
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+    const int below = area.bottom - box.bottom, above = box.top - area.top;
+    if (height <= below || below >= above) {
+      height = std::max(minHeight, std::min(height, below));
+      return RECT{box.left, box.bottom, box.right, box.bottom + height};
+    }
+    height = std::max(minHeight, std::min(height, above));
+    return RECT{box.left, box.top - height, box.right, box.top};
   }
 
   static HWND GetAncestorTop(HWND h) {

@@ -228,6 +228,7 @@ void AddStandardClasses(State& s) {
     c->wndExtra = sizeof(void*);
     c->cursor = LoadCursorA(nullptr, d.cursor);
     c->focusOnClick = d.focusOnClick;
+    if (d.proc == ButtonWndProc) c->passesMouse = ButtonPassesMouse;
     s.classes.push_back(c);
   }
 }

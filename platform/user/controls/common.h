@@ -117,6 +117,8 @@ void FillColor(HDC dc, const RECT& r, COLORREF c);
 
 // Window class procedures and their registration (classes.cpp).
 LRESULT CALLBACK ButtonWndProc(HWND, UINT, WPARAM, LPARAM);
+// A group box is a frame around other controls: clicks go through it to them.
+bool ButtonPassesMouse(DWORD style);
 LRESULT CALLBACK StaticWndProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK EditWndProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK ComboWndProc(HWND, UINT, WPARAM, LPARAM);

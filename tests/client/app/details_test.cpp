@@ -1,10 +1,12 @@
 // The player details dialog as the program shows it: the mahjong application
 // in its real main frame; a double click in the player list asks the lobby,
 // whose answer (the record, encrypted) brings the dialog up beside the list.
+// The settings dialog as the operate bar's button opens it.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "client/frame/game_frame.h"
 #include "client/players/player_view.h"
@@ -13,6 +15,8 @@
 #include "platform/user/testing.h"
 #include "tests/client/app/app_fixture.h"
 #include "tests/client/app/details_lobby.h"
+#include "tests/client/ui/ui_test_util.h"
+#include "tests/common/shots.h"
 
 namespace client_test {
 namespace {
@@ -56,6 +60,8 @@ class Details : public AppFixture {
     frame->InitialUpdateFrame(nullptr, TRUE);
     frame->MoveWindow(0, 0, 1000, 700);
     frame->ShowWindow(SW_SHOWNOACTIVATE);
+    // Shown, the frame leaves the topmost band, as the program's start-up has it do.
+    frame->SetWindowPos(&CWnd::wndNoTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     list = dynamic_cast<CMJGamePlayerView*>(frame->GetPlayerView());
     ASSERT_NE(list, nullptr);
     list->SendMessage(WM_VIEW_INIT);
@@ -140,6 +146,101 @@ TEST_F(Details, ADoubleClickShowsTheDialogBesideTheListOnceAndRefillsIt) {
   frame->DestroyWindow();
   EXPECT_FALSE(::IsWindow(first));
   EXPECT_EQ(app.GetPlayerInfoDlg(), nullptr);
+}
+
+// Every label, field, the face frame and both links show the white
+// background around their text: none is a black box.
+TEST_F(Details, EveryControlShowsTheWhiteBackgroundAndItsText) {
+  DoubleClickRow(12);
+  CPlayerInfoDlg* dlg = app.GetPlayerInfoDlg();
+  ASSERT_NE(dlg, nullptr);
+  const HWND h = dlg->m_hWnd;
+  shots::Save(h, "details_dialog");
+  constexpr uint32_t kWhite = 0xFFFFFF;
+  int controls = 0;
+  for (HWND c = ::GetWindow(h, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+    const int id = ::GetDlgCtrlID(c);
+    char text[64] = {};
+    ::GetWindowTextA(c, text, sizeof text);
+    const shots::Label l = shots::Count(h, c, kWhite);
+    ++controls;
+    if (id == 1033) {
+      // The face frame: the face drawn under it, no flat black.
+      EXPECT_LT(l.black * 2, l.area) << l;
+      continue;
+    }
+    EXPECT_TRUE(shots::Shows(l, text[0] != '\0')) << "control " << id << " \"" << text << "\" " << l;
+  }
+  EXPECT_EQ(controls, 34);
+  // A click on 关闭 where a player clicks hides the dialog.
+  CRect close;
+  ::GetWindowRect(::GetDlgItem(h, 1034), &close);
+  platform::testing::Click(close.left + 5, close.CenterPoint().y);
+  platform::testing::RunUntilIdle();
+  EXPECT_FALSE(dlg->IsWindowVisible());
+}
+
+// The settings dialog runs modally inside the operate bar's command; another
+// thread plays the player: it clicks each check box at its centre, then OK.
+TEST_F(Details, SettingsCheckBoxesShowTakeClicksAndOkKeepsThem) {
+  app.LoadGameSet();  // no [GAMESET]: quick catch on, the others off
+  ASSERT_EQ(app.m_nQuickCatch, 1);
+  const int ids[] = {1088, 1067, 1032};
+  LRESULT checks[3] = {-1, -1, -1};
+  shots::Label boxes[3], group;
+  bool shown = false;
+  std::thread player([&] {
+    HWND dlg = nullptr;
+    shown = WaitUntil([&] {
+      HWND fg = ::GetForegroundWindow();
+      if (!fg || fg == frameWnd || !::GetDlgItem(fg, 1067)) return false;
+      dlg = fg;
+      for (int id : ids)
+        if (!shots::Shows(shots::Count(dlg, ::GetDlgItem(dlg, id), SurfaceColor(::GetSysColor(COLOR_BTNFACE))),
+                          true))
+          return false;
+      return true;
+    });
+    if (dlg) shots::Save(dlg, "settings_dialog");
+    if (!shown) {
+      if (dlg) ::PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);  // end the modal run all the same
+      return;
+    }
+    for (HWND c = ::GetWindow(dlg, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+      if ((::GetWindowLongPtrA(c, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX)
+        group = shots::Count(dlg, c, SurfaceColor(::GetSysColor(COLOR_BTNFACE)));
+    for (int i = 0; i < 3; ++i) {
+      HWND box = ::GetDlgItem(dlg, ids[i]);
+      boxes[i] = shots::Count(dlg, box, SurfaceColor(::GetSysColor(COLOR_BTNFACE)));
+      const LRESULT before = ::SendMessageA(box, BM_GETCHECK, 0, 0);
+      CRect r;
+      ::GetWindowRect(box, &r);
+      platform::testing::Click(r.CenterPoint().x, r.CenterPoint().y);
+      WaitUntil([&] { return ::SendMessageA(box, BM_GETCHECK, 0, 0) != before; });
+      checks[i] = ::SendMessageA(box, BM_GETCHECK, 0, 0);
+    }
+    shots::Save(dlg, "settings_dialog_clicked");
+    CRect ok;
+    ::GetWindowRect(::GetDlgItem(dlg, IDOK), &ok);
+    platform::testing::Click(ok.CenterPoint().x, ok.CenterPoint().y);
+  });
+  // The operate bar's 设置 button (its size comes from a skin this test has not).
+  CWnd* bar = frame->GetOperateView();
+  CWnd* settings = bar->GetDlgItem(1002);
+  ASSERT_NE(settings, nullptr);
+  bar->SendMessage(WM_COMMAND, MAKEWPARAM(1002, BN_CLICKED), reinterpret_cast<LPARAM>(settings->m_hWnd));
+  player.join();
+  ASSERT_TRUE(shown) << "the three check boxes never showed";
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(shots::Shows(boxes[i], true)) << ids[i] << " " << boxes[i];
+  EXPECT_TRUE(shots::Shows(group, true)) << "the group box: frame and caption only " << group;
+  EXPECT_EQ(checks[0], BST_UNCHECKED);
+  EXPECT_EQ(checks[1], BST_CHECKED);
+  EXPECT_EQ(checks[2], BST_CHECKED);
+  EXPECT_EQ(app.m_nQuickCatch, 0);
+  EXPECT_EQ(app.m_nRejectKanPaiAsk, 1);
+  EXPECT_EQ(app.m_nSilence, 1);
+  app.SaveGameSet();  // at shutdown
+  EXPECT_EQ(Read("bin/Kelo.ini"), "[GAMESET]\r\nQuickCatch=0\r\nSilence=1\r\nRejectKanPaiAsk=1\r\n");
 }
 
 }  // namespace

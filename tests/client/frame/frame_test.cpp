@@ -34,6 +34,7 @@
 #include "tests/client/app/app_fixture.h"
 #include "tests/client/app/lobby_window.h"
 #include "tests/client/frame/frame_doubles.h"
+#include "tests/common/shots.h"
 #include "tests/platform/web/http_peer.h"
 #include "platform/kernel/clock.h"
 #include "platform/mfc/internet_fetch.h"
@@ -713,6 +714,70 @@ TEST_F(Frame, TheTableCellHostsTheTableGamesEngine) {
   }
   app.game = &game;
   app.m_pMainWnd = nullptr;
+}
+
+// The frame and its splitters paint only around their panes: repainting them
+// leaves what each pane shows alone, and the table's frames, painted again and
+// again, repaint nothing else.
+TEST_F(Frame, TheFrameSplittersAndTableRepaintOnlyThemselves) {
+  frame->DestroyWindow();
+  MSG quit;  // the first frame's end asked the loop to end
+  while (PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
+  platform::clock::SetManual(400000);
+  auto* real = new OpenMJFrame;
+  ASSERT_TRUE(real->Create(nullptr, "frame"));
+  app.m_pMainWnd = real;
+  real->InitialUpdateFrame(nullptr, TRUE);
+  real->MoveWindow(0, 0, 1000, 700);
+  real->ShowWindow(SW_SHOWNOACTIVATE);
+  real->SendMessage(WM_VIEW_INIT);
+  platform::testing::RunUntilIdle();
+  shots::Save(real->m_hWnd, "frame");
+  constexpr uint32_t kMark = 0xFF00FF;
+  struct Mark {
+    const char* what;
+    CWnd* pane;
+    POINT at;  // frame client coordinates
+  } marks[] = {{"table", real->GetTableView(), {}},
+               {"operate bar", real->GetOperateView(), {}},
+               {"player list", real->GetPlayerView(), {}},
+               {"chat", real->GetChatView(), {}}};  // the advert's page comes when it comes
+  // A mark on the window each pane shows at its middle, drawn straight into it.
+  auto markAll = [&] {
+    for (Mark& m : marks) {
+      ASSERT_NE(m.pane, nullptr) << m.what;
+      CRect r;
+      m.pane->GetWindowRect(&r);
+      POINT p = r.CenterPoint();
+      HWND under = ::WindowFromPoint(p);
+      m.at = p;
+      real->ScreenToClient(&m.at);
+      ::ScreenToClient(under, &p);
+      HDC dc = ::GetDC(under);
+      CBrush magenta(RGB(255, 0, 255));
+      RECT box{p.x - 3, p.y - 3, p.x + 3, p.y + 3};
+      ::FillRect(dc, &box, static_cast<HBRUSH>(magenta.GetSafeHandle()));
+      ::ReleaseDC(under, dc);
+    }
+  };
+  auto marked = [&](const Mark& m) { return platform::testing::PixelAt(real->m_hWnd, m.at.x, m.at.y) == kMark; };
+  markAll();
+  for (CWnd* w : {static_cast<CWnd*>(real), static_cast<CWnd*>(&real->m_wndSplitter),
+                  static_cast<CWnd*>(&real->m_wndRightSplitter)})
+    w->Invalidate();
+  real->UpdateWindow();
+  platform::testing::RunUntilIdle();
+  for (const Mark& m : marks) EXPECT_TRUE(marked(m)) << m.what << ": painted over";
+  platform::testing::RunFor(500);
+  EXPECT_FALSE(marked(marks[0])) << "the table drew its frames";
+  for (const Mark& m : marks) {
+    if (m.pane == marks[0].pane) continue;
+    EXPECT_TRUE(marked(m)) << m.what << ": repainted with the table";
+  }
+  real->DestroyWindow();
+  platform::testing::RunUntilIdle();
+  platform::clock::SetReal();
 }
 
 }  // namespace

@@ -219,6 +219,27 @@ TEST_F(GdiPane, PaintingGoesThroughTheBackBuffer) {
   EXPECT_TRUE(pane->IsBufferReady());
 }
 
+// The table draws straight through a DC of the pane too (its partial
+// repaints): a shown button keeps its pixels, as the pane leaves its
+// buttons out of its drawing.
+TEST_F(GdiPane, DrawingOnThePaneLeavesItsButtons) {
+  CMJGameTableView* pane = Ready();
+  ASSERT_NE(pane, nullptr);
+  app.Seat(1, FALSE, FALSE);
+  pane->SendMessage(WM_VIEW_INIT);  // a seated player: the start button shows
+  RunUntilIdle();
+  ASSERT_TRUE(Visible(pane, 1800));
+  CRect button, client;
+  ::GetWindowRect(Button(pane, 1800), &button);
+  pane->ScreenToClient(&button);
+  pane->GetClientRect(&client);
+  CClientDC dc(pane);
+  dc.FillSolidRect(&client, RGB(255, 0, 0));
+  // The client starts at (9, 9) of the top window.
+  EXPECT_EQ(Pixel(9 + button.left - 5, 9 + button.top - 5), 0xFF0000u);
+  EXPECT_NE(Pixel(9 + button.CenterPoint().x, 9 + button.CenterPoint().y), 0xFF0000u) << "the button";
+}
+
 TEST_F(GdiPane, AHandsEndResetsTheTableOnlyWithTheClockStopped) {
   CMJGameTableView* pane = Ready();
   ASSERT_NE(pane, nullptr);

@@ -20,6 +20,7 @@
 #include "platform/user/testing.h"
 #include "tests/client/app/app_doubles.h"
 #include "tests/client/app/lobby_window.h"
+#include "tests/common/shots.h"
 
 namespace client_test {
 namespace {
@@ -535,6 +536,37 @@ TEST_F(PlayerList, AskLookPopupAnswersThroughThePane) {
   platform::testing::RunFor(5000);
   EXPECT_FALSE(::IsWindow(popup));
   EXPECT_EQ(CSlidePopupDlg::OpenCount(), 0);
+  platform::clock::SetReal();
+}
+
+// Risen, the popup shows the asker's name, the caption and both links over
+// its own colour, each with its text; a click on 拒绝 where a player clicks
+// refuses.
+TEST_F(PlayerList, AskLookPopupShowsItsLabelsOverItsColour) {
+  platform::clock::SetManual(500000);
+  CMJGamePlayerView* pane = Make<CMJGamePlayerView>();
+  ASSERT_NE(pane, nullptr);
+  HWND popup = pane->ShowAskLook(21);
+  ASSERT_NE(popup, nullptr);
+  platform::testing::RunFor(1000);
+  shots::Save(popup, "look_request_popup");
+  const uint32_t teal = 0x008080;  // the popup's colour, 0x808000 as a COLORREF
+  int labels = 0;
+  for (HWND c = ::GetWindow(popup, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+    const int id = ::GetDlgCtrlID(c);
+    if (id == CAskLookDlg::kPortraitId) continue;
+    ++labels;
+    const shots::Label l = shots::Count(popup, c, teal);
+    EXPECT_TRUE(shots::Shows(l, true)) << "control " << id << " " << l;
+  }
+  EXPECT_EQ(labels, 4);
+  CRect refuse;
+  ::GetWindowRect(::GetDlgItem(popup, CAskLookDlg::kRefuseId), &refuse);
+  platform::testing::Click(refuse.left + 5, refuse.CenterPoint().y);
+  platform::testing::RunUntilIdle();
+  EXPECT_EQ(conn_.calls, std::vector<std::string>{"look 21 0"});
+  platform::testing::RunFor(5000);
+  EXPECT_FALSE(::IsWindow(popup));
   platform::clock::SetReal();
 }
 

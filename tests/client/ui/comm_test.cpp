@@ -13,6 +13,7 @@
 #include "tests/client/app/app_doubles.h"
 #include "tests/client/app/app_fixture.h"
 #include "tests/client/ui/ui_test_util.h"
+#include "tests/common/shots.h"
 
 namespace client_test {
 namespace {
@@ -228,6 +229,38 @@ TEST_F(CommThread, BarPaintsAndRunsWhileTheUiThreadIsBlocked) {
   EXPECT_TRUE(moved);
   // No skin picture: the button-face colour behind the text.
   EXPECT_EQ(platform::testing::PixelAt(dlg_, 1, 1), SurfaceColor(::GetSysColor(COLOR_BTNFACE)));
+}
+
+// The text static was made before the dialog first painted, and asks for the
+// hollow brush: each text, the connect text and a failure after it, shows
+// over the dialog's face, never on a black bar.
+TEST_F(CommThread, TextsShowOverTheDialogsFace) {
+  Start();
+  const uint32_t face = SurfaceColor(::GetSysColor(COLOR_BTNFACE));
+  std::vector<uint32_t> before;
+  auto pixels = [&] {
+    std::vector<uint32_t> v;
+    RECT r = RectInTop(dlg_, text_);
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) v.push_back(platform::testing::PixelAt(dlg_, x, y));
+    return v;
+  };
+  struct Step {
+    const char* text;
+    const char* shot;
+  } steps[] = {{"正在连接游戏服务器......", "wait_dialog"}, {"无法连接游戏服务器，请稍后再试。", "wait_dialog_failure"}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.shot);
+    CGameAppBase::ShowWaitText(s.text, TRUE);
+    shots::Label l;
+    EXPECT_TRUE(WaitUntil([&] {
+      l = shots::Count(dlg_, text_, face);
+      return Visible() && shots::Shows(l, true) && pixels() != before;
+    })) << l;
+    Settle();
+    shots::Save(dlg_, s.shot);
+    before = pixels();
+  }
 }
 
 TEST_F(CommThread, SkinPictureAndBarColoursFollowTheSkin) {

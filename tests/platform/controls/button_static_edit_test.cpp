@@ -138,6 +138,40 @@ TEST_F(Button, TheParentsBrushAndTextColourPaintACheckBox) {
   DeleteObject(green);
 }
 
+// 0x00RRGGBB of a system colour, as the surface holds it.
+uint32_t Surface(int index) {
+  COLORREF c = GetSysColor(index);
+  return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+}
+
+TEST_F(Button, AGroupBoxDrawsItsFrameAndCaptionAndClicksGoThroughIt) {
+  // Made in template order: the group box first, so it lies above the boxes it holds.
+  HWND group = Make(WC_BUTTONA, "打牌设置", BS_GROUPBOX, 10, 10, 300, 110, 20);
+  HWND boxes[3];
+  for (int i = 0; i < 3; ++i) boxes[i] = Make(WC_BUTTONA, "保持安静", BS_AUTOCHECKBOX, 20, 30 + 30 * i, 200, 20, 21 + i);
+  Settle();
+  EXPECT_EQ(Pixel(10, 60) & 0xFFFFFF, Surface(COLOR_BTNSHADOW)) << "the frame's left edge";
+  EXPECT_TRUE(AnyPixel(RECT{18, 10, 100, 22}, 0x000000)) << "the caption";
+  EXPECT_EQ(Pixel(280, 60) & 0xFFFFFF, 0xFFFFFFu) << "inside, the parent's white: no fill";
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const int cy = 40 + 30 * i;  // the box's middle row
+    EXPECT_EQ(Pixel(20, cy) & 0xFFFFFF, Surface(COLOR_BTNSHADOW)) << "the check box's square";
+    EXPECT_EQ(Pixel(26, cy - 4) & 0xFFFFFF, 0xFFFFFFu) << "empty";
+    EXPECT_TRUE(AnyPixel(RECT{37, cy - 8, 120, cy + 8}, 0x000000)) << "its caption";
+    POINT centre{X(120), Y(cy)};
+    EXPECT_EQ(WindowFromPoint(centre), boxes[i]);
+    Click(120, cy);
+    EXPECT_EQ(SendMessageA(boxes[i], BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(Commands(), std::vector<Heard>{Clicked(21 + i)});
+    EXPECT_EQ(Pixel(26, cy - 1) & 0xFFFFFF, 0x000000u) << "the tick shows";
+    Log().clear();
+  }
+  POINT inside{X(280), Y(60)};
+  EXPECT_EQ(WindowFromPoint(inside), top) << "the group box itself is not hit";
+  (void)group;
+}
+
 TEST_F(Static, NotifyStyleSendsClicks) {
   Make(WC_STATICA, "plain", SS_LEFT, 10, 10, 60, 20, 11);
   HWND link = Make(WC_STATICA, "link", SS_LEFT | SS_NOTIFY, 10, 40, 60, 20, 12);
@@ -162,6 +196,24 @@ TEST_F(Static, TheHollowBrushKeepsWhatLiesBelow) {
   EXPECT_EQ(Pixel(70, 25) & 0xFFFFFF, 0xFFFFFFu) << "the parent's pixels stay";
   EXPECT_TRUE(AnyPixel(RECT{10, 10, 40, 30}, 0x000000)) << "the text is drawn";
   ctl::CtlColorBrush() = nullptr;
+}
+
+TEST_F(Static, AHollowLabelMadeBeforeItsParentPaintsShowsTheParent) {
+  // As a dialog makes its controls: all of them first, then the dialog shows.
+  HWND parent = CreateWindowExA(0, ctl::ParentClass(), "", WS_POPUP, X(0), Y(0), 200, 60, top, nullptr, nullptr,
+                                nullptr);
+  ctl::CtlColorBrush() = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+  Make(WC_STATICA, "文字", SS_LEFT, 10, 10, 80, 20, 16, parent);
+  ShowWindow(parent, SW_SHOWNOACTIVATE);
+  t::RunUntilIdle();
+  EXPECT_EQ(t::PixelAt(parent, 70, 25) & 0xFFFFFF, 0xFFFFFFu) << "the parent's white";
+  int ink = 0;
+  for (int y = 10; y < 30; ++y)
+    for (int x = 10; x < 40; ++x) ink += (t::PixelAt(parent, x, y) & 0xFFFFFF) == 0;
+  EXPECT_GT(ink, 10) << "the text";
+  EXPECT_LT(ink, 300) << "not a black box";
+  ctl::CtlColorBrush() = nullptr;
+  DestroyWindow(parent);
 }
 
 TEST_F(Static, ImagesShowAtTheirNaturalSize) {

@@ -120,6 +120,72 @@ TEST_F(Combo, TheListDropsAndAPickFillsTheLine) {
   EXPECT_EQ(Text(), "two");
 }
 
+// A box at the bottom of the screen: the list would leave the screen below,
+// so it opens above the box, inside the screen, and still picks by click.
+TEST_F(Combo, AtTheScreensBottomTheListOpensAbove) {
+  struct Case {
+    const char* what;
+    int parentTop;  // the parent is 40 high; the box sits 10 below its top
+    bool above;
+  } cases[] = {{"room below", 600, false},
+               {"at the bottom", 768 - 40, true},
+               {"just fits below", 768 - 74 - 10 - 22, false}};  // a field 22 high, a list of 4 rows 74 high
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MoveWindow(top, kLeft, c.parentTop, 400, 40, TRUE);
+    MakeBox();
+    RECT r;
+    GetWindowRect(box, &r);
+    t::Click(r.right - 5, r.top + 5);  // the arrow
+    t::RunUntilIdle();
+    ASSERT_TRUE(SendMessageA(box, CB_GETDROPPEDSTATE, 0, 0));
+    HWND list = WindowFromPoint(POINT{r.left + 10, c.above ? r.top - 3 : r.bottom + 3});
+    ASSERT_NE(list, top);
+    ASSERT_NE(list, box);
+    RECT lr;
+    GetWindowRect(list, &lr);
+    EXPECT_EQ(c.above ? lr.bottom : lr.top, c.above ? r.top : r.bottom);
+    EXPECT_GE(lr.top, 0);
+    EXPECT_LE(lr.bottom, 768);
+    EXPECT_EQ(lr.bottom - lr.top, 4 * 18 + 2) << "every row shows";
+    // What shows: a white list with the rows' ink.
+    EXPECT_EQ(t::PixelAt(list, lr.right - lr.left - 3, 3), 0xFFFFFFu);
+    bool ink = false;
+    for (int x = 3; x < 40 && !ink; ++x)
+      for (int y = 1 + 18 + 2; y < 1 + 2 * 18 - 2 && !ink; ++y) ink = t::PixelAt(list, x, y) == 0;
+    EXPECT_TRUE(ink) << "the second row's text";
+    Log().clear();
+    t::Click(lr.left + 10, lr.top + 1 + 18 + 5);  // the second row
+    t::RunUntilIdle();
+    EXPECT_FALSE(SendMessageA(box, CB_GETDROPPEDSTATE, 0, 0));
+    EXPECT_EQ(Text(), "two");
+    EXPECT_EQ(Count(CBN_SELCHANGE), 1);
+    DestroyWindow(box);
+  }
+}
+
+// A list that fits on neither side takes the side with more room, cut to it.
+TEST_F(Combo, AListTooLongForEitherSideIsCutToTheRoomItHas) {
+  t::SetWorkArea(RECT{0, 0, 1024, 738});  // a panel below
+  MoveWindow(top, kLeft, 690, 400, 40, TRUE);
+  box = CreateWindowExA(0, WC_COMBOBOXA, "", 0x40200442 | WS_VISIBLE, 10, 10, 200, 1000, top,
+                        reinterpret_cast<HMENU>(static_cast<intptr_t>(1)), nullptr, nullptr);
+  ASSERT_TRUE(box);
+  for (int i = 0; i < 60; ++i) SendMessageA(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("more"));
+  RECT r;
+  GetWindowRect(box, &r);
+  SendMessageA(box, CB_SHOWDROPDOWN, TRUE, 0);
+  t::RunUntilIdle();
+  HWND list = WindowFromPoint(POINT{r.left + 10, r.top - 3});
+  ASSERT_NE(list, top);
+  RECT lr;
+  GetWindowRect(list, &lr);
+  EXPECT_EQ(lr.bottom, r.top);
+  EXPECT_EQ(lr.top, 0) << "cut to the room above";
+  SendMessageA(box, CB_SHOWDROPDOWN, FALSE, 0);
+  t::SetScreenSize(1024, 768);
+}
+
 TEST_F(Combo, ArrowKeysInTheLineStepThroughTheList) {
   MakeBox();
   SetFocus(GetDlgItem(box, kComboEditId));

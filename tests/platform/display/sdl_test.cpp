@@ -52,7 +52,7 @@ std::vector<Seen> g_seen;
 COLORREF g_paint = RGB(255, 0, 0);
 
 bool Recorded(UINT msg) {
-  return msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP || msg == WM_RBUTTONDOWN || msg == WM_KEYDOWN ||
+  return msg == WM_MOVE || msg == WM_SIZE || msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP || msg == WM_RBUTTONDOWN || msg == WM_KEYDOWN ||
          msg == WM_KEYUP || msg == WM_CHAR || msg == WM_CLOSE || msg == WM_MOUSEMOVE || msg == WM_MOUSEWHEEL || msg == WM_MOUSELEAVE;
 }
 
@@ -383,6 +383,63 @@ TEST(DisplaySdl, KeysTextWheelLeaveAndClose) {
   close.window.event = SDL_WINDOWEVENT_CLOSE;
   Push(close);
   ASSERT_TRUE(WaitSeen([&](const std::vector<Seen>& v) { return Has(v, t.hwnd(), WM_CLOSE); }));
+}
+
+bool HasWith(const std::vector<Seen>& v, HWND hwnd, UINT msg, LPARAM l) {
+  for (const Seen& s : v)
+    if (s.hwnd == hwnd && s.msg == msg && s.lParam == l) return true;
+  return false;
+}
+
+// The window manager moves the window (SDL tells where its inside now is) and
+// resizes it: the window hears both on its own thread, the pointer over it is
+// mapped from where it really is, and the new size is kept, not undone.
+TEST(DisplaySdl, MovesAndResizesByTheWindowSystemReachTheWindow) {
+  {
+    std::lock_guard<std::mutex> lock(g_mu);
+    g_seen.clear();
+  }
+  WindowThread t(100, 50, 40, 30);
+  Uint32 id = Backend().WindowIdOf(t.hwnd());
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(ShowsItsSurface(t.hwnd()));
+
+  SDL_Event moved{};
+  moved.type = SDL_WINDOWEVENT;
+  moved.window.windowID = id;
+  moved.window.event = SDL_WINDOWEVENT_MOVED;
+  moved.window.data1 = 130;
+  moved.window.data2 = 70;
+  Push(moved);
+  ASSERT_TRUE(WaitSeen([&](const std::vector<Seen>& v) { return HasWith(v, t.hwnd(), WM_MOVE, MAKELPARAM(130, 70)); }));
+  RECT r;
+  GetWindowRect(t.hwnd(), &r);
+  EXPECT_EQ(r.left, 130);
+  EXPECT_EQ(r.top, 70);
+  EXPECT_EQ(r.right, 170);
+
+  Push(Button(SDL_MOUSEBUTTONDOWN, id, 7, 9));
+  Push(Button(SDL_MOUSEBUTTONUP, id, 7, 9));
+  ASSERT_TRUE(WaitSeen([&](const std::vector<Seen>& v) { return Has(v, t.hwnd(), WM_LBUTTONUP); }));
+  POINT p;
+  GetCursorPos(&p);
+  EXPECT_EQ(p.x, 137) << "where the pointer really is";
+  EXPECT_EQ(p.y, 79);
+  {
+    std::lock_guard<std::mutex> lock(g_mu);
+    EXPECT_TRUE(HasWith(g_seen, t.hwnd(), WM_LBUTTONDOWN, MAKELPARAM(7, 9)));
+  }
+
+  Backend().WithWindow(t.hwnd(), [](SDL_Window* w) {
+    ASSERT_NE(w, nullptr);
+    SDL_SetWindowSize(w, 60, 50);
+  });
+  ASSERT_TRUE(WaitSeen([&](const std::vector<Seen>& v) { return HasWith(v, t.hwnd(), WM_SIZE, MAKELPARAM(60, 50)); }));
+  ASSERT_TRUE(ShowsItsSurface(t.hwnd())) << "the surface at the new size, shown whole";
+  int w = 0, h = 0;
+  Backend().WithWindow(t.hwnd(), [&](SDL_Window* win) { SDL_GetWindowSize(win, &w, &h); });
+  EXPECT_EQ(w, 60) << "the window system's size is kept";
+  EXPECT_EQ(h, 50);
 }
 
 TEST(DisplaySdl, CursorsFollowTheLayer) {

@@ -6,6 +6,7 @@
 
 #include "platform/kernel/path_map.h"
 #include "platform/mfc/afxwin.h"
+#include "platform/user/msgbox.h"
 
 namespace {
 
@@ -51,6 +52,19 @@ class CChildApp : public CWinApp {
     Step("InitInstance " + m_scenario);
     if (m_scenario == "fail") {
       m_pMainWnd = NewMainWindow();
+      return FALSE;
+    }
+    if (m_scenario == "name") {
+      // A box shown at start-up, answered without showing: its caption.
+      std::string caption;
+      platform::testing::SetMessageBoxHook([&](const platform::testing::MessageBoxCall& call) {
+        caption = call.caption;
+        return IDOK;
+      });
+      AfxMessageBox("start-up failed", MB_ICONHAND);
+      platform::testing::SetMessageBoxHook(nullptr);
+      Step(std::string("name ") + (m_pszAppName ? m_pszAppName : "(null)") + " exe " +
+           (m_pszExeName ? m_pszExeName : "(null)") + " box " + caption);
       return FALSE;
     }
     if (m_scenario == "filenew") {

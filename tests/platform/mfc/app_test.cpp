@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/kernel/fakes.h"
 #include "tests/platform/mfc/mfc_test_util.h"
 
 extern char** environ;
@@ -82,6 +83,18 @@ TEST_F(AppStart, FileNewMakesTheMainWindowThroughTheDocumentSeam) {
   EXPECT_EQ(code, 40);
 }
 
+// Constructed without a name, the application is named at its start after
+// its program, and its message boxes carry that name.
+TEST_F(AppStart, AnApplicationWithoutANameTakesItsProgramsName) {
+  auto [code, log] = Run("name");
+  EXPECT_EQ(log,
+            "ctor app thread metrics\n"
+            "InitInstance name\n"
+            "name mfc_app_child exe mfc_app_child box mfc_app_child\n"
+            "ExitInstance 0 no-main\n");
+  EXPECT_EQ(code, 40);
+}
+
 // ---- command line and shell command, on an application made for the test ----
 
 class CTestApp : public CWinApp {
@@ -137,6 +150,34 @@ TEST(CommandLine, ParametersFlagsAndTheShellCommand) {
   EXPECT_EQ(app.fileNewCommands, 1);
   app.m_pMainWnd = nullptr;
   app.m_lpCmdLine = nullptr;
+}
+
+TEST(CommandLine, TheApplicationsNameFromTheTitleStringOrTheProgram) {
+  struct Case {
+    const char* given;  // to the constructor
+    const char* title;  // string AFX_IDS_APP_TITLE, none when null
+    const char* module;
+    const char* want;
+  } cases[] = {
+      {nullptr, nullptr, "/opt/mj/mjclient", "mjclient"},
+      {nullptr, nullptr, "/opt/mj/MJGame.exe", "MJGame"},
+      {nullptr, "麻将", "/opt/mj/mjclient", "麻将"},
+      {"Kelo", "麻将", "/opt/mj/mjclient", "Kelo"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.module);
+    platform::fakes::SetModulePath(c.module);
+    platform::testing::SetTestString(AFX_IDS_APP_TITLE, c.title);
+    CWinApp app(c.given);
+    app.SetCurrentHandles();
+    EXPECT_STREQ(app.m_pszAppName, c.want);
+    CString exe(c.module);
+    exe = exe.Mid(exe.ReverseFind('/') + 1);
+    if (exe.Find('.') > 0) exe = exe.Left(exe.Find('.'));
+    EXPECT_STREQ(app.m_pszExeName, exe);
+  }
+  platform::testing::SetTestString(AFX_IDS_APP_TITLE, nullptr);
+  platform::fakes::SetModulePath("");
 }
 
 TEST(CommandLine, TheResourceAndInstanceHandlesNameTheProgram) {

@@ -370,11 +370,11 @@ TEST_F(FrameTest, SplitterDrawsEveryElementThroughItsHook) {
   EXPECT_EQ(frame->main.Bars(false), (std::vector<CRect>{CRect(797, 0, 802, 768)}));
   EXPECT_EQ(frame->main.Bars(true), std::vector<CRect>{});
   frame->main.drawn.clear();
+  frame->main.Invalidate();
+  frame->main.UpdateWindow();  // the right column too: a splitter does not clip its children
   frame->right.drawn.clear();
-  for (CWnd* s : {static_cast<CWnd*>(&frame->main), static_cast<CWnd*>(&frame->right)}) {
-    s->Invalidate();
-    s->UpdateWindow();
-  }
+  frame->right.Invalidate();
+  frame->right.UpdateWindow();
   EXPECT_EQ(frame->main.Bars(true), (std::vector<CRect>{CRect(797, 0, 802, 768)}));
   EXPECT_EQ(frame->right.Bars(true),
             (std::vector<CRect>{CRect(0, 37, 223, 42), CRect(0, 170, 223, 175), CRect(0, 375, 223, 380)}));

@@ -54,6 +54,12 @@ TEST_F(Routing, DeepestVisibleEnabledWindowUnderThePoint) {
   HWND disabled = rec::Create(WS_CHILD | WS_VISIBLE | WS_DISABLED, 150, 100, 50, 50, top);
   HWND bordered = rec::Create(WS_CHILD | WS_VISIBLE | WS_BORDER, 220, 10, 40, 40, top);
   HWND off = Top(600, 100, 100, 100, WS_POPUP | WS_VISIBLE | WS_DISABLED);
+  // Siblings made first lie on top: the upper one takes the point, unless it is disabled.
+  HWND upper = rec::Create(WS_CHILD | WS_VISIBLE, 10, 150, 40, 40, top);
+  HWND lower = rec::Create(WS_CHILD | WS_VISIBLE, 30, 160, 40, 30, top);
+  HWND upperOff = rec::Create(WS_CHILD | WS_VISIBLE | WS_DISABLED, 80, 150, 40, 40, top);
+  HWND lowerOn = rec::Create(WS_CHILD | WS_VISIBLE, 100, 160, 40, 30, top);
+  (void)upperOff;
   (void)hidden;
   (void)disabled;
   Settle();
@@ -68,6 +74,9 @@ TEST_F(Routing, DeepestVisibleEnabledWindowUnderThePoint) {
       {"hidden child: its parent", {260, 120}, top, {160, 20}},
       {"disabled child: its parent", {260, 210}, top, {160, 110}},
       {"inside a 1-pixel frame", {325, 115}, bordered, {4, 4}},
+      {"overlapping siblings: the upper one", {135, 265}, upper, {25, 15}},
+      {"overlapping siblings, the upper one disabled: the lower", {205, 265}, lowerOn, {5, 5}},
+      {"the lower sibling beside the upper", {165, 265}, lower, {35, 5}},
       {"disabled top-level window", {650, 150}, nullptr, {}},
       {"no window at all", {900, 700}, nullptr, {}},
   };

@@ -1,3 +1,5 @@
+#include <map>
+
 #include "platform/gdi/gdi.h"
 #include "tests/platform/user/recorder.h"
 
@@ -139,8 +141,129 @@ TEST_F(Paint, PaintComesOnlyWhenNothingElseWaits) {
   EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
 }
 
-TEST_F(Paint, ParentsDoNotPaintOverChildren) {
-  HWND top = Top(300, 200, 200, 100);
+// Each window of a scene fills one rectangle of its client area with its
+// colour when it paints, and erases nothing: what shows is what was painted last.
+struct Scene {
+  struct Ink {
+    RECT rect;
+    COLORREF colour;
+  };
+  std::map<HWND, Ink> inks;
+  std::vector<HWND> painted;
+  void Install() {
+    rec::SetHook([this](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+      auto it = inks.find(h);
+      if (it == inks.end()) return std::nullopt;
+      if (m == WM_ERASEBKGND) return 1;
+      if (m != WM_PAINT) return std::nullopt;
+      painted.push_back(h);
+      PAINTSTRUCT ps;
+      BeginPaint(h, &ps);
+      Fill(ps.hdc, it->second.rect, it->second.colour);
+      EndPaint(h, &ps);
+      return 0;
+    });
+  }
+};
+
+// A parent, child A (made first: on top) and child B below it, overlapping A:
+//   A (10,10)-(70,50), which inks only (45,25)-(55,35) of it: a hollow label
+//   B (40,20)-(100,60), inked whole
+// The overlap is (40,20)-(70,50).
+TEST_F(Paint, WhatAPaintCoversIsPaintedAgainUnlessStylesClip) {
+  constexpr uint32_t kYellow = 0xFFFF00, kGreen = 0x00FF00, kBlue = 0x0000FF, kCyan = 0x00FFFF;
+  constexpr uint32_t kBlack = 0x000000, kMagenta = 0xFF00FF;  // a new surface is black
+  constexpr COLORREF kRefRed = RGB(255, 0, 0), kRefYellow = RGB(255, 255, 0), kRefGreen = RGB(0, 255, 0);
+  enum What { kShow, kInvalidateB, kInvalidateParent, kParentDc };
+  struct Case {
+    const char* what;
+    DWORD parentStyle, bStyle;
+    What step;
+    // Pixels after the step: under A alone (beside its ink), A's ink, the
+    // overlap beside A's ink, B alone, the parent alone.
+    uint32_t underA, inkA, overlap, underB, parent;
+  } cases[] = {
+      {"first paint: the parent under both, B under A", 0, 0, kShow, kRed, kYellow, kGreen, kGreen, kRed},
+      {"WS_CLIPCHILDREN: the parent leaves its children out", WS_CLIPCHILDREN, 0, kShow, kBlack, kYellow, kGreen, kGreen,
+       kRed},
+      {"WS_CLIPSIBLINGS: B leaves A out", 0, WS_CLIPSIBLINGS, kShow, kRed, kYellow, kRed, kGreen, kRed},
+      {"B painted again: A again after it", 0, 0, kInvalidateB, kRed, kYellow, kBlue, kBlue, kRed},
+      {"the parent painted again: its children after it", 0, 0, kInvalidateParent, kCyan, kYellow, kGreen, kGreen,
+       kCyan},
+      {"WS_CLIPCHILDREN: the parent's painting spares them", WS_CLIPCHILDREN, 0, kInvalidateParent, kBlack, kYellow,
+       kGreen, kGreen, kCyan},
+      {"WS_CLIPCHILDREN: so does its DC", WS_CLIPCHILDREN, 0, kParentDc, kBlack, kYellow, kGreen, kGreen, kMagenta},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND top = Top(0, 0, 200, 100, WS_POPUP | c.parentStyle);
+    HWND a = rec::Create(WS_CHILD | WS_VISIBLE, 10, 10, 60, 40, top);
+    HWND b = rec::Create(WS_CHILD | WS_VISIBLE | c.bStyle, 40, 20, 60, 40, top);
+    Scene scene;
+    scene.inks[top] = {RECT{0, 0, 200, 100}, kRefRed};
+    scene.inks[a] = {RECT{35, 15, 45, 25}, kRefYellow};
+    scene.inks[b] = {RECT{0, 0, 60, 40}, kRefGreen};
+    scene.Install();
+    ShowWindow(top, SW_SHOWNOACTIVATE);
+    RunUntilIdle();
+    switch (c.step) {
+      case kShow: break;
+      case kInvalidateB:
+        scene.inks[b].colour = RGB(0, 0, 255);
+        InvalidateRect(b, nullptr, FALSE);
+        break;
+      case kInvalidateParent:
+        scene.inks[top].colour = RGB(0, 255, 255);
+        InvalidateRect(top, nullptr, FALSE);
+        break;
+      case kParentDc: {
+        HDC dc = GetDC(top);
+        Fill(dc, RECT{0, 0, 200, 100}, RGB(255, 0, 255));
+        ReleaseDC(top, dc);
+        break;
+      }
+    }
+    RunUntilIdle();
+    EXPECT_EQ(PixelAt(top, 15, 15), c.underA);
+    EXPECT_EQ(PixelAt(top, 50, 30), c.inkA);
+    EXPECT_EQ(PixelAt(top, 65, 45), c.overlap);
+    EXPECT_EQ(PixelAt(top, 90, 55), c.underB);
+    EXPECT_EQ(PixelAt(top, 150, 80), c.parent);
+    rec::SetHook(nullptr);
+    DestroyWindow(top);
+  }
+}
+
+TEST_F(Paint, ParentsPaintFirstAndLowerSiblingsBeforeHigherOnes) {
+  HWND top = Top(0, 0, 200, 100, WS_POPUP);
+  HWND a = rec::Create(WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, top);
+  HWND b = rec::Create(WS_CHILD | WS_VISIBLE, 30, 30, 50, 50, top);
+  HWND inB = rec::Create(WS_CHILD | WS_VISIBLE, 5, 5, 10, 10, b);
+  HWND apart = rec::Create(WS_CHILD | WS_VISIBLE, 150, 10, 20, 20, top);
+  Scene scene;
+  for (HWND h : {top, a, b, inB, apart}) scene.inks[h] = {RECT{0, 0, 1, 1}, RGB(1, 2, 3)};
+  scene.Install();
+  ShowWindow(top, SW_SHOWNOACTIVATE);
+  RunUntilIdle();
+  EXPECT_EQ(scene.painted, (std::vector<HWND>{top, apart, b, inB, a}));
+
+  // UpdateWindow keeps the same order, and a paint it sends brings the windows it covered along.
+  scene.painted.clear();
+  InvalidateRect(top, nullptr, FALSE);
+  UpdateWindow(top);
+  EXPECT_EQ(scene.painted, (std::vector<HWND>{top, apart, b, inB, a}));
+  scene.painted.clear();
+  RECT corner{0, 0, 5, 5};  // B's, under A
+  InvalidateRect(b, &corner, FALSE);
+  UpdateWindow(b);
+  EXPECT_EQ(scene.painted, std::vector<HWND>{b});
+  RunUntilIdle();
+  EXPECT_EQ(scene.painted, (std::vector<HWND>{b, a}));
+  EXPECT_EQ(RunUntilIdle(), 0);
+}
+
+TEST_F(Paint, ParentsDoNotPaintOverChildrenTheyClip) {
+  HWND top = Top(300, 200, 200, 100, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN);
   HWND child = rec::Create(WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, top);
   rec::Create(WS_CHILD, 100, 10, 50, 50, top);  // hidden: no hole for it
   RunUntilIdle();

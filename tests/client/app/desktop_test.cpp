@@ -1,0 +1,266 @@
+// The mahjong application's main frame on a desktop with a window manager, as
+// the headless display simulates one: maximised, the frame fits the screen
+// with its title bar; moved by the window manager, the player list's menu
+// still opens at the pointer; the chat input's list opens inside the screen;
+// a start-up failure's box carries the application's name.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "client/chat/chat_view.h"
+#include "client/frame/game_frame.h"
+#include "client/players/player_view.h"
+#include "mjclient/mj_game_app.h"
+#include "platform/gdi/testing.h"
+#include "platform/kernel/clock.h"
+#include "platform/mfc/frame_testing.h"
+#include "platform/user/menu_testing.h"
+#include "platform/user/testing.h"
+#include "tests/client/app/app_fixture.h"
+
+namespace client_test {
+namespace {
+
+namespace t = platform::testing;
+
+class DesktopApp : public CMJGameApp {
+ public:
+  GamePlayerRecord* Seated() { return m_players; }
+  GamePlayerRecord* Lookers() { return m_lookers; }
+};
+
+GamePlayerRecord Player(int id, const char* name, int chair, int lookOn) {
+  GamePlayerRecord r = {};
+  r.nUserID = id;
+  std::strncpy(r.szUserName, name, sizeof r.szUserName - 1);
+  std::strncpy(r.szNickName, "阿", sizeof r.szNickName - 1);
+  std::strncpy(r.szLevelTitle, "高手", sizeof r.szLevelTitle - 1);
+  r.nChairNo = chair;
+  r.nLookOn = lookOn;
+  return r;
+}
+
+// The lobby's window: the frame's watchdog ends the program without it.
+class Lobby : public CWnd {
+ public:
+  Lobby() { CreateEx(0, AfxRegisterWndClass(0), "lobby", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr); }
+  ~Lobby() override { DestroyWindow(); }
+};
+
+// With MJ_SHOTS naming a folder, the desktop as a player sees it (our windows
+// over the plain background; the window manager's title bar is not drawn).
+void Shot(const char* name) {
+  const char* dir = std::getenv("MJ_SHOTS");
+  if (!dir || !*dir) return;
+  std::filesystem::create_directories(dir);
+  HDC dc = GetDC(nullptr);
+  t::PixelImage image;
+  if (t::ReadDcPixels(dc, &image)) t::WritePng(image, std::string(dir) + "/" + name + ".png");
+  ReleaseDC(nullptr, dc);
+}
+
+RECT Inflated(RECT r, const RECT& by) {
+  r.left -= by.left;
+  r.top -= by.top;
+  r.right += by.right;
+  r.bottom += by.bottom;
+  return r;
+}
+
+bool Inside(const RECT& r, const RECT& area) {
+  return r.left >= area.left && r.top >= area.top && r.right <= area.right && r.bottom <= area.bottom;
+}
+
+class Desktop : public AppFixture {
+ protected:
+  void SetUp() override {
+    AppFixture::SetUp();
+    platform::clock::SetManual(900000);
+    t::SetMessageBoxHook([this](const t::MessageBoxCall& call) {
+      boxes_.push_back(call.text);
+      captions_.push_back(call.caption);
+      return boxAnswer_;
+    });
+  }
+  void TearDown() override {
+    t::SetPopupMenuHook(nullptr);
+    if (::IsWindow(frameWnd_)) ::DestroyWindow(frameWnd_);
+    if (app_) app_->m_pMainWnd = nullptr;
+    t::RunUntilIdle();
+    platform::mfc::testing::DeleteDocTemplates();
+    MSG quit;  // the main window's end asks the loop to end: not this test's loop
+    while (PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+    app_.reset();
+    t::SetWindowDecorations(RECT{0, 0, 0, 0});
+    t::SetScreenSize(1024, 768);
+    platform::clock::SetReal();
+    AppFixture::TearDown();
+  }
+
+  // The screen first: the application decides its small layout when it is made.
+  void Open(int cx, int cy, RECT decorations) {
+    t::SetScreenSize(cx, cy);
+    t::SetWindowDecorations(decorations);
+    app_ = std::make_unique<DesktopApp>();
+    CommandLine("7|h|3|" + std::to_string(reinterpret_cast<uintptr_t>(lobby_.m_hWnd)) + "|0|11|2|0|0|1|麻将桌|0");
+    ASSERT_TRUE(app_->ParseLobbyCommandLine());
+    app_->Seated()[0] = Player(11, "我", 0, 0);
+    app_->Seated()[1] = Player(12, "老王", 1, 0);
+    app_->Seated()[2] = Player(13, "小李", 2, 0);
+    app_->Seated()[3] = Player(14, "阿张", 3, 0);
+    app_->Lookers()[0] = Player(21, "观众", 0, 1);
+    ASSERT_TRUE(app_->CreateMainFrame());
+    frame_ = dynamic_cast<CMJGameFrameWnd*>(app_->m_pMainWnd);
+    ASSERT_NE(frame_, nullptr);
+    frameWnd_ = frame_->m_hWnd;
+    list_ = dynamic_cast<CMJGamePlayerView*>(frame_->GetPlayerView());
+    chat_ = dynamic_cast<CMJGameChatView*>(frame_->GetChatView());
+    ASSERT_NE(list_, nullptr);
+    ASSERT_NE(chat_, nullptr);
+    list_->SendMessage(WM_VIEW_INIT);
+    chat_->SendMessage(WM_VIEW_INIT);
+    t::RunUntilIdle();
+  }
+  CRect Screen(CWnd& w) {
+    CRect r;
+    w.GetWindowRect(&r);
+    return r;
+  }
+  CPoint RowPoint(int user) {
+    const int row = list_->GetList().FindItemByData(static_cast<DWORD_PTR>(user));
+    EXPECT_GE(row, 0);
+    CRect item;
+    list_->GetList().GetItemRect(row, &item, LVIR_BOUNDS);
+    list_->GetList().ClientToScreen(&item);
+    return CPoint(item.left + 30, item.top + item.Height() / 2);
+  }
+
+  Lobby lobby_;
+  std::unique_ptr<DesktopApp> app_;
+  CMJGameFrameWnd* frame_ = nullptr;  // deletes itself with its window
+  HWND frameWnd_ = nullptr;
+  CMJGamePlayerView* list_ = nullptr;
+  CMJGameChatView* chat_ = nullptr;
+  std::vector<std::string> captions_;
+};
+
+TEST_F(Desktop, TheMaximisedFrameFitsTheScreenWithItsTitleBar) {
+  struct Case {
+    int cx, cy;
+    RECT decorations;
+  } cases[] = {{1280, 1024, {0, 20, 0, 0}}, {800, 600, {0, 20, 0, 0}}, {800, 600, {4, 24, 4, 4}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.cx << "x" << c.cy << " title " << c.decorations.top);
+    Open(c.cx, c.cy, c.decorations);
+    const CRect screen(0, 0, c.cx, c.cy);
+    EXPECT_TRUE(frame_->IsZoomed());
+    CRect frame = Screen(*frame_);
+    EXPECT_TRUE(Inside(Inflated(frame, c.decorations), screen)) << "with its title bar on the screen";
+    EXPECT_EQ(frame.bottom, c.cy - c.decorations.bottom) << "and filling it";
+
+    // What the player needs at the bottom: the chat input, the own tiles' pane, the list.
+    CComboBox& input = chat_->GetInput();
+    ASSERT_TRUE(input.IsWindowVisible());
+    CRect in = Screen(input);
+    EXPECT_TRUE(Inside(in, frame));
+    EXPECT_LE(in.bottom, c.cy);
+    EXPECT_TRUE(Inside(Screen(*frame_->GetTableView()), frame));
+    EXPECT_TRUE(Inside(Screen(*list_), frame));
+    // The input is drawn where it is: its white edit line, inside the frame's surface.
+    CPoint mid = in.CenterPoint();
+    frame_->ScreenToClient(&mid);
+    EXPECT_EQ(t::PixelAt(frameWnd_, mid.x - 20, mid.y), 0xFFFFFFu);
+    Shot(c.cx == 1280 ? "frame_1280x1024" : c.decorations.left ? "frame_800x600_framed" : "frame_800x600");
+    TearDown();
+    SetUp();
+  }
+}
+
+// The window manager pushed the maximised frame 20 pixels down (its title bar
+// came above it): the frame hears of it, and a right click on a row opens the
+// menu of that row at the pointer.
+TEST_F(Desktop, AfterTheWindowManagerMovedTheFrameTheListMenuOpensAtThePointer) {
+  Open(1280, 1024, RECT{0, 0, 0, 0});
+  CRect before = Screen(*frame_);
+  ASSERT_EQ(before.top, 0);
+  CPoint row = RowPoint(12);
+  t::PlaceBySystem(frameWnd_, RECT{0, 20, 1280, 1044});
+  t::RunUntilIdle();
+  EXPECT_EQ(Screen(*frame_).top, 20) << "the frame takes the place the window manager gave it";
+  CPoint origin(0, 0);
+  frame_->ClientToScreen(&origin);
+  EXPECT_EQ(origin.y, 20);
+  EXPECT_EQ(RowPoint(12), row + CPoint(0, 20));
+
+  const CPoint click = row + CPoint(0, 20);  // where the row now shows on the screen
+  CRect menuAt;
+  t::SetPopupMenuHook([&](HWND popup, HMENU) {
+    ::GetWindowRect(popup, &menuAt);
+    Shot("player_menu_after_move");
+    return 0;
+  });
+  t::Click(click.x, click.y, platform::input::Button::Right);
+  t::RunUntilIdle();
+  EXPECT_EQ(menuAt.TopLeft(), click) << "the menu opens at the pointer";
+  EXPECT_EQ(list_->GetSelectedRow(), list_->GetList().FindItemByData(12)) << "for the row under the pointer";
+  POINT cursor;
+  GetCursorPos(&cursor);
+  EXPECT_EQ(CPoint(cursor), click);
+}
+
+TEST_F(Desktop, TheChatInputsListOpensAboveItInsideTheScreen) {
+  struct Case {
+    int cx, cy;
+  } cases[] = {{1280, 1024}, {800, 600}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.cx << "x" << c.cy);
+    Open(c.cx, c.cy, RECT{0, 20, 0, 0});
+    CComboBox& input = chat_->GetInput();
+    for (const char* line : {"你好", "再见", "快点出牌"}) input.AddString(line);
+    CRect in = Screen(input);
+    t::Click(in.right - 6, in.CenterPoint().y);  // the arrow
+    t::RunUntilIdle();
+    ASSERT_TRUE(input.GetDroppedState());
+    HWND list = WindowFromPoint(POINT{in.left + 10, in.top - 3});
+    ASSERT_NE(list, frameWnd_);
+    CRect dropped;
+    ::GetWindowRect(list, &dropped);
+    EXPECT_EQ(dropped.bottom, in.top);
+    EXPECT_TRUE(Inside(dropped, CRect(0, 0, c.cx, c.cy)));
+    Shot(c.cx == 1280 ? "chat_list_1280x1024" : "chat_list_800x600");
+    // A click on its second row, where the player sees it, picks that line.
+    t::Click(dropped.left + 10, dropped.top + 1 + (dropped.Height() - 2) / 3 + (dropped.Height() - 2) / 6);
+    t::RunUntilIdle();
+    EXPECT_FALSE(input.GetDroppedState());
+    CString text;
+    input.GetWindowText(text);
+    EXPECT_STREQ(text, "再见");
+    TearDown();
+    SetUp();
+  }
+}
+
+// Started without the lobby's command line, the program asks to start the
+// lobby in a box titled with its own name (the program's, as no title string
+// names it), not the default "错误".
+TEST_F(Desktop, AStartUpFailuresBoxCarriesTheApplicationsName) {
+  CommandLine("7|h|3");
+  app_ = std::make_unique<DesktopApp>();
+  char line[] = "7|h|3";
+  ASSERT_TRUE(AfxWinInit(GetModuleHandleA(nullptr), nullptr, line, SW_SHOWNORMAL));
+  boxAnswer_ = IDNO;
+  EXPECT_FALSE(app_->InitInstance());
+  ASSERT_EQ(captions_.size(), 1u);
+  EXPECT_EQ(boxes_[0], "该程序必须从游戏大厅中启动,是否启动游戏大厅？");
+  EXPECT_EQ(captions_[0], "mjclient");
+  EXPECT_STREQ(app_->m_pszAppName, "mjclient");
+  app_->ExitInstance();
+}
+
+}  // namespace
+}  // namespace client_test
