@@ -311,7 +311,7 @@ void CheckClicks(const Window& w, HWND root) {
 }  // namespace
 
 std::string ShotsDir() {
-  const std::string dir = std::string(MJ_SHOTS_DIR) + "/" + std::to_string(GetSystemMetrics(SM_CXSCREEN)) + "x" +
+  const std::string dir = std::string(MJ_SHOT_DIR) + "/" + std::to_string(GetSystemMetrics(SM_CXSCREEN)) + "x" +
                           std::to_string(GetSystemMetrics(SM_CYSCREEN));
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
