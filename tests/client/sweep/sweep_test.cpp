@@ -131,15 +131,16 @@ TEST_F(Sweep, SkinMenu) {
   RECT button{0, 0, 0, 24};
   WithMenu(
       "skin_menu", [&] { Frame()->SendMessage(WM_SKIN_MENU, reinterpret_cast<WPARAM>(&button)); }, 20000);
-  std::vector<platform::fakes::Spawn> spawns;
-  EXPECT_TRUE(client_test::WaitUntil([&] {
-    RunUntilIdle();
-    for (auto& s : platform::fakes::TakeSpawns()) spawns.push_back(s);
-    return !spawns.empty();
+  // The page opens on a thread of its own, which then hands its job back to the frame.
+  const HWND frame = Frame()->m_hWnd;
+  EXPECT_TRUE(client_test::WaitUntil([frame] {
+    MSG m;
+    return PeekMessageA(&m, frame, WM_URL_OPENED, WM_URL_OPENED, PM_NOREMOVE) != FALSE;
   })) << "the skin page was not opened";
-  if (!spawns.empty()) {
-    EXPECT_EQ(spawns[0].kind, platform::fakes::Spawn::Browser);
-  }
+  RunUntilIdle();
+  const std::vector<platform::fakes::Spawn> spawns = platform::fakes::TakeSpawns();
+  ASSERT_EQ(spawns.size(), 1u);
+  EXPECT_EQ(spawns[0].kind, platform::fakes::Spawn::Browser);
 }
 
 // The operate bar's 设置 opens the settings dialog; a click on a check box
