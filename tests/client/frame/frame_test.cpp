@@ -34,6 +34,7 @@
 #include "tests/client/app/app_fixture.h"
 #include "tests/client/app/lobby_window.h"
 #include "tests/client/frame/frame_doubles.h"
+#include "tests/platform/web/held_lookup.h"
 #include "tests/platform/web/http_peer.h"
 #include "platform/kernel/clock.h"
 #include "platform/mfc/internet_fetch.h"
@@ -615,6 +616,22 @@ TEST_F(Notice, TheFramesEndGivesUpAndJoinsADownloadThatWaits) {
   platform::testing::SetFetchTimeouts({});
   EXPECT_TRUE(closed) << "the download was still running when the frame was gone";
   EXPECT_FALSE(silent.GaveUp()) << "the frame's end waited for the server instead of giving up";
+  MSG msg;
+  EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_NOTICE_READY, WM_NOTICE_READY, PM_REMOVE)) << "a report after the end";
+}
+
+// The same while the download still waits for the notice host's name: the
+// frame's end does not wait for the resolver.
+TEST_F(Notice, TheFramesEndDoesNotWaitForANameLookup) {
+  heldlookup::Hold("notice.held-lookup.test");
+  app.Notice("notice.held-lookup.test", 7, 3);
+  frame->RefreshNotice();
+  const bool started = heldlookup::AwaitWaiting();
+  frame->DestroyWindow();
+  const bool stillWaiting = heldlookup::Waiting();
+  heldlookup::Release();
+  ASSERT_TRUE(started);
+  EXPECT_TRUE(stillWaiting) << "the frame's end waited for the name lookup";
   MSG msg;
   EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_NOTICE_READY, WM_NOTICE_READY, PM_REMOVE)) << "a report after the end";
 }
