@@ -5,6 +5,8 @@
 #include <new>
 #include <vector>
 
+#include "platform/gdi/icon_alpha.h"
+
 namespace {
 
 constexpr BYTE kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -103,14 +105,16 @@ bool CPictureICO::DecodeBitmap(CPicFile* stream, const Entry& e) {
   } else {
     std::vector<BYTE> px(static_cast<size_t>(w) * h * 4);
     stream->Read(px.data(), 1, px.size());
-    if (!AlphaCreate()) return false;
+    // Alpha bytes all 0 are no alpha channel: the mask alone makes the icon clear.
+    const bool alpha = platform::gdi::IconHasAlpha(px.data() + 3, static_cast<size_t>(w) * h, 4);
+    if (alpha && !AlphaCreate()) return false;
     for (long y = 0; y < h; y++) {
       BYTE* dst = GetBits(static_cast<DWORD>(y));
-      BYTE* a = AlphaGetPointer(0, y);
+      BYTE* a = alpha ? AlphaGetPointer(0, y) : nullptr;
       const BYTE* src = px.data() + static_cast<size_t>(y) * w * 4;
       for (long x = 0; x < w; x++) {
         memcpy(dst + 3 * x, src + 4 * x, 3);
-        a[x] = src[4 * x + 3];
+        if (a) a[x] = src[4 * x + 3];
       }
     }
   }

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "client/strings/string_helpers.h"
 #include "net/vek_util.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/profile.h"
 #include "rules/tiles.h"
+#include "strings/string_helpers.h"
 
 namespace {
 

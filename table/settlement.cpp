@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "client/strings/string_helpers.h"
+#include "strings/string_helpers.h"
 
 namespace settlement {
 

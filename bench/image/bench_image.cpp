@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/net/ratios.h"
+#include "engine/render/picture_loader.h"
 #include "image/picture.h"
 
 namespace {
@@ -381,9 +382,10 @@ bool ResetPeak() {
   return fclose(f) == 0 && ok;
 }
 
-// The bomb decoded as the engine's picture loader decodes it: all frames kept,
-// or, with allFrames false, its first look: the size and frame count, then
-// frame 0 only when the record can hold every frame at a byte a pixel. Reports
+// The bomb through the library's all-frames decode, as the engine's picture
+// loader decodes an animation, or, with allFrames false, through the loader
+// itself, whose first look (the size and frame count) refuses a picture its
+// record could not hold at a byte a pixel before anything is decoded. Reports
 // the time, the peak of resident memory the decode added and the most it
 // reserved, in MB.
 void GifBomb(benchmark::State& state, int frames, bool allFrames) {
@@ -396,21 +398,16 @@ void GifBomb(benchmark::State& state, int frames, bool allFrames) {
     const bool reset = ResetPeak();
     StartCounting();
     state.ResumeTiming();
-    bool look = true;
-    if (!allFrames) {
-      CPicture dims;
-      dims.SetEscape(-1);
-      dims.Decode(file.data(), static_cast<DWORD>(file.size()), CPICTURE_FORMAT_GIF);
-      const uint64_t n = dims.GetNumFrames() > 1 ? static_cast<uint64_t>(dims.GetNumFrames()) : 1;
-      look = uint64_t{dims.GetWidth()} * dims.GetHeight() * n <= CPictureMemoryLimit();
-    }
-    decoded = false;
-    if (look) {
+    if (allFrames) {
       CPicture pic;
-      pic.SetRetrieveAllFrames(allFrames);
-      pic.SetFrame(allFrames ? frames - 1 : 0);
+      pic.SetRetrieveAllFrames(true);
+      pic.SetFrame(frames - 1);
       decoded = pic.Decode(file.data(), static_cast<DWORD>(file.size()), CPICTURE_FORMAT_GIF);
       benchmark::DoNotOptimize(pic.GetDIB());
+    } else {
+      ImageInfo record;
+      decoded = PictureLoader().LoadMemory(file.data(), file.size(), ".gif", record) == 1;
+      benchmark::DoNotOptimize(record.pixels);
     }
     state.PauseTiming();
     reservedMb = std::max(reservedMb, StopCounting());

@@ -53,9 +53,10 @@ const Bytes& TiledTiff() {
   return file;
 }
 
-// The picture both sides end with: rows of kTiffW blue, green, red, bottom row first.
+// The picture both sides end with: rows of kTiffW blue, green, red, bottom row
+// first. Neither side clears its buffers: each writes every byte it keeps.
 constexpr size_t kRowBytes = (kTiffW * 3 + 3) & ~size_t{3};
-std::unique_ptr<uint8_t[]> NewPicture() { return std::make_unique<uint8_t[]>(kRowBytes * kTiffH); }
+std::unique_ptr<uint8_t[]> NewPicture() { return std::make_unique_for_overwrite<uint8_t[]>(kRowBytes * kTiffH); }
 
 // libtiff reading the bytes in memory, as our stream adapter serves them.
 struct Memory {
@@ -115,16 +116,16 @@ void Libtiff(benchmark::State& state, const Bytes& file, Read read) {
 
 void LibtiffStrips(benchmark::State& state, const Bytes& file) {
   Libtiff(state, file, [](TIFF* tif, uint8_t* picture) {
-    std::vector<uint8_t> strip(static_cast<size_t>(TIFFStripSize(tif)));
+    const auto strip = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(TIFFStripSize(tif)));
     uint32_t rowsPerStrip = 0;
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
     if (rowsPerStrip == 0) return false;
     for (uint32_t y0 = 0; y0 < kTiffH; y0 += rowsPerStrip) {
       const uint32_t rows = std::min(rowsPerStrip, kTiffH - y0);
       const tmsize_t want = static_cast<tmsize_t>(rows) * kTiffW * 3;
-      if (TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y0, 0), strip.data(), want) != want) return false;
+      if (TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y0, 0), strip.get(), want) != want) return false;
       for (uint32_t r = 0; r < rows; r++) {
-        const uint8_t* from = strip.data() + static_cast<size_t>(r) * kTiffW * 3;
+        const uint8_t* from = strip.get() + static_cast<size_t>(r) * kTiffW * 3;
         uint8_t* to = picture + kRowBytes * (kTiffH - 1 - y0 - r);
         for (uint32_t x = 0; x < kTiffW; x++, from += 3, to += 3) to[0] = from[2], to[1] = from[1], to[2] = from[0];
       }
@@ -135,11 +136,11 @@ void LibtiffStrips(benchmark::State& state, const Bytes& file) {
 
 void LibtiffRgba(benchmark::State& state, const Bytes& file) {
   Libtiff(state, file, [](TIFF* tif, uint8_t* picture) {
-    std::vector<uint32_t> raster(static_cast<size_t>(kTiffW) * kTiffH);
-    if (!TIFFReadRGBAImage(tif, kTiffW, kTiffH, raster.data(), 1)) return false;
+    const auto raster = std::make_unique_for_overwrite<uint32_t[]>(static_cast<size_t>(kTiffW) * kTiffH);
+    if (!TIFFReadRGBAImage(tif, kTiffW, kTiffH, raster.get(), 1)) return false;
     // The raster's rows come bottom row first already.
     for (uint32_t y = 0; y < kTiffH; y++) {
-      const uint32_t* from = raster.data() + static_cast<size_t>(y) * kTiffW;
+      const uint32_t* from = raster.get() + static_cast<size_t>(y) * kTiffW;
       uint8_t* to = picture + kRowBytes * y;
       for (uint32_t x = 0; x < kTiffW; x++, to += 3)
         to[0] = static_cast<uint8_t>(TIFFGetB(from[x])), to[1] = static_cast<uint8_t>(TIFFGetG(from[x])),

@@ -58,6 +58,9 @@ class MainFrameLink {
   virtual TablePaneLink* GetTablePane() { return nullptr; }
   // Fetch the notice at once (the chat pane asks when the table is entered).
   virtual void RefreshNotice() {}
+  // The process ends behind the engine's fatal box: notice downloads are
+  // given up and none starts again, so none runs into the exit.
+  virtual void StopNotices() {}
 };
 
 // The game's own message box (a countdown, the texts "确定" and "取消").

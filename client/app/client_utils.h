@@ -2,8 +2,8 @@
 // path, WAV resources, blits, wealth titles and colour texts.
 #pragma once
 
-#include "client/strings/string_helpers.h"
 #include "platform/mfc/afxwin.h"
+#include "strings/string_helpers.h"
 
 // The identity of this computer as the server sees it: at most 31 characters.
 void GetMachineID(char* out /* 32 bytes */);

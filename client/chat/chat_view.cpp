@@ -8,8 +8,8 @@
 #include "client/app/game_app.h"
 #include "client/connection/game_connection.h"
 #include "client/seats/game_info.h"
-#include "client/strings/string_helpers.h"
 #include "platform/kernel/clock.h"
+#include "strings/string_helpers.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "client/app/game_app_base.h"
-#include "client/strings/string_helpers.h"
+#include "strings/string_helpers.h"
 
 namespace {
 

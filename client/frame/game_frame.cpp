@@ -240,7 +240,7 @@ void CGameFrameWnd::OnClose() {
 
 void CGameFrameWnd::RefreshNotice() {
   CGameAppBase* app = GetGameAppBase();
-  if (!app) return;
+  if (!app || m_bNoticesStopped) return;
   // One download at a time: a second one would share the local file.
   for (const NoticeWorker& w : m_noticeWorkers)
     if (w.job->bRunning) return;
@@ -256,6 +256,13 @@ void CGameFrameWnd::RefreshNotice() {
   }
   platform::web::StartInternet();  // on this thread, before the one that downloads
   m_noticeWorkers.push_back(NoticeWorker{job, std::thread(DownloadNotice, job)});
+}
+
+void CGameFrameWnd::StopNotices() {
+  m_bNoticesStopped = true;
+  if (m_hWnd) ::KillTimer(m_hWnd, NOTICE_TIMER_ID);
+  m_nNoticeTimer = 0;
+  StopNoticeWorkers();
 }
 
 void CGameFrameWnd::StopNoticeWorkers() {

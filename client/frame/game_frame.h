@@ -62,6 +62,7 @@ class CGameFrameWnd : public CFrameWnd, public CLobbyLinkHandler, public MainFra
   virtual BOOL ConfirmQuit();
 
   void RefreshNotice() override;
+  void StopNotices() override;
   BOOL IsCloseOnPlayerExit() override { return m_bCloseOnPlayerExit; }
 
   // ---- the panes as the dispatch and the application reach them
@@ -112,6 +113,7 @@ class CGameFrameWnd : public CFrameWnd, public CLobbyLinkHandler, public MainFra
     std::thread thread;
   };
   std::vector<NoticeWorker> m_noticeWorkers;
+  bool m_bNoticesStopped = false;
   int m_bCloseOnPlayerExit = 1;
   // Set while a close runs: a nested WM_CLOSE (from a modal loop) is dropped.
   bool m_bClosing = false;

@@ -39,6 +39,9 @@ BOOL CZRGameTableView::AttachEngine(EngineSystem* engine) { return m_host.Attach
 void CZRGameTableView::HaltForFatalExit() {
   m_host.Halt(m_hWnd);
   if (CGameApp* app = mj_table_pane::App()) app->HaltGame();
+  // The exit behind the box would leave a notice download running through
+  // the process's static destruction.
+  if (auto* frame = dynamic_cast<MainFrameLink*>(AfxGetMainWnd())) frame->StopNotices();
 }
 
 void CZRGameTableView::AppendChatText(const char* text) { ::AppendChatText(text); }

@@ -7,9 +7,9 @@
 #include "client/app/game_app.h"
 #include "client/connection/mj_game_connection.h"
 #include "client/protocol/game_protocol.h"
-#include "client/strings/string_helpers.h"
 #include "client/ui/ask_look_dlg.h"
 #include "platform/kernel/profile.h"
+#include "strings/string_helpers.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Where the engine gets its replaceable parts: the renderer, the sound
 // player, the input tracker, the script interpreter and the text renderer.
-// Each maker defaults to the class in use (a recording stand-in where the
-// real one is still to come); tests replace them to keep hold of what is made.
+// Each maker defaults to the class the program uses; tests replace them with
+// recording stand-ins or keep hold of what is made.
 #pragma once
 
 #include <functional>

@@ -11,6 +11,7 @@
 #include "engine/core/engine_log.h"
 #include "engine/core/engine_util.h"
 #include "engine/render/kind_data.h"
+#include "engine/render/row_road.h"
 
 namespace {
 
@@ -152,9 +153,9 @@ __attribute__((target("avx2"))) INT BlendRowAvx2(const uint32_t* from, uint32_t*
 // with SSE2, then one by one; every path gives the same bytes.
 void BlendRow(const uint32_t* from, uint32_t* to, INT count) {
   INT n = 0;
+  [[maybe_unused]] const engine::RowRoad road = engine::CurrentRowRoad();
 #if defined(__x86_64__) || defined(__i386__)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) n = BlendRowAvx2(from, to, count);
+  if (road >= engine::RowRoad::Avx2) n = BlendRowAvx2(from, to, count);
 #endif
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
@@ -168,7 +169,7 @@ void BlendRow(const uint32_t* from, uint32_t* to, INT count) {
     const __m128i alpha = _mm_max_epi16(dp, k);
     return _mm_or_si128(_mm_andnot_si128(alphaLanes, mix), _mm_and_si128(alphaLanes, alpha));
   };
-  for (; n + 4 <= count; n += 4) {
+  for (; road >= engine::RowRoad::Sse2 && n + 4 <= count; n += 4) {
     const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n));
     const __m128i srcAlpha = _mm_srli_epi32(sp, 24);
     const int none = _mm_movemask_epi8(_mm_cmpeq_epi32(srcAlpha, zero));

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "engine/core/engine_util.h"
+#include "engine/render/row_road.h"
 #include "image/picture.h"
 
 namespace {
@@ -122,16 +123,9 @@ __attribute__((target("avx2"))) UINT MergeRowAvx2(const BYTE* s, const BYTE* a, 
   return x;
 }
 
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-bool HasAvx512Vbmi() {
-  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                          __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi2");
-  return has;
-}
 #endif
+
+using engine::RowRoad;
 
 // One row of 24-bit pixels as blue, green, red and alpha 255, or alpha 0
 // where the colour is `key` (blue | green << 8 | red << 16; above 0xFFFFFF:
@@ -139,9 +133,10 @@ bool HasAvx512Vbmi() {
 size_t ExpandRow(const BYTE* s, BYTE* o, UINT width, uint32_t key) {
   size_t count = 0;
   UINT x = 0;
+  [[maybe_unused]] const RowRoad road = engine::CurrentRowRoad();
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-  if (HasAvx512Vbmi()) return ExpandRowAvx512(s, o, width, key);
-  if (HasAvx2()) count = ExpandRowAvx2(s, o, width, key, &x);
+  if (road >= RowRoad::Avx512Vbmi) return ExpandRowAvx512(s, o, width, key);
+  if (road >= RowRoad::Avx2) count = ExpandRowAvx2(s, o, width, key, &x);
 #endif
 #if defined(__SSE2__)
   // Four pixels a step: 16 bytes are read, of which 12 are used.
@@ -149,7 +144,7 @@ size_t ExpandRow(const BYTE* s, BYTE* o, UINT width, uint32_t key) {
   const __m128i m2 = _mm_setr_epi32(0, 0, 0xFFFFFF, 0), m3 = _mm_setr_epi32(0, 0, 0, 0xFFFFFF);
   const __m128i keys = _mm_set1_epi32(static_cast<int>(key));
   const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-  for (; x + 6 <= width; x += 4) {
+  for (; road >= RowRoad::Sse2 && x + 6 <= width; x += 4) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x * 3));
     const __m128i p = _mm_or_si128(_mm_or_si128(_mm_and_si128(v, m0), _mm_and_si128(_mm_slli_si128(v, 1), m1)),
                                    _mm_or_si128(_mm_and_si128(_mm_slli_si128(v, 2), m2),
@@ -173,15 +168,16 @@ size_t ExpandRow(const BYTE* s, BYTE* o, UINT width, uint32_t key) {
 // One row of 24-bit pixels and its alpha plane's row as blue, green, red, alpha.
 void MergeRow(const BYTE* s, const BYTE* a, BYTE* o, UINT width) {
   UINT x = 0;
+  [[maybe_unused]] const RowRoad road = engine::CurrentRowRoad();
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-  if (HasAvx2()) x = MergeRowAvx2(s, a, o, width);
+  if (road >= RowRoad::Avx2) x = MergeRowAvx2(s, a, o, width);
 #endif
 #if defined(__SSE2__)
   // Four pixels a step; the colour bytes are gathered as in ExpandRow.
   const __m128i m0 = _mm_setr_epi32(0xFFFFFF, 0, 0, 0), m1 = _mm_setr_epi32(0, 0xFFFFFF, 0, 0);
   const __m128i m2 = _mm_setr_epi32(0, 0, 0xFFFFFF, 0), m3 = _mm_setr_epi32(0, 0, 0, 0xFFFFFF);
   const __m128i zero = _mm_setzero_si128();
-  for (; x + 6 <= width; x += 4) {
+  for (; road >= RowRoad::Sse2 && x + 6 <= width; x += 4) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x * 3));
     const __m128i p = _mm_or_si128(_mm_or_si128(_mm_and_si128(v, m0), _mm_and_si128(_mm_slli_si128(v, 1), m1)),
                                    _mm_or_si128(_mm_and_si128(_mm_slli_si128(v, 2), m2),

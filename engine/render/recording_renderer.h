@@ -1,6 +1,6 @@
 // A renderer that keeps the entries it is given and writes down its calls,
-// for tests and until the drawing renderer exists. A frame fills the target
-// with one colour, so hosts can read pixels back.
+// for tests that follow the engine's calls rather than its pixels. A frame
+// fills the target with one colour, so hosts can read pixels back.
 #pragma once
 
 #include <map>

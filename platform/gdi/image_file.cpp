@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/icon_alpha.h"
 #include "platform/gdi/icon.h"
 #include "platform/gdi/testing.h"
 #include "platform/gdi/icon_internal.h"
@@ -261,6 +262,12 @@ bool ParsePng(const uint8_t* data, size_t size, Picture* out) {
 
 }  // namespace
 
+bool IconHasAlpha(const uint8_t* alpha, size_t count, size_t step) {
+  for (size_t i = 0; i < count; ++i)
+    if (alpha[i * step] != 0) return true;
+  return false;
+}
+
 bool ParseIconImage(const uint8_t* p, size_t n, Picture* out) {
   static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (n >= 8 && std::memcmp(p, kPng, 8) == 0) return ParsePng(p, n, out);
@@ -283,7 +290,7 @@ bool ParseIconImage(const uint8_t* p, size_t n, Picture* out) {
     return false;  // only an image with alpha may leave out its mask
   }
   // A 32-bit image with alpha: the alpha decides what shows.
-  if (std::any_of(alpha.begin(), alpha.end(), [](uint8_t v) { return v != 0; })) {
+  if (IconHasAlpha(alpha.data(), alpha.size())) {
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < d.width; ++x)
         if (alpha[static_cast<size_t>(y) * d.width + x] < 128) {

@@ -165,6 +165,9 @@ FetchResult Fetch(const std::string& url, const FetchLimits& limits, FetchCancel
   Transfer t{&limits, cancel, {}, false, false, false, timeouts.stallMs};
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  // A download given up or ended leaves a name lookup that still runs to its
+  // thread instead of waiting for the resolver, which may take minutes.
+  curl_easy_setopt(curl, CURLOPT_QUICK_EXIT, 1L);
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);

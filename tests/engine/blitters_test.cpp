@@ -9,6 +9,7 @@
 #include "engine/core/engine_util.h"
 #include "engine/render/kind_data.h"
 #include "tests/engine/pictures.h"
+#include "tests/engine/row_roads.h"
 
 namespace {
 
@@ -60,8 +61,14 @@ TEST(EngineBlitters, UnrotatedPixelRules) {
   }
 }
 
+// The blend's rows, on each processor road (AVX-512 adds nothing to it).
+class EngineBlitterRows : public enginetest::RowRoads {};
+INSTANTIATE_TEST_SUITE_P(Roads, EngineBlitterRows,
+                         ::testing::Values(engine::RowRoad::Plain, engine::RowRoad::Sse2, engine::RowRoad::Avx2),
+                         enginetest::RowRoadName);
+
 // Wide rows take a four-pixel path; it must agree with pixels drawn one at a time.
-TEST(EngineBlitters, WideAlphaRowsMatchSinglePixels) {
+TEST_P(EngineBlitterRows, WideAlphaRowsMatchSinglePixels) {
   std::vector<uint32_t> source, under;
   const uint32_t alphas[] = {0, 255, 128, 255, 255, 255, 255, 0, 77, 255, 255, 255, 255, 1, 254, 255};
   const uint32_t below[] = {0xFF000000, 0, 0x80102030, 0xFFFFFFFF, 0xFF405060, 0xFF000000, 0x01000000, 0xFF123456};
@@ -83,9 +90,10 @@ TEST(EngineBlitters, WideAlphaRowsMatchSinglePixels) {
   EXPECT_EQ(t.At(3, 0), (source[3] & 0xFF000000) | ((source[3] & 0xFFFFFF) - 0x010101));  // 255 -> 254 kept
 }
 
-// Rows long enough for the eight-, four- and one-pixel paths, with runs of
-// clear, opaque and soft pixels over drawn and undrawn ones.
-TEST(EngineBlitters, LongAlphaRowsMatchSinglePixels) {
+// Rows long enough for the eight-, four- and one-pixel paths. Each group of
+// eight pixels is clear, opaque, soft or mixed throughout, over pixels all
+// drawn or some undrawn, so that the groups' shortcuts are taken too.
+TEST_P(EngineBlitterRows, LongAlphaRowsMatchSinglePixels) {
   uint32_t seed = 7;
   auto next = [&] {
     seed = seed * 1103515245u + 12345u;
@@ -94,10 +102,13 @@ TEST(EngineBlitters, LongAlphaRowsMatchSinglePixels) {
   for (int width : {8, 12, 37, 67}) {
     std::vector<uint32_t> source, under;
     for (int i = 0; i < width; ++i) {
-      const uint32_t run = (i / 8 + next() % 2) % 4;  // whole groups of one kind, and mixed ones
-      const uint32_t a = run == 0 ? 0 : run == 1 ? 255 : next() % 256;
+      const int group = i / 8;
+      const uint32_t kind = group % 4 == 3 ? next() % 3 : group % 4;  // clear, opaque, soft; mixed
+      const bool drawn = (group + group / 4) % 2 == 1;
+      const uint32_t a = kind == 0 ? 0 : kind == 1 ? 255 : next() % 256;
       source.push_back(a << 24 | (next() & 0xFFFFFF));
-      under.push_back((next() % 5 == 0 ? 0 : (next() % 256) << 24) | (next() & 0xFFFFFF));
+      const uint32_t below = drawn ? 1 + next() % 255 : next() % 5 == 0 ? 0 : next() % 256;
+      under.push_back(below << 24 | (next() & 0xFFFFFF));
     }
     auto wide = Picture32(width, 1, source, IMAGE_ALPHA);
     Target t(width, 1), single(width, 1);

@@ -7,6 +7,7 @@
 #include "engine/render/picture_loader.h"
 #include "image/picture.h"
 #include "tests/engine/picture_files.h"
+#include "tests/engine/row_roads.h"
 
 namespace {
 
@@ -62,7 +63,14 @@ TEST(EnginePictureLoader, ColourBmpKeyedByMagenta) {
   }
 }
 
-TEST(EnginePictureLoader, ColourRowsOfEveryWidthKeepEachPixelAndCountTheKey) {
+// The row steps of colour pictures, on each processor road.
+class EnginePictureLoaderRows : public enginetest::RowRoads {};
+INSTANTIATE_TEST_SUITE_P(Roads, EnginePictureLoaderRows,
+                         ::testing::Values(engine::RowRoad::Plain, engine::RowRoad::Sse2, engine::RowRoad::Avx2,
+                                           engine::RowRoad::Avx512Vbmi),
+                         enginetest::RowRoadName);
+
+TEST_P(EnginePictureLoaderRows, ColourRowsOfEveryWidthKeepEachPixelAndCountTheKey) {
   // Widths around the steps of the row copies (4 and 8 pixels, reads ending
   // inside the row), magenta and its near misses at every place, files stored
   // bottom-up and top-down.
@@ -95,30 +103,51 @@ TEST(EnginePictureLoader, ColourRowsOfEveryWidthKeepEachPixelAndCountTheKey) {
   }
 }
 
-TEST(EnginePictureLoader, AlphaRowsOfEveryWidthKeepEachPixel) {
-  // 32-bit files: the library's colour rows and alpha plane merge into each
-  // pixel, around the steps of the row copies, in both stored row orders.
-  for (bool topDown : {false, true})
+// RGBA PNG samples of 0xAARRGGBB pixels.
+Bytes RgbaSamples(const std::vector<uint32_t>& px) {
+  Bytes out;
+  for (uint32_t v : px)
+    out.insert(out.end(), {static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v),
+                           static_cast<uint8_t>(v >> 24)});
+  return out;
+}
+
+TEST_P(EnginePictureLoaderRows, AlphaRowsOfEveryWidthKeepEachPixel) {
+  // Pixels with alpha, around the steps of the row copies: 32-bit BMP files in
+  // both stored row orders, read from their rows, and RGBA PNG files, whose
+  // colour rows and alpha plane from the library merge into each pixel.
+  for (const char* form : {"bmp", "top-down bmp", "png"})
   for (int width : {1, 5, 6, 7, 9, 10, 11, 13, 17, 18, 33}) {
-    SCOPED_TRACE(std::to_string(width) + (topDown ? " top-down" : ""));
-    fx::Bmp bmp;
-    bmp.width = width;
-    bmp.height = 3;
-    bmp.bpp = 32;
-    bmp.topDown = topDown;
+    SCOPED_TRACE(std::to_string(width) + " " + form);
+    std::vector<uint32_t> px;
     uint32_t seed = static_cast<uint32_t>(width) + 100;
     for (int i = 0; i < width * 3; ++i) {
       seed = seed * 1103515245 + 12345;
-      bmp.px.push_back(seed ^ (seed << 9));  // 0xAARRGGBB
+      px.push_back(seed ^ (seed << 9));  // 0xAARRGGBB
     }
-    bmp.px[0] |= 0xFF000000;  // some alpha is never zero: kept as the file holds it
-    bmp.px.back() = 0x00FF00FF;  // magenta, keyed only by its alpha
-    const Bytes file = fx::Encode(bmp);
+    px[0] |= 0xFF000000;  // some alpha is never zero: kept as the file holds it
+    px.back() = 0x00FF00FF;  // magenta, keyed only by its alpha
+    Bytes file;
+    if (std::string(form) == "png") {
+      picfiles::Png png;
+      png.width = width;
+      png.height = 3;
+      png.samples = RgbaSamples(px);
+      file = picfiles::WritePng(png);
+    } else {
+      fx::Bmp bmp;
+      bmp.width = width;
+      bmp.height = 3;
+      bmp.bpp = 32;
+      bmp.topDown = std::string(form) == "top-down bmp";
+      bmp.px = px;
+      file = fx::Encode(bmp);
+    }
     Fresh info;
-    ASSERT_EQ(PictureLoader().LoadMemory(file.data(), file.size(), ".bmp", info), 1);
+    ASSERT_EQ(PictureLoader().LoadMemory(file.data(), file.size(), std::string(form) == "png" ? ".png" : ".bmp", info), 1);
     EXPECT_EQ(info.flags, UINT{IMAGE_KEYED | IMAGE_ALPHA});
     for (int i = 0; i < width * 3; ++i) {
-      const uint32_t v = bmp.px[static_cast<size_t>(i)];
+      const uint32_t v = px[static_cast<size_t>(i)];
       ASSERT_EQ(Bgra(info, i % width, i / width), (Bytes{static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
                                                          static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)}))
           << i;
@@ -157,7 +186,7 @@ Record FromLibrary(const Bytes& file, UINT key) {
 // The pixel a BMP file stores last (its rows run bottom-up unless top-down).
 uint32_t& LastStored(fx::Bmp& b) { return b.px[b.topDown ? b.px.size() - 1 : static_cast<size_t>(b.width) - 1]; }
 
-TEST(EnginePictureLoader, BmpRowsReadFromTheFileMatchTheLibrarysDecode) {
+TEST_P(EnginePictureLoaderRows, BmpRowsReadFromTheFileMatchTheLibrarysDecode) {
   // Plain 24- and 32-bit files are read from their rows without the library;
   // every one must give what the library's decode gives: widths around the
   // 16-pixel steps and their masked ends, row padding, both row orders, keys

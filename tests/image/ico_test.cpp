@@ -285,6 +285,36 @@ TEST(Ico, TrueColourMasks) {
   for (int i = 0; i < 64; i++) EXPECT_EQ(Argb(pic2, i % 8, i / 8), px[i]) << i;
 }
 
+// Older 32-bit icons leave every alpha byte 0: they have no alpha channel,
+// and the mask alone says what is clear.
+TEST(Ico, ThirtyTwoBitIconsWithoutAlphaTakeTheMask) {
+  const std::vector<uint32_t> px = {0x112233, 0x445566, 0x778899, 0xAABBCC, 0x010203, 0x040506};
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> mask;  // empty: nothing masked
+    bool withMask;
+    bool plane;  // an alpha plane, clear where masked
+  } cases[] = {
+      {"masked pixels of two colours", {1, 0, 0, 0, 0, 1}, true, true},
+      {"nothing masked", {}, true, false},
+      {"no mask in the file", {}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IcoImage im = TrueColour(3, 2, 32, px);
+    im.mask = c.mask;
+    im.withMask = c.withMask;
+    CPicture pic = Decode(Ico({im}));
+    ASSERT_TRUE(pic.IsValid());
+    EXPECT_EQ(pic.AlphaIsValid(), c.plane);
+    EXPECT_FALSE(pic.IsTransparent());
+    for (size_t i = 0; i < px.size(); i++) {
+      const bool clear = !c.mask.empty() && c.mask[i];
+      EXPECT_EQ(Argb(pic, static_cast<int>(i % 3), static_cast<int>(i / 3)), (clear ? 0u : 0xFF000000u) | px[i]) << i;
+    }
+  }
+}
+
 TEST(Ico, PngEntriesAndCursors) {
   std::vector<uint32_t> argb;
   for (int i = 0; i < 6 * 4; i++) argb.push_back(static_cast<uint32_t>(i * 10) << 24 | 0x102030u * i);

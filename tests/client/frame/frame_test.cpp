@@ -29,12 +29,15 @@
 #include "client/skin/skin_config.h"
 #include "client/ui/comm_thread.h"
 #include "client/ui/operate_view.h"
+#include "engine/core/engine_host.h"
+#include "engine/script/resource_manager.h"
 #include "net/vek_types.h"
 #include "tests/client/app/app_doubles.h"
 #include "tests/client/app/app_fixture.h"
 #include "tests/client/app/lobby_window.h"
 #include "tests/client/frame/frame_doubles.h"
 #include "tests/common/shots.h"
+#include "tests/platform/web/held_lookup.h"
 #include "tests/platform/web/http_peer.h"
 #include "platform/kernel/clock.h"
 #include "platform/mfc/internet_fetch.h"
@@ -620,6 +623,22 @@ TEST_F(Notice, TheFramesEndGivesUpAndJoinsADownloadThatWaits) {
   EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_NOTICE_READY, WM_NOTICE_READY, PM_REMOVE)) << "a report after the end";
 }
 
+// The same while the download still waits for the notice host's name: the
+// frame's end does not wait for the resolver.
+TEST_F(Notice, TheFramesEndDoesNotWaitForANameLookup) {
+  heldlookup::Hold("notice.held-lookup.test");
+  app.Notice("notice.held-lookup.test", 7, 3);
+  frame->RefreshNotice();
+  const bool started = heldlookup::AwaitWaiting();
+  frame->DestroyWindow();
+  const bool stillWaiting = heldlookup::Waiting();
+  heldlookup::Release();
+  ASSERT_TRUE(started);
+  EXPECT_TRUE(stillWaiting) << "the frame's end waited for the name lookup";
+  MSG msg;
+  EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_NOTICE_READY, WM_NOTICE_READY, PM_REMOVE)) << "a report after the end";
+}
+
 // A download that ended but whose report the frame never read: its file goes
 // with the frame.
 TEST_F(Notice, TheFramesEndDeletesTheFileOfAnUnreadReport) {
@@ -640,6 +659,7 @@ TEST_F(Notice, TheFramesEndDeletesTheFileOfAnUnreadReport) {
 // The main frame with its splitters in view.
 class OpenMJFrame : public CMJGameFrameWnd {
  public:
+  using CMJGameFrameWnd::m_noticeWorkers;
   using CMJGameFrameWnd::m_wndRightSplitter;
   using CMJGameFrameWnd::m_wndSplitter;
 };
@@ -778,6 +798,47 @@ TEST_F(Frame, TheFrameSplittersAndTableRepaintOnlyThemselves) {
   real->DestroyWindow();
   platform::testing::RunUntilIdle();
   platform::clock::SetReal();
+}
+
+// The engine's fatal box halts the frame's table pane, and the notices with
+// it: the process ends behind the box, and a download still running would
+// run on through the exit's static destruction. None starts again.
+TEST_F(Notice, TheFatalBoxGivesUpTheNoticeDownloadsForGood) {
+  frame->DestroyWindow();
+  platform::testing::SetFetchTimeouts({21000, 600000, 600000});
+  SilentServer silent;
+  ASSERT_GT(silent.port(), 0);
+  app.Notice("127.0.0.1:" + std::to_string(silent.port()), 7, 3);
+  struct EngineGame : RecordingTableGame, EngineSystem {};
+  EngineGame engineGame;  // a halted pane leaves its engine's release to the process's end
+  app.game = &engineGame;
+  auto* real = new OpenMJFrame;
+  ASSERT_TRUE(real->Create(nullptr, "frame"));
+  app.m_pMainWnd = real;
+  real->InitialUpdateFrame(nullptr, TRUE);
+  real->SendMessage(WM_VIEW_INIT);
+  platform::testing::RunUntilIdle();
+  EngineHost* host = ResourceManager::GetInstance()->GetHost();
+  ASSERT_EQ(host, dynamic_cast<EngineHost*>(real->GetTableView()));
+  ASSERT_NE(::SetTimer(real->m_hWnd, NOTICE_TIMER_ID, 60000, nullptr), 0u);  // as the lobby's room data starts it
+  real->RefreshNotice();
+  ASSERT_TRUE(silent.WaitForRequest());
+
+  host->HaltForFatalExit();
+  const bool closed = silent.ClientClosed();
+  silent.Release();
+  platform::testing::SetFetchTimeouts({});
+  EXPECT_TRUE(closed) << "the download still ran behind the box";
+  EXPECT_TRUE(real->m_noticeWorkers.empty());
+  EXPECT_FALSE(::KillTimer(real->m_hWnd, NOTICE_TIMER_ID)) << "the notice timer still runs";
+  real->RefreshNotice();
+  real->SendMessage(WM_TIMER, NOTICE_TIMER_ID);
+  EXPECT_TRUE(real->m_noticeWorkers.empty()) << "a download started behind the box";
+  real->DestroyWindow();
+  platform::testing::RunUntilIdle();
+  engineGame.Shutdown();
+  app.game = &game;
+  app.m_pMainWnd = nullptr;
 }
 
 }  // namespace

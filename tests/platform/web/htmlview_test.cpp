@@ -13,6 +13,7 @@
 #include "platform/mfc/htmlview_testing.h"
 #include "platform/mfc/internet_fetch.h"
 #include "platform/user/testing.h"
+#include "tests/platform/web/held_lookup.h"
 #include "tests/platform/web/http_peer.h"
 #include "tests/platform/bmp_file.h"
 #include "tests/common/thread_state.h"
@@ -248,6 +249,21 @@ TEST_F(HtmlViewTest, ViewMayGoWhileADownloadRuns) {
   top.DestroyWindow();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));  // not the 30 s stall
   EXPECT_FALSE(threadstate::Threads().count(worker));
+  platform::testing::RunUntilIdle();
+  EXPECT_FALSE(IsWindow(top.m_hWnd));
+}
+
+// The same while the download still waits for a name lookup that does not
+// answer: the view's end does not wait for the resolver.
+TEST_F(HtmlViewTest, ViewMayGoWhileANameLookupWaits) {
+  heldlookup::Hold("advert.held-lookup.test");
+  view->Navigate("http://advert.held-lookup.test/index.html");
+  const bool started = heldlookup::AwaitWaiting();
+  top.DestroyWindow();
+  const bool stillWaiting = heldlookup::Waiting();
+  heldlookup::Release();
+  ASSERT_TRUE(started);
+  EXPECT_TRUE(stillWaiting) << "the view's end waited for the name lookup";
   platform::testing::RunUntilIdle();
   EXPECT_FALSE(IsWindow(top.m_hWnd));
 }

@@ -13,6 +13,7 @@
 
 #include "platform/mfc/internet.h"
 #include "platform/mfc/internet_fetch.h"
+#include "tests/platform/web/held_lookup.h"
 #include "tests/platform/web/http_peer.h"
 
 namespace {
@@ -121,6 +122,43 @@ TEST_F(InternetTest, SilentOrEndlessServersTimeOut) {
     Answer a = Download(peer.Url(path));
     EXPECT_EQ(a.error, ERROR_INTERNET_TIMEOUT) << path;
     EXPECT_EQ(a.body, "") << path;
+  }
+}
+
+// A download that ends while its name lookup still waits, given up by the
+// session's Close from another thread or by its own connect time, never
+// waits for the resolver (which may take minutes).
+TEST_F(InternetTest, AnEndedDownloadDoesNotWaitForItsNameLookup) {
+  struct Case {
+    const char* what;
+    bool closeSession;
+    DWORD error;
+  } cases[] = {
+      {"closed", true, ERROR_INTERNET_OPERATION_CANCELLED},
+      {"out of connect time", false, ERROR_INTERNET_TIMEOUT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::testing::SetFetchTimeouts({c.closeSession ? 600000 : 300, 600000, 600000});
+    heldlookup::Hold("notice.held-lookup.test");
+    CInternetSession session(nullptr, 1, PRE_CONFIG_INTERNET_ACCESS);
+    DWORD error = 0;
+    std::thread download([&] {
+      try {
+        delete session.OpenURL("http://notice.held-lookup.test/notify/game/7.txt", 1, INTERNET_FLAG_TRANSFER_BINARY);
+      } catch (CInternetException* e) {
+        error = e->m_dwError;
+        e->Delete();
+      }
+    });
+    const bool started = heldlookup::AwaitWaiting();
+    if (c.closeSession) session.Close();
+    download.join();
+    const bool stillWaiting = heldlookup::Waiting();
+    heldlookup::Release();
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(stillWaiting) << "the download waited for the name lookup";
+    EXPECT_EQ(error, c.error);
   }
 }
 

@@ -1,4 +1,4 @@
-#include "client/strings/string_helpers.h"
+#include "strings/string_helpers.h"
 
 #include <cstring>
 

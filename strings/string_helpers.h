@@ -1,4 +1,4 @@
-// In-place text helpers shared by the client framework and the rule model.
+// In-place text helpers shared by the rule model and the client framework.
 #pragma once
 
 // Ends the text after its last non-blank (0x20) and moves the rest to the start; returns text.
