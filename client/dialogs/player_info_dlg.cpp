@@ -113,11 +113,14 @@ BOOL CPlayerInfoDlg::OnEraseBkgnd(CDC* dc) {
 }
 
 HBRUSH CPlayerInfoDlg::OnCtlColor(CDC* dc, CWnd* wnd, UINT kind) {
+  // The framework's answer first: it hands the message back to a link label,
+  // which sets its own text colour; the hollow brush then keeps the face.
+  HBRUSH brush = CDialog::OnCtlColor(dc, wnd, kind);
   if (kind == CTLCOLOR_STATIC) {
     dc->SetBkMode(TRANSPARENT);
     return static_cast<HBRUSH>(::GetStockObject(HOLLOW_BRUSH));
   }
-  return CDialog::OnCtlColor(dc, wnd, kind);
+  return brush;
 }
 
 void CPlayerInfoDlg::OnCloseLink() {

@@ -103,9 +103,12 @@ BOOL CSlidePopupDlg::OnEraseBkgnd(CDC* pDC) {
 }
 
 HBRUSH CSlidePopupDlg::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
+  // The framework's answer first: it hands the message back to a link label,
+  // which sets its own text colour; the hollow brush then keeps the face.
+  HBRUSH brush = CDialog::OnCtlColor(pDC, pWnd, nCtlColor);
   if (nCtlColor == CTLCOLOR_STATIC) {
     pDC->SetBkMode(TRANSPARENT);
     return static_cast<HBRUSH>(::GetStockObject(HOLLOW_BRUSH));
   }
-  return CDialog::OnCtlColor(pDC, pWnd, nCtlColor);
+  return brush;
 }

@@ -54,6 +54,18 @@ inline Label Count(HWND top, HWND control, uint32_t background) {
   return l;
 }
 
+// How many pixels of a control's rectangle have exactly `colour` (0xRRGGBB).
+inline int Pixels(HWND top, HWND control, uint32_t colour) {
+  RECT r, t;
+  GetWindowRect(control, &r);
+  GetWindowRect(top, &t);
+  OffsetRect(&r, -t.left, -t.top);
+  int n = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) n += (platform::testing::PixelAt(top, x, y) & 0xFFFFFF) == colour;
+  return n;
+}
+
 // Shows its background around some ink, not a flat fill: the background
 // takes a good part of it, and text (when `text`) leaves ink.
 inline bool Shows(const Label& l, bool text) {

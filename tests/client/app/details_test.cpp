@@ -172,6 +172,8 @@ TEST_F(Details, EveryControlShowsTheWhiteBackgroundAndItsText) {
     EXPECT_TRUE(shots::Shows(l, text[0] != '\0')) << "control " << id << " \"" << text << "\" " << l;
   }
   EXPECT_EQ(controls, 34);
+  // The two links in their own colour, blue.
+  for (int link : {1034, 1035}) EXPECT_GT(shots::Pixels(h, ::GetDlgItem(h, link), 0x0000EE), 0) << link;
   // A click on 关闭 where a player clicks hides the dialog.
   CRect close;
   ::GetWindowRect(::GetDlgItem(h, 1034), &close);

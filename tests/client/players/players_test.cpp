@@ -560,6 +560,8 @@ TEST_F(PlayerList, AskLookPopupShowsItsLabelsOverItsColour) {
     EXPECT_TRUE(shots::Shows(l, true)) << "control " << id << " " << l;
   }
   EXPECT_EQ(labels, 4);
+  // The asker's name in the white its label was given.
+  EXPECT_GT(shots::Pixels(popup, ::GetDlgItem(popup, CAskLookDlg::kNameId), 0xFFFFFF), 0);
   CRect refuse;
   ::GetWindowRect(::GetDlgItem(popup, CAskLookDlg::kRefuseId), &refuse);
   platform::testing::Click(refuse.left + 5, refuse.CenterPoint().y);
