@@ -66,9 +66,11 @@ endfunction()
 # One process runs many cases: a sanitizer process's start-up and leak check cost more
 # than most cases do. TIMEOUT bounds one shard (600 s by default); COST, the seconds a
 # shard takes, lets CTest start the long ones first.
+# SCREENS "WxH:l,t,r,b" ... instead registers "<suite>.<name>.<WxH>" once per headless screen
+# (MJ_SCREEN) and work area (MJ_WORKAREA), for a program that must see both screen classes.
 # Its main (tests/test_main) fails a test that ends the process with exit() midway.
 function(mj_test name)
-  cmake_parse_arguments(T "" "SUITE;TIMEOUT;SHARDS;COST" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "SUITE;TIMEOUT;SHARDS;COST" "SOURCES;LIBS;SCREENS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   mj_settings(${name})
   # A test's own code is thin calls into the libraries, which keep -O1; under the
@@ -82,6 +84,21 @@ function(mj_test name)
   endif()
   if(NOT T_SHARDS)
     set(T_SHARDS 1)
+  endif()
+  foreach(_screen ${T_SCREENS})
+    string(REPLACE ":" ";" _parts "${_screen}")
+    list(GET _parts 0 _size)
+    list(GET _parts 1 _area)
+    set(_test ${T_SUITE}.${name}.${_size})
+    add_test(NAME ${_test} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${_test} PROPERTIES TIMEOUT ${T_TIMEOUT}
+      ENVIRONMENT "MJ_DISPLAY=headless;MJ_SCREEN=${_size};MJ_WORKAREA=${_area}")
+    if(T_COST)
+      set_tests_properties(${_test} PROPERTIES COST ${T_COST})
+    endif()
+  endforeach()
+  if(T_SCREENS)
+    return()
   endif()
   math(EXPR _last "${T_SHARDS} - 1")
   foreach(_i RANGE ${_last})

@@ -165,14 +165,19 @@ constexpr DialogTemplate kDialogs[] = {
     {139, kChildForm, 0, 0, 0, 160, 32, "", kFace, 9, kOperate},
     {140, kChildForm | WS_CLIPCHILDREN, 0, 0, 0, 274, 158, "", kFace, 9, kTable1},
     {141, kChildForm, 0, 0, 0, 0, 0, "", kFace, 9, kDialogBar},
-    {142, WS_POPUP | WS_DISABLED | DS_SYSMODAL | DS_CENTER | DS_SETFONT, WS_EX_TOOLWINDOW, 0, 0, 207, 45, "", kFace, 9,
-     kWait},
+    // System-modal: it stays over the game's window, which the layer's
+    // DS_SYSMODAL alone would not keep.
+    {142, WS_POPUP | WS_DISABLED | DS_SYSMODAL | DS_CENTER | DS_SETFONT, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, 0, 0, 207, 45,
+     "", kFace, 9, kWait},
     {143, kPopupBox | DS_CENTER, 0, 0, 0, 179, 71, "游戏", kFace, 9, kMessageBox},
     {144, kChildForm, 0, 0, 0, 200, 120, "", kFace, 9, {}},  // the pane makes its list itself
     {145, kPopupBox | DS_CENTER, 0, 0, 0, 230, 100, "设置", kFace, 9, kSettings},
     {146, kPopupBox, 0, 0, 0, 105, 227, "详细信息", kFace, 9, kDetails},
     {147, kChildForm, 0, 0, 0, 217, 110, "", kFace, 9, kChat},
-    {148, WS_POPUP | DS_SETFONT, WS_EX_TOOLWINDOW, 0, 0, 107, 53, "请求\r\n看牌", kFace, 9, kLookRequest},
+    // A tray-style notice: it gives the foreground back to the game's window,
+    // which must not then cover it.
+    {148, WS_POPUP | DS_SETFONT, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, 0, 0, 107, 53, "请求\r\n看牌", kFace, 9,
+     kLookRequest},
     {274, kPopupBox | DS_CENTER, 0, 0, 0, 264, 232, "麻将", kFace, 9, kSettlement},
 };
 

@@ -14,6 +14,7 @@
 #include "platform/kernel/clock.h"
 #include "platform/user/testing.h"
 #include "tests/client/app/app_fixture.h"
+#include "tests/client/app/details_lobby.h"
 #include "tests/client/ui/ui_test_util.h"
 #include "tests/common/shots.h"
 
@@ -32,48 +33,16 @@ class DetailsApp : public CMJGameApp {
   GamePlayerRecord* Lookers() { return m_lookers; }
 };
 
-void Name(char* field, size_t size, const char* text) {
-  std::memset(field, 0, size);
-  std::strncpy(field, text, size - 1);
-}
-
-GamePlayerRecord Player(int id, const char* name, int chair, int lookOn) {
-  GamePlayerRecord r = {};
-  r.nUserID = id;
-  Name(r.szUserName, sizeof r.szUserName, name);
-  Name(r.szNickName, sizeof r.szNickName, "阿");
-  Name(r.szLevelTitle, sizeof r.szLevelTitle, "高手");
-  r.nChairNo = chair;
-  r.nLookOn = lookOn;
+// The lobby knows the figures of the two players the test asks for.
+GamePlayerRecord Known(int user) {
+  GamePlayerRecord r = PlayerRecord(user, user == 12 ? "老王" : "观众", user == 12 ? 1 : 0, user == 12 ? 0 : 1);
+  r.nSilver = 1200;
+  r.nWins = 3;
+  r.nLosses = 1;
+  r.nBroken = 1;
+  r.nFriend = 1;
   return r;
 }
-
-// The lobby: answers a details request with the player's record, as a
-// WM_COPYDATA of kind 7 encrypted with the link key; it knows the figures.
-class Lobby : public CWnd {
- public:
-  Lobby() { CreateEx(0, AfxRegisterWndClass(0), "lobby", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr); }
-  ~Lobby() override { DestroyWindow(); }
-  int asked = 0;
-
- protected:
-  LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
-    if (m != WM_PLAYER_DETAILS) return CWnd::WindowProc(m, w, l);
-    ++asked;
-    const int user = static_cast<int>(l);
-    GamePlayerRecord r = Player(user, user == 12 ? "老王" : "观众", user == 12 ? 1 : 0, user == 12 ? 0 : 1);
-    r.nSilver = 1200;
-    r.nWins = 3;
-    r.nLosses = 1;
-    r.nBroken = 1;
-    r.nFriend = 1;
-    std::vector<BYTE> payload = EncryptLobbyPayload(&r, sizeof r);
-    COPYDATASTRUCT cds{COPYDATA_SHOW_PLAYER, static_cast<DWORD>(payload.size()), payload.data()};
-    ::SendMessageA(reinterpret_cast<HWND>(w), WM_COPYDATA, reinterpret_cast<WPARAM>(m_hWnd),
-                   reinterpret_cast<LPARAM>(&cds));
-    return 0;
-  }
-};
 
 class Details : public AppFixture {
  protected:
@@ -81,9 +50,9 @@ class Details : public AppFixture {
     AppFixture::SetUp();
     platform::clock::SetManual(900000);
     app.Seat(lobby.m_hWnd, 11, 0);
-    app.Seated()[0] = Player(11, "我", 0, 0);
-    app.Seated()[1] = Player(12, "老王", 1, 0);
-    app.Lookers()[0] = Player(21, "观众", 0, 1);
+    app.Seated()[0] = PlayerRecord(11, "我", 0, 0);
+    app.Seated()[1] = PlayerRecord(12, "老王", 1, 0);
+    app.Lookers()[0] = PlayerRecord(21, "观众", 0, 1);
     frame = new CMJGameFrameWnd;
     ASSERT_TRUE(frame->Create(nullptr, "frame"));
     frameWnd = frame->m_hWnd;
@@ -124,7 +93,7 @@ class Details : public AppFixture {
     platform::testing::RunUntilIdle();
   }
 
-  Lobby lobby;
+  DetailsLobby lobby{Known};
   DetailsApp app;
   CMJGameFrameWnd* frame = nullptr;  // deletes itself with its window
   HWND frameWnd = nullptr;
