@@ -231,6 +231,7 @@ void TextRenderer::NewLine() {
   lineStartIndex_ = index_;
   drawPass_ = false;
   lineStyle_ = style_;
+  spareWrap_ = false;
 }
 
 void TextRenderer::DrawText(DWORD* target, INT width, INT height, INT x, INT y, const char* text) {
@@ -266,6 +267,7 @@ void TextRenderer::Layout(const char* text, INT x0, INT y0) {
   if (y0 + style_.height > areaHeight_) return RestoreStartStyle();
   x_ = std::max(x_, style_.leftMargin);
   lineStartX_ = x_;
+  spareWrap_ = x_ > style_.leftMargin;
   lineStartIndex_ = 0;
   lineStyle_ = style_;
   lineTop_ = y0;
@@ -316,8 +318,12 @@ void TextRenderer::Layout(const char* text, INT x0, INT y0) {
     // Wrap. A character that does not fit an empty line at the left margin
     // fits no later line either; without this a negative row space would
     // wrap for ever. A line that starts further right wraps once more.
+    // The drawing walk restarts where a `leftmargin` tag moved the line's
+    // start: when it wraps before using anything, the next line would be
+    // this one again, so the text ends.
     if (!style_.wrap || style_.rowSpace + lineTop_ + style_.height + lineHeight_ > areaHeight_ ||
-        (!drawPass_ && x_ == lineStartX_ && lineStartX_ <= style_.leftMargin))
+        (!drawPass_ && x_ == lineStartX_ && lineStartX_ <= style_.leftMargin) ||
+        (drawPass_ && index_ == lineStartIndex_ && !spareWrap_))
       return RestoreStartStyle();
     NewLine();
     if (x_ + advance > areaWidth_) return RestoreStartStyle();

@@ -84,6 +84,7 @@ class TextRenderer {
   INT lineStartX_ = 0;
   TextStyle lineStyle_;
   bool drawPass_ = false, measure_ = false;
+  bool spareWrap_ = false;  // the first line starts right of the margin: it may wrap empty once
   INT widest_ = 0, textHeight_ = 0;
   INT pendingBreaks_ = 0;
 };

@@ -3,13 +3,20 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "engine/render/text_renderer.h"
+#include "fuzz/engine_text/text_input.h"
 #include "platform/gdi/testing.h"
 #include "platform/kernel/path_map.h"
 
@@ -243,6 +250,106 @@ TEST_F(EngineText, ALineStartingRightOfTheMarginWrapsOnce) {
   Canvas d(100, 60);
   Draw(d, "<rightmargin=90;rowspace=-20>中", 0, 0);
   for (DWORD p : d.pixels) ASSERT_EQ(p, 0u);
+}
+
+// Lit pixels and the rectangle around them.
+struct Ink {
+  int count = 0;
+  RECT box{INT_MAX, INT_MAX, -1, -1};  // inclusive
+  bool operator==(const Ink& o) const {
+    return count == o.count && (count == 0 || (box.left == o.box.left && box.top == o.box.top &&
+                                               box.right == o.box.right && box.bottom == o.box.bottom));
+  }
+};
+
+Ink InkOf(const Canvas& c) {
+  Ink ink;
+  for (INT y = 0; y < c.height; ++y)
+    for (INT x = 0; x < c.width; ++x)
+      if (c.At(x, y)) {
+        ++ink.count;
+        ink.box = RECT{std::min(ink.box.left, x), std::min(ink.box.top, y), std::max(ink.box.right, x),
+                       std::max(ink.box.bottom, y)};
+      }
+  return ink;
+}
+
+void PrintTo(const Ink& i, std::ostream* os) {
+  *os << i.count << " pixels in (" << i.box.left << "," << i.box.top << ")-(" << i.box.right << "," << i.box.bottom
+      << ")";
+}
+
+// Players' names whose tags move the line start past the label (leftmargin)
+// while lines do not move down (a negative row space, or font height 0): the
+// drawing walk restarts that line where nothing fits and used to wrap for
+// ever. Drawn where a seat label draws a name (200 x 50, y 15), they end with
+// the lines drawn before the one that could not be drawn.
+TEST_F(EngineText, NamesThatMoveTheLineStartEnd) {
+  struct Case {
+    std::string text;
+    INT x;
+    Ink ink;
+    SIZE measured;
+  } cases[] = {
+      {"<rowspace=-99>a<leftmargin=999>", 0, {}, {10, 20}},  // the table's name: nothing drawn
+      // From x 27 (a settlement column) the first line wraps once more, the second stops.
+      {"<rowspace=-99>a<leftmargin=999>", 27, {}, {37, 20}},
+      // The lines drawn before the trap stay: a, then lines of height 0.
+      {"a<size=0;break>a<leftmargin=999>", 0, {200, {0, 15, 9, 34}}, {10, 21}},
+      {"<rowspace=-20>甲乙丙丁戊己庚辛壬癸子<leftmargin=999>", 0, {4000, {0, 15, 199, 34}}, {220, 20}},
+      // Pitch, row space and margin at their clamps.
+      {"<rowspace=-99999999999;pitch=99999999999>ab<leftmargin=99999999999>", 0, {200, {0, 15, 9, 34}},
+       {10, -9999960}},
+      {"<size=0>x<leftmargin=330>aaaaaa", 0, {}, {0, 1}},
+      // Tags only.
+      {"<rowspace=-99><leftmargin=999><break><leftmargin=999>", 0, {}, {0, -97}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + " from x " + std::to_string(c.x));
+    SetUp();
+    Canvas seat(200, 50);
+    Draw(seat, c.text.c_str(), c.x, 15);
+    EXPECT_EQ(InkOf(seat), c.ink);
+    SetUp();
+    const SIZE m = text_.MeasureText(c.x, 0, c.text.c_str());
+    EXPECT_EQ(m.cx, c.measured.cx);
+    EXPECT_EQ(m.cy, c.measured.cy);
+  }
+  // The text that stopped gives the style back: the next name draws as usual.
+  SetUp();
+  Canvas seat(200, 50);
+  Draw(seat, "<rowspace=-99;color=255>a<leftmargin=999>", 0, 15);
+  EXPECT_EQ(text_.GetStyle().rowSpace, 0);
+  EXPECT_EQ(text_.GetStyle().leftMargin, 0);
+  Draw(seat, "b", 0, 15);
+  EXPECT_EQ(InkOf(seat), (Ink{200, {0, 15, 9, 34}}));
+  EXPECT_EQ(seat.At(0, 15), 0xFF00FF00u);
+
+  // The fuzz target's find, on its canvas and style (height 24 from its first byte).
+  SetUp();
+  text_.SetFontHeight(24);
+  const std::string found = "<size;5x>x<rowspace=-<\x8e\x9a\xc4" "argin=195;leftmargin=330>aaaaaa5<>\x8e\xc4";
+  Canvas fuzz(200, 50);
+  Draw(fuzz, found.c_str());
+  EXPECT_EQ(InkOf(fuzz), Ink{});
+}
+
+// Every seed of the text fuzz target (the corpus it built, and the inputs it
+// found) runs as the target runs it: each ends, and ASan watches the canvas.
+TEST(EngineTextFuzzSeeds, EverySeedEnds) {
+  platform::testing::UseBoxGlyphs(true);
+  TextRenderer text;
+  std::vector<DWORD> canvas;
+  int seeds = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(MJ_TEXT_FUZZ_SEEDS)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    EXPECT_TRUE(text_fuzz::RunInput(text, data, bytes.size(), canvas)) << entry.path();
+    ++seeds;
+  }
+  platform::testing::UseBoxGlyphs(false);
+  EXPECT_GT(seeds, 0) << "no seeds in " << MJ_TEXT_FUZZ_SEEDS;
 }
 
 // Tag values come from players' names on the seat labels: huge ones are cut

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "engine/core/kinds.h"
 #include "engine/core/widgets.h"
 #include "engine/core/world.h"
+#include "platform/gdi/testing.h"
+#include "platform/user/testing.h"
 #include "table/settlement.h"
 #include "tests/client/app/app_doubles.h"
 #include "tests/table/table_doubles.h"
@@ -300,6 +303,64 @@ TEST_F(SettlementPanel, AResultLaysHandsOpenMarksTheWinnerAndCentresThePanel) {
   const EntityGeometry g = panel->GetGeometry();
   EXPECT_NE(PanePixel(g.screenX, g.screenY - 60), before);
   EXPECT_NE(PanePixel(g.screenX - 200, g.screenY - 60), PanePixel(g.screenX - 300, g.screenY - 60));
+}
+
+// F5.44: names whose tags move the line's start past the panel while the
+// rows do not move down. The panel is drawn and shown; each name keeps the
+// lines drawn before the one that the restart cannot fill.
+TEST_F(SettlementPanel, NamesThatMoveTheLineStartEndThePanel) {
+  if (!HaveAssets()) GTEST_SKIP() << "the asset tree was not built";
+  struct BoxGlyphs {  // every glyph its whole cell
+    BoxGlyphs() { platform::testing::UseBoxGlyphs(true); }
+    ~BoxGlyphs() { platform::testing::UseBoxGlyphs(false); }
+  } boxes;
+  // The own column: a, then lines of height 0 (32 bytes, the whole field).
+  std::memcpy(app.Seated()[0].szUserName, "a<size=0;break>a<leftmargin=999>", 32);
+  // The seat label's name: no line of it can be drawn.
+  std::strcpy(app.Seated()[1].szUserName, "<rowspace=-99>a<leftmargin=999>");
+  ASSERT_TRUE(Start("", "flags=2 banker=3"));
+  Entity* panel = table.GetSettlementPanel();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->IsVisible());
+  // The name rows (y 118-134) of columns 0 and 1.
+  auto nameRow = [&](int column) {
+    std::vector<DWORD> px;
+    for (int y = 118; y < 135; ++y)
+      for (int x = 27 + 130 * column; x < 157 + 130 * column; ++x) px.push_back(CanvasEntity(*panel).GetPixel(x, y));
+    return px;
+  };
+  // Orange: a's cell (6 x 12 at 27, 120) and nothing else.
+  const std::vector<DWORD> own = nameRow(0);
+  const DWORD orange = ColorToPixel(0xFF8000, 0xFF00FF);
+  int lit = 0, left = 1000, right = -1, top = 1000, bottom = -1;
+  for (size_t i = 0; i < own.size(); ++i)
+    if (own[i] == orange) {
+      const int x = 27 + static_cast<int>(i % 130), y = 118 + static_cast<int>(i / 130);
+      ++lit;
+      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  EXPECT_EQ(lit, 72);
+  EXPECT_EQ(left, 27);
+  EXPECT_EQ(right, 32);
+  EXPECT_EQ(top, 120);
+  EXPECT_EQ(bottom, 131);
+  // Column 1 shows the panel's picture only, as with no name at all.
+  const std::vector<DWORD> trap = nameRow(1);
+  std::memset(app.Seated()[1].szUserName, 0, sizeof app.Seated()[1].szUserName);
+  table.DrawSettlement(*reinterpret_cast<const GameResultRecord*>(app.info.GetResultRecord()));
+  EXPECT_TRUE(nameRow(1) == trap);
+  EXPECT_TRUE(nameRow(0) == own);
+  // The pane as the player sees it, in the real faces.
+  platform::testing::UseBoxGlyphs(false);
+  std::strcpy(app.Seated()[1].szUserName, "<rowspace=-99>a<leftmargin=999>");
+  table.DrawSettlement(*reinterpret_cast<const GameResultRecord*>(app.info.GetResultRecord()));
+  Frames(2);
+  platform::testing::PixelImage shot;
+  if (auto surface = platform::testing::WindowSurface(Frame()->m_hWnd);
+      surface && platform::testing::ReadSurfacePixels(*surface, &shot)) {
+    std::filesystem::create_directories("shots");
+    platform::testing::WritePng(shot, "shots/settlement_hostile_names.png");
+  }
 }
 
 TEST_F(SettlementPanel, ADrawnHandPlaysTheResultSound) {

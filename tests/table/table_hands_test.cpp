@@ -17,6 +17,7 @@
 #include "engine/core/engine_log.h"
 #include "engine/core/engine_memory.h"
 #include "engine/core/kinds.h"
+#include "platform/gdi/testing.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/path_map.h"
 #include "platform/user/testing.h"
@@ -490,6 +491,61 @@ TEST_F(Hands, ANameWithTagsStaysInsideItsLabel) {
   std::memset(plate.szUserName, 'W', sizeof plate.szUserName);
   table.DrawInfoText(1);
   EXPECT_EQ(cd->width, 200);
+}
+
+// F5.44: chair 1's name moves the line's start past its label while the rows
+// step upwards. The table's start draws every seat's label (OnStart, then
+// RedrawTable(100)) and ends: that label shown and empty, as the text's lines
+// give, and the next seat's name drawn as usual after it.
+TEST_F(Hands, ANameThatMovesTheLineStartLetsTheTableStart) {
+  struct BoxGlyphs {  // every glyph its whole cell
+    BoxGlyphs() { platform::testing::UseBoxGlyphs(true); }
+    ~BoxGlyphs() { platform::testing::UseBoxGlyphs(false); }
+  } boxes;
+  std::strcpy(app.Seated()[1].szUserName, "<rowspace=-99>a<leftmargin=999>");
+  std::strcpy(app.Seated()[2].szUserName, "玩家");
+  Start();
+  const int trap = table.ChairToSeat(1), plain = table.ChairToSeat(2);
+  ASSERT_GE(trap, 0);
+  ASSERT_GE(plain, 0);
+  auto ink = [&](int seat, RECT* box) {
+    Entity* label = table.GetEntity(table.GetSeatLabelId(seat));
+    int n = 0;
+    *box = RECT{200, 50, -1, -1};
+    for (int y = 0; y < 50; ++y)
+      for (int x = 0; x < 200; ++x)
+        if ((CanvasEntity(*label).GetPixel(x, y) & 0xFFFFFF) == 0xFFFFFF) {
+          ++n;
+          *box = RECT{std::min<LONG>(box->left, x), std::min<LONG>(box->top, y), std::max<LONG>(box->right, x),
+                      std::max<LONG>(box->bottom, y)};
+        }
+    return n;
+  };
+  const int s = table.GetTextStyle().height;
+  ASSERT_GT(s, 0);
+  EXPECT_EQ(table.GetTextStyle().rowSpace, 0) << "the stopped text gave its style back";
+  RECT box{};
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass ? "redrawn" : "started");
+    EXPECT_TRUE(table.GetEntity(table.GetSeatLabelId(trap))->IsVisible());
+    EXPECT_EQ(ink(trap, &box), 0);
+    // 玩家 centred: four bytes at 100 - (s * 4 / 2) / 2, 25 - s / 2.
+    EXPECT_EQ(ink(plain, &box), 2 * s * s);
+    EXPECT_EQ(box.left, 100 - s);
+    EXPECT_EQ(box.top, 25 - s / 2);
+    EXPECT_EQ(box.right, 100 + s - 1);
+    table.RedrawTable(100);
+  }
+  // The pane as the player sees it, in the real faces.
+  platform::testing::UseBoxGlyphs(false);
+  table.RedrawTable(100);
+  Frames(2);
+  platform::testing::PixelImage shot;
+  if (auto surface = platform::testing::WindowSurface(Frame()->m_hWnd);
+      surface && platform::testing::ReadSurfacePixels(*surface, &shot)) {
+    std::filesystem::create_directories("shots");
+    platform::testing::WritePng(shot, "shots/seat_label_hostile_name.png");
+  }
 }
 
 // ---- the local draw's flight ---------------------------------------------------------
