@@ -21,6 +21,7 @@
 #include "platform/user/menu_testing.h"
 #include "platform/user/testing.h"
 #include "tests/client/app/app_fixture.h"
+#include "tests/client/app/details_lobby.h"
 
 namespace client_test {
 namespace {
@@ -32,17 +33,6 @@ class DesktopApp : public CMJGameApp {
   GamePlayerRecord* Seated() { return m_players; }
   GamePlayerRecord* Lookers() { return m_lookers; }
 };
-
-GamePlayerRecord Player(int id, const char* name, int chair, int lookOn) {
-  GamePlayerRecord r = {};
-  r.nUserID = id;
-  std::strncpy(r.szUserName, name, sizeof r.szUserName - 1);
-  std::strncpy(r.szNickName, "阿", sizeof r.szNickName - 1);
-  std::strncpy(r.szLevelTitle, "高手", sizeof r.szLevelTitle - 1);
-  r.nChairNo = chair;
-  r.nLookOn = lookOn;
-  return r;
-}
 
 // The lobby's window: the frame's watchdog ends the program without it.
 class Lobby : public CWnd {
@@ -109,11 +99,11 @@ class Desktop : public AppFixture {
     app_ = std::make_unique<DesktopApp>();
     CommandLine("7|h|3|" + std::to_string(reinterpret_cast<uintptr_t>(lobby_.m_hWnd)) + "|0|11|2|0|0|1|麻将桌|0");
     ASSERT_TRUE(app_->ParseLobbyCommandLine());
-    app_->Seated()[0] = Player(11, "我", 0, 0);
-    app_->Seated()[1] = Player(12, "老王", 1, 0);
-    app_->Seated()[2] = Player(13, "小李", 2, 0);
-    app_->Seated()[3] = Player(14, "阿张", 3, 0);
-    app_->Lookers()[0] = Player(21, "观众", 0, 1);
+    app_->Seated()[0] = PlayerRecord(11, "我", 0, 0);
+    app_->Seated()[1] = PlayerRecord(12, "老王", 1, 0);
+    app_->Seated()[2] = PlayerRecord(13, "小李", 2, 0);
+    app_->Seated()[3] = PlayerRecord(14, "阿张", 3, 0);
+    app_->Lookers()[0] = PlayerRecord(21, "观众", 0, 1);
     ASSERT_TRUE(app_->CreateMainFrame());
     frame_ = dynamic_cast<CMJGameFrameWnd*>(app_->m_pMainWnd);
     ASSERT_NE(frame_, nullptr);

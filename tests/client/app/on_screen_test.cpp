@@ -16,7 +16,9 @@
 #include "platform/kernel/clock.h"
 #include "platform/user/testing.h"
 #include "tests/client/app/app_fixture.h"
+#include "tests/client/app/details_lobby.h"
 #include "tests/client/app/lobby_window.h"
+#include "tests/client/ui/ui_test_util.h"
 
 namespace client_test {
 namespace {
@@ -37,37 +39,10 @@ class ListApp : public CMJGameApp {
 };
 
 GamePlayerRecord Player(int id, const char* name, int chair, int lookOn, int face) {
-  GamePlayerRecord r = {};
-  r.nUserID = id;
-  std::strncpy(r.szUserName, name, sizeof r.szUserName - 1);
-  std::strncpy(r.szNickName, "阿", sizeof r.szNickName - 1);
-  std::strncpy(r.szLevelTitle, "高手", sizeof r.szLevelTitle - 1);
-  r.nChairNo = chair;
-  r.nLookOn = lookOn;
+  GamePlayerRecord r = PlayerRecord(id, name, chair, lookOn);
   r.nFaceID = face;
   r.nSilver = 1000 * id;
   return r;
-}
-
-// A 32 × 32 portrait of one colour (0xRRGGBB), as the lobby keeps them.
-std::string SolidBmp(uint32_t rgb) {
-  std::string b(54 + 32 * 32 * 3, '\0');
-  auto put32 = [&b](size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); };
-  b[0] = 'B';
-  b[1] = 'M';
-  put32(2, static_cast<uint32_t>(b.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, 32);
-  put32(22, 32);
-  b[26] = 1;
-  b[28] = 24;
-  for (size_t p = 54; p < b.size(); p += 3) {
-    b[p] = static_cast<char>(rgb & 0xFF);
-    b[p + 1] = static_cast<char>((rgb >> 8) & 0xFF);
-    b[p + 2] = static_cast<char>((rgb >> 16) & 0xFF);
-  }
-  return b;
 }
 
 // The seats' faces: none of them the portraits' mask colour (teal).
@@ -79,7 +54,7 @@ class OnScreen : public AppFixture {
     AppFixture::SetUp();
     platform::clock::SetManual(900000);
     Write("system/zemu.ini", "[SYSTEM]\r\nExePath=" + Win("hall/GameHall.exe") + "\r\n");
-    for (int i = 0; i < 4; ++i) Write("hall/Share/Image/portrait/" + std::to_string(i + 1) + "_0.bmp", SolidBmp(kFaces[i]));
+    for (int i = 0; i < 4; ++i) Write("hall/Share/Image/portrait/" + std::to_string(i + 1) + "_0.bmp", SolidBmp(32, 32, kFaces[i]));
     app.Seat(lobby.hwnd, 11, 0, 4);
     const char* seated[4] = {"我", "老王", "小李", "阿张"};
     for (int i = 0; i < 4; ++i) app.Seated()[i] = Player(11 + i, seated[i], i, 0, i + 1);

@@ -11,6 +11,7 @@
 #include "tests/client/app/app_doubles.h"
 #include "platform/user/testing.h"
 #include "tests/client/app/app_fixture.h"
+#include "tests/client/ui/ui_test_util.h"
 
 namespace {
 
@@ -38,27 +39,6 @@ template <size_t N>
 void Put(char (&field)[N], const char* text) {
   std::memset(field, 0, N);
   std::memcpy(field, text, std::min(std::strlen(text), N));
-}
-
-// A 32 x 32 24-bit BMP of one colour (0xRRGGBB).
-std::string SolidBmp(uint32_t rgb) {
-  std::string b(54 + 32 * 32 * 3, '\0');
-  auto put32 = [&b](size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); };
-  b[0] = 'B';
-  b[1] = 'M';
-  put32(2, static_cast<uint32_t>(b.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, 32);
-  put32(22, 32);
-  b[26] = 1;
-  b[28] = 24;
-  for (size_t p = 54; p < b.size(); p += 3) {
-    b[p] = static_cast<char>(rgb & 0xFF);
-    b[p + 1] = static_cast<char>((rgb >> 8) & 0xFF);
-    b[p + 2] = static_cast<char>((rgb >> 16) & 0xFF);
-  }
-  return b;
 }
 
 class PlayerDetails : public AppFixture {
@@ -153,7 +133,7 @@ TEST_F(PlayerDetails, TextsCountsAndFlags) {
 }
 
 TEST_F(PlayerDetails, RefillKeepsOneFaceAndDrawsThePortrait) {
-  Write("hall/Share/Image/portrait/5_0.bmp", SolidBmp(0xFF0000));
+  Write("hall/Share/Image/portrait/5_0.bmp", client_test::SolidBmp(32, 32, 0xFF0000));
   GamePlayerRecord r = {};
   r.nFaceID = 9;  // no picture: the default face
   dlg->Fill(&r);

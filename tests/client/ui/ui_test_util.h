@@ -40,17 +40,16 @@ inline RECT RectInTop(HWND top, HWND control) {
   return r;
 }
 
-// A 24-bit BMP of one colour.
-inline void WriteSolidBmp(const std::string& path, int w, int h, COLORREF c) {
-  int row = (w * 3 + 3) & ~3;
-  uint32_t size = 54 + static_cast<uint32_t>(row * h);
-  std::vector<uint8_t> b(size, 0);
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+// A w × h 24-bit BMP file of one colour (0xRRGGBB).
+inline std::string SolidBmp(int w, int h, uint32_t rgb) {
+  const int row = (w * 3 + 3) & ~3;
+  std::string b(54 + static_cast<size_t>(row * h), '\0');
+  auto put32 = [&b](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
   };
   b[0] = 'B';
   b[1] = 'M';
-  put32(2, size);
+  put32(2, static_cast<uint32_t>(b.size()));
   put32(10, 54);
   put32(14, 40);
   put32(18, static_cast<uint32_t>(w));
@@ -59,12 +58,17 @@ inline void WriteSolidBmp(const std::string& path, int w, int h, COLORREF c) {
   b[28] = 24;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      size_t at = 54 + static_cast<size_t>(y * row + x * 3);
-      b[at] = static_cast<uint8_t>(c >> 16);
-      b[at + 1] = static_cast<uint8_t>(c >> 8);
-      b[at + 2] = static_cast<uint8_t>(c);
+      const size_t at = 54 + static_cast<size_t>(y * row + x * 3);
+      b[at] = static_cast<char>(rgb & 0xFF);
+      b[at + 1] = static_cast<char>((rgb >> 8) & 0xFF);
+      b[at + 2] = static_cast<char>((rgb >> 16) & 0xFF);
     }
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), size);
+  return b;
+}
+
+// The same written to `path`, its colour a COLORREF.
+inline void WriteSolidBmp(const std::string& path, int w, int h, COLORREF c) {
+  std::ofstream(path, std::ios::binary) << SolidBmp(w, h, SurfaceColor(c));
 }
 
 }  // namespace client_test
