@@ -31,6 +31,13 @@ struct UrlJob {
   char szURL[260];
 };
 
+// The opener thread's last act: posts the job to its window, or frees it when
+// there is none or that window takes no more jobs. TRUE when posted.
+BOOL PostUrlJob(UrlJob* job);
+// A window that goes takes no more jobs (later ones are freed by their
+// threads); it frees those already posted to it. Called in its WM_DESTROY.
+void StopUrlJobs(HWND window);
+
 class CGameAppBase : public CWinApp {
  public:
   CGameAppBase(const char* appKey, int versionMajor, int versionMinor, int defaultPort);

@@ -1,6 +1,9 @@
 // Paths, web addresses, face images, the web-page opener and the sound folders.
+#include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "client/app/client_utils.h"
 #include "client/app/game_app_base.h"
@@ -23,15 +26,45 @@ BOOL IsWebAddress(const char* url) {
   return std::strncmp(url, "http://", 7) == 0 || std::strncmp(url, "https://", 8) == 0;
 }
 
+// A post and a window's end exclude each other: a job is either posted before
+// the window takes its queued jobs, or not posted at all.
+std::mutex g_urlPostLock;
+std::vector<HWND> g_urlStopped;
+
 DWORD WINAPI OpenUrlThread(LPVOID param) {
   auto* job = static_cast<UrlJob*>(param);
   ::ShellExecuteA(nullptr, nullptr, "iexplore", job->szURL, nullptr, SW_SHOWNORMAL);
-  // The window's handler frees the job; nobody does when there is none.
-  if (job->hWnd == nullptr || !::PostMessageA(job->hWnd, WM_URL_OPENED, reinterpret_cast<WPARAM>(job), 0)) delete job;
+  PostUrlJob(job);
   return 0;
 }
 
 }  // namespace
+
+BOOL PostUrlJob(UrlJob* job) {
+  if (job == nullptr) return FALSE;
+  {
+    std::lock_guard<std::mutex> lock(g_urlPostLock);
+    const bool stopped = std::find(g_urlStopped.begin(), g_urlStopped.end(), job->hWnd) != g_urlStopped.end();
+    if (job->hWnd != nullptr && !stopped &&
+        ::PostMessageA(job->hWnd, WM_URL_OPENED, reinterpret_cast<WPARAM>(job), 0))
+      return TRUE;
+  }
+  delete job;
+  return FALSE;
+}
+
+void StopUrlJobs(HWND window) {
+  if (window == nullptr) return;
+  {
+    std::lock_guard<std::mutex> lock(g_urlPostLock);
+    // Windows already gone refuse posts by themselves.
+    std::erase_if(g_urlStopped, [](HWND h) { return !::IsWindow(h); });
+    g_urlStopped.push_back(window);
+  }
+  MSG msg;
+  while (::PeekMessageA(&msg, window, WM_URL_OPENED, WM_URL_OPENED, PM_REMOVE))
+    delete reinterpret_cast<UrlJob*>(msg.wParam);
+}
 
 CString CGameAppBase::GetExeDir() {
   CString dir;

@@ -147,6 +147,13 @@ void CGameFrameWnd::OnDestroy() {
   if (m_nCloseTimer) KillTimer(m_nCloseTimer);
   m_nWatchdogTimer = m_nNoticeTimer = m_nCloseTimer = 0;
   StopNoticeWorkers();
+  // The layer drops what is still queued for a window that goes: the blocks
+  // posted here are freed now, after their senders were told to post no more.
+  if (auto* comm = dynamic_cast<CGameCommThread*>(CGameAppBase::GetCommThread())) comm->StopRelayTo(m_hWnd);
+  MSG msg;
+  while (::PeekMessageA(&msg, m_hWnd, WM_VEK_MESSAGE, WM_VEK_MESSAGE, PM_REMOVE))
+    FreeRelayedPacket(msg.wParam, msg.lParam);
+  StopUrlJobs(m_hWnd);
   CFrameWnd::OnDestroy();
 }
 
@@ -229,9 +236,11 @@ void CGameFrameWnd::OnClose() {
   if (app) {
     if (conn) conn->LeaveGame(app->GetUserID(), app->GetChairNo());
     app->NotifyLobby(GetSafeHwnd());
-    app->StopCommThread();
-    // The socket's worker must stop before the program's log and buffers go.
+    // The socket's worker stops first: the program's log and buffers go
+    // soon, and a message it posted to the communication thread after that
+    // thread freed its queue would be lost.
     app->CGameAppBase::Disconnect();
+    app->StopCommThread();
   }
   CFrameWnd::OnClose();
 }
@@ -403,11 +412,12 @@ void CGameFrameWnd::ApplySkin(const char* path) {
     if (CSkinConfig* skin = GetGameAppBase() ? GetGameAppBase()->GetSkinConfig() : nullptr) skin->SaveSkinPath(path);
     // The wait dialog frees its copy.
     auto* comm = dynamic_cast<CGameCommThread*>(CGameAppBase::GetCommThread());
-    if (comm && comm->GetWaitDlg().GetSafeHwnd()) {
+    if (const HWND wait = comm ? comm->GetWaitDlg().GetSafeHwnd() : nullptr) {
       const size_t n = std::strlen(path);
       char* copy = new char[n + 1];
       std::memcpy(copy, path, n + 1);
-      comm->GetWaitDlg().SendMessage(WM_WAIT_SETSKIN, reinterpret_cast<WPARAM>(copy));
+      // 0: the dialog went before it took the copy.
+      if (::SendMessageA(wait, WM_WAIT_SETSKIN, reinterpret_cast<WPARAM>(copy), 0) == 0) delete[] copy;
     }
     SkinChange(path);
     ApplySplitterSkin();

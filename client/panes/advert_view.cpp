@@ -91,6 +91,7 @@ IMPLEMENT_DYNCREATE(CAdvertView, CGameFormView)
 BEGIN_MESSAGE_MAP(CAdvertView, CGameFormView)
   ON_WM_CREATE()
   ON_WM_SIZE()
+  ON_WM_DESTROY()
   ON_MESSAGE(WM_VIEW_INIT, OnViewInit)
 END_MESSAGE_MAP()
 
@@ -106,6 +107,14 @@ void CAdvertView::OnInitialUpdate() {
 void CAdvertView::OnSize(UINT nType, int cx, int cy) {
   CGameFormView::OnSize(nType, cx, cy);
   if (m_html.GetSafeHwnd() != nullptr) m_html.MoveWindow(0, 0, cx, cy);
+}
+
+void CAdvertView::OnDestroy() {
+  // An address posted here and not yet taken: the layer drops the message.
+  MSG msg;
+  while (::PeekMessageA(&msg, m_hWnd, WM_VIEW_INIT, WM_VIEW_INIT, PM_REMOVE))
+    delete[] reinterpret_cast<char*>(msg.wParam);
+  CGameFormView::OnDestroy();
 }
 
 LRESULT CAdvertView::OnViewInit(WPARAM wParam, LPARAM) {

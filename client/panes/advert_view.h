@@ -56,6 +56,7 @@ class CAdvertView : public CGameFormView {
  protected:
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
   afx_msg void OnSize(UINT nType, int cx, int cy);
+  afx_msg void OnDestroy();
   // wParam: the address in a buffer of new[], which this pane frees.
   afx_msg LRESULT OnViewInit(WPARAM wParam, LPARAM lParam);
 

@@ -72,7 +72,7 @@ LRESULT CCommWaitDlg::OnSetSkin(WPARAM wParam, LPARAM) {
   delete[] path;
   LoadSkin();
   Invalidate(TRUE);
-  return 0;
+  return 1;
 }
 
 void CCommWaitDlg::LoadSkin() {
@@ -205,7 +205,17 @@ void CGameCommThread::DestroyWindows() {
   if (m_wndHidden.m_hWnd != nullptr) m_wndHidden.DestroyWindow();
 }
 
-void CGameCommThread::OnSetTargetWnd(WPARAM wParam, LPARAM) { m_hTarget = reinterpret_cast<HWND>(wParam); }
+void CGameCommThread::OnSetTargetWnd(WPARAM wParam, LPARAM) {
+  const HWND window = reinterpret_cast<HWND>(wParam);
+  std::lock_guard<std::mutex> lock(m_targetLock);
+  if (window == nullptr || window != m_hStopped) m_hTarget = window;
+}
+
+void CGameCommThread::StopRelayTo(HWND window) {
+  std::lock_guard<std::mutex> lock(m_targetLock);
+  m_hStopped = window;
+  if (m_hTarget == window) m_hTarget = nullptr;
+}
 
 void CGameCommThread::OnQuit(WPARAM, LPARAM) {
   DestroyWindows();
@@ -219,7 +229,10 @@ void CGameCommThread::OnQuit(WPARAM, LPARAM) {
 }
 
 void CGameCommThread::OnRelayPacket(WPARAM wParam, LPARAM lParam) {
-  if (::IsWindow(m_hTarget) && ::PostMessageA(m_hTarget, WM_VEK_MESSAGE, wParam, lParam)) return;
+  {
+    std::lock_guard<std::mutex> lock(m_targetLock);
+    if (::IsWindow(m_hTarget) && ::PostMessageA(m_hTarget, WM_VEK_MESSAGE, wParam, lParam)) return;
+  }
   FreeRelayedPacket(wParam, lParam);
 }
 

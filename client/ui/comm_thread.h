@@ -3,11 +3,14 @@
 // wait dialog, which keeps painting while the UI thread blocks.
 #pragma once
 
+#include <mutex>
+
 #include "client/ui/color_ramp_static.h"
 #include "platform/mfc/afxwin.h"
 
 // The skin changed (wParam: the new skin.ini path, new[]'d by the sender and
-// freed by the wait dialog). The frame's WM_SKIN_SELECT shares the number.
+// freed by the wait dialog, which answers 1; a send answered 0 never reached
+// it and the sender frees the path). The frame's WM_SKIN_SELECT shares the number.
 constexpr UINT WM_WAIT_SETSKIN = 0x816C;
 
 class CCommWaitDlg : public CDialog {
@@ -65,6 +68,10 @@ class CGameCommThread : public CWinThread {
   // TRUE once InitInstance made the windows (other threads may then read their handles).
   BOOL WaitUntilReady(DWORD ms);
   CCommWaitDlg& GetWaitDlg() { return m_dlgWait; }
+  // The target's end, from its own thread: nothing more is relayed to
+  // `window`, also when it was named again meanwhile; what already was is
+  // the window's to free.
+  void StopRelayTo(HWND window);
 
  protected:
   afx_msg void OnSetTargetWnd(WPARAM wParam, LPARAM lParam);
@@ -78,7 +85,10 @@ class CGameCommThread : public CWinThread {
 
   HANDLE m_hReady = nullptr;
   CWnd m_wndHidden;
+  // The relay's post and StopRelayTo exclude each other.
+  std::mutex m_targetLock;
   HWND m_hTarget = nullptr;
+  HWND m_hStopped = nullptr;
   CCommWaitDlg m_dlgWait;
 };
 

@@ -1,6 +1,8 @@
 // Buttons: push and default push buttons, check boxes, radio buttons, group
 // boxes and owner-drawn buttons, pressed by a captured click released inside
 // or by the space bar.
+#include <algorithm>
+
 #include "platform/user/controls/common.h"
 
 namespace platform::controls {
@@ -132,10 +134,53 @@ struct Button : ControlState {
       text.right -= box + 4;
     else
       text.left += box + 4;
-    DrawCaption(h, dc, text, TextFormat(StyleOf(h), DT_LEFT));
+    const UINT format = TextFormat(StyleOf(h), DT_LEFT);
+    const COLORREF textInk = SetTextColor(dc, 0);  // the colour the parent chose
+    SetTextColor(dc, textInk);
+    DrawCaption(h, dc, text, format);
     if (focused) {
-      RECT f = text;
-      if (f.right > f.left) FrameRect(dc, &f, GetSysColorBrush(COLOR_BTNSHADOW));
+      // Around the caption itself, one pixel out, not across the empty rest of the line.
+      const std::string caption = TextOf(h);
+      if (caption.empty()) return;
+      RECT f = CaptionBox(dc, caption, text, format);
+      InflateRect(&f, 1, 1);
+      IntersectRect(&f, &f, &client);
+      DottedFrame(dc, f, textInk);
+    }
+  }
+
+  // Where DrawCaption puts `text` inside `r` with `format`.
+  static RECT CaptionBox(HDC dc, const std::string& text, const RECT& r, UINT format) {
+    RECT m{r.left, r.top, r.right, r.top};
+    DrawTextA(dc, text.c_str(), -1, &m, format | DT_CALCRECT);
+    const int width = std::min<int>(m.right - m.left, r.right - r.left);
+    const int height = m.bottom - m.top;
+    RECT box;
+    if (format & DT_CENTER)
+      box.left = r.left + (r.right - r.left - width) / 2;
+    else if (format & DT_RIGHT)
+      box.left = r.right - width;
+    else
+      box.left = r.left;
+    box.right = box.left + width;
+    box.top = (format & DT_SINGLELINE) && (format & DT_VCENTER) ? r.top + (r.bottom - r.top - height) / 2 : r.top;
+    box.bottom = box.top + height;
+    return box;
+  }
+
+  // Every other pixel of the rectangle's edge, as a keyboard focus shows on that system.
+  static void DottedFrame(HDC dc, const RECT& r, COLORREF ink) {
+    if (r.right - r.left < 2 || r.bottom - r.top < 2) return;
+    auto dot = [&](int x, int y) {
+      if (((x + y) & 1) == 0) SetPixel(dc, x, y, ink);
+    };
+    for (int x = r.left; x < r.right; ++x) {
+      dot(x, r.top);
+      dot(x, r.bottom - 1);
+    }
+    for (int y = r.top + 1; y < r.bottom - 1; ++y) {
+      dot(r.left, y);
+      dot(r.right - 1, y);
     }
   }
 

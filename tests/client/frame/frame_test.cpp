@@ -36,6 +36,8 @@
 #include "tests/client/app/app_fixture.h"
 #include "tests/client/app/lobby_window.h"
 #include "tests/client/frame/frame_doubles.h"
+#include "tests/client/ui/ui_test_util.h"
+#include "tests/common/heap_probe.h"
 #include "tests/common/shots.h"
 #include "tests/platform/web/held_lookup.h"
 #include "tests/platform/web/http_peer.h"
@@ -61,8 +63,12 @@ class LogConnection : public ScriptedConnection {
     log_->push_back("conn LeaveGame " + std::to_string(user) + " " + std::to_string(chair));
     return TRUE;
   }
-  void Disconnect() override { log_->push_back("conn Disconnect"); }
+  void Disconnect() override {
+    log_->push_back("conn Disconnect");
+    commRunAtDisconnect = CGameAppBase::GetCommThread() != nullptr;
+  }
   int connectionId = 7;
+  bool commRunAtDisconnect = false;
   BOOL notOver = FALSE;
   Log* log_;
 };
@@ -331,6 +337,8 @@ TEST_F(Frame, CloseSequences) {
     app.m_pMainWnd = nullptr;
     ASSERT_EQ(FakeLobbyWindow::Got().size(), 1u) << r.name;
     EXPECT_EQ(FakeLobbyWindow::Got()[0].kind, r.kind) << r.name;
+    // The socket's worker stops first: nothing it posts finds the thread's queue already freed.
+    EXPECT_TRUE(conn.commRunAtDisconnect) << r.name;
     bool quit = false;
     for (const auto& c : CommRecords()) quit |= c.msg == WM_COMM_QUIT;
     EXPECT_TRUE(quit) << r.name;
@@ -490,6 +498,43 @@ TEST_F(Skins, TheTimerAppliesThePendingSkinOnce) {
   EXPECT_TRUE(changed);
   EXPECT_EQ(platform::testing::CurrentSkinIni(), red);
   platform::clock::SetReal();
+  app.StopCommThread();
+}
+
+// The skin path the frame sends the wait dialog is freed by the dialog, or by
+// the frame when the send never reached it (the dialog went meanwhile: the
+// layer answers such a send 0). A procedure put before the dialog's stands
+// for that going and keeps the block.
+namespace skin_send {
+std::atomic<WNDPROC> dialogProc{nullptr};
+std::atomic<const void*> kept{nullptr};
+LRESULT CALLBACK NeverReached(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_WAIT_SETSKIN) {
+    kept = reinterpret_cast<const void*>(w);
+    return 0;
+  }
+  return ::CallWindowProcA(dialogProc, h, m, w, l);
+}
+}  // namespace skin_send
+
+TEST_F(Skins, ASkinPathTheWaitDialogNeverTookIsFreedByTheFrame) {
+  if (!heapprobe::kAvailable) GTEST_SKIP() << "needs the sanitizer's allocator to see a block freed";
+  app.commClass = RUNTIME_CLASS(CGameCommThread);
+  ASSERT_TRUE(app.StartCommThread());
+  auto* comm = dynamic_cast<CGameCommThread*>(CGameAppBase::GetCommThread());
+  ASSERT_NE(comm, nullptr);
+  ASSERT_TRUE(comm->WaitUntilReady(20000));
+  const HWND dlg = comm->GetWaitDlg().GetSafeHwnd();
+  skin_send::kept = nullptr;
+  skin_send::dialogProc = reinterpret_cast<WNDPROC>(
+      ::SetWindowLongPtrA(dlg, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&skin_send::NeverReached)));
+  platform::clock::SetManual(300000);
+  frame->SendMessage(WM_SKIN_SELECT, 20002);
+  platform::testing::RunFor(100);
+  platform::clock::SetReal();
+  ASSERT_NE(skin_send::kept.load(), nullptr) << "the frame sent the path";
+  EXPECT_TRUE(heapprobe::Freed(skin_send::kept));
+  EXPECT_EQ(log.back(), "frame size restored");
   app.StopCommThread();
 }
 
@@ -697,6 +742,128 @@ TEST_F(Frame, RealPanesInTheirCells) {
   EXPECT_TRUE(found);
   real->DestroyWindow();
   platform::testing::RunUntilIdle();  // nothing of this frame reaches the next one
+}
+
+// ---- blocks posted to the frame when it goes
+
+// A server message as the socket's worker makes it: envelope, message and body.
+struct Packet {
+  VekEnvelope* envelope = new VekEnvelope{};
+  VekMessage* message = new VekMessage{};
+  BYTE* body = new BYTE[64]();
+  explicit Packet(int connectionId) {
+    envelope->nConnectionId = connectionId;
+    message->header.nId = MJ_TILE_DRAWN;
+    message->nBodyLength = 64;
+    message->pBody = body;
+  }
+  std::vector<const void*> Blocks() const { return {envelope, message, body}; }
+};
+
+// A child of the frame that runs `atDestroy` in its WM_DESTROY, which comes
+// after the frame's own and before the frame's window is gone.
+class DestroyProbe : public CWnd {
+ public:
+  std::function<void()> atDestroy;
+  void PostNcDestroy() override { delete this; }
+
+ protected:
+  LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
+    if (m == WM_DESTROY && atDestroy) atDestroy();
+    return CWnd::WindowProc(m, w, l);
+  }
+};
+
+struct FrameEnd : Frame {
+  void SetUp() override {
+    Frame::SetUp();
+    if (!heapprobe::kAvailable) GTEST_SKIP() << "needs the sanitizer's allocator to see a block freed";
+    frame->DestroyWindow();
+    MSG quit;
+    while (PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+    // The real communication thread, named the frame's by its creation.
+    app.commClass = RUNTIME_CLASS(CGameCommThread);
+    ASSERT_TRUE(app.StartCommThread());
+    comm = dynamic_cast<CGameCommThread*>(CGameAppBase::GetCommThread());
+    ASSERT_NE(comm, nullptr);
+    ASSERT_TRUE(comm->WaitUntilReady(20000));
+    real = new OpenMJFrame;
+    ASSERT_TRUE(real->Create(nullptr, "frame"));
+    app.m_pMainWnd = real;
+    real->InitialUpdateFrame(nullptr, TRUE);
+    platform::testing::RunUntilIdle();
+    window = real->m_hWnd;
+  }
+  void TearDown() override {
+    if (real && ::IsWindow(window)) real->DestroyWindow();
+    app.m_pMainWnd = nullptr;
+    Frame::TearDown();
+  }
+  bool Queued(HWND h, UINT msg, MSG* out = nullptr) {
+    MSG m;
+    const bool found = PeekMessageA(&m, h, msg, msg, PM_NOREMOVE) != FALSE;
+    if (out) *out = m;
+    return found;
+  }
+  // Hands the packet to the communication thread, as the socket's worker does.
+  void Relay(const Packet& p) {
+    ASSERT_TRUE(::PostThreadMessageA(comm->m_nThreadID, WM_VEK_MESSAGE, reinterpret_cast<WPARAM>(p.envelope),
+                                     reinterpret_cast<LPARAM>(p.message)));
+  }
+  CGameCommThread* comm = nullptr;
+  OpenMJFrame* real = nullptr;
+  HWND window = nullptr;
+};
+
+// The layer drops what is queued for a window that goes: a server message the
+// communication thread relayed, the web-page opener's job and the advert
+// pane's address, all still queued, are freed with the frame.
+TEST_F(FrameEnd, BlocksStillQueuedAreFreedWithTheFrame) {
+  const Packet packet(conn.connectionId);
+  Relay(packet);
+  ASSERT_TRUE(WaitUntil([&] { return Queued(window, WM_VEK_MESSAGE); })) << "relayed to the frame";
+  auto* job = new UrlJob{window, "http://x.example/skin/"};
+  ASSERT_TRUE(PostUrlJob(job));
+  real->SendMessage(WM_VIEW_INIT);
+  MSG advert;
+  ASSERT_TRUE(Queued(real->GetAdvertView()->m_hWnd, WM_VIEW_INIT, &advert));
+  const auto* address = reinterpret_cast<const char*>(advert.wParam);
+  ASSERT_NE(address, nullptr);
+  EXPECT_TRUE(Queued(window, WM_URL_OPENED));
+
+  real->DestroyWindow();
+  EXPECT_FALSE(::IsWindow(window));
+  for (const void* block : packet.Blocks()) EXPECT_TRUE(heapprobe::Freed(block)) << "the server message";
+  EXPECT_TRUE(heapprobe::Freed(job)) << "the web-page job";
+  EXPECT_TRUE(heapprobe::Freed(address)) << "the advert's address";
+}
+
+// While the frame goes (its children's ends come after its own), neither
+// the communication thread nor the web-page opener posts to it any more:
+// what they hand back then, they free themselves.
+TEST_F(FrameEnd, NothingIsPostedToTheFrameWhileItGoes) {
+  std::vector<const void*> blocks;
+  bool relayedFreed = false;
+  BOOL jobPosted = TRUE;
+  auto* probe = new DestroyProbe;
+  ASSERT_TRUE(probe->Create(nullptr, "probe", WS_CHILD, CRect(0, 0, 4, 4), real, 0x7F00));
+  probe->atDestroy = [&] {
+    ASSERT_TRUE(::IsWindow(window));
+    // A naming of the frame still on its way to the thread changes nothing.
+    ASSERT_TRUE(::PostThreadMessageA(comm->m_nThreadID, WM_COMM_SETWND, reinterpret_cast<WPARAM>(window), 0));
+    const Packet packet(conn.connectionId);
+    blocks = packet.Blocks();
+    Relay(packet);
+    relayedFreed = WaitUntil([&] { return heapprobe::Freed(packet.envelope); });
+    auto* job = new UrlJob{window, "http://x.example/skin/"};
+    blocks.push_back(job);
+    jobPosted = PostUrlJob(job);
+  };
+  real->DestroyWindow();
+  EXPECT_TRUE(relayedFreed) << "the communication thread freed the message it could not post";
+  EXPECT_FALSE(jobPosted);
+  for (const void* block : blocks) EXPECT_TRUE(heapprobe::Freed(block));
 }
 
 // The table cell: the live pane hosting the table game's engine (a bare

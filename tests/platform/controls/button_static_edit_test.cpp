@@ -172,6 +172,75 @@ TEST_F(Button, AGroupBoxDrawsItsFrameAndCaptionAndClicksGoThroughIt) {
   (void)group;
 }
 
+// A focused check box or radio button shows a dotted frame just around its
+// caption, wherever the style puts the caption, never across the empty rest
+// of the line, and never outside the control.
+TEST_F(Button, TheFocusFrameSurroundsTheCaption) {
+  const struct {
+    const char* name;
+    DWORD style;
+    int width;
+  } rows[] = {
+      {"left", BS_AUTOCHECKBOX, 200},
+      {"right", BS_AUTOCHECKBOX | BS_RIGHT, 200},
+      {"centred", BS_AUTOCHECKBOX | BS_CENTER, 200},
+      {"text left of a radio", BS_AUTORADIOBUTTON | BS_LEFTTEXT, 200},
+      {"caption wider than the box", BS_AUTOCHECKBOX, 60},
+  };
+  const int x0 = 20, y0 = 30, height = 24;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    HWND b = Make(WC_BUTTONA, "保持安静", r.style, x0, y0, r.width, height, 30);
+    SetFocus(top);
+    Settle();
+    std::vector<uint32_t> before;
+    for (int y = y0; y < y0 + height; ++y)
+      for (int x = x0; x < x0 + r.width; ++x) before.push_back(Pixel(x, y) & 0xFFFFFF);
+    SetFocus(b);
+    Settle();
+    RECT ink{10000, 10000, -1, -1}, frame{10000, 10000, -1, -1};
+    auto grow = [](RECT& box, int x, int y) {
+      box = RECT{std::min<int>(box.left, x), std::min<int>(box.top, y), std::max<int>(box.right, x),
+                 std::max<int>(box.bottom, y)};
+    };
+    std::vector<POINT> changed;
+    size_t i = 0;
+    for (int y = y0; y < y0 + height; ++y)
+      for (int x = x0; x < x0 + r.width; ++x, ++i) {
+        const bool square = (r.style & BS_LEFTTEXT) ? x >= x0 + r.width - 13 : x < x0 + 13;
+        if (before[i] == 0x000000 && !square) grow(ink, x, y);
+        if ((Pixel(x, y) & 0xFFFFFF) != before[i]) {
+          grow(frame, x, y);
+          changed.push_back(POINT{x, y});
+        }
+      }
+    ASSERT_GE(ink.right, 0) << "the caption shows";
+    ASSERT_FALSE(changed.empty()) << "the focus shows";
+    EXPECT_GE(frame.left, x0);
+    EXPECT_LT(frame.right, x0 + r.width);
+    EXPECT_GE(frame.top, y0);
+    EXPECT_LT(frame.bottom, y0 + height);
+    if (r.width > 100) {
+      // Around the caption, a pixel or two out from its ink (or at the control's edge).
+      EXPECT_TRUE(frame.left < ink.left || frame.left == x0) << frame.left << " " << ink.left;
+      EXPECT_TRUE(frame.right > ink.right || frame.right == x0 + r.width - 1) << frame.right << " " << ink.right;
+      EXPECT_LT(frame.top, ink.top);
+      EXPECT_GT(frame.bottom, ink.bottom);
+      EXPECT_LE(frame.right - frame.left, ink.right - ink.left + 8);
+      EXPECT_LE(frame.bottom - frame.top, ink.bottom - ink.top + 8);
+    }
+    // Dotted: no two neighbours along its top edge are both drawn.
+    int neighbours = 0;
+    for (const POINT& p : changed)
+      neighbours += p.y == frame.top && std::any_of(changed.begin(), changed.end(), [&](const POINT& q) {
+                      return q.y == p.y && q.x == p.x + 1;
+                    });
+    EXPECT_EQ(neighbours, 0);
+    DestroyWindow(b);
+    Settle();
+  }
+}
+
 TEST_F(Static, NotifyStyleSendsClicks) {
   Make(WC_STATICA, "plain", SS_LEFT, 10, 10, 60, 20, 11);
   HWND link = Make(WC_STATICA, "link", SS_LEFT | SS_NOTIFY, 10, 40, 60, 20, 12);
