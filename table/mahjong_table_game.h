@@ -162,6 +162,8 @@ class MahjongTableGame : public MahjongTableBase {
   // ---- bar layout (bar_layout.cpp) ----
   // A looker-on's bars stay hidden.
   void ShowBars(int show) override;
+  // The operation bar's board is shown while one of its buttons is.
+  virtual void SyncOperateBoard();
   void LayoutBars() override;
   // The skin's bar-button sides: square operation buttons, system-bar height.
   virtual INT GetOperateButtonSide() { return 40; }
