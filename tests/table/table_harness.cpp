@@ -1,5 +1,6 @@
 #include "tests/table/table_harness.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -142,7 +143,10 @@ void TableHarness::EndTable() {
   app.SetHallWindow(lobby_.GetSafeHwnd());
   frame_ = new HarnessFrame;
   frame_->onServerMessage = &onServerMessage;
-  if (!frame_->Create(nullptr, "table", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1024, 768)))
+  // The frame holds the whole pane, so that its pixels can be read.
+  const CRect frameRect(0, 0, std::max(1024, static_cast<int>(cell.cx) + 2),
+                        std::max(768, static_cast<int>(cell.cy) + 2));
+  if (!frame_->Create(nullptr, "table", WS_POPUP | WS_VISIBLE, frameRect))
     return ::testing::AssertionFailure() << "no frame";
   app.m_pMainWnd = frame_;
   auto* pane = new CMJGameTableView2;
