@@ -1092,47 +1092,6 @@ class PaneLayout : public Hands, public ::testing::WithParamInterface<PaneSizes>
     Pane()->GetClientRect(&c);
     return c;
   }
-  // A world point of layers 0-2 on the pane, also outside it.
-  POINT OnPane(int wx, int wy) {
-    const ViewInfo v = table.GetView();
-    return POINT{wx - (v.cameraX - v.halfWidth), wy - (v.cameraY - v.halfHeight)};
-  }
-  CRect OnPane(const RECT& world) {
-    const POINT a = OnPane(world.left, world.top);
-    return CRect(a.x, a.y, a.x + (world.right - world.left), a.y + (world.bottom - world.top));
-  }
-  static RECT Box(const Entity* e) {
-    const bool turned = std::lround(e->GetAngle()) % 180 != 0;
-    const int w = turned ? e->GetHeight() : e->GetWidth(), h = turned ? e->GetWidth() : e->GetHeight();
-    return RECT{e->GetX() - w / 2, e->GetY() - h / 2, e->GetX() - w / 2 + w, e->GetY() - h / 2 + h};
-  }
-  // The world rectangle of a label's name: the name's pixels on its canvas,
-  // turned with the label about its centre.
-  RECT NameBox(int seat) {
-    Entity* label = table.GetEntity(table.GetSeatLabelId(seat));
-    if (!label) return RECT{};
-    CanvasEntity canvas(*label);
-    int left = 200, top = 50, right = -1, bottom = -1;
-    for (int y = 0; y < 50; ++y)
-      for (int x = 0; x < 200; ++x)
-        if ((canvas.GetPixel(x, y) & 0xFFFFFF) == 0xFFFFFF)
-          left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
-    if (right < 0) return RECT{};
-    const int dx0 = left - 100, dx1 = right + 1 - 100, dy0 = top - 25, dy1 = bottom + 1 - 25;
-    const int cx = label->GetX(), cy = label->GetY();
-    if (std::lround(label->GetAngle()) % 180 == 0) return RECT{cx + dx0, cy + dy0, cx + dx1, cy + dy1};
-    return RECT{cx - dy1, cy - std::max(-dx0, dx1), cx - dy0, cy + std::max(-dx0, dx1)};
-  }
-  // The name's white, as the blend leaves it (254 for an opaque 255).
-  int WhiteOnPane(const CRect& r) {
-    int n = 0;
-    for (int y = r.top; y < r.bottom; ++y)
-      for (int x = r.left; x < r.right; ++x) {
-        const uint32_t p = PanePixel(x, y);
-        n += (p & 0xFF) >= 0xF8 && ((p >> 8) & 0xFF) >= 0xF8 && ((p >> 16) & 0xFF) >= 0xF8;
-      }
-    return n;
-  }
   // The pane's window to a client size, as the frame's splitter places it.
   void SizePane(CSize client) { Pane()->MoveWindow(-1, -1, client.cx - 2, client.cy - 2); }
   static bool Inside(const CRect& r, const CRect& in) {
@@ -1141,7 +1100,6 @@ class PaneLayout : public Hands, public ::testing::WithParamInterface<PaneSizes>
   static bool Meet(const RECT& a, const RECT& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
   }
-  std::string At(const RECT& r) { return Str(r); }
 };
 
 // A window manager's title bar takes 20-25 pixels off a pane that has
@@ -1162,18 +1120,18 @@ TEST_P(PaneLayout, ATitleBarTakenOffThePaneKeepsTheWholeTableOnIt) {
 
   for (int p = 0; p < 4; ++p) {
     SCOPED_TRACE(p);
-    const CRect name = OnPane(NameBox(p));
+    const CRect name = PaneRect(LabelNameBox(p));
     ASSERT_FALSE(name.IsRectEmpty());
-    EXPECT_TRUE(Inside(name, client)) << "the name at " << At(name);
-    EXPECT_GT(WhiteOnPane(name & client), 20) << "the name drawn on the pane";
+    EXPECT_TRUE(Inside(name, client)) << "the name at " << Str(name);
+    EXPECT_GT(NamePixels(name & client), 20) << "the name drawn on the pane";
     for (const TileRecord& r : table.Places().hands[p]) {
       if (Entity* e = r.bUsed ? Sprite(r) : nullptr) {
-        EXPECT_TRUE(Inside(OnPane(Box(e)), client)) << At(Box(e));
+        EXPECT_TRUE(Inside(PaneRect(EntityBox(e)), client)) << Str(EntityBox(e));
       }
     }
     Entity* wind = table.GetEntity(table.GetWindMarkId(p));
     ASSERT_TRUE(wind && wind->IsVisible());
-    EXPECT_TRUE(Inside(OnPane(Box(wind)), client)) << "wind mark " << At(Box(wind));
+    EXPECT_TRUE(Inside(PaneRect(EntityBox(wind)), client)) << "wind mark " << Str(EntityBox(wind));
   }
   RECT centre{};
   table.GetCentrePanelRect(&centre);
@@ -1203,9 +1161,9 @@ TEST_P(PaneLayout, ABankerMarkStandsAfterTheNameOnThePane) {
     Entity* label = table.GetEntity(table.GetSeatLabelId(p));
     Entity* mark = label->GetChild(0);
     ASSERT_TRUE(mark && mark->IsVisible());
-    const RECT box = Box(mark), name = NameBox(p);
-    EXPECT_TRUE(Inside(OnPane(box), client)) << "the mark at " << At(box);
-    EXPECT_FALSE(Meet(box, name)) << "the mark " << At(box) << " over the name " << At(name);
+    const RECT box = EntityBox(mark), name = LabelNameBox(p);
+    EXPECT_TRUE(Inside(PaneRect(box), client)) << "the mark at " << Str(box);
+    EXPECT_FALSE(Meet(box, name)) << "the mark " << Str(box) << " over the name " << Str(name);
     // On the name's line: its centre on the label's middle across the name.
     if (std::lround(label->GetAngle()) % 180 == 0) {
       EXPECT_EQ(mark->GetY(), label->GetY());
@@ -1214,7 +1172,7 @@ TEST_P(PaneLayout, ABankerMarkStandsAfterTheNameOnThePane) {
     }
     for (const TileRecord& r : table.Places().hands[p]) {
       if (Entity* e = r.bUsed ? Sprite(r) : nullptr) {
-        EXPECT_FALSE(Meet(box, Box(e))) << "over a tile " << At(Box(e));
+        EXPECT_FALSE(Meet(box, EntityBox(e))) << "over a tile " << Str(EntityBox(e));
       }
     }
     EXPECT_EQ(PictureEntity(*mark).Data()->pictureId, table.GetCommonPicture(PIC_BUFF));
@@ -1247,8 +1205,8 @@ TEST_P(PaneLayout, TheOperationBoardShowsOnlyUnderAnOfferedButton) {
   // The board's left cap, on the pane (the bars lie on the screen's layer).
   const POINT cap{board->GetX() - bar->GetWidth() / 2 + 4, board->GetY()};
   const uint32_t cloth = PanePixel(cap.x, cap.y);
-  const CRect name = OnPane(NameBox(3));
-  const int open = WhiteOnPane(name);
+  const CRect name = PaneRect(LabelNameBox(3));
+  const int open = NamePixels(name);
   EXPECT_GT(open, 20);
 
   // Pass and peng offered: the board with those two, the others hidden.
@@ -1269,7 +1227,7 @@ TEST_P(PaneLayout, TheOperationBoardShowsOnlyUnderAnOfferedButton) {
   EXPECT_TRUE(board->IsVisible());
   EXPECT_FALSE(table.GetOperateButton(4)->entity->IsVisible()) << "hu was not offered";
   if (c.small) {
-    EXPECT_LT(WhiteOnPane(name), open) << "the board lies over the name while it offers";
+    EXPECT_LT(NamePixels(name), open) << "the board lies over the name while it offers";
   }
 
   // Passed: the board goes with its buttons.
@@ -1277,7 +1235,7 @@ TEST_P(PaneLayout, TheOperationBoardShowsOnlyUnderAnOfferedButton) {
   Frames(2);
   EXPECT_FALSE(board->IsVisible());
   EXPECT_EQ(PanePixel(cap.x, cap.y), cloth);
-  EXPECT_EQ(WhiteOnPane(name), open) << "the own name lies open again";
+  EXPECT_EQ(NamePixels(name), open) << "the own name lies open again";
   EXPECT_TRUE(SaveShot(std::string("operation_board_") + c.name));
 
   // The bars hidden hide the board too; a looker-on never sees it.
