@@ -1,6 +1,8 @@
 // Where the bars stand: the start and ask-to-see buttons, the operation bar
 // beside the local hand (with chi as its fifth slot when the game has chow)
 // and the system bar at the bottom left, tucked half away on a small screen.
+#include <vector>
+
 #include "client/app/game_app.h"
 #include "client/seats/game_info.h"
 #include "engine/core/entity.h"
@@ -31,14 +33,47 @@ const ButtonFramePictures* MahjongTableGame::BarPictures(int bar, bool renew) {
   return current;
 }
 
+// The operation bar shows what is offered: its buttons keep their own state
+// and its board follows them.
 void MahjongTableGame::ShowBars(int show) {
   if (LookOn()) show = 0;
   for (BUTTONFRAME* bar : {m_pOperateBar, m_pSystemBar}) {
     if (!bar) continue;
+    if (show && bar == m_pOperateBar) {
+      SyncOperateBoard();
+      continue;
+    }
     ShowEntity(bar->GetEntity(), show ? TRUE : FALSE);
     for (INT i = 0; i < bar->GetSlotCount(); ++i)
       if (Control* button = bar->GetButton(i)) ShowEntity(GetSceneWorld().GetEntity(button->entityId), show ? TRUE : FALSE);
   }
+}
+
+// An empty board would lie over the own seat's wind mark and name on a small
+// screen while nothing is offered: it shows only under a shown button.
+void MahjongTableGame::SyncOperateBoard() {
+  BUTTONFRAME* bar = m_pOperateBar;
+  Entity* board = bar ? bar->GetEntity() : nullptr;
+  if (!board) return;
+  World& world = GetSceneWorld();
+  std::vector<Entity*> hidden;
+  bool offered = false;
+  for (INT i = 0; i < bar->GetSlotCount(); ++i) {
+    Control* button = bar->GetButton(i);
+    Entity* e = button ? world.GetEntity(button->entityId) : nullptr;
+    if (!e) continue;
+    if (e->IsVisible())
+      offered = true;
+    else
+      hidden.push_back(e);
+  }
+  if (!offered || LookOn()) {
+    ShowEntity(board, FALSE);
+    return;
+  }
+  // Showing the board shows every button on it; those not offered go again.
+  ShowEntity(board, TRUE);
+  for (Entity* e : hidden) ShowEntity(e, FALSE);
 }
 
 void MahjongTableGame::LayoutBars() {

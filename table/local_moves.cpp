@@ -45,6 +45,7 @@ void MahjongTableGame::ShowOperateButton(int button, int show) {
   ShowControl(control, show);
   // A hidden button takes no click either: the robot reads clickable as offered.
   EnableOperateButton(control->id, show);
+  SyncOperateBoard();
   // A choice may have left the cancel picture on the kong or chi button.
   if ((button == CLAIM_REC_KONG || button == CLAIM_REC_CHI) && control->entity) {
     PictureEntity picture(*control->entity);

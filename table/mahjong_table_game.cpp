@@ -81,14 +81,35 @@ void MahjongTableGame::OnShutdown() {
   ::WritePrivateProfileStringA("GAMESET", "Music", value, ini);
 }
 
-// The bottom of the world stays at the bottom of the screen.
+// The world takes the pane's new size, so the whole table stays in view: a
+// window manager hands the maximised frame a title bar only after the pane has
+// started, and a world kept at the first size lost its top (the top seat's
+// tiles and label) above the pane. The world's bottom stays at the screen's.
 void MahjongTableGame::OnSize() {
-  const ViewInfo view = GetView();
+  ViewInfo view = GetView();
+  if (auto* renderer = dynamic_cast<DrawingRenderer*>(GetSceneWorld().GetRenderer())) {
+    renderer->SetWorldSize(view.screenWidth, view.screenHeight);
+    view = GetView();
+  }
   SetCamera(view.cameraX, view.worldHeight - view.screenHeight / 2);
   LayoutBars();
+  PlaceCentreParts();
   UnbindAllTileEntities();
   RedrawTable(100);
   InvalidateScreen();
+}
+
+// What stands still around the centre once made: the trustee mark, and the
+// information panel and wind marks while a hand shows them.
+void MahjongTableGame::PlaceCentreParts() {
+  RECT c{};
+  GetCentrePanelRect(&c);
+  if (Entity* mark = GetEntity(m_trusteeMark)) MoveEntityTo(mark, (c.left + c.right) / 2, (c.top + c.bottom) / 2);
+  Entity* panel = GetEntity(m_infoPanel);
+  if (!panel || !panel->IsVisible()) return;
+  MoveInfoPanel(panel);
+  panel->Commit();
+  PlaceDirectionMarks();
 }
 
 void MahjongTableGame::ResetTable() {

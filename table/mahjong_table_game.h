@@ -134,6 +134,8 @@ class MahjongTableGame : public MahjongTableBase {
   INT OnGameMessage(EngineMessage message) override;
   void OnShutdown() override;
   void OnSize() override;
+  // After a size change: the parts placed once around the centre panel.
+  virtual void PlaceCentreParts();
 
   // ---- table-wide operations ----
   void ResetTable() override;
@@ -162,6 +164,8 @@ class MahjongTableGame : public MahjongTableBase {
   // ---- bar layout (bar_layout.cpp) ----
   // A looker-on's bars stay hidden.
   void ShowBars(int show) override;
+  // The operation bar's board is shown while one of its buttons is.
+  virtual void SyncOperateBoard();
   void LayoutBars() override;
   // The skin's bar-button sides: square operation buttons, system-bar height.
   virtual INT GetOperateButtonSide() { return 40; }
@@ -428,10 +432,14 @@ class MahjongTableGame : public MahjongTableBase {
   void GetCentrePanelRect(RECT* out) override;
   void DrawInfoPanel() override;
   virtual void PlaceLabelMark(int slot, int x, int y, Entity* sprite);
+  // The label's marks on its name's line, just after the name.
+  virtual void PlaceMarksAfterName(int seat, int nameHalfWidth);
   virtual void SetLabelMark(int seat, int mark);
   virtual int RedrawLabelMarks(int seat);
   virtual void GetDirectionMarkPos(int seat, POINT* out);
   virtual void PlaceDirectionMarks();
+  // The information panel's centre on the panel's rectangle.
+  virtual void MoveInfoPanel(Entity* panel);
   virtual void CreateInfoPanel();
   virtual void CreateDirectionMarks();
   virtual void CreateSeatLabels();

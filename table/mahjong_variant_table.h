@@ -50,6 +50,9 @@ class MahjongVariantTable : public MahjongTableGame {
   // and hover sounds; null when the picture gives no entity.
   virtual Button* CreateButton(const char* picture, UINT message, const char* tooltip, UINT drawFlags);
   Entity* GetReadyIcon(int chair);
+  // A ready icon stands where its seat's wind mark would.
+  virtual POINT ReadyIconPos(int chair);
+  void PlaceCentreParts() override;
   Entity* GetSettlementPanel() { return GetEntity(m_nSettlementPanel); }
   Control* GetSettlementButton() { return m_nSettlementButton ? GetSceneWorld().GetControl(m_nSettlementButton) : nullptr; }
   // A game start also hides the four ready icons.

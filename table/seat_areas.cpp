@@ -323,10 +323,14 @@ void MahjongTableGame::DrawInfoPanel() {
   canvas.SetFont(style.height, style.weight, style.face);
   canvas.SetTextColor(style.color);
   WritePlane(m_infoPanel, 45, 50, text, nullptr);
+  MoveInfoPanel(panel);
+  ShowEntity(panel, TRUE);
+}
+
+void MahjongTableGame::MoveInfoPanel(Entity* panel) {
   RECT r{};
   GetInfoPanelRect(&r);
   panel->SetPos(r.left + (r.right - r.left) / 2 + 1, r.top + (r.bottom - r.top) / 2 + 1);
-  ShowEntity(panel, TRUE);
 }
 
 void MahjongTableGame::DrawInfoText(int seat) {
@@ -362,6 +366,25 @@ void MahjongTableGame::DrawInfoText(int seat) {
     default: at = small ? POINT{midX, r.top - 5} : POINT{midX, r.bottom + 25}; break;
   }
   label->SetPos(at.x, at.y);
+  PlaceMarksAfterName(seat, std::min(s * n / 2, kLabelWidth) / 2);
   RedrawLabelMarks(seat);
   ShowEntity(label, TRUE);
+}
+
+// The marks follow the name on its line, turned with the label. Below the
+// label's middle, where they were made, half of each mark lay off the table
+// beside an outer edge on a large screen and over the seat's own tiles on a
+// small one.
+void MahjongTableGame::PlaceMarksAfterName(int seat, int nameHalfWidth) {
+  Entity* label = GetEntity(m_labels[seat].plane);
+  if (!label) return;
+  const int first = std::max(30, nameHalfWidth + 2 + kMarkSide / 2);
+  for (int k = 0; k < 10; ++k) {
+    Entity* sprite = GetEntity(m_labels[seat].markSprites[k]);
+    if (!sprite) continue;
+    sprite->SetAngle(0);
+    sprite->SetPos(label->GetX() + (k == 0 ? first : first + kMarkSide), label->GetY());
+    sprite->RotateAboutPoint(label->GetX(), label->GetY(), label->GetAngle());
+    sprite->Commit();
+  }
 }

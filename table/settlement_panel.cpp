@@ -68,8 +68,7 @@ void MahjongVariantTable::CreateSceneParts() {
   const PictureRef ready = GetPictureFrameRect(m_nReadyPicture, 0);
   const int chairs = std::min(GetSeatCount(), 4);
   for (int chair = 0; chair < chairs; ++chair) {
-    POINT at{};
-    GetDirectionMarkPos(ChairToSeat(chair), &at);
+    const POINT at = ReadyIconPos(chair);
     Entity* icon =
         CreatePictureEntity(2, at.x, at.y, m_nReadyPicture, ready.sourceX, ready.sourceY, 76, 32, 0, 0xFF00FF);
     if (!icon) continue;
@@ -109,6 +108,21 @@ Button* MahjongVariantTable::CreateButton(const char* picture, UINT message, con
   }
   button->SetZ(100000);
   return button;
+}
+
+POINT MahjongVariantTable::ReadyIconPos(int chair) {
+  POINT at{};
+  GetDirectionMarkPos(ChairToSeat(chair), &at);
+  return at;
+}
+
+void MahjongVariantTable::PlaceCentreParts() {
+  MahjongTableGame::PlaceCentreParts();
+  for (int chair = 0; chair < 4; ++chair)
+    if (Entity* icon = GetReadyIcon(chair)) {
+      const POINT at = ReadyIconPos(chair);
+      MoveEntityTo(icon, at.x, at.y);
+    }
 }
 
 Entity* MahjongVariantTable::GetReadyIcon(int chair) {

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -522,6 +523,8 @@ const std::string kShortHand = kEnterAndStart +
     "expect close\n";
 
 TEST_F(ScriptedHand, TipMarginAndThePanelAfterATimeOut) {
+  const char* names[4] = {"玩家", "东风机器人", "南风机器人", "西风机器人"};
+  for (int chair = 0; chair < 4; ++chair) std::strcpy(app.Seated()[chair].szUserName, names[chair]);
   ASSERT_TRUE(Serve(kShortHand));
   ASSERT_TRUE(StartTable(&table));
   World& world = table.GetSceneWorld();
@@ -562,6 +565,34 @@ TEST_F(ScriptedHand, TipMarginAndThePanelAfterATimeOut) {
                 label->GetY() < table.GetWorldHeight())
         << "seat " << seat << "'s label at " << label->GetX() << "," << label->GetY();
   }
+  // Nothing is offered on this first turn: the operation bar shows no empty board.
+  for (int n = 1; n <= 5; ++n) {
+    Control* button = table.GetOperateButton(n);
+    EXPECT_FALSE(button && button->entity && button->entity->IsVisible()) << "button " << n;
+  }
+  EXPECT_FALSE(table.GetOperateBar()->GetEntity()->IsVisible()) << "an empty operation board";
+
+  // A window manager's title bar takes 24 pixels off the running pane: the
+  // world follows, and every seat's name and tiles stay whole on the pane.
+  CRect first;
+  Pane()->GetClientRect(&first);
+  Pane()->MoveWindow(-1, -1, first.Width() - 2, first.Height() - 24 - 2);
+  Frames(2);
+  CRect client;
+  Pane()->GetClientRect(&client);
+  ASSERT_EQ(client.Height(), first.Height() - 24);
+  EXPECT_EQ(table.GetWorldHeight(), client.Height());
+  for (int seat = 0; seat < 4; ++seat) {
+    const CRect name = PaneRect(LabelNameBox(seat));
+    ASSERT_FALSE(name.IsRectEmpty()) << "seat " << seat;
+    EXPECT_TRUE((name & client) == name) << "seat " << seat << "'s name cut by the pane's edge";
+    EXPECT_GT(NamePixels(name & client), 20) << "seat " << seat << "'s name on the pane";
+  }
+  for (const TileRecord& r : table.Places().hands[1])
+    if (Entity* e = r.bUsed ? table.RecordSprite(r) : nullptr) {
+      EXPECT_GE(PaneRect(EntityBox(e)).top, 0) << "a top tile cut";
+    }
+  EXPECT_TRUE(SaveShot("scripted_hand_title_bar"));
 
   // The tip: the mouse rests on the trustee button of the system bar.
   Control* trustee = world.GetControl(table.GetToolButtonId(3));

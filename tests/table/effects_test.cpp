@@ -445,17 +445,25 @@ TEST_F(BarLayout, ALookerOnGetsNoSystemBarAndShowsNoBars) {
   EXPECT_FALSE(table.GetSceneWorld().GetEntity(table.GetSceneWorld().GetControl(table.op[0])->entityId)->IsVisible());
 }
 
+// The operation bar shows what is offered: its board comes with an offered
+// button only, and its other buttons stay hidden.
 TEST_F(BarLayout, APlayerShowsAndHidesBothBarsWithTheirButtons) {
   ASSERT_TRUE(Start(false, false));
   World& world = table.GetSceneWorld();
   auto buttonShown = [&](UINT id) { return world.GetEntity(world.GetControl(id)->entityId)->IsVisible() != 0; };
+  for (UINT id : table.op) table.ShowControl(world.GetControl(id), FALSE);
+  table.ShowBars(1);
+  EXPECT_FALSE(table.GetOperateBar()->GetEntity()->IsVisible()) << "nothing offered";
+  EXPECT_TRUE(table.GetSystemBar()->GetEntity()->IsVisible());
+  EXPECT_TRUE(buttonShown(table.sys[4]));
+  table.ShowControl(world.GetControl(table.op[2]), TRUE);  // kong offered
   table.ShowBars(1);
   EXPECT_TRUE(table.GetOperateBar()->GetEntity()->IsVisible());
-  EXPECT_TRUE(table.GetSystemBar()->GetEntity()->IsVisible());
   EXPECT_TRUE(buttonShown(table.op[2]));
-  EXPECT_TRUE(buttonShown(table.sys[4]));
+  EXPECT_FALSE(buttonShown(table.op[0])) << "pass was not offered";
   table.ShowBars(0);
   EXPECT_FALSE(table.GetOperateBar()->GetEntity()->IsVisible());
+  EXPECT_FALSE(buttonShown(table.op[2]));
   EXPECT_FALSE(buttonShown(table.sys[0]));
 }
 
@@ -636,6 +644,7 @@ TEST_F(BarLayout, ASkinSwitchRebuildsBothBarsWithTheirButtons) {
   ASSERT_TRUE(Start(false, false));
   app.info.GetOptionRecord()[28] = 1;
   table.LayoutBars();
+  table.ShowControl(table.GetSceneWorld().GetControl(table.op[0]), TRUE);  // an offer open over the switch
   BUTTONFRAME* op = table.GetOperateBar();
   // Entities made after this probe are the rebuilt bars' frame pieces.
   const UINT nextEntity = table.GetSceneWorld().CreateEntity(BIT_NONE, 0, 0, 0, 1, 1, 0.0, 1, FALSE, 1.0)->GetId();
@@ -646,7 +655,8 @@ TEST_F(BarLayout, ASkinSwitchRebuildsBothBarsWithTheirButtons) {
   EXPECT_TRUE(newer);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(table.SlotButton(op, i), table.op[i]) << i;
   for (int i = 0; i < 5; ++i) EXPECT_EQ(table.SlotButton(table.GetSystemBar(), i), table.sys[i]) << i;
-  EXPECT_TRUE(op->GetEntity()->IsVisible()) << "shown";
+  EXPECT_TRUE(op->GetEntity()->IsVisible()) << "shown with the offer";
+  EXPECT_TRUE(table.GetSystemBar()->GetEntity()->IsVisible());
 }
 
 }  // namespace

@@ -132,13 +132,14 @@ class Hands : public TableHarness {
     if (!HaveAssets()) GTEST_SKIP() << "the asset tree is not built";
   }
   // The table started at an idle table; `small` chooses the screen class.
-  void Start(bool small = false, int seats = 4) {
+  // `pane` is the pane's client size; 1024 x 768 is the world the rectangles are told for.
+  void Start(bool small = false, int seats = 4, CSize pane = CSize(1024, 768)) {
     app.*AppAccess::kSmall = small ? 1 : 0;
     ASSERT_TRUE(Serve(Script("enter_idle_image.txt")));
     Options()[34] = Options()[35] = -1;  // no jokers unless a test names them
     UseAssets();
-    // A cell of 1022 x 766 gives the 1024 x 768 world the rectangles are told for.
-    ASSERT_TRUE(StartTable(&table, CSize(1022, 766)));
+    // The pane reaches a pixel past its cell on every side.
+    ASSERT_TRUE(StartTable(&table, CSize(pane.cx - 2, pane.cy - 2)));
     table.GetSeatMap()->m_nSeatCount = seats;
   }
   int* Options() { return app.info.GetOptionRecord(); }
@@ -1108,6 +1109,202 @@ TEST_F(Hands, AShorterPaneKeepsTheWorldsBottomInView) {
   EXPECT_EQ(after[2], client.Height() - client.Height() * 6 / 7) << "the start button";
   EXPECT_NE(after[2], before[2]);
 }
+
+// The table pane's client size as the main frame gives it at each screen
+// size, bare and under a window manager whose title bar (and border) came
+// after the pane had started.
+struct PaneSizes {
+  const char* name;
+  bool small;
+  CSize bare, titled;
+};
+void PrintTo(const PaneSizes& p, std::ostream* os) { *os << p.name; }
+constexpr PaneSizes kFramePanes[] = {{"Screen1280x1024", false, {997, 1024}, {997, 1004}},
+                                     {"Screen1024x768", false, {798, 768}, {798, 743}},
+                                     {"Screen800x600", true, {614, 600}, {614, 580}}};
+
+class PaneLayout : public Hands, public ::testing::WithParamInterface<PaneSizes> {
+ protected:
+  // A hand running: names, hands, the information panel and a banker mark
+  // on every label; the start button pressed and gone.
+  void SetTable() {
+    table.ShowControl(table.GetSceneWorld().GetControl(table.GetStartButtonId()), FALSE);
+    const char* names[4] = {"东风机器人", "南风机器人", "西风机器人", "玩家"};
+    for (int p = 0; p < 4; ++p) {
+      SeatPlate& plate = app.players.Plate(p);
+      std::memset(plate.szUserName, 0, sizeof plate.szUserName);
+      std::strcpy(plate.szUserName, names[p]);
+    }
+    for (int p = 0; p < 3; ++p) Deal(p, std::vector<int>(13, 200));
+    Deal(3, {1, 5, 9, 36, 40, 44, 72, 76, 80, 108, 112, 116, 120, 124}, true);
+    SetBankerView(3);
+    table.DrawInfoPanel();
+    for (int p = 0; p < 3; ++p) table.SetLabelMark(p, 1);
+    table.RedrawTable(100);
+    Frames(2);
+  }
+  CRect Client() {
+    CRect c;
+    Pane()->GetClientRect(&c);
+    return c;
+  }
+  // The pane's window to a client size, as the frame's splitter places it.
+  void SizePane(CSize client) { Pane()->MoveWindow(-1, -1, client.cx - 2, client.cy - 2); }
+  static bool Inside(const CRect& r, const CRect& in) {
+    return r.left >= in.left && r.top >= in.top && r.right <= in.right && r.bottom <= in.bottom;
+  }
+  static bool Meet(const RECT& a, const RECT& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  }
+};
+
+// A window manager's title bar takes 20-25 pixels off a pane that has
+// already started: the world takes the pane's new size, so every seat's
+// tiles, name and marks stay on it, whole.
+TEST_P(PaneLayout, ATitleBarTakenOffThePaneKeepsTheWholeTableOnIt) {
+  const PaneSizes& c = GetParam();
+  Start(c.small, 4, c.bare);
+  ASSERT_EQ(Client().Size(), c.bare);
+  SetTable();
+  SizePane(c.titled);
+  Frames(2);
+  const CRect client = Client();
+  ASSERT_EQ(client.Size(), c.titled);
+  EXPECT_EQ(table.GetWorldWidth(), client.Width());
+  EXPECT_EQ(table.GetWorldHeight(), client.Height());
+  EXPECT_TRUE(SaveShot(std::string("title_bar_") + c.name));
+
+  for (int p = 0; p < 4; ++p) {
+    SCOPED_TRACE(p);
+    const CRect name = PaneRect(LabelNameBox(p));
+    ASSERT_FALSE(name.IsRectEmpty());
+    EXPECT_TRUE(Inside(name, client)) << "the name at " << Str(name);
+    EXPECT_GT(NamePixels(name & client), 20) << "the name drawn on the pane";
+    for (const TileRecord& r : table.Places().hands[p]) {
+      if (Entity* e = r.bUsed ? Sprite(r) : nullptr) {
+        EXPECT_TRUE(Inside(PaneRect(EntityBox(e)), client)) << Str(EntityBox(e));
+      }
+    }
+    Entity* wind = table.GetEntity(table.GetWindMarkId(p));
+    ASSERT_TRUE(wind && wind->IsVisible());
+    EXPECT_TRUE(Inside(PaneRect(EntityBox(wind)), client)) << "wind mark " << Str(EntityBox(wind));
+  }
+  RECT centre{};
+  table.GetCentrePanelRect(&centre);
+  Entity* trustee = table.GetTrusteeMark();
+  EXPECT_EQ(trustee->GetX(), (centre.left + centre.right) / 2) << "the trustee mark stays on the centre";
+  EXPECT_EQ(trustee->GetY(), (centre.top + centre.bottom) / 2);
+  for (int chair = 0; chair < 4; ++chair) {
+    POINT wind{};
+    table.GetDirectionMarkPos(table.ChairToSeat(chair), &wind);
+    EXPECT_EQ(table.GetReadyIcon(chair)->GetY(), wind.y) << "chair " << chair << "'s ready icon by its wind mark";
+  }
+  RECT panel{};
+  table.GetInfoPanelRect(&panel);
+  EXPECT_EQ(table.GetEntity(table.GetInfoPanelId())->GetY(), panel.top + (panel.bottom - panel.top) / 2 + 1);
+}
+
+// The banker mark follows the name on its line, turned with the label: whole
+// on the pane, clear of the name and of its seat's tiles, beside every seat
+// and in both screen classes.
+TEST_P(PaneLayout, ABankerMarkStandsAfterTheNameOnThePane) {
+  const PaneSizes& c = GetParam();
+  Start(c.small, 4, c.bare);
+  SetTable();
+  const CRect client = Client();
+  for (int p = 0; p < 4; ++p) {
+    SCOPED_TRACE(p);
+    Entity* label = table.GetEntity(table.GetSeatLabelId(p));
+    Entity* mark = label->GetChild(0);
+    ASSERT_TRUE(mark && mark->IsVisible());
+    const RECT box = EntityBox(mark), name = LabelNameBox(p);
+    EXPECT_TRUE(Inside(PaneRect(box), client)) << "the mark at " << Str(box);
+    EXPECT_FALSE(Meet(box, name)) << "the mark " << Str(box) << " over the name " << Str(name);
+    // On the name's line: its centre on the label's middle across the name.
+    if (std::lround(label->GetAngle()) % 180 == 0) {
+      EXPECT_EQ(mark->GetY(), label->GetY());
+    } else {
+      EXPECT_EQ(mark->GetX(), label->GetX());
+    }
+    for (const TileRecord& r : table.Places().hands[p]) {
+      if (Entity* e = r.bUsed ? Sprite(r) : nullptr) {
+        EXPECT_FALSE(Meet(box, EntityBox(e))) << "over a tile " << Str(EntityBox(e));
+      }
+    }
+    EXPECT_EQ(PictureEntity(*mark).Data()->pictureId, table.GetCommonPicture(PIC_BUFF));
+    EXPECT_DOUBLE_EQ(mark->GetAngle(), label->GetAngle());
+  }
+  EXPECT_TRUE(SaveShot(std::string("banker_marks_") + c.name));
+}
+
+// The operation bar's board shows only under an offered button: with
+// nothing offered the own seat's name and wind mark lie open, also on the
+// small screen, where the board stands over them.
+TEST_P(PaneLayout, TheOperationBoardShowsOnlyUnderAnOfferedButton) {
+  const PaneSizes& c = GetParam();
+  Start(c.small, 4, c.titled);
+  SetTable();
+  BUTTONFRAME* bar = table.GetOperateBar();
+  ASSERT_NE(bar, nullptr);
+  Entity* board = bar->GetEntity();
+  // Play begins: every button hidden, the bars shown.
+  table.HideOperateBar(0);
+  table.ShowBars(1);
+  Frames(2);
+  EXPECT_FALSE(board->IsVisible());
+  for (int i = 0; i < bar->GetSlotCount(); ++i) {
+    if (Control* b = bar->GetButton(i)) {
+      EXPECT_FALSE(b->entity->IsVisible()) << "slot " << i;
+    }
+  }
+  EXPECT_TRUE(table.GetSystemBar()->GetEntity()->IsVisible());
+  // The board's left cap, on the pane (the bars lie on the screen's layer).
+  const POINT cap{board->GetX() - bar->GetWidth() / 2 + 4, board->GetY()};
+  const uint32_t cloth = PanePixel(cap.x, cap.y);
+  const CRect name = PaneRect(LabelNameBox(3));
+  const int open = NamePixels(name);
+  EXPECT_GT(open, 20);
+
+  // Pass and peng offered: the board with those two, the others hidden.
+  table.ShowOperateButton(5, 1);
+  table.ShowOperateButton(1, 1);
+  Frames(2);
+  EXPECT_TRUE(board->IsVisible());
+  EXPECT_NE(PanePixel(cap.x, cap.y), cloth) << "the board on the pane";
+  EXPECT_TRUE(SaveShot(std::string("operation_board_offered_") + c.name));
+  for (int n = 1; n <= 5; ++n) {
+    Control* b = table.GetOperateButton(n);
+    if (b && b->entity) {
+      EXPECT_EQ(b->entity->IsVisible(), n == 1 || n == 5) << "button " << n;
+    }
+  }
+  // The bars shown again (a skin switch) keep what is offered.
+  table.ShowBars(1);
+  EXPECT_TRUE(board->IsVisible());
+  EXPECT_FALSE(table.GetOperateButton(4)->entity->IsVisible()) << "hu was not offered";
+  if (c.small) {
+    EXPECT_LT(NamePixels(name), open) << "the board lies over the name while it offers";
+  }
+
+  // Passed: the board goes with its buttons.
+  table.HideOperateBar(0);
+  Frames(2);
+  EXPECT_FALSE(board->IsVisible());
+  EXPECT_EQ(PanePixel(cap.x, cap.y), cloth);
+  EXPECT_EQ(NamePixels(name), open) << "the own name lies open again";
+  EXPECT_TRUE(SaveShot(std::string("operation_board_") + c.name));
+
+  // The bars hidden hide the board too; a looker-on never sees it.
+  table.ShowOperateButton(4, 1);
+  table.ShowBars(0);
+  EXPECT_FALSE(board->IsVisible());
+  LookOn(true);
+  table.ShowOperateButton(4, 1);
+  EXPECT_FALSE(board->IsVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(FramePanes, PaneLayout, ::testing::ValuesIn(kFramePanes),
+                         [](const ::testing::TestParamInfo<PaneSizes>& info) { return std::string(info.param.name); });
 
 // ---- the hand display --------------------------------------------------------------------
 

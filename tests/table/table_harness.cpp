@@ -1,5 +1,7 @@
 #include "tests/table/table_harness.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -142,7 +144,10 @@ void TableHarness::EndTable() {
   app.SetHallWindow(lobby_.GetSafeHwnd());
   frame_ = new HarnessFrame;
   frame_->onServerMessage = &onServerMessage;
-  if (!frame_->Create(nullptr, "table", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1024, 768)))
+  // The frame holds the whole pane, so that its pixels can be read.
+  const CRect frameRect(0, 0, std::max(1024, static_cast<int>(cell.cx) + 2),
+                        std::max(768, static_cast<int>(cell.cy) + 2));
+  if (!frame_->Create(nullptr, "table", WS_POPUP | WS_VISIBLE, frameRect))
     return ::testing::AssertionFailure() << "no frame";
   app.m_pMainWnd = frame_;
   auto* pane = new CMJGameTableView2;
@@ -234,6 +239,52 @@ POINT TableHarness::PaneOf(int layer, int wx, int wy) {
 uint32_t TableHarness::WorldPixel(int layer, int wx, int wy) {
   const POINT p = PaneOf(layer, wx, wy);
   return PanePixel(p.x, p.y);
+}
+
+CRect TableHarness::PaneRect(const RECT& world) {
+  if (!table_) return CRect(world);
+  const ViewInfo v = table_->GetView();
+  CRect r(world);
+  r.OffsetRect(v.halfWidth - v.cameraX, v.halfHeight - v.cameraY);
+  return r;
+}
+
+RECT TableHarness::EntityBox(const Entity* e) {
+  const bool turned = std::lround(e->GetAngle()) % 180 != 0;
+  const int w = turned ? e->GetHeight() : e->GetWidth(), h = turned ? e->GetWidth() : e->GetHeight();
+  return RECT{e->GetX() - w / 2, e->GetY() - h / 2, e->GetX() - w / 2 + w, e->GetY() - h / 2 + h};
+}
+
+RECT TableHarness::LabelNameBox(int seat) {
+  Entity* label = table_ ? table_->GetEntity(table_->GetSeatLabelId(seat)) : nullptr;
+  if (!label || label->GetKind() != BIT_CANVAS) return RECT{};
+  CanvasEntity canvas(*label);
+  const int w = label->GetWidth(), h = label->GetHeight();
+  int left = w, top = h, right = -1, bottom = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if ((canvas.GetPixel(x, y) & 0xFFFF00) == 0xFFFF00) {  // white, or a ready player's yellow
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  if (right < 0) return RECT{};
+  // Offsets from the label's centre; a turned label swaps them (the name is
+  // centred along the label, so either turn gives one box).
+  const int dx0 = left - w / 2, dx1 = right + 1 - w / 2, dy0 = top - h / 2, dy1 = bottom + 1 - h / 2;
+  const int cx = label->GetX(), cy = label->GetY();
+  if (std::lround(label->GetAngle()) % 180 == 0) return RECT{cx + dx0, cy + dy0, cx + dx1, cy + dy1};
+  const int along = std::max(-dx0, dx1);
+  return RECT{cx - dy1, cy - along, cx - dy0, cy + along};
+}
+
+int TableHarness::NamePixels(const CRect& r) {
+  int n = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) {
+      const uint32_t p = PanePixel(x, y);
+      n += ((p >> 8) & 0xFF) >= 0xF8 && ((p >> 16) & 0xFF) >= 0xF8 && ((p & 0xFF) >= 0xF8 || (p & 0xFF) <= 0x08);
+    }
+  return n;
 }
 
 void TableHarness::MouseAt(int layer, int wx, int wy) {

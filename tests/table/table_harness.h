@@ -150,6 +150,16 @@ class TableHarness : public client_test::AppFixture {
   // pixel there, and the mouse moved or clicked there through the pane.
   POINT PaneOf(int layer, int wx, int wy);
   uint32_t WorldPixel(int layer, int wx, int wy);
+  // A world rectangle of layers 0-2 on the pane, also where it lies outside.
+  CRect PaneRect(const RECT& world);
+  // An entity's world rectangle, turned by a quarter when its angle is.
+  static RECT EntityBox(const Entity* e);
+  // The world rectangle of the name on a seat's label: its white (or a
+  // ready player's yellow) pixels on the label's canvas, turned with the
+  // label; empty when none.
+  RECT LabelNameBox(int seat);
+  // The pane's pixels of a name's white or yellow (as the blend leaves them) in a rectangle.
+  int NamePixels(const CRect& pane);
   void MouseAt(int layer, int wx, int wy);
   void ClickAt(int layer, int wx, int wy);
   // Sounds played through the layer's recording sink, oldest first.
