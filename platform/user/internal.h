@@ -250,6 +250,7 @@ struct ScrollTracking {
   int part = 0;       // ScrollPart pressed
   int grab = 0;       // dragging the thumb: the press's offset within it
   int trackPos = 0;   // dragging the thumb: the position it has reached
+  bool keepCapture = false;  // the window held the capture before the press: it keeps it after
 };
 
 struct KeyboardState {

@@ -176,7 +176,12 @@ bool PrepareRoutedMouse(const MSG& m) {
     // Every press is a question, except one on the active top-level window itself.
     ask = IsPress(m.message) && (activate || hwnd != top);
     RECT client = ClientScreenRect(w);
-    hit = PtInRect(&client, m.pt) ? HTCLIENT : S().pointer.capture ? HTNOWHERE : ScrollBarHit(w, m.pt);
+    const HWND capture = S().pointer.capture;
+    // The capture's holder still gets presses on its own bars where nothing
+    // covers them (a dropped list scrolls so); its moves and releases stay
+    // its own, so a drag it holds ends with it.
+    const bool bars = !capture || (capture == hwnd && IsPress(m.message) && InputTargetAt(m.pt) == w);
+    hit = PtInRect(&client, m.pt) ? HTCLIENT : bars ? ScrollBarHit(w, m.pt) : HTNOWHERE;
   }
   LPARAM hitAndMsg = MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(m.message));
   if (ask) {

@@ -149,8 +149,10 @@ void DrawBar(Painter& p, const Window* w, int bar) {
 
 UINT ScrollMessage(int bar) { return bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL; }
 
-// Ends a held press: the part pops out, the capture goes.
+// Ends a held press: the part pops out, the capture goes unless the window
+// held it before the press (a dropped list keeps its own).
 void EndTracking(HWND hwnd) {
+  bool keep;
   {
     Lock lk(S().mu);
     ScrollTracking& t = S().scrolling;
@@ -160,9 +162,10 @@ void EndTracking(HWND hwnd) {
       w->frameDirty = true;
       Wake(*w->queue);
     }
+    keep = t.keepCapture;
     t = ScrollTracking{};
   }
-  if (GetCapture() == hwnd) ReleaseCapture();
+  if (!keep && GetCapture() == hwnd) ReleaseCapture();
 }
 
 void Press(HWND hwnd, int bar, POINT pt) {
@@ -176,7 +179,7 @@ void Press(HWND hwnd, int bar, POINT pt) {
     part = Scrollable(b) ? PartAt(l, pt) : kPartNone;
     if (part == kPartNone) return;  // nothing to scroll: the press does nothing
     int along = (l.vertical ? pt.y : pt.x) - l.start;
-    S().scrolling = ScrollTracking{hwnd, bar, part, along - l.thumbStart, b.pos};
+    S().scrolling = ScrollTracking{hwnd, bar, part, along - l.thumbStart, b.pos, S().pointer.capture == hwnd};
     b.pressed = part;
     w->frameDirty = true;
     Wake(*w->queue);

@@ -1,10 +1,12 @@
 // Drop-down combo boxes: an edit line (a child Edit, id 1001) and a button
 // that drops a list of strings below the box (above it when the usable area
-// ends too soon below). The text is the edit line's.
+// ends too soon below), with a vertical bar when the box's style asked for one
+// and the rows do not fit. The text is the edit line's.
 #include <algorithm>
 #include <vector>
 
 #include "platform/user/controls/common.h"
+#include "platform/user/scrollbar.h"
 
 namespace platform::controls {
 namespace {
@@ -26,6 +28,7 @@ struct Combo : ControlState {
   int fieldHeight = 20;
   int dropHeight = 0;
   bool dropped = false;
+  bool listBar = false;  // the style asked for WS_VSCROLL: the dropped list's
 
   int ItemHeight(HWND h) const { return FontHeight(h) + 2; }
 
@@ -45,6 +48,59 @@ struct Combo : ControlState {
 
   int Rows() const { return static_cast<int>(items.size()); }
 
+  // Rows the dropped list shows whole (one at least), and its last first row.
+  int PageRows(HWND h) const {
+    RECT c{};
+    if (list) GetClientRect(list, &c);
+    return std::max(1, static_cast<int>(c.bottom) / ItemHeight(h));
+  }
+  int MaxTop(HWND h) const { return std::max(0, Rows() - PageRows(h)); }
+
+  // The list's bar shows while the rows do not all fit; its page is the rows
+  // shown. The bar takes width only, so the rows shown stay as they were.
+  void SyncBar(HWND h) {
+    if (!list) return;
+    platform::user::ShowScrollBarOf(list, SB_VERT, listBar && Rows() > PageRows(h));
+    top = std::clamp(top, 0, MaxTop(h));
+    platform::user::SetScrollBar(list, SB_VERT, 0, std::max(0, Rows() - 1), PageRows(h), top);
+  }
+  void ScrollListTo(HWND h, int row) {
+    row = std::clamp(row, 0, MaxTop(h));
+    if (row == top) return;
+    top = row;
+    platform::user::SetScrollBar(list, SB_VERT, 0, std::max(0, Rows() - 1), PageRows(h), top);
+    InvalidateRect(list, nullptr, TRUE);
+  }
+  void ScrollList(HWND h, WPARAM w) {
+    const int page = PageRows(h);
+    int pos = HIWORD(w);
+    switch (LOWORD(w)) {
+      case SB_LINEUP: ScrollListTo(h, top - 1); break;
+      case SB_LINEDOWN: ScrollListTo(h, top + 1); break;
+      case SB_PAGEUP: ScrollListTo(h, top - page); break;
+      case SB_PAGEDOWN: ScrollListTo(h, top + page); break;
+      case SB_TOP: ScrollListTo(h, 0); break;
+      case SB_BOTTOM: ScrollListTo(h, Rows()); break;
+      case SB_THUMBTRACK:
+      case SB_THUMBPOSITION:
+        platform::user::ScrollBarDragPos(list, SB_VERT, &pos);
+        ScrollListTo(h, pos);
+        break;
+      default: break;
+    }
+  }
+  // Keys move the highlight; the list follows it.
+  void ShowHot(HWND h) {
+    if (hot < 0) return;
+    if (hot < top) ScrollListTo(h, hot);
+    else if (hot >= top + PageRows(h)) ScrollListTo(h, hot - PageRows(h) + 1);
+  }
+  void ListChanged(HWND h) {
+    if (!dropped) return;
+    SyncBar(h);
+    InvalidateRect(list, nullptr, TRUE);
+  }
+
   void ShowDrop(HWND h, bool show) {
     if (show == dropped) return;
     if (show) {
@@ -63,8 +119,10 @@ struct Combo : ControlState {
         SetWindowLongPtrA(list, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(h));
       }
       hot = cur;
-      top = std::max(0, std::min(cur, Rows() - std::max(1, (height - 2) / ih)));
-      SetWindowPos(list, HWND_TOPMOST, at.left, at.top, at.right - at.left, height, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+      SetWindowPos(list, HWND_TOPMOST, at.left, at.top, at.right - at.left, height, SWP_NOACTIVATE);
+      top = std::max(cur, 0);
+      SyncBar(h);
+      SetWindowPos(list, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
       dropped = true;
       SetCapture(list);
       InvalidateRect(list, nullptr, TRUE);
@@ -118,6 +176,7 @@ struct Combo : ControlState {
         int step = vk == VK_DOWN ? 1 : -1;
         if (dropped) {
           hot = std::clamp(hot + step, 0, std::max(0, Rows() - 1));
+          ShowHot(h);
           InvalidateRect(list, nullptr, TRUE);
         } else if (Rows() > 0) {
           int next = cur < 0 ? 0 : std::clamp(cur + step, 0, Rows() - 1);
@@ -161,6 +220,7 @@ struct Combo : ControlState {
         auto* cs = reinterpret_cast<CREATESTRUCTA*>(l);
         DWORD style = StyleOf(h);
         // Scroll styles are meant for the dropped list: the box itself shows no bars.
+        listBar = (style & WS_VSCROLL) != 0;
         if (style & (WS_VSCROLL | WS_HSCROLL))
           SetWindowLongPtrA(h, GWL_STYLE, static_cast<LONG_PTR>(style & ~DWORD{WS_VSCROLL | WS_HSCROLL}));
         DWORD es = WS_CHILD | WS_VISIBLE;
@@ -221,6 +281,10 @@ struct Combo : ControlState {
         }
         return 0;
       case kMsgComboEditKey: return EditKey(h, w);
+      case WM_MOUSEWHEEL:
+        // The wheel comes by the focused edit line; while dropped it is the list's.
+        if (dropped && list) return SendMessageA(list, m, w, l);
+        return Default(h, m, w, l);
       case kMsgComboListPick:
         if (static_cast<int>(w) >= 0) Select(h, static_cast<int>(w), true);
         ShowDrop(h, false);
@@ -244,7 +308,7 @@ struct Combo : ControlState {
         }
         items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), Item{s, 0});
         if (cur >= static_cast<int>(at)) ++cur;
-        if (dropped) InvalidateRect(list, nullptr, TRUE);
+        ListChanged(h);
         return static_cast<LRESULT>(at);
       }
       case CB_DELETESTRING: {
@@ -253,14 +317,14 @@ struct Combo : ControlState {
         items.erase(items.begin() + i);
         if (cur == i) cur = -1;
         else if (cur > i) --cur;
-        if (dropped) InvalidateRect(list, nullptr, TRUE);
+        ListChanged(h);
         return Rows();
       }
       case CB_RESETCONTENT:
         items.clear();
         cur = hot = -1;
         top = 0;
-        if (dropped) InvalidateRect(list, nullptr, TRUE);
+        ListChanged(h);
         return 0;
       case CB_GETCOUNT: return Rows();
       case CB_GETCURSEL: return cur;
@@ -335,7 +399,8 @@ struct Combo : ControlState {
 };
 
 // The dropped list: the combo's rows, the hot one highlighted; it holds the
-// capture while shown, so a press anywhere else closes it.
+// capture while shown, so a press anywhere else closes it (its own bar's
+// presses are the bar's, and leave it the capture).
 struct ComboList : ControlState {
   static HWND ComboOf(HWND h) { return reinterpret_cast<HWND>(GetWindowLongPtrA(h, GWLP_USERDATA)); }
   static Combo* StateOfCombo(HWND c) { return c ? dynamic_cast<Combo*>(StateOf(c)) : nullptr; }
@@ -400,11 +465,10 @@ struct ComboList : ControlState {
         }
         return 0;
       case WM_MOUSEWHEEL:
-        if (c) {
-          int step = GET_WHEEL_DELTA_WPARAM(w) > 0 ? -1 : 1;
-          c->top = std::clamp(c->top + step, 0, std::max(0, c->Rows() - 1));
-          InvalidateRect(h, nullptr, TRUE);
-        }
+        if (c) c->ScrollListTo(combo, c->top - GET_WHEEL_DELTA_WPARAM(w) / WHEEL_DELTA * 3);
+        return 0;
+      case WM_VSCROLL:
+        if (c) c->ScrollList(combo, w);
         return 0;
       case WM_CAPTURECHANGED:
         // Losing the capture to another window (a menu, a dialog) closes the list.

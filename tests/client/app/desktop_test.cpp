@@ -1,8 +1,9 @@
 // The mahjong application's main frame on a desktop with a window manager, as
 // the headless display simulates one: maximised, the frame fits the screen
 // with its title bar; moved by the window manager, the player list's menu
-// still opens at the pointer; the chat input's list opens inside the screen;
-// a start-up failure's box carries the application's name.
+// still opens at the pointer; the chat input's list opens inside the screen
+// and scrolls by its bar; a start-up failure's box carries the application's
+// name.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -233,6 +234,89 @@ TEST_F(Desktop, TheChatInputsListOpensAboveItInsideTheScreen) {
     TearDown();
     SetUp();
   }
+}
+
+uint32_t Rgb(int sysColor) {
+  COLORREF c = GetSysColor(sysColor);
+  return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+
+// Forty phrases from a file in the input's list at the screen's bottom: the
+// list (above the input, cut to 178 pixels) shows its bar; clicks on the bar's
+// track bring the thumb to its end and the last phrase into view, where a
+// click on its text puts it in the input line.
+TEST_F(Desktop, ManyPhrasesScrollInTheChatInputsListByItsBar) {
+  Open(800, 600, RECT{0, 20, 0, 0});
+  std::string phrases;
+  for (int i = 1; i <= 40; ++i) phrases += "  常用语" + std::to_string(i) + "\r\n";
+  Write("phrases.txt", phrases);
+  chat_->LoadPhrases(Path("phrases.txt").c_str());
+  CComboBox& input = chat_->GetInput();
+  ASSERT_EQ(input.GetCount(), 40);
+  CRect in = Screen(input);
+  t::Click(in.right - 6, in.CenterPoint().y);  // the arrow
+  t::RunUntilIdle();
+  ASSERT_TRUE(input.GetDroppedState());
+  HWND list = WindowFromPoint(POINT{in.left + 10, in.top - 3});
+  ASSERT_NE(list, frameWnd_);
+  CRect dropped, client;
+  ::GetWindowRect(list, &dropped);
+  ::GetClientRect(list, &client);
+  EXPECT_EQ(dropped.bottom, in.top);
+  EXPECT_EQ(client.Width(), dropped.Width() - 2 - 16) << "the rows end at the bar";
+  // The bar, in the list window's coordinates: its middle column, the arrows 16 high.
+  const int barX = 1 + client.Width() + 8, trackTop = 1 + 16, trackEnd = 1 + client.Height() - 16;
+  auto pixel = [&](int x, int y) { return t::PixelAt(list, x, y) & 0xFFFFFF; };
+  EXPECT_EQ(pixel(barX - 4, 4), Rgb(COLOR_BTNFACE)) << "the up arrow";
+  // The thumb's lit top edge is the track's colour; its dark bottom edge is not.
+  auto thumbTop = [&] {
+    for (int y = trackTop; y < trackEnd; ++y)
+      if (pixel(barX, y) != Rgb(COLOR_3DLIGHT)) return y;
+    return -1;
+  };
+  auto thumbBottom = [&] {
+    for (int y = trackEnd - 1; y >= trackTop; --y)
+      if (pixel(barX, y) != Rgb(COLOR_3DLIGHT)) return y + 1;
+    return -1;
+  };
+  EXPECT_EQ(thumbTop(), trackTop + 1);
+  auto firstRow = [&] {
+    std::vector<uint32_t> row;
+    for (int x = 1; x <= client.Width(); ++x) row.push_back(pixel(x, 1 + 6));
+    return row;
+  };
+  const auto before = firstRow();
+
+  t::Click(dropped.left + barX, dropped.top + trackEnd + 8);  // the down arrow
+  t::RunUntilIdle();
+  ASSERT_TRUE(input.GetDroppedState()) << "a press on the bar leaves the list open";
+  EXPECT_GT(thumbTop(), trackTop + 1);
+  EXPECT_NE(firstRow(), before) << "the rows moved up";
+  int clicks = 0;
+  while (thumbBottom() < trackEnd && clicks < 10) {
+    t::Click(dropped.left + barX, dropped.top + trackEnd - 2);  // the track below the thumb
+    t::RunUntilIdle();
+    ++clicks;
+    ASSERT_TRUE(input.GetDroppedState());
+  }
+  EXPECT_EQ(thumbBottom(), trackEnd) << "the thumb at the end after " << clicks << " pages";
+  EXPECT_GT(clicks, 1);
+  CString text;
+  input.GetWindowText(text);
+  EXPECT_STREQ(text, "") << "no phrase picked by the bar";
+  Shot("chat_phrases_800x600");
+
+  // The last phrase is the lowest text in the list: a click on it picks it.
+  int lowest = -1;
+  for (int y = 1 + client.Height() - 1; y > 0 && lowest < 0; --y)
+    for (int x = 1; x < 1 + client.Width() && lowest < 0; ++x)
+      if (pixel(x, y) == Rgb(COLOR_WINDOWTEXT)) lowest = y;
+  ASSERT_GT(lowest, 0);
+  t::Click(dropped.left + 20, dropped.top + lowest - 3);
+  t::RunUntilIdle();
+  EXPECT_FALSE(input.GetDroppedState());
+  input.GetWindowText(text);
+  EXPECT_STREQ(text, "常用语40");
 }
 
 // Started without the lobby's command line, the program asks to start the

@@ -1,4 +1,8 @@
 // Drop-down combo boxes: the edit line, the list, and what the parent hears.
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/gdi/testing.h"
 #include "tests/platform/controls/fixture.h"
 
 namespace {
@@ -205,6 +209,214 @@ TEST_F(Combo, ArrowKeysInTheLineStepThroughTheList) {
   Press(VK_ESCAPE);
   EXPECT_FALSE(SendMessageA(box, CB_GETDROPPEDSTATE, 0, 0));
   EXPECT_EQ(Text(), "two");
+}
+
+
+// A list of more rows than fit. With the chat input's style (WS_VSCROLL) and
+// 200 pixels asked for, the field takes 22 and the list 178: a 1-pixel frame
+// round 176 pixels of rows 18 high, so 9 rows show whole; the bar is the 16
+// pixels at the right, its track 144 pixels between the arrows and its thumb
+// 9/30 of that, 43 pixels. Coordinates below are the list window's.
+struct LongList : Combo {
+  static constexpr int kRows = 30, kShown = 9, kRowH = 18;
+  static constexpr int kBarX = 1 + 182 + 8;  // the bar's middle
+  HWND list{};
+  RECT lr{};
+  int shown = 0;
+
+  void Drop(DWORD style, int rows) {
+    box = CreateWindowExA(0, WC_COMBOBOXA, "", style | WS_VISIBLE, 10, 10, 200, 200, top,
+                          reinterpret_cast<HMENU>(static_cast<intptr_t>(1)), nullptr, nullptr);
+    ASSERT_TRUE(box);
+    for (int i = 0; i < rows; ++i) {
+      std::string s = "row " + std::to_string(i);
+      SendMessageA(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str()));
+    }
+    RECT r;
+    GetWindowRect(box, &r);
+    t::Click(r.right - 5, r.top + 5);  // the arrow
+    t::RunUntilIdle();
+    ASSERT_TRUE(SendMessageA(box, CB_GETDROPPEDSTATE, 0, 0));
+    list = WindowFromPoint(POINT{r.left + 10, r.bottom + 3});
+    ASSERT_NE(list, top);
+    ASSERT_NE(list, box);
+    GetWindowRect(list, &lr);
+    shown = std::min(rows, kShown);
+    Log().clear();
+  }
+  // The pixels of the k-th row shown, left of the bar.
+  std::vector<uint32_t> Band(int k) {
+    std::vector<uint32_t> out;
+    for (int y = 1 + k * kRowH; y < 1 + (k + 1) * kRowH; ++y)
+      for (int x = 1; x < 1 + 182; ++x) out.push_back(t::PixelAt(list, x, y) & 0xFFFFFF);
+    return out;
+  }
+  std::vector<std::vector<uint32_t>> Bands() {
+    std::vector<std::vector<uint32_t>> out;
+    for (int k = 0; k < shown; ++k) out.push_back(Band(k));
+    return out;
+  }
+  // Where the thumb shows: the first pixel below the up arrow that is not
+  // track (the thumb's top edge is lit in the track's own colour).
+  int ThumbTop() {
+    const uint32_t track = Rgb(COLOR_3DLIGHT);
+    for (int y = 17; y < 161; ++y)
+      if ((t::PixelAt(list, kBarX, y) & 0xFFFFFF) != track) return y;
+    return -1;
+  }
+  // The thumb at a first row shown: 101 pixels of room over 21 positions,
+  // below the edge.
+  static int ThumbAt(int first) { return 17 + 101 * first / 21 + 1; }
+  void ClickList(int x, int y) {
+    t::Click(lr.left + x, lr.top + y);
+    t::RunUntilIdle();
+  }
+  // The pointer right of the list, where it highlights no row.
+  void Wheel(int delta) {
+    platform::input::TurnWheel(delta, lr.right + 5, lr.top + 50);
+    t::RunUntilIdle();
+  }
+  static uint32_t Rgb(int sysColor) {
+    COLORREF c = GetSysColor(sysColor);
+    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+  }
+  // With MJ_SHOTS naming a folder, the screen as a player sees it.
+  static void Shot(const char* name) {
+    const char* dir = std::getenv("MJ_SHOTS");
+    if (!dir || !*dir) return;
+    std::filesystem::create_directories(dir);
+    HDC dc = GetDC(nullptr);
+    t::PixelImage image;
+    if (t::ReadDcPixels(dc, &image)) t::WritePng(image, std::string(dir) + "/" + name + ".png");
+    ReleaseDC(nullptr, dc);
+  }
+  bool StillOpen() {
+    return SendMessageA(box, CB_GETDROPPEDSTATE, 0, 0) && IsWindowVisible(list) && GetCapture() == list &&
+           Count(CBN_SELCHANGE) == 0 && Count(CBN_CLOSEUP) == 0 && Text().empty();
+  }
+};
+
+// Presses on the bar scroll the rows and neither pick one nor close the list,
+// which keeps the capture: a click on a row still picks it.
+TEST_F(LongList, ItsBarScrollsTheRowsByArrowTrackAndThumb) {
+  Drop(0x40200442, kRows);
+  EXPECT_NE(GetWindowLongPtrA(list, GWL_STYLE) & WS_VSCROLL, 0);
+  RECT c;
+  GetClientRect(list, &c);
+  EXPECT_EQ(c.right, 200 - 2 - 16) << "the rows keep the width left of the bar";
+  EXPECT_EQ(t::PixelAt(list, kBarX, 4) & 0xFFFFFF, Rgb(COLOR_BTNFACE)) << "the up arrow";
+  EXPECT_EQ(ThumbTop(), ThumbAt(0));
+  EXPECT_NE(t::PixelAt(list, kBarX, 17 + 42) & 0xFFFFFF, Rgb(COLOR_3DLIGHT)) << "the thumb is the page's share";
+  EXPECT_EQ(t::PixelAt(list, kBarX, 17 + 43) & 0xFFFFFF, Rgb(COLOR_3DLIGHT));
+  Shot("combo_list_bar_top");
+  const auto first = Bands();
+  ASSERT_NE(first[0], first[1]);
+
+  ClickList(kBarX, 178 - 1 - 8);  // the down arrow
+  EXPECT_TRUE(StillOpen());
+  auto now = Bands();
+  for (int k = 0; k + 1 < kShown; ++k) EXPECT_EQ(now[k], first[k + 1]) << "a row up: shown row " << k;
+  EXPECT_NE(now[kShown - 1], first[kShown - 1]);
+  EXPECT_EQ(ThumbTop(), ThumbAt(1));
+
+  ClickList(kBarX, 140);  // the track below the thumb: a page down
+  EXPECT_TRUE(StillOpen());
+  EXPECT_EQ(ThumbTop(), ThumbAt(1 + kShown));
+  ClickList(kBarX, 4);  // the up arrow, twice: the page was 9 rows
+  ClickList(kBarX, 4);
+  EXPECT_TRUE(StillOpen());
+  EXPECT_EQ(Band(0), first[8]);
+  ClickList(kBarX, 20);  // the track above the thumb: back at the top
+  EXPECT_EQ(Bands(), first);
+  EXPECT_EQ(ThumbTop(), ThumbAt(0));
+
+  // The thumb dragged far below the bar: the last page.
+  t::MouseDown(lr.left + kBarX, lr.top + 30);
+  t::RunUntilIdle();
+  t::MouseMove(lr.left + kBarX, lr.top + 90);
+  t::RunUntilIdle();
+  EXPECT_EQ(ThumbTop(), ThumbAt(12)) << "the thumb follows the pointer, 60 of its 101 pixels of room";
+  t::MouseMove(lr.left + kBarX, lr.top + 400);
+  t::RunUntilIdle();
+  t::MouseUp(lr.left + kBarX, lr.top + 400);
+  t::RunUntilIdle();
+  EXPECT_TRUE(StillOpen());
+  EXPECT_EQ(ThumbTop(), ThumbAt(21));
+  EXPECT_EQ(t::PixelAt(list, kBarX, 160 - 4) & 0xFFFFFF, Rgb(COLOR_BTNFACE)) << "the thumb at the track's end";
+  Shot("combo_list_bar_end");
+
+  ClickList(50, 1 + (kShown - 1) * kRowH + 9);  // the last row shown
+  EXPECT_FALSE(SendMessageA(box, CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_EQ(Text(), "row 29");
+  EXPECT_EQ(Count(CBN_SELCHANGE), 1);
+}
+
+// The wheel and the keys scroll the list too, and the thumb goes with them;
+// after the bar's presses a press elsewhere still closes the list.
+TEST_F(LongList, TheWheelAndKeysMoveTheThumb) {
+  Drop(0x40200442, kRows);
+  const auto first = Bands();
+  Wheel(-WHEEL_DELTA);  // three rows a notch
+  EXPECT_EQ(Band(0), first[3]);
+  EXPECT_EQ(ThumbTop(), ThumbAt(3));
+  Wheel(10 * WHEEL_DELTA);
+  EXPECT_EQ(Bands(), first) << "not above the first row";
+  Wheel(-20 * WHEEL_DELTA);
+  EXPECT_EQ(ThumbTop(), ThumbAt(21)) << "nor below the last page";
+
+  // The highlight stepped past the rows shown brings the list along.
+  for (int i = 0; i < 9; ++i) Press(VK_DOWN);  // rows 0 .. 8
+  EXPECT_EQ(ThumbTop(), ThumbAt(0)) << "back up to the highlight";
+  for (int i = 0; i < 10; ++i) Press(VK_DOWN);
+  EXPECT_EQ(ThumbTop(), ThumbAt(10)) << "down to the row after the page";
+  EXPECT_TRUE(StillOpen());
+  ClickList(kBarX, 4);
+  EXPECT_TRUE(StillOpen());
+  Press(VK_RETURN);
+  EXPECT_EQ(Text(), "row 18");
+
+  // Dropped again, a press on the bar and then one elsewhere.
+  Click(200 + 10 - 5, 15);
+  ASSERT_TRUE(SendMessageA(box, CB_GETDROPPEDSTATE, 0, 0));
+  ClickList(kBarX, 178 - 1 - 8);
+  EXPECT_TRUE(SendMessageA(box, CB_GETDROPPEDSTATE, 0, 0));
+  Click(300, 250);
+  EXPECT_FALSE(SendMessageA(box, CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_EQ(Text(), "row 18");
+}
+
+// No bar where the rows fit, nor without WS_VSCROLL (the wheel still scrolls
+// that list); rows added to a dropped list bring the bar.
+TEST_F(LongList, NoBarWhereTheRowsFitOrTheStyleAsksForNone) {
+  struct Case {
+    const char* what;
+    DWORD style;
+    int rows;
+  } cases[] = {{"rows that fit", 0x40200442, 4}, {"no WS_VSCROLL", 0x40000442, kRows}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Drop(k.style, k.rows);
+    EXPECT_EQ(GetWindowLongPtrA(list, GWL_STYLE) & WS_VSCROLL, 0);
+    RECT c;
+    GetClientRect(list, &c);
+    EXPECT_EQ(c.right, 200 - 2);
+    EXPECT_EQ(t::PixelAt(list, kBarX, 4) & 0xFFFFFF, 0xFFFFFFu) << "rows' white where a bar would be";
+    const auto first = Bands();
+    Wheel(-WHEEL_DELTA);
+    if (k.rows > kShown)
+      EXPECT_EQ(Band(0), first[3]);
+    else
+      EXPECT_EQ(Bands(), first) << "nothing to scroll";
+    SendMessageA(box, CB_SHOWDROPDOWN, FALSE, 0);
+    DestroyWindow(box);
+    t::RunUntilIdle();
+  }
+
+  Drop(0x40200442, 4);
+  for (int i = 4; i < kRows; ++i) SendMessageA(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("more"));
+  t::RunUntilIdle();
+  EXPECT_NE(GetWindowLongPtrA(list, GWL_STYLE) & WS_VSCROLL, 0);
+  EXPECT_EQ(t::PixelAt(list, kBarX, 4) & 0xFFFFFF, Rgb(COLOR_BTNFACE)) << "the up arrow";
 }
 
 }  // namespace

@@ -199,4 +199,44 @@ TEST_F(Bars, ShowingABarResizesTheClientArea) {
   EXPECT_EQ(WindowPixel(104 + 8, 6), Rgb(COLOR_WINDOW));
 }
 
+// A window that holds the capture (a dropped list does) still has its bar:
+// a press there scrolls and leaves it the capture. Its moves and releases
+// over the bar stay its own, so a drag it holds ends with it, and where
+// another window covers the bar the press is the window's too.
+TEST_F(Bars, AWindowHoldingTheCaptureKeepsItThroughAPressOnItsBar) {
+  Make(WS_VSCROLL);
+  ASSERT_TRUE(platform::user::SetScrollBar(child, SB_VERT, 0, 99, 10, 0));
+  SetCapture(child);
+  Settle();
+  const int x = 104 + 8;
+  using P = std::pair<UINT, WPARAM>;
+  ClickAt(x, 100 - 4);  // the down arrow
+  EXPECT_EQ(Scrolls(), (std::vector<P>{{WM_VSCROLL, SB_LINEDOWN}, {WM_VSCROLL, SB_ENDSCROLL}}));
+  EXPECT_TRUE(Entries({WM_LBUTTONDOWN, WM_LBUTTONUP}).empty()) << "the window sees no click";
+  EXPECT_EQ(GetCapture(), child);
+  EXPECT_TRUE(Entries({WM_CAPTURECHANGED}).empty());
+
+  // The window's own drag from its client area, released over its bar.
+  Settle();
+  t::MouseDown(kLeft + 10 + 50, kTop + 10 + 50);
+  t::MouseMove(kLeft + 10 + x, kTop + 10 + 60);
+  t::MouseUp(kLeft + 10 + x, kTop + 10 + 60);
+  t::RunUntilIdle();
+  EXPECT_TRUE(Scrolls().empty());
+  EXPECT_EQ(Entries({WM_LBUTTONDOWN, WM_LBUTTONUP}).size(), 2u);
+  EXPECT_FALSE(Entries({WM_MOUSEMOVE}).empty());
+
+  // A window over the bar: the press there is the capture's plain click.
+  HWND over = inp::CreateOf(rec::Class(), WS_POPUP | WS_VISIBLE, kLeft + 10 + 100, kTop + 10, 50, 50);
+  ASSERT_TRUE(over);
+  Settle();
+  ClickAt(x, 30);
+  EXPECT_TRUE(Scrolls().empty());
+  auto presses = Entries({WM_LBUTTONDOWN});
+  ASSERT_EQ(presses.size(), 1u);
+  EXPECT_EQ(presses[0].hwnd, child);
+  EXPECT_EQ(GetCapture(), child);
+  DestroyWindow(over);
+}
+
 }  // namespace
