@@ -79,6 +79,8 @@ function(mj_test name)
     target_compile_options(${name} PRIVATE -O0)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest mj_test_main Threads::Threads)
+  # Where pictures of windows go for a person to look at (tests/common/shots.h).
+  target_compile_definitions(${name} PRIVATE MJ_SHOT_DIR="${CMAKE_BINARY_DIR}/shots")
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()

@@ -1,8 +1,10 @@
 // Pictures of windows for a person to look at, and what a label's rectangle
-// shows: written as <MJ_SHOT_DIR>/<name>.png (the build tree's "shots").
+// shows: written as <folder>/<name>.png, the folder being MJ_SHOTS when that
+// names one, else the build tree's "shots" (MJ_SHOT_DIR).
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -16,14 +18,47 @@
 
 namespace shots {
 
-// A top-level window's surface as a PNG; false when it has none or the file fails.
-inline bool Save(HWND top, const std::string& name) {
-  auto surface = platform::testing::WindowSurface(top);
-  platform::testing::PixelImage image;
-  if (!surface || !platform::testing::ReadSurfacePixels(*surface, &image)) return false;
+inline std::string Folder() {
+  const char* env = std::getenv("MJ_SHOTS");
+  return env && *env ? env : MJ_SHOT_DIR;
+}
+
+// `name` may hold a sub-folder ("800x600/frame").
+inline bool SaveImage(const platform::testing::PixelImage& image, const std::string& name) {
+  const std::filesystem::path path = std::filesystem::path(Folder()) / (name + ".png");
   std::error_code ec;
-  std::filesystem::create_directories(MJ_SHOT_DIR, ec);
-  return platform::testing::WritePng(image, std::string(MJ_SHOT_DIR) + "/" + name + ".png");
+  std::filesystem::create_directories(path.parent_path(), ec);
+  return platform::testing::WritePng(image, path.string());
+}
+
+// A top-level window's surface, or the part of it under `part` (screen
+// coordinates); false when it has none or the file fails.
+inline bool Save(HWND top, const std::string& name, const RECT* part = nullptr) {
+  auto surface = platform::testing::WindowSurface(top);
+  platform::testing::PixelImage whole;
+  if (!surface || !platform::testing::ReadSurfacePixels(*surface, &whole)) return false;
+  if (!part) return SaveImage(whole, name);
+  RECT t, r;
+  GetWindowRect(top, &t);
+  r = *part;
+  OffsetRect(&r, -t.left, -t.top);
+  RECT all{0, 0, whole.width, whole.height};
+  if (!IntersectRect(&r, &r, &all)) return false;
+  platform::testing::PixelImage cut;
+  cut.width = r.right - r.left;
+  cut.height = r.bottom - r.top;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) cut.pixels.push_back(whole.pixels[static_cast<size_t>(y * whole.width + x)]);
+  return SaveImage(cut, name);
+}
+
+// The desktop as a player sees it: our windows over the plain background.
+inline bool SaveScreen(const std::string& name) {
+  HDC dc = GetDC(nullptr);
+  platform::testing::PixelImage image;
+  const bool read = platform::testing::ReadDcPixels(dc, &image);
+  ReleaseDC(nullptr, dc);
+  return read && SaveImage(image, name);
 }
 
 // The pixels of a control's rectangle on its top-level window's surface:

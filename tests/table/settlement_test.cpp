@@ -20,6 +20,7 @@
 #include "tests/client/app/app_doubles.h"
 #include "tests/table/table_doubles.h"
 #include "tests/table/table_harness.h"
+#include "tests/common/shots.h"
 
 namespace {
 
@@ -355,12 +356,7 @@ TEST_F(SettlementPanel, NamesThatMoveTheLineStartEndThePanel) {
   std::strcpy(app.Seated()[1].szUserName, "<rowspace=-99>a<leftmargin=999>");
   table.DrawSettlement(*reinterpret_cast<const GameResultRecord*>(app.info.GetResultRecord()));
   Frames(2);
-  platform::testing::PixelImage shot;
-  if (auto surface = platform::testing::WindowSurface(Frame()->m_hWnd);
-      surface && platform::testing::ReadSurfacePixels(*surface, &shot)) {
-    std::filesystem::create_directories("shots");
-    platform::testing::WritePng(shot, "shots/settlement_hostile_names.png");
-  }
+  shots::Save(Frame()->m_hWnd, "settlement_hostile_names");
 }
 
 TEST_F(SettlementPanel, ADrawnHandPlaysTheResultSound) {

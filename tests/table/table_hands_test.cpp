@@ -24,6 +24,7 @@
 #include "rules/tiles.h"
 #include "tests/table/table_harness.h"
 #include "tools/asset_builder/patch.h"
+#include "tests/common/shots.h"
 
 namespace table_harness {
 namespace {
@@ -541,12 +542,7 @@ TEST_F(Hands, ANameThatMovesTheLineStartLetsTheTableStart) {
   platform::testing::UseBoxGlyphs(false);
   table.RedrawTable(100);
   Frames(2);
-  platform::testing::PixelImage shot;
-  if (auto surface = platform::testing::WindowSurface(Frame()->m_hWnd);
-      surface && platform::testing::ReadSurfacePixels(*surface, &shot)) {
-    std::filesystem::create_directories("shots");
-    platform::testing::WritePng(shot, "shots/seat_label_hostile_name.png");
-  }
+  shots::Save(Frame()->m_hWnd, "seat_label_hostile_name");
 }
 
 // ---- the local draw's flight ---------------------------------------------------------

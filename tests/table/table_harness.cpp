@@ -16,6 +16,7 @@
 #include "platform/kernel/clock.h"
 #include "platform/user/testing.h"
 #include "platform/winmm/testing.h"
+#include "tests/common/shots.h"
 
 namespace table_harness {
 
@@ -307,14 +308,7 @@ std::vector<std::string> TableHarness::ChatLines() const {
   return frame_ ? frame_->chat.lines : std::vector<std::string>{};
 }
 
-bool TableHarness::SaveShot(const std::string& name) {
-  std::shared_ptr<platform::Surface> surface = frame_ ? platform::testing::WindowSurface(frame_->m_hWnd) : nullptr;
-  platform::testing::PixelImage image;
-  if (!surface || !platform::testing::ReadSurfacePixels(*surface, &image)) return false;
-  std::error_code ec;
-  fs::create_directories(MJ_SHOTS_DIR, ec);
-  return platform::testing::WritePng(image, (fs::path(MJ_SHOTS_DIR) / (name + ".png")).string());
-}
+bool TableHarness::SaveShot(const std::string& name) { return frame_ && shots::Save(frame_->m_hWnd, name); }
 
 std::vector<std::string> TableHarness::ServerLog() const {
   return server_ ? server_->Log() : std::vector<std::string>{};

@@ -24,6 +24,7 @@
 #include "tests/client/app/app_doubles.h"
 #include "tests/platform/bmp_file.h"
 #include "tests/table/v1_skin_fixture.h"
+#include "tests/common/shots.h"
 
 namespace {
 
@@ -299,10 +300,7 @@ TEST_F(V1PaneTable, OfferedClaimButtonsTakeTheClick) {
     }
     EXPECT_FALSE(Enabled(1812)) << "杠 is not offered";
     if (b.id == 1810) {
-      platform::testing::PixelImage shot;
-      ASSERT_TRUE(platform::testing::ReadSurfacePixels(*platform::testing::WindowSurface(top_.m_hWnd), &shot));
-      std::filesystem::create_directories("shots");
-      platform::testing::WritePng(shot, "shots/v1_offered_claims.png");
+      EXPECT_TRUE(shots::Save(top_.m_hWnd, "v1_offered_claims"));
     }
     ClickButton(b.id);
     ASSERT_EQ(b.sent->size(), 1u) << "the click sent the claim";

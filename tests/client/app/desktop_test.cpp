@@ -23,6 +23,7 @@
 #include "platform/user/testing.h"
 #include "tests/client/app/app_fixture.h"
 #include "tests/client/app/details_lobby.h"
+#include "tests/common/shots.h"
 
 namespace client_test {
 namespace {
@@ -41,18 +42,6 @@ class Lobby : public CWnd {
   Lobby() { CreateEx(0, AfxRegisterWndClass(0), "lobby", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr); }
   ~Lobby() override { DestroyWindow(); }
 };
-
-// With MJ_SHOTS naming a folder, the desktop as a player sees it (our windows
-// over the plain background; the window manager's title bar is not drawn).
-void Shot(const char* name) {
-  const char* dir = std::getenv("MJ_SHOTS");
-  if (!dir || !*dir) return;
-  std::filesystem::create_directories(dir);
-  HDC dc = GetDC(nullptr);
-  t::PixelImage image;
-  if (t::ReadDcPixels(dc, &image)) t::WritePng(image, std::string(dir) + "/" + name + ".png");
-  ReleaseDC(nullptr, dc);
-}
 
 RECT Inflated(RECT r, const RECT& by) {
   r.left -= by.left;
@@ -166,7 +155,7 @@ TEST_F(Desktop, TheMaximisedFrameFitsTheScreenWithItsTitleBar) {
     CPoint mid = in.CenterPoint();
     frame_->ScreenToClient(&mid);
     EXPECT_EQ(t::PixelAt(frameWnd_, mid.x - 20, mid.y), 0xFFFFFFu);
-    Shot(c.cx == 1280 ? "frame_1280x1024" : c.decorations.left ? "frame_800x600_framed" : "frame_800x600");
+    shots::SaveScreen(c.cx == 1280 ? "frame_1280x1024" : c.decorations.left ? "frame_800x600_framed" : "frame_800x600");
     TearDown();
     SetUp();
   }
@@ -192,7 +181,7 @@ TEST_F(Desktop, AfterTheWindowManagerMovedTheFrameTheListMenuOpensAtThePointer) 
   CRect menuAt;
   t::SetPopupMenuHook([&](HWND popup, HMENU) {
     ::GetWindowRect(popup, &menuAt);
-    Shot("player_menu_after_move");
+    shots::SaveScreen("player_menu_after_move");
     return 0;
   });
   t::Click(click.x, click.y, platform::input::Button::Right);
@@ -223,7 +212,7 @@ TEST_F(Desktop, TheChatInputsListOpensAboveItInsideTheScreen) {
     ::GetWindowRect(list, &dropped);
     EXPECT_EQ(dropped.bottom, in.top);
     EXPECT_TRUE(Inside(dropped, CRect(0, 0, c.cx, c.cy)));
-    Shot(c.cx == 1280 ? "chat_list_1280x1024" : "chat_list_800x600");
+    shots::SaveScreen(c.cx == 1280 ? "chat_list_1280x1024" : "chat_list_800x600");
     // A click on its second row, where the player sees it, picks that line.
     t::Click(dropped.left + 10, dropped.top + 1 + (dropped.Height() - 2) / 3 + (dropped.Height() - 2) / 6);
     t::RunUntilIdle();
@@ -304,7 +293,7 @@ TEST_F(Desktop, ManyPhrasesScrollInTheChatInputsListByItsBar) {
   CString text;
   input.GetWindowText(text);
   EXPECT_STREQ(text, "") << "no phrase picked by the bar";
-  Shot("chat_phrases_800x600");
+  shots::SaveScreen("chat_phrases_800x600");
 
   // The last phrase is the lowest text in the list: a click on it picks it.
   int lowest = -1;

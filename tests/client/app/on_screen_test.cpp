@@ -19,6 +19,7 @@
 #include "tests/client/app/details_lobby.h"
 #include "tests/client/app/lobby_window.h"
 #include "tests/client/ui/ui_test_util.h"
+#include "tests/common/shots.h"
 
 namespace client_test {
 namespace {
@@ -121,22 +122,11 @@ class OnScreen : public AppFixture {
     List().GetSubItemRect(row, sub, LVIR_BOUNDS, r);
     return r;
   }
-  // A pane as a player sees it (the player list's by default), when MJ_SHOTS names a folder.
+  // A pane as a player sees it (the player list's by default).
   void Shot(const char* name, CWnd* of = nullptr) {
-    const char* dir = std::getenv("MJ_SHOTS");
-    if (!dir || !*dir) return;
     CRect r;
     (of ? of : pane)->GetWindowRect(&r);
-    CRect f;
-    frame->GetWindowRect(&f);
-    platform::testing::PixelImage whole, part;
-    ASSERT_TRUE(platform::testing::ReadSurfacePixels(*t::WindowSurface(frameWnd), &whole));
-    part.width = r.Width();
-    part.height = r.Height();
-    for (int y = 0; y < part.height; ++y)
-      for (int x = 0; x < part.width; ++x)
-        part.pixels.push_back(whole.pixels[static_cast<size_t>((r.top - f.top + y) * whole.width + (r.left - f.left + x))]);
-    ASSERT_TRUE(platform::testing::WritePng(part, std::string(dir) + "/" + name + ".png"));
+    shots::Save(frameWnd, name, &r);
   }
 
   FakeLobbyWindow lobby;

@@ -15,6 +15,7 @@
 #include "platform/user/testing.h"
 #include "tests/client/app/app_doubles.h"
 #include "tests/client/app/app_fixture.h"
+#include "tests/common/shots.h"
 
 namespace {
 
@@ -164,11 +165,7 @@ TEST_F(Settlement, ALongHandShowsItsLastRowBesideAScrollBar) {
   EXPECT_LE(last.bottom, client.bottom) << "暗杠 shows";
   const int top = list.GetTopIndex();
   EXPECT_GT(top, 0);
-  if (const char* dir = std::getenv("MJ_SHOTS"); dir && *dir) {
-    platform::testing::PixelImage shot;
-    ASSERT_TRUE(platform::testing::ReadSurfacePixels(*platform::testing::WindowSurface(dlg.m_hWnd), &shot));
-    platform::testing::WritePng(shot, std::string(dir) + "/settlement_items.png");
-  }
+  shots::Save(dlg.m_hWnd, "settlement_items");
   CPoint up(client.right + 8, 4);
   list.ClientToScreen(&up);
   platform::testing::Click(up.x, up.y);

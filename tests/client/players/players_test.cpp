@@ -379,8 +379,7 @@ TEST_F(PlayerList, TheOpenedMenuShowsTheDetailsItemBold) {
   platform::testing::RunUntilIdle();
   platform::testing::SetPopupMenuHook(nullptr);
   ASSERT_GT(shown.width, 0) << "the menu showed";
-  std::filesystem::create_directories("shots");
-  platform::testing::WritePng(shown, "shots/player_list_menu.png");
+  shots::SaveImage(shown, "player_list_menu");
   // Ink: what differs from the item's own background, right of the picture column.
   auto ink = [&](UINT id) {
     const RECT r = places.at(id);

@@ -21,6 +21,7 @@
 #include "platform/user/menu_testing.h"
 #include "platform/user/richedit.h"
 #include "platform/user/testing.h"
+#include "tests/common/shots.h"
 
 namespace sweep {
 namespace {
@@ -311,7 +312,7 @@ void CheckClicks(const Window& w, HWND root) {
 }  // namespace
 
 std::string ShotsDir() {
-  const std::string dir = std::string(MJ_SHOT_DIR) + "/" + std::to_string(GetSystemMetrics(SM_CXSCREEN)) + "x" +
+  const std::string dir = shots::Folder() + "/" + std::to_string(GetSystemMetrics(SM_CXSCREEN)) + "x" +
                           std::to_string(GetSystemMetrics(SM_CYSCREEN));
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);

@@ -4,6 +4,7 @@
 
 #include "platform/gdi/testing.h"
 #include "tests/platform/controls/fixture.h"
+#include "tests/common/shots.h"
 
 namespace {
 
@@ -280,16 +281,6 @@ struct LongList : Combo {
     COLORREF c = GetSysColor(sysColor);
     return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
   }
-  // With MJ_SHOTS naming a folder, the screen as a player sees it.
-  static void Shot(const char* name) {
-    const char* dir = std::getenv("MJ_SHOTS");
-    if (!dir || !*dir) return;
-    std::filesystem::create_directories(dir);
-    HDC dc = GetDC(nullptr);
-    t::PixelImage image;
-    if (t::ReadDcPixels(dc, &image)) t::WritePng(image, std::string(dir) + "/" + name + ".png");
-    ReleaseDC(nullptr, dc);
-  }
   bool StillOpen() {
     return SendMessageA(box, CB_GETDROPPEDSTATE, 0, 0) && IsWindowVisible(list) && GetCapture() == list &&
            Count(CBN_SELCHANGE) == 0 && Count(CBN_CLOSEUP) == 0 && Text().empty();
@@ -308,7 +299,7 @@ TEST_F(LongList, ItsBarScrollsTheRowsByArrowTrackAndThumb) {
   EXPECT_EQ(ThumbTop(), ThumbAt(0));
   EXPECT_NE(t::PixelAt(list, kBarX, 17 + 42) & 0xFFFFFF, Rgb(COLOR_3DLIGHT)) << "the thumb is the page's share";
   EXPECT_EQ(t::PixelAt(list, kBarX, 17 + 43) & 0xFFFFFF, Rgb(COLOR_3DLIGHT));
-  Shot("combo_list_bar_top");
+  shots::SaveScreen("combo_list_bar_top");
   const auto first = Bands();
   ASSERT_NE(first[0], first[1]);
 
@@ -343,7 +334,7 @@ TEST_F(LongList, ItsBarScrollsTheRowsByArrowTrackAndThumb) {
   EXPECT_TRUE(StillOpen());
   EXPECT_EQ(ThumbTop(), ThumbAt(21));
   EXPECT_EQ(t::PixelAt(list, kBarX, 160 - 4) & 0xFFFFFF, Rgb(COLOR_BTNFACE)) << "the thumb at the track's end";
-  Shot("combo_list_bar_end");
+  shots::SaveScreen("combo_list_bar_end");
 
   ClickList(50, 1 + (kShown - 1) * kRowH + 9);  // the last row shown
   EXPECT_FALSE(SendMessageA(box, CB_GETDROPPEDSTATE, 0, 0));
