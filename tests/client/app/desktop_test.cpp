@@ -111,6 +111,15 @@ class Desktop : public AppFixture {
     w.GetWindowRect(&r);
     return r;
   }
+  // The chat input's list, dropped by a click on the input's arrow.
+  HWND DropInputList(const CRect& in) {
+    t::Click(in.right - 6, in.CenterPoint().y);
+    t::RunUntilIdle();
+    EXPECT_TRUE(chat_->GetInput().GetDroppedState());
+    HWND list = WindowFromPoint(POINT{in.left + 10, in.top - 3});
+    EXPECT_NE(list, frameWnd_);
+    return list;
+  }
   CPoint RowPoint(int user) {
     const int row = list_->GetList().FindItemByData(static_cast<DWORD_PTR>(user));
     EXPECT_GE(row, 0);
@@ -203,11 +212,8 @@ TEST_F(Desktop, TheChatInputsListOpensAboveItInsideTheScreen) {
     CComboBox& input = chat_->GetInput();
     for (const char* line : {"你好", "再见", "快点出牌"}) input.AddString(line);
     CRect in = Screen(input);
-    t::Click(in.right - 6, in.CenterPoint().y);  // the arrow
-    t::RunUntilIdle();
+    HWND list = DropInputList(in);
     ASSERT_TRUE(input.GetDroppedState());
-    HWND list = WindowFromPoint(POINT{in.left + 10, in.top - 3});
-    ASSERT_NE(list, frameWnd_);
     CRect dropped;
     ::GetWindowRect(list, &dropped);
     EXPECT_EQ(dropped.bottom, in.top);
@@ -243,11 +249,8 @@ TEST_F(Desktop, ManyPhrasesScrollInTheChatInputsListByItsBar) {
   CComboBox& input = chat_->GetInput();
   ASSERT_EQ(input.GetCount(), 40);
   CRect in = Screen(input);
-  t::Click(in.right - 6, in.CenterPoint().y);  // the arrow
-  t::RunUntilIdle();
+  HWND list = DropInputList(in);
   ASSERT_TRUE(input.GetDroppedState());
-  HWND list = WindowFromPoint(POINT{in.left + 10, in.top - 3});
-  ASSERT_NE(list, frameWnd_);
   CRect dropped, client;
   ::GetWindowRect(list, &dropped);
   ::GetClientRect(list, &client);

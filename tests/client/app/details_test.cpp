@@ -15,6 +15,7 @@
 #include "platform/user/testing.h"
 #include "tests/client/app/app_fixture.h"
 #include "tests/client/app/details_lobby.h"
+#include "tests/client/app/real_frame.h"
 #include "tests/client/ui/ui_test_util.h"
 #include "tests/common/shots.h"
 
@@ -53,13 +54,9 @@ class Details : public AppFixture {
     app.Seated()[0] = PlayerRecord(11, "我", 0, 0);
     app.Seated()[1] = PlayerRecord(12, "老王", 1, 0);
     app.Lookers()[0] = PlayerRecord(21, "观众", 0, 1);
-    frame = new CMJGameFrameWnd;
-    ASSERT_TRUE(frame->Create(nullptr, "frame"));
+    frame = OpenRealFrame(app);
+    ASSERT_NE(frame, nullptr);
     frameWnd = frame->m_hWnd;
-    app.m_pMainWnd = frame;
-    frame->InitialUpdateFrame(nullptr, TRUE);
-    frame->MoveWindow(0, 0, 1000, 700);
-    frame->ShowWindow(SW_SHOWNOACTIVATE);
     // Shown, the frame leaves the topmost band, as the program's start-up has it do.
     frame->SetWindowPos(&CWnd::wndNoTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     list = dynamic_cast<CMJGamePlayerView*>(frame->GetPlayerView());
@@ -68,12 +65,7 @@ class Details : public AppFixture {
     platform::testing::RunUntilIdle();
   }
   void TearDown() override {
-    if (::IsWindow(frameWnd)) ::DestroyWindow(frameWnd);
-    app.m_pMainWnd = nullptr;
-    platform::testing::RunUntilIdle();
-    MSG quit;  // the main window's end asks the loop to end: not this test's loop
-    while (PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
+    CloseRealFrame(app, frameWnd);
     platform::clock::SetReal();
     AppFixture::TearDown();
   }

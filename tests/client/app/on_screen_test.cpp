@@ -17,6 +17,7 @@
 #include "platform/user/testing.h"
 #include "tests/client/app/app_fixture.h"
 #include "tests/client/app/details_lobby.h"
+#include "tests/client/app/real_frame.h"
 #include "tests/client/app/lobby_window.h"
 #include "tests/client/ui/ui_test_util.h"
 #include "tests/common/shots.h"
@@ -60,23 +61,14 @@ class OnScreen : public AppFixture {
     const char* seated[4] = {"我", "老王", "小李", "阿张"};
     for (int i = 0; i < 4; ++i) app.Seated()[i] = Player(11 + i, seated[i], i, 0, i + 1);
     app.LoadFaceIcons();
-    frame = new CMJGameFrameWnd;
-    ASSERT_TRUE(frame->Create(nullptr, "frame"));
+    frame = OpenRealFrame(app);
+    ASSERT_NE(frame, nullptr);
     frameWnd = frame->m_hWnd;
-    app.m_pMainWnd = frame;
-    frame->InitialUpdateFrame(nullptr, TRUE);
-    frame->MoveWindow(0, 0, 1000, 700);
-    frame->ShowWindow(SW_SHOWNOACTIVATE);
     pane = dynamic_cast<CMJGamePlayerView*>(frame->GetPlayerView());
     ASSERT_NE(pane, nullptr);
   }
   void TearDown() override {
-    if (::IsWindow(frameWnd)) ::DestroyWindow(frameWnd);
-    app.m_pMainWnd = nullptr;
-    t::RunUntilIdle();
-    MSG quit;  // the main window's end asks the loop to end: not this test's loop
-    while (PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
+    CloseRealFrame(app, frameWnd);
     platform::clock::SetReal();
     AppFixture::TearDown();
   }
