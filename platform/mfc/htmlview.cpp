@@ -13,6 +13,7 @@
 #include "platform/mfc/htmlview_render.h"
 #include "platform/mfc/htmlview_testing.h"
 #include "platform/mfc/internet_fetch.h"
+#include "platform/user/scrollbar.h"
 
 namespace platform::html {
 namespace {
@@ -21,6 +22,7 @@ constexpr UINT kMsgFetched = 0xC0C1;  // lParam: Done*, owned by the receiver
 constexpr size_t kMaxPage = 4 << 20;
 constexpr size_t kMaxImage = 8 << 20;
 constexpr int kWheelStep = 40;
+constexpr int kLineStep = 20;  // an arrow of the bar
 constexpr int kMaxDepth = 400;          // litehtml recurses per level (and slows down with the square)
 constexpr int kMaxImages = 256;         // pictures asked for per page
 constexpr int64_t kMaxPixels = 1 << 25;  // decoded per page
@@ -226,25 +228,65 @@ struct ViewState {
     Layout();
   }
 
+  // A page taller than the view is laid out beside a vertical bar. Whether it
+  // needs one is judged at the width without the bar, so laying out again
+  // gives the same answer; the bar's WM_SIZE comes back here and is ignored.
   void Layout() {
+    if (laying) return;
+    laying = true;
+    HWND h = view->m_hWnd;
     RECT r{};
-    GetClientRect(view->m_hWnd, &r);
+    GetClientRect(h, &r);
+    const int bar = GetSystemMetrics(SM_CXVSCROLL);
+    const int full = r.right + ((GetWindowLongA(h, GWL_STYLE) & WS_VSCROLL) ? bar : 0);
+    bool tall = false;
     if (document) {
-      document->render(std::max<int>(r.right, 1));
+      document->render(std::max(full, 1));
+      tall = document->height() > r.bottom && full > bar;
+      if (tall) document->render(full - bar);
       record.documentHeight = document->height();
+    } else {
+      record.documentHeight = 0;
     }
+    platform::user::ShowScrollBarOf(h, SB_VERT, tall);
+    laying = false;
     Scroll(0);
-    InvalidateRect(view->m_hWnd, nullptr, FALSE);
+    InvalidateRect(h, nullptr, FALSE);
   }
 
-  void Scroll(int dy) {
+  void Scroll(int dy) { ScrollTo(scrollY + dy); }
+  void ScrollTo(int y) {
+    HWND h = view->m_hWnd;
     RECT r{};
-    GetClientRect(view->m_hWnd, &r);
+    GetClientRect(h, &r);
     int most = std::max(0, record.documentHeight - static_cast<int>(r.bottom));
-    int y = std::clamp(scrollY + dy, 0, most);
-    if (y != scrollY) InvalidateRect(view->m_hWnd, nullptr, FALSE);
+    y = std::clamp(y, 0, most);
+    if (y != scrollY) InvalidateRect(h, nullptr, FALSE);
     scrollY = y;
     record.scrollY = y;
+    if (GetWindowLongA(h, GWL_STYLE) & WS_VSCROLL)
+      platform::user::SetScrollBar(h, SB_VERT, 0, std::max(0, record.documentHeight - 1), r.bottom, y);
+  }
+
+  void ScrollBy(WPARAM w) {
+    RECT r{};
+    GetClientRect(view->m_hWnd, &r);
+    const int page = std::max(1, static_cast<int>(r.bottom) - kLineStep);  // a line of the last page stays
+    int pos = HIWORD(w);
+    switch (LOWORD(w)) {
+      case SB_LINEUP: Scroll(-kLineStep); break;
+      case SB_LINEDOWN: Scroll(kLineStep); break;
+      case SB_PAGEUP: Scroll(-page); break;
+      case SB_PAGEDOWN: Scroll(page); break;
+      case SB_TOP: ScrollTo(0); break;
+      case SB_BOTTOM: ScrollTo(record.documentHeight); break;
+      case SB_THUMBTRACK:
+      case SB_THUMBPOSITION:
+        platform::user::ScrollBarDragPos(view->m_hWnd, SB_VERT, &pos);
+        ScrollTo(pos);
+        break;
+      default: break;
+    }
   }
 
   void Paint(HDC dc) {
@@ -286,6 +328,7 @@ struct ViewState {
   int generation = 0;
   std::shared_ptr<web::FetchCancel> cancel;
   int scrollY = 0;
+  bool laying = false;
   int images = 0;      // asked for on this page
   int64_t pixels = 0;  // decoded on this page
   std::string clicked;  // set by litehtml during a button release
@@ -445,6 +488,7 @@ LRESULT CHtmlView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         m_state->Mouse(message, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
       return result;
     }
+    case WM_VSCROLL: m_state->ScrollBy(wParam); return 0;
     case WM_MOUSEWHEEL:
       m_state->Scroll(-static_cast<SHORT>(HIWORD(wParam)) / WHEEL_DELTA * platform::html::kWheelStep);
       return 0;

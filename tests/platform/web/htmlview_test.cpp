@@ -16,6 +16,7 @@
 #include "tests/platform/web/held_lookup.h"
 #include "tests/platform/web/http_peer.h"
 #include "tests/platform/bmp_file.h"
+#include "tests/common/shots.h"
 #include "tests/common/thread_state.h"
 
 namespace {
@@ -297,6 +298,45 @@ TEST_F(HtmlViewTest, WheelScrollsATallPage) {
   platform::testing::RunUntilIdle();
   EXPECT_EQ(HtmlViewState(view).scrollY, 1100 - 250);  // stops at the bottom
   EXPECT_EQ(Pixel(5, 240), 0x0000FFu);
+}
+
+// A page taller than the view gets a vertical bar and is laid out beside it;
+// the bar's arrow and track scroll it, and a page that fits takes the bar away.
+TEST_F(HtmlViewTest, ATallPageShowsABarThatScrollsIt) {
+  peer.Put("tall.html",
+           "<html><body style=\"margin:0\"><div style=\"height:1000px;background:#ff0000\"></div>"
+           "<div style=\"height:100px;background:#0000ff\"></div></body></html>");
+  peer.Put("short.html", "<html><body style=\"margin:0\"><div style=\"height:50px;background:#00ff00\"></div>"
+                         "</body></html>");
+  view->Navigate(peer.Url("/tall.html").c_str());
+  ASSERT_TRUE(Settled(1));
+  const int bar = GetSystemMetrics(SM_CXVSCROLL);
+  ASSERT_TRUE(view->GetStyle() & WS_VSCROLL);
+  CRect client;
+  view->GetClientRect(&client);
+  EXPECT_EQ(client.Width(), 300 - bar);
+  EXPECT_EQ(Pixel(300 - bar - 1, 5), 0xFF0000u) << "the page fills the width beside the bar";
+  EXPECT_NE(Pixel(300 - bar / 2, 30), 0xFF0000u) << "the bar, not the page, at the right";
+
+  const int barX = kViewX + 300 - bar / 2;  // screen: the top-level window is at (0, 0)
+  platform::testing::Click(barX, kViewY + 250 - bar / 2);  // the down arrow
+  platform::testing::RunUntilIdle();
+  EXPECT_EQ(HtmlViewState(view).scrollY, 20);
+  for (int i = 0; i < 10; ++i) platform::testing::Click(barX, kViewY + 250 - bar - 2);  // the track below the thumb
+  platform::testing::RunUntilIdle();
+  EXPECT_EQ(HtmlViewState(view).scrollY, 1100 - 250) << "paged to the bottom";
+  EXPECT_EQ(Pixel(5, 240), 0x0000FFu);
+  shots::Save(top.m_hWnd, "html_view_bar");
+  platform::testing::Click(barX, kViewY + bar / 2);  // the up arrow
+  platform::testing::RunUntilIdle();
+  EXPECT_EQ(HtmlViewState(view).scrollY, 1100 - 250 - 20);
+
+  view->Navigate(peer.Url("/short.html").c_str());
+  ASSERT_TRUE(Settled(2));
+  EXPECT_FALSE(view->GetStyle() & WS_VSCROLL);
+  view->GetClientRect(&client);
+  EXPECT_EQ(client.Width(), 300);
+  EXPECT_EQ(Pixel(298, 5), 0x00FF00u);
 }
 
 TEST_F(HtmlViewTest, BrowserNavigateUnpacksItsVariants) {
