@@ -91,7 +91,7 @@ struct Button : ControlState {
     if (focused) {
       RECT f = client;
       InflateRect(&f, -4, -4);
-      if (f.right > f.left && f.bottom > f.top) FrameRect(dc, &f, GetSysColorBrush(COLOR_BTNSHADOW));
+      DottedFrame(dc, f, GetSysColor(COLOR_BTNTEXT));
     }
   }
 

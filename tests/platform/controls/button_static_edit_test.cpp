@@ -241,6 +241,30 @@ TEST_F(Button, TheFocusFrameSurroundsTheCaption) {
   }
 }
 
+// A focused push button's keyboard frame is dotted in the text colour, inside
+// its raised edge; without the focus the face is plain there.
+TEST_F(Button, APushButtonsFocusFrameIsDotted) {
+  const int x0 = 20, y0 = 30, w = 120, h = 30;
+  HWND b = Make(WC_BUTTONA, "确定", BS_PUSHBUTTON, x0, y0, w, h, 31);
+  const uint32_t face = Surface(COLOR_BTNFACE);
+  const uint32_t text = Surface(COLOR_BTNTEXT);
+  auto edgeRow = [&] {  // the frame's top edge, left of the caption
+    std::vector<uint32_t> row;
+    for (int x = x0 + 6; x < x0 + 30; ++x) row.push_back(Pixel(x, y0 + 4) & 0xFFFFFF);
+    return row;
+  };
+  SetFocus(top);
+  Settle();
+  for (uint32_t p : edgeRow()) EXPECT_EQ(p, face);
+  SetFocus(b);
+  Settle();
+  const std::vector<uint32_t> row = edgeRow();
+  for (size_t i = 0; i + 1 < row.size(); ++i) {
+    EXPECT_TRUE(row[i] == face || row[i] == text) << i;
+    EXPECT_NE(row[i], row[i + 1]) << "dots, not a line, at " << i;
+  }
+}
+
 TEST_F(Static, NotifyStyleSendsClicks) {
   Make(WC_STATICA, "plain", SS_LEFT, 10, 10, 60, 20, 11);
   HWND link = Make(WC_STATICA, "link", SS_LEFT | SS_NOTIFY, 10, 40, 60, 20, 12);
