@@ -3,6 +3,7 @@
 // memory), rows top-down; X is ignored when shown.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -63,6 +64,22 @@ struct Surface {
     if (r.top < dirty.top) dirty.top = r.top;
     if (r.right > dirty.right) dirty.right = r.right;
     if (r.bottom > dirty.bottom) dirty.bottom = r.bottom;
+  }
+  // Fills what of `r` lies within `clip` and the surface (under the lock).
+  void Fill(const Region& clip, const RECT& r, uint32_t pixel) {
+    for (RECT q : clip.Rects()) {
+      if (q.left < r.left) q.left = r.left;
+      if (q.top < r.top) q.top = r.top;
+      if (q.right > r.right) q.right = r.right;
+      if (q.bottom > r.bottom) q.bottom = r.bottom;
+      if (q.left < 0) q.left = 0;
+      if (q.top < 0) q.top = 0;
+      if (q.right > width) q.right = width;
+      if (q.bottom > height) q.bottom = height;
+      if (q.right <= q.left || q.bottom <= q.top) continue;
+      for (int y = q.top; y < q.bottom; ++y) std::fill(Row(y) + q.left, Row(y) + q.right, pixel);
+      MarkDirty(q);
+    }
   }
 };
 

@@ -272,21 +272,9 @@ struct ViewState {
     RECT r{};
     GetClientRect(view->m_hWnd, &r);
     const int page = std::max(1, static_cast<int>(r.bottom) - kLineStep);  // a line of the last page stays
-    int pos = HIWORD(w);
-    switch (LOWORD(w)) {
-      case SB_LINEUP: Scroll(-kLineStep); break;
-      case SB_LINEDOWN: Scroll(kLineStep); break;
-      case SB_PAGEUP: Scroll(-page); break;
-      case SB_PAGEDOWN: Scroll(page); break;
-      case SB_TOP: ScrollTo(0); break;
-      case SB_BOTTOM: ScrollTo(record.documentHeight); break;
-      case SB_THUMBTRACK:
-      case SB_THUMBPOSITION:
-        platform::user::ScrollBarDragPos(view->m_hWnd, SB_VERT, &pos);
-        ScrollTo(pos);
-        break;
-      default: break;
-    }
+    int to;
+    if (platform::user::ScrollTarget(view->m_hWnd, SB_VERT, w, scrollY, kLineStep, page, record.documentHeight, &to))
+      ScrollTo(to);
   }
 
   void Paint(HDC dc) {

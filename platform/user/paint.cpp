@@ -86,15 +86,7 @@ void DrawFrame(Window* w) {
   frame.Offset(-base.x, -base.y);
   Surface& s = *top->surface;
   std::lock_guard<std::recursive_mutex> sl(s.lock);
-  if (Border(w)) {
-    uint32_t pixel = (w->style & WS_BORDER) ? kBorderPixel : kClientEdgePixel;
-    for (RECT r : frame.Rects()) {
-      RECT bounds{0, 0, s.width, s.height};
-      if (!IntersectRect(&r, &r, &bounds)) continue;
-      for (int y = r.top; y < r.bottom; ++y) std::fill(s.Row(y) + r.left, s.Row(y) + r.right, pixel);
-      s.MarkDirty(r);
-    }
-  }
+  if (Border(w)) s.Fill(frame, frame.Box(), (w->style & WS_BORDER) ? kBorderPixel : kClientEdgePixel);
   DrawScrollBars(w, s, frame);  // over the frame's pixels where the bars lie
 }
 

@@ -82,17 +82,11 @@ struct Painter {
   const Region& clip;  // surface coordinates
   POINT base;          // the surface's screen origin
 
-  void Fill(RECT r, COLORREF c) {
+  void Sys(RECT r, int index) {
     OffsetRect(&r, -base.x, -base.y);
-    uint32_t pixel = ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-    RECT bounds{0, 0, s.width, s.height};
-    for (RECT q : clip.Rects()) {
-      if (!IntersectRect(&q, &q, &r) || !IntersectRect(&q, &q, &bounds)) continue;
-      for (int y = q.top; y < q.bottom; ++y) std::fill(s.Row(y) + q.left, s.Row(y) + q.right, pixel);
-      s.MarkDirty(q);
-    }
+    const COLORREF c = GetSysColor(index);
+    s.Fill(clip, r, (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
   }
-  void Sys(const RECT& r, int index) { Fill(r, GetSysColor(index)); }
   // A frame one pixel wide: `lit` at the top and left, `dark` at the bottom and right.
   void Edge(const RECT& r, int lit, int dark) {
     Sys(RECT{r.left, r.top, r.right - 1, r.top + 1}, lit);
@@ -315,6 +309,24 @@ bool ScrollBarDragPos(HWND hwnd, int bar, int* pos) {
   if (t.hwnd != hwnd || t.bar != bar || t.part != kPartThumb) return false;
   if (pos) *pos = t.trackPos;
   return true;
+}
+
+bool ScrollTarget(HWND hwnd, int bar, WPARAM code, int at, int line, int page, int end, int* target) {
+  int pos = HIWORD(code);
+  switch (LOWORD(code)) {
+    case SB_LINEUP: *target = at - line; return true;
+    case SB_LINEDOWN: *target = at + line; return true;
+    case SB_PAGEUP: *target = at - page; return true;
+    case SB_PAGEDOWN: *target = at + page; return true;
+    case SB_TOP: *target = 0; return true;
+    case SB_BOTTOM: *target = end; return true;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+      ScrollBarDragPos(hwnd, bar, &pos);
+      *target = pos;
+      return true;
+    default: return false;
+  }
 }
 
 }  // namespace platform::user

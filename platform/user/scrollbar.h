@@ -19,5 +19,11 @@ void ShowScrollBarOf(HWND hwnd, int bar, bool show);
 // SB_THUMBPOSITION): true, with the position it reached in full (the
 // message's HIWORD carries only 16 bits of it).
 bool ScrollBarDragPos(HWND hwnd, int bar, int* pos);
+// Where a WM_VSCROLL / WM_HSCROLL (`code`, its wParam) asks the window to
+// scroll from position `at`: a line or a page either way, to 0 or `end`, or
+// where the thumb is dragged (ScrollBarDragPos, else the message's 16 bits).
+// The caller keeps the target within its range. False for codes that move
+// nothing (SB_ENDSCROLL).
+bool ScrollTarget(HWND hwnd, int bar, WPARAM code, int at, int line, int page, int end, int* target);
 
 }  // namespace platform::user

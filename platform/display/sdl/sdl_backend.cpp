@@ -58,9 +58,7 @@ bool MakesText(SDL_Keycode key, Uint16 mod) {
 
 int Width(const RECT& r) { return r.right - r.left; }
 int Height(const RECT& r) { return r.bottom - r.top; }
-bool Same(const RECT& a, const RECT& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
+bool Unframed(const RECT& borders) { return !borders.left && !borders.top && !borders.right && !borders.bottom; }
 
 bool ParseScreen(const char* v, int* w, int* h) {
   char end = 0;
@@ -184,9 +182,12 @@ void SdlBackend::Run(std::promise<bool>* started) {
     }
     RunQueued();
     FollowOutside();
-    // A window manager may tell a frame's size only after the window showed.
+    // A window manager may tell a frame's size only after the window showed,
+    // with no event of the window's: asked until it is told. Later changes
+    // come with a move or a resize.
     for (auto& [top, w] : wins_)
-      if (LearnBorders(top, w)) Report(top, w);
+      if (!w.bordersKnown || Unframed(w.borders))
+        if (LearnBorders(top, w)) Report(top, w);
   }
 }
 
@@ -310,12 +311,12 @@ bool SdlBackend::LearnBorders(HWND top, Win& w) {
   int t = 0, l = 0, b = 0, r = 0;
   if (SDL_GetWindowBordersSize(w.sdl, &t, &l, &b, &r) != 0) return false;
   RECT now{l, t, r, b};
-  if (w.bordersKnown && Same(now, w.borders)) return false;
+  if (w.bordersKnown && EqualRect(&now, &w.borders)) return false;
   w.bordersKnown = true;
   w.borders = now;
   std::lock_guard<std::mutex> lock(mu_);
   borders_[top] = now;
-  if (l || t || r || b) lastBorders_ = now;
+  if (!Unframed(now)) lastBorders_ = now;
   return true;
 }
 
@@ -337,7 +338,7 @@ void SdlBackend::SystemMoved(HWND top, Win& w, const SDL_WindowEvent& e) {
     PresentNow(top, RECT{0, 0, 32767, 32767});
   }
   bool framed = LearnBorders(top, w);
-  if (framed || !Same(w.actual, w.placed)) Report(top, w);
+  if (framed || !EqualRect(&w.actual, &w.placed)) Report(top, w);
 }
 
 // Only the copy-out holds the surface lock: drawing threads wait for a row

@@ -72,22 +72,8 @@ struct Combo : ControlState {
     InvalidateRect(list, nullptr, TRUE);
   }
   void ScrollList(HWND h, WPARAM w) {
-    const int page = PageRows(h);
-    int pos = HIWORD(w);
-    switch (LOWORD(w)) {
-      case SB_LINEUP: ScrollListTo(h, top - 1); break;
-      case SB_LINEDOWN: ScrollListTo(h, top + 1); break;
-      case SB_PAGEUP: ScrollListTo(h, top - page); break;
-      case SB_PAGEDOWN: ScrollListTo(h, top + page); break;
-      case SB_TOP: ScrollListTo(h, 0); break;
-      case SB_BOTTOM: ScrollListTo(h, Rows()); break;
-      case SB_THUMBTRACK:
-      case SB_THUMBPOSITION:
-        platform::user::ScrollBarDragPos(list, SB_VERT, &pos);
-        ScrollListTo(h, pos);
-        break;
-      default: break;
-    }
+    int to;
+    if (platform::user::ScrollTarget(list, SB_VERT, w, top, 1, PageRows(h), Rows(), &to)) ScrollListTo(h, to);
   }
   // Keys move the highlight; the list follows it.
   void ShowHot(HWND h) {

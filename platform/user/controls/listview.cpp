@@ -164,6 +164,11 @@ struct ListView : ControlState {
   }
 
   void Repaint(HWND h) { InvalidateRect(h, nullptr, TRUE); }
+  // Rows or columns changed: drawn again, and the bars follow what now fits.
+  void Reshaped(HWND h) {
+    Repaint(h);
+    SyncBars(h);
+  }
 
   // Sets the row's state bits under mask and tells the parent about a change.
   void SetState(HWND h, int i, UINT state, UINT mask) {
@@ -216,8 +221,7 @@ struct ListView : ControlState {
     } else {
       return true;
     }
-    Repaint(h);
-    SyncBars(h);
+    Reshaped(h);
     return true;
   }
   int MaxTop(HWND h) { return std::max(0, Count() - std::max(1, PerPage(h))); }
@@ -277,31 +281,14 @@ struct ListView : ControlState {
     platform::user::SetScrollBar(h, SB_HORZ, 0, total - 1, c.right, left);
   }
   void Scroll(HWND h, bool vertical, WPARAM w) {
-    int bar = vertical ? SB_VERT : SB_HORZ;
-    int line = vertical ? 1 : kColumnStep;
     RECT c;
     GetClientRect(h, &c);
-    int page = vertical ? std::max(1, PerPage(h)) : std::max(1, static_cast<int>(c.right));
-    int at = vertical ? top : left, end = vertical ? Count() : TotalWidth();
-    int pos = HIWORD(w);
-    switch (LOWORD(w)) {
-      case SB_LINEUP: at -= line; break;
-      case SB_LINEDOWN: at += line; break;
-      case SB_PAGEUP: at -= page; break;
-      case SB_PAGEDOWN: at += page; break;
-      case SB_TOP: at = 0; break;
-      case SB_BOTTOM: at = end; break;
-      case SB_THUMBTRACK:
-      case SB_THUMBPOSITION:
-        platform::user::ScrollBarDragPos(h, bar, &pos);
-        at = pos;
-        break;
-      default: return;
-    }
-    if (vertical)
-      ScrollTo(h, at);
-    else
-      ScrollXTo(h, at);
+    int to;
+    if (vertical && platform::user::ScrollTarget(h, SB_VERT, w, top, 1, std::max(1, PerPage(h)), Count(), &to))
+      ScrollTo(h, to);
+    if (!vertical && platform::user::ScrollTarget(h, SB_HORZ, w, left, kColumnStep,
+                                                  std::max(1, static_cast<int>(c.right)), TotalWidth(), &to))
+      ScrollXTo(h, to);
   }
 
   NMITEMACTIVATE Activate(HWND h, LPARAM l, WPARAM keys) {
@@ -516,8 +503,7 @@ struct ListView : ControlState {
           if (nm->pitem && (nm->pitem->mask & HDI_WIDTH) && nm->iItem >= 0 &&
               static_cast<size_t>(nm->iItem) < columns.size()) {
             columns[static_cast<size_t>(nm->iItem)].width = nm->pitem->cxy;
-            Repaint(h);
-            SyncBars(h);
+            Reshaped(h);
           }
         }
         // The list's parent hears its header too, and may refuse what the header asks.
@@ -594,8 +580,7 @@ struct ListView : ControlState {
         hd.fmt = (col.fmt & LVCFMT_JUSTIFYMASK) | HDF_STRING;
         hd.pszText = (in->mask & LVCF_TEXT) ? in->pszText : nullptr;
         SendMessageA(header, HDM_INSERTITEMA, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&hd));
-        Repaint(h);
-        SyncBars(h);
+        Reshaped(h);
         return at;
       }
       case LVM_DELETECOLUMN: {
@@ -603,8 +588,7 @@ struct ListView : ControlState {
         if (c < 0 || static_cast<size_t>(c) >= columns.size()) return FALSE;
         columns.erase(columns.begin() + c);
         SendMessageA(header, HDM_DELETEITEM, w, 0);
-        Repaint(h);
-        SyncBars(h);
+        Reshaped(h);
         return TRUE;
       }
       case LVM_GETCOLUMNWIDTH: {
@@ -616,8 +600,7 @@ struct ListView : ControlState {
         if (c < 0 || static_cast<size_t>(c) >= columns.size()) return FALSE;
         columns[static_cast<size_t>(c)].width = std::max(0, static_cast<int>(static_cast<SHORT>(LOWORD(static_cast<uintptr_t>(l)))));
         SyncHeaderWidth(c);
-        Repaint(h);
-        SyncBars(h);
+        Reshaped(h);
         return TRUE;
       }
       case LVM_GETCOLUMNA:
@@ -650,8 +633,7 @@ struct ListView : ControlState {
           hd.pszText = p->pszText;
         }
         SendMessageA(header, HDM_SETITEMA, w, reinterpret_cast<LPARAM>(&hd));
-        Repaint(h);
-        SyncBars(h);
+        Reshaped(h);
         return TRUE;
       }
       case LVM_GETHEADER: return reinterpret_cast<LRESULT>(header);
@@ -670,8 +652,7 @@ struct ListView : ControlState {
         if (r.state & LVIS_FOCUSED)
           for (int k = 0; k < Count(); ++k)
             if (k != at) rows[static_cast<size_t>(k)].state &= ~static_cast<UINT>(LVIS_FOCUSED);
-        Repaint(h);
-        SyncBars(h);
+        Reshaped(h);
         return at;
       }
       case LVM_SETITEMA:
@@ -764,8 +745,7 @@ struct ListView : ControlState {
         }
         rows.clear();
         top = 0;
-        Repaint(h);
-        SyncBars(h);
+        Reshaped(h);
         return TRUE;
       }
       case LVM_GETITEMCOUNT: return Count();
@@ -849,8 +829,7 @@ struct ListView : ControlState {
         if (m == LVM_SETIMAGELIST) {
           *slot = reinterpret_cast<HIMAGELIST>(l);
           rowHeight = 0;
-          Repaint(h);
-          SyncBars(h);
+          Reshaped(h);
         }
         return reinterpret_cast<LRESULT>(old);
       }

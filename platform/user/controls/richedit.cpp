@@ -580,24 +580,15 @@ LRESULT RichEdit::Handle(HWND h, UINT m, WPARAM w, LPARAM l) {
     case EM_LINEFROMCHAR:
       return Laid().LineOfCp(*this, static_cast<intptr_t>(w) < 0 ? caret : static_cast<LONG>(w));
     case EM_EXLINEFROMCHAR: return Laid().LineOfCp(*this, static_cast<LONG>(l));
-    case WM_VSCROLL:
-      switch (LOWORD(w)) {
-        case SB_TOP: ScrollTo(0); break;
-        case SB_BOTTOM: ScrollTo(MaxScroll()); break;
-        case SB_LINEUP: ScrollLines(-1); break;
-        case SB_LINEDOWN: ScrollLines(1); break;
-        case SB_PAGEUP: ScrollTo(ScrollY() - ViewHeight()); break;
-        case SB_PAGEDOWN: ScrollTo(ScrollY() + ViewHeight()); break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: {
-          int pos = HIWORD(w);
-          platform::user::ScrollBarDragPos(h, SB_VERT, &pos);
-          ScrollTo(pos);
-          break;
-        }
-        default: break;
-      }
+    case WM_VSCROLL: {
+      // A line is a line of text, whatever its height.
+      int to;
+      if (LOWORD(w) == SB_LINEUP || LOWORD(w) == SB_LINEDOWN)
+        ScrollLines(LOWORD(w) == SB_LINEUP ? -1 : 1);
+      else if (platform::user::ScrollTarget(h, SB_VERT, w, ScrollY(), 0, ViewHeight(), MaxScroll(), &to))
+        ScrollTo(to);
       return 0;
+    }
     case WM_MOUSEWHEEL: ScrollLines(-3 * static_cast<SHORT>(HIWORD(w)) / 120); return 0;
     case EM_AUTOURLDETECT: autoUrl = w != 0; return 0;
     case EM_SETEVENTMASK: {
