@@ -7,13 +7,30 @@
 
 namespace client_test {
 
-// The app's main window at 1000 × 700, shown; nullptr when it could not be made.
-// The frame deletes itself with its window.
-inline CMJGameFrameWnd* OpenRealFrame(CWinApp& app) {
-  auto* frame = new CMJGameFrameWnd;
+// The main window's end asks the loop to end: not this test's loop.
+inline void DropQuitMessages() {
+  MSG quit;
+  while (PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
+}
+
+// The frame (or a subclass that opens its members to the test) made the
+// app's main window with its panes, not yet shown; nullptr when it could not
+// be made. The frame deletes itself with its window.
+template <class Frame = CMJGameFrameWnd>
+Frame* MakeRealFrame(CWinApp& app) {
+  auto* frame = new Frame;
   if (!frame->Create(nullptr, "frame")) return nullptr;  // a failed create may already have deleted it
   app.m_pMainWnd = frame;
   frame->InitialUpdateFrame(nullptr, TRUE);
+  return frame;
+}
+
+// The same at 1000 × 700, shown.
+template <class Frame = CMJGameFrameWnd>
+Frame* OpenRealFrame(CWinApp& app) {
+  Frame* frame = MakeRealFrame<Frame>(app);
+  if (frame == nullptr) return nullptr;
   frame->MoveWindow(0, 0, 1000, 700);
   frame->ShowWindow(SW_SHOWNOACTIVATE);
   return frame;
@@ -23,9 +40,7 @@ inline void CloseRealFrame(CWinApp& app, HWND frameWnd) {
   if (::IsWindow(frameWnd)) ::DestroyWindow(frameWnd);
   app.m_pMainWnd = nullptr;
   platform::testing::RunUntilIdle();
-  MSG quit;  // the main window's end asks the loop to end: not this test's loop
-  while (PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-  }
+  DropQuitMessages();
 }
 
 }  // namespace client_test
