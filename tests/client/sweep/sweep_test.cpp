@@ -79,11 +79,6 @@ class Sweep : public ClientFixture {
     RunUntilIdle();
     EXPECT_TRUE(shown) << name << " did not show";
   }
-  static std::string Text(HWND h) {
-    char buf[256] = {};
-    GetWindowTextA(h, buf, sizeof buf);
-    return buf;
-  }
 };
 
 // The main frame as the player sees it after entering the table: the table,
