@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,7 @@ struct ScreenCase {
 };
 
 std::string CaseName(const testing::TestParamInfo<ScreenCase>& info) { return info.param.name; }
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
 
 class Screens : public Desktop, public testing::WithParamInterface<ScreenCase> {};
 
