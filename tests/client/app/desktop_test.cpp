@@ -111,11 +111,8 @@ class Desktop : public AppFixture {
     return list;
   }
   CPoint RowPoint(int user) {
-    const int row = list_->GetList().FindItemByData(static_cast<DWORD_PTR>(user));
-    EXPECT_GE(row, 0);
-    CRect item;
-    list_->GetList().GetItemRect(row, &item, LVIR_BOUNDS);
-    list_->GetList().ClientToScreen(&item);
+    const CRect item = UserRowOnScreen(list_->GetList(), user);
+    EXPECT_FALSE(item.IsRectEmpty()) << user;
     return CPoint(item.left + 30, item.top + item.Height() / 2);
   }
 

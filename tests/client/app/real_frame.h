@@ -3,6 +3,7 @@
 #pragma once
 
 #include "client/frame/game_frame.h"
+#include "client/players/player_view.h"
 #include "platform/user/testing.h"
 
 namespace client_test {
@@ -34,6 +35,16 @@ Frame* OpenRealFrame(CWinApp& app) {
   frame->MoveWindow(0, 0, 1000, 700);
   frame->ShowWindow(SW_SHOWNOACTIVATE);
   return frame;
+}
+
+// Where the player list shows a user's row on the screen (`part` an LVIR_
+// code); empty when the list has no row of his.
+inline CRect UserRowOnScreen(CColumnListCtrl& list, int user, int part = LVIR_BOUNDS) {
+  CRect item;
+  const int row = list.FindItemByData(static_cast<DWORD_PTR>(user));
+  if (row < 0 || !list.GetItemRect(row, &item, part)) return CRect();
+  list.ClientToScreen(&item);
+  return item;
 }
 
 inline void CloseRealFrame(CWinApp& app, HWND frameWnd) {

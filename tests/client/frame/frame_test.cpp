@@ -859,12 +859,14 @@ TEST_F(FrameEnd, NothingIsPostedToTheFrameWhileItGoes) {
   for (const void* block : blocks) EXPECT_TRUE(heapprobe::Freed(block));
 }
 
+// A table game with an engine of its own.
+struct EngineGame : RecordingTableGame, EngineSystem {};
+
 // The table cell: the live pane hosting the table game's engine (a bare
 // engine of the frame's while the table game is none), started by the
 // view-init; the GDI pane for a version-1 table game.
 TEST_F(Frame, TheTableCellHostsTheTableGamesEngine) {
   frame->DestroyWindow();
-  struct EngineGame : RecordingTableGame, EngineSystem {};
   EngineGame engineGame;
   for (int which : {0, 1, 2}) {
     SCOPED_TRACE(which);
@@ -961,7 +963,6 @@ TEST_F(Notice, TheFatalBoxGivesUpTheNoticeDownloadsForGood) {
   SilentServer silent;
   ASSERT_GT(silent.port(), 0);
   app.Notice("127.0.0.1:" + std::to_string(silent.port()), 7, 3);
-  struct EngineGame : RecordingTableGame, EngineSystem {};
   EngineGame engineGame;  // a halted pane leaves its engine's release to the process's end
   app.game = &engineGame;
   auto* real = MakeRealFrame<OpenMJFrame>(app);
