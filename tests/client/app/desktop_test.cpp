@@ -38,14 +38,6 @@ class DesktopApp : public CMJGameApp {
   GamePlayerRecord* Lookers() { return m_lookers; }
 };
 
-RECT Inflated(RECT r, const RECT& by) {
-  r.left -= by.left;
-  r.top -= by.top;
-  r.right += by.right;
-  r.bottom += by.bottom;
-  return r;
-}
-
 bool Inside(const RECT& r, const RECT& area) {
   return r.left >= area.left && r.top >= area.top && r.right <= area.right && r.bottom <= area.bottom;
 }
@@ -143,7 +135,7 @@ TEST_P(Screens, TheMaximisedFrameFitsTheScreenWithItsTitleBar) {
   const CRect screen(0, 0, c.cx, c.cy);
   EXPECT_TRUE(frame_->IsZoomed());
   CRect frame = Screen(*frame_);
-  EXPECT_TRUE(Inside(Inflated(frame, c.decorations), screen)) << "with its title bar on the screen";
+  EXPECT_TRUE(Inside(frame + &c.decorations, screen)) << "with its title bar on the screen";
   EXPECT_EQ(frame.bottom, c.cy - c.decorations.bottom) << "and filling it";
 
   // What the player needs at the bottom: the chat input, the own tiles' pane, the list.
