@@ -6,11 +6,10 @@
 // name.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "client/chat/chat_view.h"
 #include "client/frame/game_frame.h"
@@ -23,6 +22,9 @@
 #include "platform/user/testing.h"
 #include "tests/client/app/app_fixture.h"
 #include "tests/client/app/details_lobby.h"
+#include "tests/client/app/lobby_window.h"
+#include "tests/client/app/real_frame.h"
+#include "tests/client/ui/ui_test_util.h"
 #include "tests/common/shots.h"
 
 namespace client_test {
@@ -35,21 +37,6 @@ class DesktopApp : public CMJGameApp {
   GamePlayerRecord* Seated() { return m_players; }
   GamePlayerRecord* Lookers() { return m_lookers; }
 };
-
-// The lobby's window: the frame's watchdog ends the program without it.
-class Lobby : public CWnd {
- public:
-  Lobby() { CreateEx(0, AfxRegisterWndClass(0), "lobby", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr); }
-  ~Lobby() override { DestroyWindow(); }
-};
-
-RECT Inflated(RECT r, const RECT& by) {
-  r.left -= by.left;
-  r.top -= by.top;
-  r.right += by.right;
-  r.bottom += by.bottom;
-  return r;
-}
 
 bool Inside(const RECT& r, const RECT& area) {
   return r.left >= area.left && r.top >= area.top && r.right <= area.right && r.bottom <= area.bottom;
@@ -68,13 +55,8 @@ class Desktop : public AppFixture {
   }
   void TearDown() override {
     t::SetPopupMenuHook(nullptr);
-    if (::IsWindow(frameWnd_)) ::DestroyWindow(frameWnd_);
-    if (app_) app_->m_pMainWnd = nullptr;
-    t::RunUntilIdle();
+    if (app_) CloseRealFrame(*app_, frameWnd_);
     platform::mfc::testing::DeleteDocTemplates();
-    MSG quit;  // the main window's end asks the loop to end: not this test's loop
-    while (PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
     app_.reset();
     t::SetWindowDecorations(RECT{0, 0, 0, 0});
     t::SetScreenSize(1024, 768);
@@ -87,7 +69,7 @@ class Desktop : public AppFixture {
     t::SetScreenSize(cx, cy);
     t::SetWindowDecorations(decorations);
     app_ = std::make_unique<DesktopApp>();
-    CommandLine("7|h|3|" + std::to_string(reinterpret_cast<uintptr_t>(lobby_.m_hWnd)) + "|0|11|2|0|0|1|麻将桌|0");
+    CommandLine("7|h|3|" + std::to_string(reinterpret_cast<uintptr_t>(lobby_.hwnd)) + "|0|11|2|0|0|1|麻将桌|0");
     ASSERT_TRUE(app_->ParseLobbyCommandLine());
     app_->Seated()[0] = PlayerRecord(11, "我", 0, 0);
     app_->Seated()[1] = PlayerRecord(12, "老王", 1, 0);
@@ -121,15 +103,12 @@ class Desktop : public AppFixture {
     return list;
   }
   CPoint RowPoint(int user) {
-    const int row = list_->GetList().FindItemByData(static_cast<DWORD_PTR>(user));
-    EXPECT_GE(row, 0);
-    CRect item;
-    list_->GetList().GetItemRect(row, &item, LVIR_BOUNDS);
-    list_->GetList().ClientToScreen(&item);
+    const CRect item = UserRowOnScreen(list_->GetList(), user);
+    EXPECT_FALSE(item.IsRectEmpty()) << user;
     return CPoint(item.left + 30, item.top + item.Height() / 2);
   }
 
-  Lobby lobby_;
+  FakeLobbyWindow lobby_;  // the frame's watchdog ends the program without it
   std::unique_ptr<DesktopApp> app_;
   CMJGameFrameWnd* frame_ = nullptr;  // deletes itself with its window
   HWND frameWnd_ = nullptr;
@@ -138,36 +117,40 @@ class Desktop : public AppFixture {
   std::vector<std::string> captions_;
 };
 
-TEST_F(Desktop, TheMaximisedFrameFitsTheScreenWithItsTitleBar) {
-  struct Case {
-    int cx, cy;
-    RECT decorations;
-  } cases[] = {{1280, 1024, {0, 20, 0, 0}}, {800, 600, {0, 20, 0, 0}}, {800, 600, {4, 24, 4, 4}}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.cx << "x" << c.cy << " title " << c.decorations.top);
-    Open(c.cx, c.cy, c.decorations);
-    const CRect screen(0, 0, c.cx, c.cy);
-    EXPECT_TRUE(frame_->IsZoomed());
-    CRect frame = Screen(*frame_);
-    EXPECT_TRUE(Inside(Inflated(frame, c.decorations), screen)) << "with its title bar on the screen";
-    EXPECT_EQ(frame.bottom, c.cy - c.decorations.bottom) << "and filling it";
+// A screen and the window manager's decorations around a frame on it.
+struct ScreenCase {
+  int cx, cy;
+  RECT decorations;
+  const char* name;  // of the test and its picture
+};
 
-    // What the player needs at the bottom: the chat input, the own tiles' pane, the list.
-    CComboBox& input = chat_->GetInput();
-    ASSERT_TRUE(input.IsWindowVisible());
-    CRect in = Screen(input);
-    EXPECT_TRUE(Inside(in, frame));
-    EXPECT_LE(in.bottom, c.cy);
-    EXPECT_TRUE(Inside(Screen(*frame_->GetTableView()), frame));
-    EXPECT_TRUE(Inside(Screen(*list_), frame));
-    // The input is drawn where it is: its white edit line, inside the frame's surface.
-    CPoint mid = in.CenterPoint();
-    frame_->ScreenToClient(&mid);
-    EXPECT_EQ(t::PixelAt(frameWnd_, mid.x - 20, mid.y), 0xFFFFFFu);
-    shots::SaveScreen(c.cx == 1280 ? "frame_1280x1024" : c.decorations.left ? "frame_800x600_framed" : "frame_800x600");
-    TearDown();
-    SetUp();
-  }
+std::string CaseName(const testing::TestParamInfo<ScreenCase>& info) { return info.param.name; }
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
+
+class Screens : public Desktop, public testing::WithParamInterface<ScreenCase> {};
+
+TEST_P(Screens, TheMaximisedFrameFitsTheScreenWithItsTitleBar) {
+  const ScreenCase& c = GetParam();
+  Open(c.cx, c.cy, c.decorations);
+  const CRect screen(0, 0, c.cx, c.cy);
+  EXPECT_TRUE(frame_->IsZoomed());
+  CRect frame = Screen(*frame_);
+  EXPECT_TRUE(Inside(frame + &c.decorations, screen)) << "with its title bar on the screen";
+  EXPECT_EQ(frame.bottom, c.cy - c.decorations.bottom) << "and filling it";
+
+  // What the player needs at the bottom: the chat input, the own tiles' pane, the list.
+  CComboBox& input = chat_->GetInput();
+  ASSERT_TRUE(input.IsWindowVisible());
+  CRect in = Screen(input);
+  EXPECT_TRUE(Inside(in, frame));
+  EXPECT_LE(in.bottom, c.cy);
+  EXPECT_TRUE(Inside(Screen(*frame_->GetTableView()), frame));
+  EXPECT_TRUE(Inside(Screen(*list_), frame));
+  // The input is drawn where it is: its white edit line, inside the frame's surface.
+  CPoint mid = in.CenterPoint();
+  frame_->ScreenToClient(&mid);
+  EXPECT_EQ(t::PixelAt(frameWnd_, mid.x - 20, mid.y), 0xFFFFFFu);
+  shots::SaveScreen(std::string("frame_") + c.name);
 }
 
 // The window manager pushed the maximised frame 20 pixels down (its title bar
@@ -202,39 +185,35 @@ TEST_F(Desktop, AfterTheWindowManagerMovedTheFrameTheListMenuOpensAtThePointer) 
   EXPECT_EQ(CPoint(cursor), click);
 }
 
-TEST_F(Desktop, TheChatInputsListOpensAboveItInsideTheScreen) {
-  struct Case {
-    int cx, cy;
-  } cases[] = {{1280, 1024}, {800, 600}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.cx << "x" << c.cy);
-    Open(c.cx, c.cy, RECT{0, 20, 0, 0});
-    CComboBox& input = chat_->GetInput();
-    for (const char* line : {"你好", "再见", "快点出牌"}) input.AddString(line);
-    CRect in = Screen(input);
-    HWND list = DropInputList(in);
-    ASSERT_TRUE(input.GetDroppedState());
-    CRect dropped;
-    ::GetWindowRect(list, &dropped);
-    EXPECT_EQ(dropped.bottom, in.top);
-    EXPECT_TRUE(Inside(dropped, CRect(0, 0, c.cx, c.cy)));
-    shots::SaveScreen(c.cx == 1280 ? "chat_list_1280x1024" : "chat_list_800x600");
-    // A click on its second row, where the player sees it, picks that line.
-    t::Click(dropped.left + 10, dropped.top + 1 + (dropped.Height() - 2) / 3 + (dropped.Height() - 2) / 6);
-    t::RunUntilIdle();
-    EXPECT_FALSE(input.GetDroppedState());
-    CString text;
-    input.GetWindowText(text);
-    EXPECT_STREQ(text, "再见");
-    TearDown();
-    SetUp();
-  }
+TEST_P(Screens, TheChatInputsListOpensAboveItInsideTheScreen) {
+  const ScreenCase& c = GetParam();
+  Open(c.cx, c.cy, c.decorations);
+  CComboBox& input = chat_->GetInput();
+  for (const char* line : {"你好", "再见", "快点出牌"}) input.AddString(line);
+  CRect in = Screen(input);
+  HWND list = DropInputList(in);
+  ASSERT_TRUE(input.GetDroppedState());
+  CRect dropped;
+  ::GetWindowRect(list, &dropped);
+  EXPECT_EQ(dropped.bottom, in.top);
+  EXPECT_TRUE(Inside(dropped, CRect(0, 0, c.cx, c.cy)));
+  shots::SaveScreen(std::string("chat_list_") + c.name);
+  // A click on its second row, where the player sees it, picks that line.
+  t::Click(dropped.left + 10, dropped.top + 1 + (dropped.Height() - 2) / 3 + (dropped.Height() - 2) / 6);
+  t::RunUntilIdle();
+  EXPECT_FALSE(input.GetDroppedState());
+  CString text;
+  input.GetWindowText(text);
+  EXPECT_STREQ(text, "再见");
 }
 
-uint32_t Rgb(int sysColor) {
-  COLORREF c = GetSysColor(sysColor);
-  return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
+INSTANTIATE_TEST_SUITE_P(Desktop, Screens,
+                         testing::Values(ScreenCase{1280, 1024, {0, 20, 0, 0}, "1280x1024"},
+                                         ScreenCase{800, 600, {0, 20, 0, 0}, "800x600"},
+                                         ScreenCase{800, 600, {4, 24, 4, 4}, "800x600_framed"}),
+                         CaseName);
+
+uint32_t Rgb(int sysColor) { return SurfaceColor(GetSysColor(sysColor)); }
 
 // Forty phrases from a file in the input's list at the screen's bottom: the
 // list (above the input, cut to 178 pixels) shows its bar; clicks on the bar's

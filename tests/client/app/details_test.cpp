@@ -75,11 +75,8 @@ class Details : public AppFixture {
     return std::string(s);
   }
   void DoubleClickRow(int user) {
-    const int row = list->GetList().FindItemByData(static_cast<DWORD_PTR>(user));
-    ASSERT_GE(row, 0);
-    CRect item;
-    list->GetList().GetItemRect(row, &item, LVIR_BOUNDS);
-    list->GetList().ClientToScreen(&item);
+    const CRect item = UserRowOnScreen(list->GetList(), user);
+    ASSERT_FALSE(item.IsRectEmpty()) << user;
     platform::testing::Click(item.left + 8, item.CenterPoint().y);
     platform::testing::Click(item.left + 8, item.CenterPoint().y);
     platform::testing::RunUntilIdle();

@@ -149,9 +149,7 @@ TEST_F(OnScreen, EverySeatedRowShowsItsFaceSelectedOrNot) {
   ASSERT_EQ(List().GetNextItem(-1, LVNI_SELECTED), 1);
   Shot("player_list_faces_selected");
   EXPECT_EQ(faces(), std::vector<int>(4, 1));
-  COLORREF lit = ::GetSysColor(COLOR_HIGHLIGHT);
-  const uint32_t highlight = ((lit & 0xFF) << 16) | (lit & 0xFF00) | ((lit >> 16) & 0xFF);
-  EXPECT_GT(Count(Column(1, 2), highlight), 0) << "the row is lit across";
+  EXPECT_GT(Count(Column(1, 2), SurfaceColor(::GetSysColor(COLOR_HIGHLIGHT))), 0) << "the row is lit across";
 }
 
 TEST_F(OnScreen, TwelveRowsReachTheirLastRowAndColumnByTheBars) {
@@ -228,8 +226,7 @@ TEST_F(OnScreen, TheChatDisplayScrollsByItsBar) {
     display.ClientToScreen(&p);
     return p;
   };
-  COLORREF face = ::GetSysColor(COLOR_BTNFACE);
-  const uint32_t faceRgb = ((face & 0xFF) << 16) | (face & 0xFF00) | ((face >> 16) & 0xFF);
+  const uint32_t faceRgb = SurfaceColor(::GetSysColor(COLOR_BTNFACE));
   while (y < c.bottom - 16 && ScreenPixel(at(y).x, at(y).y) != faceRgb) ++y;
   ASSERT_LT(y, c.bottom - 16) << "a thumb shows on the track";
   t::MouseDown(at(y).x, at(y).y);

@@ -35,6 +35,7 @@
 #include "tests/client/app/app_doubles.h"
 #include "tests/client/app/app_fixture.h"
 #include "tests/client/app/lobby_window.h"
+#include "tests/client/app/real_frame.h"
 #include "tests/client/frame/frame_doubles.h"
 #include "tests/client/ui/ui_test_util.h"
 #include "tests/common/heap_probe.h"
@@ -181,9 +182,7 @@ struct Frame : AppFixture {
     if (::IsWindow(frameHwnd())) frame->DestroyWindow();
     app.m_pMainWnd = nullptr;
     app.StopCommThread();
-    MSG quit;  // the main window's end asks the loop to end: not the next test's loop
-    while (PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
+    DropQuitMessages();
     AppFixture::TearDown();
   }
   // The frame's window, kept by the test: a closed frame has deleted itself.
@@ -714,10 +713,8 @@ class OpenMJFrame : public CMJGameFrameWnd {
 // both splitters paint the skin's bars.
 TEST_F(Frame, RealPanesInTheirCells) {
   frame->DestroyWindow();
-  auto* real = new OpenMJFrame;
-  ASSERT_TRUE(real->Create(nullptr, "frame"));
-  app.m_pMainWnd = real;
-  real->InitialUpdateFrame(nullptr, TRUE);
+  auto* real = MakeRealFrame<OpenMJFrame>(app);
+  ASSERT_NE(real, nullptr);
   real->SendMessage(WM_VIEW_INIT);
   platform::testing::RunUntilIdle();  // the advert cell takes its posted address
   auto* chat = dynamic_cast<CMJGameChatView*>(real->GetChatView());
@@ -779,19 +776,15 @@ struct FrameEnd : Frame {
     Frame::SetUp();
     if (!heapprobe::kAvailable) GTEST_SKIP() << "needs the sanitizer's allocator to see a block freed";
     frame->DestroyWindow();
-    MSG quit;
-    while (PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
+    DropQuitMessages();
     // The real communication thread, named the frame's by its creation.
     app.commClass = RUNTIME_CLASS(CGameCommThread);
     ASSERT_TRUE(app.StartCommThread());
     comm = dynamic_cast<CGameCommThread*>(CGameAppBase::GetCommThread());
     ASSERT_NE(comm, nullptr);
     ASSERT_TRUE(comm->WaitUntilReady(20000));
-    real = new OpenMJFrame;
-    ASSERT_TRUE(real->Create(nullptr, "frame"));
-    app.m_pMainWnd = real;
-    real->InitialUpdateFrame(nullptr, TRUE);
+    real = MakeRealFrame<OpenMJFrame>(app);
+    ASSERT_NE(real, nullptr);
     platform::testing::RunUntilIdle();
     window = real->m_hWnd;
   }
@@ -866,21 +859,21 @@ TEST_F(FrameEnd, NothingIsPostedToTheFrameWhileItGoes) {
   for (const void* block : blocks) EXPECT_TRUE(heapprobe::Freed(block));
 }
 
+// A table game with an engine of its own.
+struct EngineGame : RecordingTableGame, EngineSystem {};
+
 // The table cell: the live pane hosting the table game's engine (a bare
 // engine of the frame's while the table game is none), started by the
 // view-init; the GDI pane for a version-1 table game.
 TEST_F(Frame, TheTableCellHostsTheTableGamesEngine) {
   frame->DestroyWindow();
-  struct EngineGame : RecordingTableGame, EngineSystem {};
   EngineGame engineGame;
   for (int which : {0, 1, 2}) {
     SCOPED_TRACE(which);
     game.version = which == 2 ? 1 : 2;
     app.game = which == 1 ? static_cast<TableGame*>(&engineGame) : &game;
-    auto* real = new OpenMJFrame;
-    ASSERT_TRUE(real->Create(nullptr, "frame"));
-    app.m_pMainWnd = real;
-    real->InitialUpdateFrame(nullptr, TRUE);
+    auto* real = MakeRealFrame<OpenMJFrame>(app);
+    ASSERT_NE(real, nullptr);
     real->SendMessage(WM_VIEW_INIT);
     platform::testing::RunUntilIdle();
     if (which == 2) {
@@ -908,16 +901,10 @@ TEST_F(Frame, TheTableCellHostsTheTableGamesEngine) {
 // again, repaint nothing else.
 TEST_F(Frame, TheFrameSplittersAndTableRepaintOnlyThemselves) {
   frame->DestroyWindow();
-  MSG quit;  // the first frame's end asked the loop to end
-  while (PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-  }
+  DropQuitMessages();
   platform::clock::SetManual(400000);
-  auto* real = new OpenMJFrame;
-  ASSERT_TRUE(real->Create(nullptr, "frame"));
-  app.m_pMainWnd = real;
-  real->InitialUpdateFrame(nullptr, TRUE);
-  real->MoveWindow(0, 0, 1000, 700);
-  real->ShowWindow(SW_SHOWNOACTIVATE);
+  auto* real = OpenRealFrame<OpenMJFrame>(app);
+  ASSERT_NE(real, nullptr);
   real->SendMessage(WM_VIEW_INIT);
   platform::testing::RunUntilIdle();
   shots::Save(real->m_hWnd, "frame");
@@ -976,13 +963,10 @@ TEST_F(Notice, TheFatalBoxGivesUpTheNoticeDownloadsForGood) {
   SilentServer silent;
   ASSERT_GT(silent.port(), 0);
   app.Notice("127.0.0.1:" + std::to_string(silent.port()), 7, 3);
-  struct EngineGame : RecordingTableGame, EngineSystem {};
   EngineGame engineGame;  // a halted pane leaves its engine's release to the process's end
   app.game = &engineGame;
-  auto* real = new OpenMJFrame;
-  ASSERT_TRUE(real->Create(nullptr, "frame"));
-  app.m_pMainWnd = real;
-  real->InitialUpdateFrame(nullptr, TRUE);
+  auto* real = MakeRealFrame<OpenMJFrame>(app);
+  ASSERT_NE(real, nullptr);
   real->SendMessage(WM_VIEW_INIT);
   platform::testing::RunUntilIdle();
   EngineHost* host = ResourceManager::GetInstance()->GetHost();

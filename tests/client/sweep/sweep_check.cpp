@@ -3,11 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <filesystem>
 #include <map>
-#include <memory>
-#include <thread>
 #include <vector>
 
 #include "platform/gdi/icon.h"
@@ -21,6 +17,7 @@
 #include "platform/user/menu_testing.h"
 #include "platform/user/richedit.h"
 #include "platform/user/testing.h"
+#include "tests/client/ui/ui_test_util.h"
 #include "tests/common/shots.h"
 
 namespace sweep {
@@ -63,12 +60,6 @@ const char* KindName(Kind k) {
   return "?";
 }
 
-std::string Text(HWND h) {
-  char buf[256] = {};
-  GetWindowTextA(h, buf, sizeof buf);
-  return buf;
-}
-
 bool HasInk(const std::string& text) {
   return std::any_of(text.begin(), text.end(), [](char c) { return c != ' ' && c != '\r' && c != '\n' && c != '\t'; });
 }
@@ -87,6 +78,15 @@ HWND TopOf(HWND h) {
 std::string Describe(HWND h) {
   if (h == nullptr) return "nothing";
   return std::string(KindName(KindOf(h))) + " " + std::to_string(GetDlgCtrlID(h)) + " \"" + Text(h) + "\"";
+}
+
+RECT ScreenRect() { return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
+
+bool WhollyOnScreen(const RECT& r) {
+  const RECT screen = ScreenRect();
+  RECT inside;
+  IntersectRect(&inside, &r, &screen);
+  return EqualRect(&inside, &r) != FALSE;
 }
 
 // The part of a window the player sees: inside every parent's client area,
@@ -108,14 +108,20 @@ RECT VisibleRect(HWND h, HWND top) {
   RECT t;
   GetWindowRect(top, &t);
   IntersectRect(&r, &r, &t);
-  const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  const RECT screen = ScreenRect();
   IntersectRect(&r, &r, &screen);
   return r;
 }
 
-bool Read(HWND top, PixelImage* image) {
+// Reads a top-level window's surface and writes it as the picture `name` in
+// the folder of the screen's size; false when it has no surface.
+bool Shoot(HWND top, const std::string& name, PixelImage* image) {
   auto surface = platform::testing::WindowSurface(top);
-  return surface && platform::testing::ReadSurfacePixels(*surface, image);
+  if (!surface || !platform::testing::ReadSurfacePixels(*surface, image)) return false;
+  const std::string screen =
+      std::to_string(GetSystemMetrics(SM_CXSCREEN)) + "x" + std::to_string(GetSystemMetrics(SM_CYSCREEN));
+  EXPECT_TRUE(shots::SaveImage(*image, screen + "/" + name)) << name;
+  return true;
 }
 
 std::string Hex(COLORREF c) {
@@ -287,7 +293,7 @@ void CheckClicks(const Window& w, HWND root) {
   std::vector<HWND> controls;
   Collect(root, &controls);
   PressRecorder recorder(all);
-  const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+  const RECT screen = ScreenRect();
   for (HWND h : controls) {
     if (!IsWindow(h) || !IsWindowVisible(h)) continue;
     const Kind kind = KindOf(h);
@@ -295,7 +301,7 @@ void CheckClicks(const Window& w, HWND root) {
     const RECT seen = VisibleRect(h, w.top);
     if (IsRectEmpty(&seen)) continue;
     const POINT at{(seen.left + seen.right) / 2, (seen.top + seen.bottom) / 2};
-    if (at.x < 0 || at.y < 0 || at.x >= cx || at.y >= cy) {
+    if (!PtInRect(&screen, at)) {
       ADD_FAILURE() << w.name << ": " << Describe(h) << " lies off the screen";
       continue;
     }
@@ -311,18 +317,10 @@ void CheckClicks(const Window& w, HWND root) {
 
 }  // namespace
 
-std::string ShotsDir() {
-  const std::string dir = shots::Folder() + "/" + std::to_string(GetSystemMetrics(SM_CXSCREEN)) + "x" +
-                          std::to_string(GetSystemMetrics(SM_CYSCREEN));
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  return dir;
-}
-
-void WriteShot(HWND top, const std::string& name) {
-  PixelImage image;
-  ASSERT_TRUE(Read(top, &image)) << name << ": no surface";
-  EXPECT_TRUE(platform::testing::WritePng(image, ShotsDir() + "/" + name + ".png")) << name;
+std::string Text(HWND h) {
+  char buf[256] = {};
+  GetWindowTextA(h, buf, sizeof buf);
+  return buf;
 }
 
 void Settle(HWND top) {
@@ -338,22 +336,12 @@ void Settle(HWND top) {
     Collect(top, &all);
     return std::any_of(all.begin(), all.end(), [](HWND h) { return GetUpdateRect(h, nullptr, FALSE) != FALSE; });
   };
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  for (;;) {
+  client_test::WaitUntil([&] {
     SendMessageA(top, WM_NULL, 0, 0);
-    if (!pending()) {
-      SendMessageA(top, WM_NULL, 0, 0);
-      if (!pending()) return;
-    }
-    if (std::chrono::steady_clock::now() > deadline) return;
-    std::this_thread::yield();
-  }
-}
-
-std::string FlatFill(HWND top, RECT screen) {
-  PixelImage image;
-  if (!Read(top, &image)) return "no surface";
-  return FlatIn(image, top, screen);
+    if (pending()) return false;
+    SendMessageA(top, WM_NULL, 0, 0);
+    return !pending();
+  });
 }
 
 POINT Centre(HWND control) {
@@ -392,10 +380,7 @@ namespace {
 void CheckPlace(const Window& w) {
   RECT r;
   GetWindowRect(w.top, &r);
-  const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  RECT inside;
-  IntersectRect(&inside, &r, &screen);
-  EXPECT_TRUE(EqualRect(&inside, &r)) << w.name << " reaches past the screen: (" << r.left << ", " << r.top << ", "
+  EXPECT_TRUE(WhollyOnScreen(r)) << w.name << " reaches past the screen: (" << r.left << ", " << r.top << ", "
                                       << r.right << ", " << r.bottom << ")";
   const HWND over = TopOf(WindowFromPoint(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}));
   EXPECT_EQ(over, w.top) << w.name << " lies under " << Describe(over) << " \"" << Text(over) << "\"";
@@ -428,8 +413,7 @@ void Check(const Window& w) {
   Settle(w.top);
   CheckPlace(w);
   PixelImage image;
-  ASSERT_TRUE(Read(w.top, &image)) << w.name << ": no surface";
-  EXPECT_TRUE(platform::testing::WritePng(image, ShotsDir() + "/" + w.name + ".png")) << w.name;
+  ASSERT_TRUE(Shoot(w.top, w.name, &image)) << w.name << ": no surface";
   CheckAreas(w, image);
   const HWND root = w.root ? w.root : w.top;
   CheckControls(w, root, image);
@@ -440,14 +424,10 @@ void CheckMenu(const std::string& name, HWND popup, HMENU menu) {
   SCOPED_TRACE(name);
   ASSERT_TRUE(IsWindow(popup)) << name << " is not open";
   PixelImage image;
-  ASSERT_TRUE(Read(popup, &image)) << name << ": no surface";
-  EXPECT_TRUE(platform::testing::WritePng(image, ShotsDir() + "/" + name + ".png")) << name;
+  ASSERT_TRUE(Shoot(popup, name, &image)) << name << ": no surface";
   RECT r;
   GetWindowRect(popup, &r);
-  const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  RECT inside;
-  IntersectRect(&inside, &r, &screen);
-  EXPECT_TRUE(EqualRect(&inside, &r)) << name << " reaches past the screen";
+  EXPECT_TRUE(WhollyOnScreen(r)) << name << " reaches past the screen";
   const int count = GetMenuItemCount(menu);
   EXPECT_GT(count, 0) << name;
   for (int pos = 0; pos < count; ++pos) {

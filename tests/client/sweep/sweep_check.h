@@ -26,10 +26,8 @@ struct Window {
   bool clicks = true;        // false: the window takes no input (a disabled one)
 };
 
-// "<build>/shots/<width>x<height>", made on first use.
-std::string ShotsDir();
-// Writes the surface of a top-level window as <ShotsDir>/<name>.png.
-void WriteShot(HWND top, const std::string& name);
+// A window's text, as GetWindowText gives it.
+std::string Text(HWND h);
 // Lets the window's thread paint what is pending (this thread: until idle).
 void Settle(HWND top);
 
@@ -39,11 +37,6 @@ void Check(const Window& w);
 // A popup menu while it shows (from the popup menu hook): its picture, each
 // item not a flat fill, the popup on the screen.
 void CheckMenu(const std::string& name, HWND popup, HMENU menu);
-
-// The pixels of a screen rectangle of a top-level window: one colour only
-// (or almost all black) is what a black box or a missing picture leaves.
-// Empty when the rectangle shows something; else what is wrong.
-std::string FlatFill(HWND top, RECT screen);
 
 // Runs `probe` with the modal window that `open` brings up, once it is shown
 // and painted, inside its own loop; the probe ends it (the run fails if it

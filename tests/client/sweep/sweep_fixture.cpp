@@ -15,6 +15,7 @@
 #include "client/panes/advert_view.h"
 #include "client/panes/engine_table_view.h"
 #include "engine/core/engine_system.h"
+#include "tests/client/app/real_frame.h"
 
 namespace sweep {
 
@@ -85,9 +86,7 @@ void ClientFixture::TearDown() {
     platform::testing::RunUntilIdle();
   }
   platform::mfc::testing::DeleteDocTemplates();  // the next test's application adds its own
-  MSG quit;  // the main window's end asks the loop to end: not this test's loop
-  while (::PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-  }
+  client_test::DropQuitMessages();
   server.Stop();
   app.reset();
   platform::clock::SetReal();

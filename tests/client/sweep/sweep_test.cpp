@@ -22,6 +22,7 @@
 #include "platform/user/testing.h"
 #include "rules/claims.h"
 #include "table/mahjong_table_base.h"
+#include "tests/client/app/real_frame.h"
 #include "tests/client/sweep/sweep_check.h"
 #include "tests/client/sweep/sweep_fixture.h"
 #include "tests/client/ui/ui_test_util.h"
@@ -47,12 +48,8 @@ class Sweep : public ClientFixture {
   CMJGameChatView* Chat() { return dynamic_cast<CMJGameChatView*>(Frame()->GetChatView()); }
   // A point in the middle of a player's row, a little right of its face.
   POINT RowPoint(int user) {
-    CColumnListCtrl& list = List()->GetList();
-    const int row = list.FindItemByData(static_cast<DWORD_PTR>(user));
-    EXPECT_GE(row, 0) << user;
-    CRect item;
-    list.GetItemRect(row, &item, LVIR_LABEL);
-    list.ClientToScreen(&item);
+    const CRect item = client_test::UserRowOnScreen(List()->GetList(), user, LVIR_LABEL);
+    EXPECT_FALSE(item.IsRectEmpty()) << user;
     return POINT{item.left + 8, item.CenterPoint().y};
   }
   // Runs `open`, which tracks a popup menu; the menu is checked once it shows
@@ -78,11 +75,6 @@ class Sweep : public ClientFixture {
     platform::testing::SetPopupMenuHook(nullptr);
     RunUntilIdle();
     EXPECT_TRUE(shown) << name << " did not show";
-  }
-  static std::string Text(HWND h) {
-    char buf[256] = {};
-    GetWindowTextA(h, buf, sizeof buf);
-    return buf;
   }
 };
 
