@@ -91,13 +91,8 @@ function(mj_test name)
     string(REPLACE ":" ";" _parts "${_screen}")
     list(GET _parts 0 _size)
     list(GET _parts 1 _area)
-    set(_test ${T_SUITE}.${name}.${_size})
-    add_test(NAME ${_test} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    set_tests_properties(${_test} PROPERTIES TIMEOUT ${T_TIMEOUT}
-      ENVIRONMENT "MJ_DISPLAY=headless;MJ_SCREEN=${_size};MJ_WORKAREA=${_area}")
-    if(T_COST)
-      set_tests_properties(${_test} PROPERTIES COST ${T_COST})
-    endif()
+    mj_add_test_entry(${T_SUITE}.${name}.${_size} ${name} ${T_TIMEOUT} "${T_COST}"
+      "MJ_SCREEN=${_size};MJ_WORKAREA=${_area}")
   endforeach()
   if(T_SCREENS)
     return()
@@ -109,14 +104,20 @@ function(mj_test name)
     else()
       set(_test ${T_SUITE}.${name}.${_i})
     endif()
-    add_test(NAME ${_test} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    # Headless unless a test asks for SDL itself, also when a display is present.
-    set_tests_properties(${_test} PROPERTIES TIMEOUT ${T_TIMEOUT}
-      ENVIRONMENT "MJ_DISPLAY=headless;GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${_i}")
-    if(T_COST)
-      set_tests_properties(${_test} PROPERTIES COST ${T_COST})
-    endif()
+    mj_add_test_entry(${_test} ${name} ${T_TIMEOUT} "${T_COST}"
+      "GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${_i}")
   endforeach()
+endfunction()
+
+# One CTest entry of a test program: its time limit, its cost when given, and
+# `env` beside MJ_DISPLAY=headless (headless unless a test asks for SDL itself,
+# also when a display is present).
+function(mj_add_test_entry test program timeout cost env)
+  add_test(NAME ${test} COMMAND ${program} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${test} PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "MJ_DISPLAY=headless;${env}")
+  if(NOT "${cost}" STREQUAL "")
+    set_tests_properties(${test} PROPERTIES COST ${cost})
+  endif()
 endfunction()
 
 # mj_bench(name SOURCES ... LIBS ...): a Google Benchmark binary (never a test).

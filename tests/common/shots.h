@@ -23,6 +23,21 @@ inline std::string Folder() {
   return env && *env ? env : MJ_SHOT_DIR;
 }
 
+// A screen rectangle in the coordinates of a top-level window's surface.
+inline RECT OnTop(HWND top, RECT screen) {
+  RECT t;
+  GetWindowRect(top, &t);
+  OffsetRect(&screen, -t.left, -t.top);
+  return screen;
+}
+
+// A control's rectangle on its top-level window's surface.
+inline RECT ControlOnTop(HWND top, HWND control) {
+  RECT r;
+  GetWindowRect(control, &r);
+  return OnTop(top, r);
+}
+
 // `name` may hold a sub-folder ("800x600/frame").
 inline bool SaveImage(const platform::testing::PixelImage& image, const std::string& name) {
   const std::filesystem::path path = std::filesystem::path(Folder()) / (name + ".png");
@@ -38,10 +53,7 @@ inline bool Save(HWND top, const std::string& name, const RECT* part = nullptr) 
   platform::testing::PixelImage whole;
   if (!surface || !platform::testing::ReadSurfacePixels(*surface, &whole)) return false;
   if (!part) return SaveImage(whole, name);
-  RECT t, r;
-  GetWindowRect(top, &t);
-  r = *part;
-  OffsetRect(&r, -t.left, -t.top);
+  RECT r = OnTop(top, *part);
   RECT all{0, 0, whole.width, whole.height};
   if (!IntersectRect(&r, &r, &all)) return false;
   platform::testing::PixelImage cut;
@@ -73,10 +85,7 @@ inline std::ostream& operator<<(std::ostream& os, const Label& l) {
 }
 
 inline Label Count(HWND top, HWND control, uint32_t background) {
-  RECT r, t;
-  GetWindowRect(control, &r);
-  GetWindowRect(top, &t);
-  OffsetRect(&r, -t.left, -t.top);
+  const RECT r = ControlOnTop(top, control);
   Label l;
   for (int y = r.top; y < r.bottom; ++y)
     for (int x = r.left; x < r.right; ++x) {
@@ -91,10 +100,7 @@ inline Label Count(HWND top, HWND control, uint32_t background) {
 
 // How many pixels of a control's rectangle have exactly `colour` (0xRRGGBB).
 inline int Pixels(HWND top, HWND control, uint32_t colour) {
-  RECT r, t;
-  GetWindowRect(control, &r);
-  GetWindowRect(top, &t);
-  OffsetRect(&r, -t.left, -t.top);
+  const RECT r = ControlOnTop(top, control);
   int n = 0;
   for (int y = r.top; y < r.bottom; ++y)
     for (int x = r.left; x < r.right; ++x) n += (platform::testing::PixelAt(top, x, y) & 0xFFFFFF) == colour;

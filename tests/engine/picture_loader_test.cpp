@@ -116,9 +116,13 @@ TEST_P(EnginePictureLoaderRows, AlphaRowsOfEveryWidthKeepEachPixel) {
   // Pixels with alpha, around the steps of the row copies: 32-bit BMP files in
   // both stored row orders, read from their rows, and RGBA PNG files, whose
   // colour rows and alpha plane from the library merge into each pixel.
-  for (const char* form : {"bmp", "top-down bmp", "png"})
+  struct Form {
+    const char* name;
+    bool png, topDown;
+  };
+  for (const Form& form : {Form{"bmp", false, false}, Form{"top-down bmp", false, true}, Form{"png", true, false}})
   for (int width : {1, 5, 6, 7, 9, 10, 11, 13, 17, 18, 33}) {
-    SCOPED_TRACE(std::to_string(width) + " " + form);
+    SCOPED_TRACE(std::to_string(width) + " " + form.name);
     std::vector<uint32_t> px;
     uint32_t seed = static_cast<uint32_t>(width) + 100;
     for (int i = 0; i < width * 3; ++i) {
@@ -128,7 +132,7 @@ TEST_P(EnginePictureLoaderRows, AlphaRowsOfEveryWidthKeepEachPixel) {
     px[0] |= 0xFF000000;  // some alpha is never zero: kept as the file holds it
     px.back() = 0x00FF00FF;  // magenta, keyed only by its alpha
     Bytes file;
-    if (std::string(form) == "png") {
+    if (form.png) {
       picfiles::Png png;
       png.width = width;
       png.height = 3;
@@ -139,12 +143,12 @@ TEST_P(EnginePictureLoaderRows, AlphaRowsOfEveryWidthKeepEachPixel) {
       bmp.width = width;
       bmp.height = 3;
       bmp.bpp = 32;
-      bmp.topDown = std::string(form) == "top-down bmp";
+      bmp.topDown = form.topDown;
       bmp.px = px;
       file = fx::Encode(bmp);
     }
     Fresh info;
-    ASSERT_EQ(PictureLoader().LoadMemory(file.data(), file.size(), std::string(form) == "png" ? ".png" : ".bmp", info), 1);
+    ASSERT_EQ(PictureLoader().LoadMemory(file.data(), file.size(), form.png ? ".png" : ".bmp", info), 1);
     EXPECT_EQ(info.flags, UINT{IMAGE_KEYED | IMAGE_ALPHA});
     for (int i = 0; i < width * 3; ++i) {
       const uint32_t v = px[static_cast<size_t>(i)];

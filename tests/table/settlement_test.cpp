@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,12 +14,11 @@
 #include "engine/core/widgets.h"
 #include "engine/core/world.h"
 #include "platform/gdi/testing.h"
-#include "platform/user/testing.h"
 #include "table/settlement.h"
 #include "tests/client/app/app_doubles.h"
 #include "tests/table/table_doubles.h"
+#include "tests/platform/gdi/text_util.h"
 #include "tests/table/table_harness.h"
-#include "tests/common/shots.h"
 
 namespace {
 
@@ -311,10 +309,7 @@ TEST_F(SettlementPanel, AResultLaysHandsOpenMarksTheWinnerAndCentresThePanel) {
 // lines drawn before the one that the restart cannot fill.
 TEST_F(SettlementPanel, NamesThatMoveTheLineStartEndThePanel) {
   if (!HaveAssets()) GTEST_SKIP() << "the asset tree was not built";
-  struct BoxGlyphs {  // every glyph its whole cell
-    BoxGlyphs() { platform::testing::UseBoxGlyphs(true); }
-    ~BoxGlyphs() { platform::testing::UseBoxGlyphs(false); }
-  } boxes;
+  gditest::BoxGlyphs boxes;  // every glyph its whole cell
   // The own column: a, then lines of height 0 (32 bytes, the whole field).
   std::memcpy(app.Seated()[0].szUserName, "a<size=0;break>a<leftmargin=999>", 32);
   // The seat label's name: no line of it can be drawn.
@@ -333,18 +328,12 @@ TEST_F(SettlementPanel, NamesThatMoveTheLineStartEndThePanel) {
   // Orange: a's cell (6 x 12 at 27, 120) and nothing else.
   const std::vector<DWORD> own = nameRow(0);
   const DWORD orange = ColorToPixel(0xFF8000, 0xFF00FF);
-  int lit = 0, left = 1000, right = -1, top = 1000, bottom = -1;
-  for (size_t i = 0; i < own.size(); ++i)
-    if (own[i] == orange) {
-      const int x = 27 + static_cast<int>(i % 130), y = 118 + static_cast<int>(i / 130);
-      ++lit;
-      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
-    }
-  EXPECT_EQ(lit, 72);
-  EXPECT_EQ(left, 27);
-  EXPECT_EQ(right, 32);
-  EXPECT_EQ(top, 120);
-  EXPECT_EQ(bottom, 131);
+  RECT lit;
+  EXPECT_EQ(CanvasInk(panel, RECT{27, 118, 157, 135}, [&](DWORD p) { return p == orange; }, &lit), 72);
+  EXPECT_EQ(lit.left, 27);
+  EXPECT_EQ(lit.right, 32);
+  EXPECT_EQ(lit.top, 120);
+  EXPECT_EQ(lit.bottom, 131);
   // Column 1 shows the panel's picture only, as with no name at all.
   const std::vector<DWORD> trap = nameRow(1);
   std::memset(app.Seated()[1].szUserName, 0, sizeof app.Seated()[1].szUserName);
@@ -356,7 +345,7 @@ TEST_F(SettlementPanel, NamesThatMoveTheLineStartEndThePanel) {
   std::strcpy(app.Seated()[1].szUserName, "<rowspace=-99>a<leftmargin=999>");
   table.DrawSettlement(*reinterpret_cast<const GameResultRecord*>(app.info.GetResultRecord()));
   Frames(2);
-  shots::Save(Frame()->m_hWnd, "settlement_hostile_names");
+  EXPECT_TRUE(SaveShot("settlement_hostile_names"));
 }
 
 TEST_F(SettlementPanel, ADrawnHandPlaysTheResultSound) {

@@ -22,9 +22,9 @@
 #include "platform/kernel/path_map.h"
 #include "platform/user/testing.h"
 #include "rules/tiles.h"
+#include "tests/platform/gdi/text_util.h"
 #include "tests/table/table_harness.h"
 #include "tools/asset_builder/patch.h"
-#include "tests/common/shots.h"
 
 namespace table_harness {
 namespace {
@@ -500,10 +500,7 @@ TEST_F(Hands, ANameWithTagsStaysInsideItsLabel) {
 // RedrawTable(100)) and ends: that label shown and empty, as the text's lines
 // give, and the next seat's name drawn as usual after it.
 TEST_F(Hands, ANameThatMovesTheLineStartLetsTheTableStart) {
-  struct BoxGlyphs {  // every glyph its whole cell
-    BoxGlyphs() { platform::testing::UseBoxGlyphs(true); }
-    ~BoxGlyphs() { platform::testing::UseBoxGlyphs(false); }
-  } boxes;
+  gditest::BoxGlyphs boxes;  // every glyph its whole cell
   std::strcpy(app.Seated()[1].szUserName, "<rowspace=-99>a<leftmargin=999>");
   std::strcpy(app.Seated()[2].szUserName, "玩家");
   Start();
@@ -511,17 +508,8 @@ TEST_F(Hands, ANameThatMovesTheLineStartLetsTheTableStart) {
   ASSERT_GE(trap, 0);
   ASSERT_GE(plain, 0);
   auto ink = [&](int seat, RECT* box) {
-    Entity* label = table.GetEntity(table.GetSeatLabelId(seat));
-    int n = 0;
-    *box = RECT{200, 50, -1, -1};
-    for (int y = 0; y < 50; ++y)
-      for (int x = 0; x < 200; ++x)
-        if ((CanvasEntity(*label).GetPixel(x, y) & 0xFFFFFF) == 0xFFFFFF) {
-          ++n;
-          *box = RECT{std::min<LONG>(box->left, x), std::min<LONG>(box->top, y), std::max<LONG>(box->right, x),
-                      std::max<LONG>(box->bottom, y)};
-        }
-    return n;
+    return CanvasInk(table.GetEntity(table.GetSeatLabelId(seat)), RECT{0, 0, 200, 50},
+                     [](DWORD p) { return (p & 0xFFFFFF) == 0xFFFFFF; }, box);
   };
   const int s = table.GetTextStyle().height;
   ASSERT_GT(s, 0);
@@ -542,7 +530,7 @@ TEST_F(Hands, ANameThatMovesTheLineStartLetsTheTableStart) {
   platform::testing::UseBoxGlyphs(false);
   table.RedrawTable(100);
   Frames(2);
-  shots::Save(Frame()->m_hWnd, "seat_label_hostile_name");
+  EXPECT_TRUE(SaveShot("seat_label_hostile_name"));
 }
 
 // ---- the local draw's flight ---------------------------------------------------------

@@ -256,22 +256,31 @@ RECT TableHarness::EntityBox(const Entity* e) {
   return RECT{e->GetX() - w / 2, e->GetY() - h / 2, e->GetX() - w / 2 + w, e->GetY() - h / 2 + h};
 }
 
+int TableHarness::CanvasInk(Entity* canvas, const RECT& area, const std::function<bool(DWORD)>& match, RECT* box) {
+  CanvasEntity pixels(*canvas);
+  RECT b{area.right, area.bottom, area.left - 1, area.top - 1};
+  int n = 0;
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x)
+      if (match(pixels.GetPixel(x, y))) {
+        ++n;
+        b = RECT{std::min<LONG>(b.left, x), std::min<LONG>(b.top, y), std::max<LONG>(b.right, x),
+                 std::max<LONG>(b.bottom, y)};
+      }
+  if (box) *box = b;
+  return n;
+}
+
 RECT TableHarness::LabelNameBox(int seat) {
   Entity* label = table_ ? table_->GetEntity(table_->GetSeatLabelId(seat)) : nullptr;
   if (!label || label->GetKind() != BIT_CANVAS) return RECT{};
-  CanvasEntity canvas(*label);
   const int w = label->GetWidth(), h = label->GetHeight();
-  int left = w, top = h, right = -1, bottom = -1;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      if ((canvas.GetPixel(x, y) & 0xFFFF00) == 0xFFFF00) {  // white, or a ready player's yellow
-        left = std::min(left, x), right = std::max(right, x);
-        top = std::min(top, y), bottom = std::max(bottom, y);
-      }
-  if (right < 0) return RECT{};
+  RECT ink;
+  // White, or a ready player's yellow.
+  if (!CanvasInk(label, RECT{0, 0, w, h}, [](DWORD p) { return (p & 0xFFFF00) == 0xFFFF00; }, &ink)) return RECT{};
   // Offsets from the label's centre; a turned label swaps them (the name is
   // centred along the label, so either turn gives one box).
-  const int dx0 = left - w / 2, dx1 = right + 1 - w / 2, dy0 = top - h / 2, dy1 = bottom + 1 - h / 2;
+  const int dx0 = ink.left - w / 2, dx1 = ink.right + 1 - w / 2, dy0 = ink.top - h / 2, dy1 = ink.bottom + 1 - h / 2;
   const int cx = label->GetX(), cy = label->GetY();
   if (std::lround(label->GetAngle()) % 180 == 0) return RECT{cx + dx0, cy + dy0, cx + dx1, cy + dy1};
   const int along = std::max(-dx0, dx1);

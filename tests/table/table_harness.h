@@ -154,6 +154,9 @@ class TableHarness : public client_test::AppFixture {
   CRect PaneRect(const RECT& world);
   // An entity's world rectangle, turned by a quarter when its angle is.
   static RECT EntityBox(const Entity* e);
+  // The pixels of a canvas entity's `area` that `match`, and the box around
+  // them (`right` and `bottom` inclusive; `right` below `left` when none).
+  static int CanvasInk(Entity* canvas, const RECT& area, const std::function<bool(DWORD)>& match, RECT* box);
   // The world rectangle of the name on a seat's label: its white (or a
   // ready player's yellow) pixels on the label's canvas, turned with the
   // label; empty when none.

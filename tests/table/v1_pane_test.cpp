@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -16,7 +15,6 @@
 #include "client/panes/gdi_table_view.h"
 #include "client/protocol/game_protocol.h"
 #include "client/seats/game_info.h"
-#include "platform/gdi/testing.h"
 #include "platform/kernel/clock.h"
 #include "platform/user/testing.h"
 #include "rules/claims.h"

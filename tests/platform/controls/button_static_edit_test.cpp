@@ -2,6 +2,7 @@
 // with what their parent hears.
 #include "platform/gdi/gdi.h"
 #include "tests/platform/controls/fixture.h"
+#include "tests/common/surface_colour.h"
 
 namespace {
 
@@ -138,25 +139,19 @@ TEST_F(Button, TheParentsBrushAndTextColourPaintACheckBox) {
   DeleteObject(green);
 }
 
-// 0x00RRGGBB of a system colour, as the surface holds it.
-uint32_t Surface(int index) {
-  COLORREF c = GetSysColor(index);
-  return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
-}
-
 TEST_F(Button, AGroupBoxDrawsItsFrameAndCaptionAndClicksGoThroughIt) {
   // Made in template order: the group box first, so it lies above the boxes it holds.
   HWND group = Make(WC_BUTTONA, "打牌设置", BS_GROUPBOX, 10, 10, 300, 110, 20);
   HWND boxes[3];
   for (int i = 0; i < 3; ++i) boxes[i] = Make(WC_BUTTONA, "保持安静", BS_AUTOCHECKBOX, 20, 30 + 30 * i, 200, 20, 21 + i);
   Settle();
-  EXPECT_EQ(Pixel(10, 60) & 0xFFFFFF, Surface(COLOR_BTNSHADOW)) << "the frame's left edge";
+  EXPECT_EQ(Pixel(10, 60) & 0xFFFFFF, surface::SysColour(COLOR_BTNSHADOW)) << "the frame's left edge";
   EXPECT_TRUE(AnyPixel(RECT{18, 10, 100, 22}, 0x000000)) << "the caption";
   EXPECT_EQ(Pixel(280, 60) & 0xFFFFFF, 0xFFFFFFu) << "inside, the parent's white: no fill";
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     const int cy = 40 + 30 * i;  // the box's middle row
-    EXPECT_EQ(Pixel(20, cy) & 0xFFFFFF, Surface(COLOR_BTNSHADOW)) << "the check box's square";
+    EXPECT_EQ(Pixel(20, cy) & 0xFFFFFF, surface::SysColour(COLOR_BTNSHADOW)) << "the check box's square";
     EXPECT_EQ(Pixel(26, cy - 4) & 0xFFFFFF, 0xFFFFFFu) << "empty";
     EXPECT_TRUE(AnyPixel(RECT{37, cy - 8, 120, cy + 8}, 0x000000)) << "its caption";
     POINT centre{X(120), Y(cy)};
@@ -246,8 +241,8 @@ TEST_F(Button, TheFocusFrameSurroundsTheCaption) {
 TEST_F(Button, APushButtonsFocusFrameIsDotted) {
   const int x0 = 20, y0 = 30, w = 120, h = 30;
   HWND b = Make(WC_BUTTONA, "确定", BS_PUSHBUTTON, x0, y0, w, h, 31);
-  const uint32_t face = Surface(COLOR_BTNFACE);
-  const uint32_t text = Surface(COLOR_BTNTEXT);
+  const uint32_t face = surface::SysColour(COLOR_BTNFACE);
+  const uint32_t text = surface::SysColour(COLOR_BTNTEXT);
   auto edgeRow = [&] {  // the frame's top edge, left of the caption
     std::vector<uint32_t> row;
     for (int x = x0 + 6; x < x0 + 30; ++x) row.push_back(Pixel(x, y0 + 4) & 0xFFFFFF);

@@ -1,10 +1,7 @@
 // Drop-down combo boxes: the edit line, the list, and what the parent hears.
-#include <cstdlib>
-#include <filesystem>
-
-#include "platform/gdi/testing.h"
 #include "tests/platform/controls/fixture.h"
 #include "tests/common/shots.h"
+#include "tests/common/surface_colour.h"
 
 namespace {
 
@@ -260,7 +257,7 @@ struct LongList : Combo {
   // Where the thumb shows: the first pixel below the up arrow that is not
   // track (the thumb's top edge is lit in the track's own colour).
   int ThumbTop() {
-    const uint32_t track = Rgb(COLOR_3DLIGHT);
+    const uint32_t track = surface::SysColour(COLOR_3DLIGHT);
     for (int y = 17; y < 161; ++y)
       if ((t::PixelAt(list, kBarX, y) & 0xFFFFFF) != track) return y;
     return -1;
@@ -277,10 +274,6 @@ struct LongList : Combo {
     platform::input::TurnWheel(delta, lr.right + 5, lr.top + 50);
     t::RunUntilIdle();
   }
-  static uint32_t Rgb(int sysColor) {
-    COLORREF c = GetSysColor(sysColor);
-    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-  }
   bool StillOpen() {
     return SendMessageA(box, CB_GETDROPPEDSTATE, 0, 0) && IsWindowVisible(list) && GetCapture() == list &&
            Count(CBN_SELCHANGE) == 0 && Count(CBN_CLOSEUP) == 0 && Text().empty();
@@ -295,10 +288,10 @@ TEST_F(LongList, ItsBarScrollsTheRowsByArrowTrackAndThumb) {
   RECT c;
   GetClientRect(list, &c);
   EXPECT_EQ(c.right, 200 - 2 - 16) << "the rows keep the width left of the bar";
-  EXPECT_EQ(t::PixelAt(list, kBarX, 4) & 0xFFFFFF, Rgb(COLOR_BTNFACE)) << "the up arrow";
+  EXPECT_EQ(t::PixelAt(list, kBarX, 4) & 0xFFFFFF, surface::SysColour(COLOR_BTNFACE)) << "the up arrow";
   EXPECT_EQ(ThumbTop(), ThumbAt(0));
-  EXPECT_NE(t::PixelAt(list, kBarX, 17 + 42) & 0xFFFFFF, Rgb(COLOR_3DLIGHT)) << "the thumb is the page's share";
-  EXPECT_EQ(t::PixelAt(list, kBarX, 17 + 43) & 0xFFFFFF, Rgb(COLOR_3DLIGHT));
+  EXPECT_NE(t::PixelAt(list, kBarX, 17 + 42) & 0xFFFFFF, surface::SysColour(COLOR_3DLIGHT)) << "the thumb is the page's share";
+  EXPECT_EQ(t::PixelAt(list, kBarX, 17 + 43) & 0xFFFFFF, surface::SysColour(COLOR_3DLIGHT));
   shots::SaveScreen("combo_list_bar_top");
   const auto first = Bands();
   ASSERT_NE(first[0], first[1]);
@@ -333,7 +326,7 @@ TEST_F(LongList, ItsBarScrollsTheRowsByArrowTrackAndThumb) {
   t::RunUntilIdle();
   EXPECT_TRUE(StillOpen());
   EXPECT_EQ(ThumbTop(), ThumbAt(21));
-  EXPECT_EQ(t::PixelAt(list, kBarX, 160 - 4) & 0xFFFFFF, Rgb(COLOR_BTNFACE)) << "the thumb at the track's end";
+  EXPECT_EQ(t::PixelAt(list, kBarX, 160 - 4) & 0xFFFFFF, surface::SysColour(COLOR_BTNFACE)) << "the thumb at the track's end";
   shots::SaveScreen("combo_list_bar_end");
 
   ClickList(50, 1 + (kShown - 1) * kRowH + 9);  // the last row shown
@@ -407,7 +400,7 @@ TEST_F(LongList, NoBarWhereTheRowsFitOrTheStyleAsksForNone) {
   for (int i = 4; i < kRows; ++i) SendMessageA(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("more"));
   t::RunUntilIdle();
   EXPECT_NE(GetWindowLongPtrA(list, GWL_STYLE) & WS_VSCROLL, 0);
-  EXPECT_EQ(t::PixelAt(list, kBarX, 4) & 0xFFFFFF, Rgb(COLOR_BTNFACE)) << "the up arrow";
+  EXPECT_EQ(t::PixelAt(list, kBarX, 4) & 0xFFFFFF, surface::SysColour(COLOR_BTNFACE)) << "the up arrow";
 }
 
 }  // namespace

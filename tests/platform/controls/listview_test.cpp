@@ -3,6 +3,7 @@
 // pictures, and the scroll bars of rows and columns that do not fit.
 #include "platform/gdi/gdi.h"
 #include "tests/platform/controls/fixture.h"
+#include "tests/common/surface_colour.h"
 
 namespace {
 
@@ -446,11 +447,6 @@ TEST_F(List, TheHeaderResizesAColumnUnlessTheParentRefuses) {
   EXPECT_EQ(label.right, 130) << "rows follow the header";
 }
 
-uint32_t Rgb(int sysColor) {
-  COLORREF c = GetSysColor(sysColor);
-  return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
-
 // Each row's picture shows in its icon rectangle, whether the row is
 // selected or not, with and without full-row select.
 TEST_F(List, RowPicturesShowSelectedOrNot) {
@@ -471,7 +467,7 @@ TEST_F(List, RowPicturesShowSelectedOrNot) {
       EXPECT_GE(blue, 16 * 15) << "row " << row << (ex ? " full-row" : "");
     }
     RECT label = ItemRect(0, LVIR_LABEL);
-    EXPECT_TRUE(AnyPixel(RECT{10 + label.left, 10 + label.top, 10 + label.right, 10 + label.bottom}, Rgb(COLOR_HIGHLIGHT)))
+    EXPECT_TRUE(AnyPixel(RECT{10 + label.left, 10 + label.top, 10 + label.right, 10 + label.bottom}, surface::SysColour(COLOR_HIGHLIGHT)))
         << "the selected row is lit";
     DestroyWindow(lv);
   }
@@ -506,7 +502,7 @@ TEST_F(List, ScrollBarsShowWhereRowsOrColumnsDoNotFit) {
     EXPECT_EQ(cr.right, c.width - (c.v ? 16 : 0)) << c.what;
     EXPECT_EQ(cr.bottom, 200 - (c.h ? 16 : 0)) << c.what;
     // The down arrow's head, where a vertical bar is.
-    EXPECT_EQ(Pixel(10 + c.width - 8, 10 + cr.bottom - 8) == Rgb(COLOR_BTNTEXT), c.v) << c.what;
+    EXPECT_EQ(Pixel(10 + c.width - 8, 10 + cr.bottom - 8) == surface::SysColour(COLOR_BTNTEXT), c.v) << c.what;
     // Emptied, the rows fit again.
     SendMessageA(lv, LVM_DELETEALLITEMS, 0, 0);
     t::RunUntilIdle();
@@ -528,7 +524,7 @@ TEST_F(List, ClicksOnTheBarsScrollTheRowsTheColumnsAndTheHeader) {
   auto thumbAt = [&](bool vertical) {
     for (int k = 16; k < (vertical ? c.bottom : c.right) - 16; ++k) {
       POINT p = vertical ? InParent(c.right + 8, k) : InParent(k, c.bottom + 8);
-      if (Pixel(p.x, p.y) == Rgb(COLOR_BTNFACE)) return p;
+      if (Pixel(p.x, p.y) == surface::SysColour(COLOR_BTNFACE)) return p;
     }
     ADD_FAILURE() << "no thumb";
     return POINT{};

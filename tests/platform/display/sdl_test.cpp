@@ -16,6 +16,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -52,8 +53,9 @@ std::vector<Seen> g_seen;
 COLORREF g_paint = RGB(255, 0, 0);
 
 bool Recorded(UINT msg) {
-  return msg == WM_MOVE || msg == WM_SIZE || msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP || msg == WM_RBUTTONDOWN || msg == WM_KEYDOWN ||
-         msg == WM_KEYUP || msg == WM_CHAR || msg == WM_CLOSE || msg == WM_MOUSEMOVE || msg == WM_MOUSEWHEEL || msg == WM_MOUSELEAVE;
+  return msg == WM_MOVE || msg == WM_SIZE || msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP || msg == WM_RBUTTONDOWN ||
+         msg == WM_KEYDOWN || msg == WM_KEYUP || msg == WM_CHAR || msg == WM_CLOSE || msg == WM_MOUSEMOVE ||
+         msg == WM_MOUSEWHEEL || msg == WM_MOUSELEAVE;
 }
 
 LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -162,9 +164,10 @@ bool WaitSeen(const std::function<bool(const std::vector<Seen>&)>& pred) {
   return g_cv.wait_for(lock, std::chrono::seconds(10), [&] { return pred(g_seen); });
 }
 
-bool Has(const std::vector<Seen>& v, HWND hwnd, UINT msg) {
+// Whether `hwnd` heard `msg` (with that lParam, when one is given).
+bool Has(const std::vector<Seen>& v, HWND hwnd, UINT msg, std::optional<LPARAM> l = std::nullopt) {
   for (const Seen& s : v)
-    if (s.hwnd == hwnd && s.msg == msg) return true;
+    if (s.hwnd == hwnd && s.msg == msg && (!l || s.lParam == *l)) return true;
   return false;
 }
 
@@ -385,12 +388,6 @@ TEST(DisplaySdl, KeysTextWheelLeaveAndClose) {
   ASSERT_TRUE(WaitSeen([&](const std::vector<Seen>& v) { return Has(v, t.hwnd(), WM_CLOSE); }));
 }
 
-bool HasWith(const std::vector<Seen>& v, HWND hwnd, UINT msg, LPARAM l) {
-  for (const Seen& s : v)
-    if (s.hwnd == hwnd && s.msg == msg && s.lParam == l) return true;
-  return false;
-}
-
 // The window manager moves the window (SDL tells where its inside now is) and
 // resizes it: the window hears both on its own thread, the pointer over it is
 // mapped from where it really is, and the new size is kept, not undone.
@@ -411,7 +408,7 @@ TEST(DisplaySdl, MovesAndResizesByTheWindowSystemReachTheWindow) {
   moved.window.data1 = 130;
   moved.window.data2 = 70;
   Push(moved);
-  ASSERT_TRUE(WaitSeen([&](const std::vector<Seen>& v) { return HasWith(v, t.hwnd(), WM_MOVE, MAKELPARAM(130, 70)); }));
+  ASSERT_TRUE(WaitSeen([&](const std::vector<Seen>& v) { return Has(v, t.hwnd(), WM_MOVE, MAKELPARAM(130, 70)); }));
   RECT r;
   GetWindowRect(t.hwnd(), &r);
   EXPECT_EQ(r.left, 130);
@@ -427,14 +424,14 @@ TEST(DisplaySdl, MovesAndResizesByTheWindowSystemReachTheWindow) {
   EXPECT_EQ(p.y, 79);
   {
     std::lock_guard<std::mutex> lock(g_mu);
-    EXPECT_TRUE(HasWith(g_seen, t.hwnd(), WM_LBUTTONDOWN, MAKELPARAM(7, 9)));
+    EXPECT_TRUE(Has(g_seen, t.hwnd(), WM_LBUTTONDOWN, MAKELPARAM(7, 9)));
   }
 
   Backend().WithWindow(t.hwnd(), [](SDL_Window* w) {
     ASSERT_NE(w, nullptr);
     SDL_SetWindowSize(w, 60, 50);
   });
-  ASSERT_TRUE(WaitSeen([&](const std::vector<Seen>& v) { return HasWith(v, t.hwnd(), WM_SIZE, MAKELPARAM(60, 50)); }));
+  ASSERT_TRUE(WaitSeen([&](const std::vector<Seen>& v) { return Has(v, t.hwnd(), WM_SIZE, MAKELPARAM(60, 50)); }));
   ASSERT_TRUE(ShowsItsSurface(t.hwnd())) << "the surface at the new size, shown whole";
   int w = 0, h = 0;
   Backend().WithWindow(t.hwnd(), [&](SDL_Window* win) { SDL_GetWindowSize(win, &w, &h); });

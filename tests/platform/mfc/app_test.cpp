@@ -158,11 +158,12 @@ TEST(CommandLine, TheApplicationsNameFromTheTitleStringOrTheProgram) {
     const char* title;  // string AFX_IDS_APP_TITLE, none when null
     const char* module;
     const char* want;
+    const char* exe;  // the program's name without folder and extension
   } cases[] = {
-      {nullptr, nullptr, "/opt/mj/mjclient", "mjclient"},
-      {nullptr, nullptr, "/opt/mj/MJGame.exe", "MJGame"},
-      {nullptr, "麻将", "/opt/mj/mjclient", "麻将"},
-      {"Kelo", "麻将", "/opt/mj/mjclient", "Kelo"},
+      {nullptr, nullptr, "/opt/mj/mjclient", "mjclient", "mjclient"},
+      {nullptr, nullptr, "/opt/mj/MJGame.exe", "MJGame", "MJGame"},
+      {nullptr, "麻将", "/opt/mj/mjclient", "麻将", "mjclient"},
+      {"Kelo", "麻将", "/opt/mj.v2/MJGame.exe", "Kelo", "MJGame"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.module);
@@ -171,10 +172,7 @@ TEST(CommandLine, TheApplicationsNameFromTheTitleStringOrTheProgram) {
     CWinApp app(c.given);
     app.SetCurrentHandles();
     EXPECT_STREQ(app.m_pszAppName, c.want);
-    CString exe(c.module);
-    exe = exe.Mid(exe.ReverseFind('/') + 1);
-    if (exe.Find('.') > 0) exe = exe.Left(exe.Find('.'));
-    EXPECT_STREQ(app.m_pszExeName, exe);
+    EXPECT_STREQ(app.m_pszExeName, c.exe);
   }
   platform::testing::SetTestString(AFX_IDS_APP_TITLE, nullptr);
   platform::fakes::SetModulePath("");

@@ -5,6 +5,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/user/controls.h"
 #include "platform/user/menu_testing.h"
+#include "tests/common/surface_colour.h"
 #include "tests/platform/user/input_fixture.h"
 
 namespace {
@@ -396,10 +397,9 @@ TEST_F(Popup, TheHoveredItemIsDrawnHighlighted) {
     t::PopupMenuItemRect(0, 1, &sep);
     separatorRow = t::PixelAt(popup, sep.left - 50 + 4, (sep.top + sep.bottom) / 2 - 50 - 1);
   });
-  auto rgb = [](COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); };
-  EXPECT_EQ(before, rgb(GetSysColor(COLOR_MENU)));
-  EXPECT_EQ(after, rgb(GetSysColor(COLOR_HIGHLIGHT)));
-  EXPECT_NE(separatorRow, rgb(GetSysColor(COLOR_MENU)));  // the etched line
+  EXPECT_EQ(before, surface::SysColour(COLOR_MENU));
+  EXPECT_EQ(after, surface::SysColour(COLOR_HIGHLIGHT));
+  EXPECT_NE(separatorRow, surface::SysColour(COLOR_MENU));  // the etched line
   DestroyMenu(m);
 }
 

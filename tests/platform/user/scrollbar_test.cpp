@@ -5,17 +5,13 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/user/scrollbar.h"
+#include "tests/common/surface_colour.h"
 #include "tests/platform/user/input_fixture.h"
 
 namespace {
 
 using inp::Entries;
 namespace t = platform::testing;
-
-uint32_t Rgb(int sysColor) {
-  COLORREF c = GetSysColor(sysColor);
-  return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
 
 struct Bars : inp::Fixture {
   static constexpr int kLeft = 100, kTop = 100;  // the parent's client origin on the screen
@@ -94,13 +90,13 @@ TEST_F(Bars, BarsAreDrawnBesideTheClientArea) {
       {"horizontal track", 60, 84 + 8, COLOR_3DLIGHT},
       {"corner", 104 + 8, 84 + 8, COLOR_BTNFACE},
   };
-  for (const auto& p : probes) EXPECT_EQ(WindowPixel(p.x, p.y), Rgb(p.color)) << p.what;
+  for (const auto& p : probes) EXPECT_EQ(WindowPixel(p.x, p.y), surface::SysColour(p.color)) << p.what;
 
   // A bar with nothing to scroll greys its arrows and shows no thumb.
   platform::user::SetScrollBar(child, SB_VERT, 0, 9, 10, 0);
   t::RunUntilIdle();
-  EXPECT_EQ(WindowPixel(104 + 8, 6), Rgb(COLOR_GRAYTEXT));
-  EXPECT_EQ(WindowPixel(104 + 4, 16 + 8), Rgb(COLOR_3DLIGHT));
+  EXPECT_EQ(WindowPixel(104 + 8, 6), surface::SysColour(COLOR_GRAYTEXT));
+  EXPECT_EQ(WindowPixel(104 + 4, 16 + 8), surface::SysColour(COLOR_3DLIGHT));
 }
 
 TEST_F(Bars, PressesOnArrowsAndTrackSendTheirStepThenTheEnd) {
@@ -196,7 +192,7 @@ TEST_F(Bars, ShowingABarResizesTheClientArea) {
   EXPECT_EQ(sizes[0].lParam, MAKELPARAM(120, 100));
   // Where the bar was, the window paints its client area again.
   t::RunUntilIdle();
-  EXPECT_EQ(WindowPixel(104 + 8, 6), Rgb(COLOR_WINDOW));
+  EXPECT_EQ(WindowPixel(104 + 8, 6), surface::SysColour(COLOR_WINDOW));
 }
 
 // A window that holds the capture (a dropped list does) still has its bar:

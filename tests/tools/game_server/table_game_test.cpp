@@ -46,15 +46,22 @@ struct ManualClock : ::testing::Test {
     platform::clock::SetReal();
     InstallTileCodingHooks(DefaultTileCodingHooks());
   }
-  // Runs the table until it has played its hands, jumping the clock to each due step.
-  static void RunUntilFinished(TableGame& game, int maxSteps, const std::vector<std::string>& log) {
-    for (int step = 0; step < maxSteps && !game.Finished(); ++step) {
+  // Runs the table until `done`, jumping the clock to each due step (at
+  // least `minStep` ms).
+  template <class Done>
+  static void RunUntil(TableGame& game, Done done, int maxSteps, const std::vector<std::string>& log,
+                       int minStep = 0) {
+    for (int step = 0; step < maxSteps && !done(); ++step) {
       const int wait = game.Tick();
-      if (game.Finished()) break;
+      if (done()) break;
       ASSERT_GE(wait, 0) << "the table waits for nothing at step " << step << Tail(log);
-      platform::clock::Advance(static_cast<uint64_t>(wait));
+      platform::clock::Advance(static_cast<uint64_t>(std::max(wait, minStep)));
     }
-    ASSERT_TRUE(game.Finished());
+    ASSERT_TRUE(done()) << Tail(log);
+  }
+  // Until it has played its hands.
+  static void RunUntilFinished(TableGame& game, int maxSteps, const std::vector<std::string>& log) {
+    RunUntil(game, [&] { return game.Finished(); }, maxSteps, log);
   }
 };
 
@@ -249,12 +256,8 @@ TEST_F(ManualClock, WithoutAutoStartEachHandWaitsForTheClientsStart) {
   run(5000);
   EXPECT_EQ(starts(), 0) << "nothing starts before the client asks" << Tail(log);
   game.OnClientMessage(GAME_START, 1, false, startBody);
-  for (int step = 0; step < 20000 && game.Results().empty(); ++step) {
-    const int wait = game.Tick();
-    if (!game.Results().empty()) break;
-    ASSERT_GE(wait, 0) << Tail(log);
-    platform::clock::Advance(static_cast<uint64_t>(std::max(wait, 1)));
-  }
+  RunUntil(game, [&] { return !game.Results().empty(); }, 20000, log, 1);
+  if (HasFatalFailure()) return;
   ASSERT_EQ(game.Results().size(), 1u) << Tail(log);
   ASSERT_EQ(starts(), 1);
   ASSERT_FALSE(game.HandRunning());
