@@ -213,8 +213,6 @@ INSTANTIATE_TEST_SUITE_P(Desktop, Screens,
                                          ScreenCase{800, 600, {4, 24, 4, 4}, "800x600_framed"}),
                          CaseName);
 
-uint32_t Rgb(int sysColor) { return SurfaceColor(GetSysColor(sysColor)); }
-
 // Forty phrases from a file in the input's list at the screen's bottom: the
 // list (above the input, cut to 178 pixels) shows its bar; clicks on the bar's
 // track bring the thumb to its end and the last phrase into view, where a
@@ -238,16 +236,16 @@ TEST_F(Desktop, ManyPhrasesScrollInTheChatInputsListByItsBar) {
   // The bar, in the list window's coordinates: its middle column, the arrows 16 high.
   const int barX = 1 + client.Width() + 8, trackTop = 1 + 16, trackEnd = 1 + client.Height() - 16;
   auto pixel = [&](int x, int y) { return t::PixelAt(list, x, y) & 0xFFFFFF; };
-  EXPECT_EQ(pixel(barX - 4, 4), Rgb(COLOR_BTNFACE)) << "the up arrow";
+  EXPECT_EQ(pixel(barX - 4, 4), surface::SysColour(COLOR_BTNFACE)) << "the up arrow";
   // The thumb's lit top edge is the track's colour; its dark bottom edge is not.
   auto thumbTop = [&] {
     for (int y = trackTop; y < trackEnd; ++y)
-      if (pixel(barX, y) != Rgb(COLOR_3DLIGHT)) return y;
+      if (pixel(barX, y) != surface::SysColour(COLOR_3DLIGHT)) return y;
     return -1;
   };
   auto thumbBottom = [&] {
     for (int y = trackEnd - 1; y >= trackTop; --y)
-      if (pixel(barX, y) != Rgb(COLOR_3DLIGHT)) return y + 1;
+      if (pixel(barX, y) != surface::SysColour(COLOR_3DLIGHT)) return y + 1;
     return -1;
   };
   EXPECT_EQ(thumbTop(), trackTop + 1);
@@ -281,7 +279,7 @@ TEST_F(Desktop, ManyPhrasesScrollInTheChatInputsListByItsBar) {
   int lowest = -1;
   for (int y = 1 + client.Height() - 1; y > 0 && lowest < 0; --y)
     for (int x = 1; x < 1 + client.Width() && lowest < 0; ++x)
-      if (pixel(x, y) == Rgb(COLOR_WINDOWTEXT)) lowest = y;
+      if (pixel(x, y) == surface::SysColour(COLOR_WINDOWTEXT)) lowest = y;
   ASSERT_GT(lowest, 0);
   t::Click(dropped.left + 20, dropped.top + lowest - 3);
   t::RunUntilIdle();

@@ -11,6 +11,7 @@
 
 #include "platform/user/testing.h"
 #include "platform/user/user.h"
+#include "tests/common/surface_colour.h"
 
 namespace client_test {
 
@@ -26,9 +27,7 @@ bool WaitUntil(Pred pred) {
 }
 
 // A COLORREF as the surfaces hold it (0x00RRGGBB).
-inline uint32_t SurfaceColor(COLORREF c) {
-  return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
+inline uint32_t SurfaceColor(COLORREF c) { return surface::Colour(c); }
 
 // A control's rectangle in its top-level window's surface.
 inline RECT RectInTop(HWND top, HWND control) {
