@@ -91,7 +91,7 @@ class CommThread : public AppFixture {
   void Settle() const { ::SendMessageA(dlg_, WM_NULL, 0, 0); }
   // Every band of the bar shows the colours of `ramp`, rotated by `shift` bands.
   bool BarShows(const CColorRampStatic& ramp, int shift) const {
-    RECT r = RectInTop(dlg_, bar_);
+    RECT r = shots::ControlOnTop(dlg_, bar_);
     int w = (r.right - r.left) / CColorRampStatic::kBands;
     int y = (r.top + r.bottom) / 2;
     for (int i = 0; i < CColorRampStatic::kBands; ++i) {
@@ -240,7 +240,7 @@ TEST_F(CommThread, TextsShowOverTheDialogsFace) {
   std::vector<uint32_t> before;
   auto pixels = [&] {
     std::vector<uint32_t> v;
-    RECT r = RectInTop(dlg_, text_);
+    RECT r = shots::ControlOnTop(dlg_, text_);
     for (int y = r.top; y < r.bottom; ++y)
       for (int x = r.left; x < r.right; ++x) v.push_back(platform::testing::PixelAt(dlg_, x, y));
     return v;

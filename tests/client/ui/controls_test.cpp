@@ -11,6 +11,7 @@
 #include "platform/kernel/clock.h"
 #include "platform/user/testing.h"
 #include "tests/client/ui/ui_test_util.h"
+#include "tests/common/shots.h"
 
 namespace client_test {
 namespace {
@@ -275,7 +276,7 @@ TEST_F(Controls, PixelsOfTheFourStates) {
   b.SetColor(CImageButton::kBkFocus, focus, FALSE);
   b.SetIcon(::CopyIcon(::LoadIconA(nullptr, IDI_QUESTION)), nullptr);
   Pump(parent_.m_hWnd);
-  RECT r = RectInTop(parent_.m_hWnd, b.m_hWnd);
+  RECT r = shots::ControlOnTop(parent_.m_hWnd, b.m_hWnd);
 
   // At rest: the icon centred (32 x 32 in 60 x 40) on the rest colour.
   EXPECT_EQ(Px(r.left + 1, r.top + 1), SurfaceColor(rest));
@@ -330,7 +331,7 @@ TEST_F(Controls, GreyIconAtRestAndCaptionTextColours) {
   ASSERT_EQ(b.SetIcon(red, CImageButton::kGrayIcon), 0u);
   ASSERT_NE(b.GetIconHandle(1), nullptr);
   Pump(parent_.m_hWnd);
-  RECT r = RectInTop(parent_.m_hWnd, b.m_hWnd);
+  RECT r = shots::ControlOnTop(parent_.m_hWnd, b.m_hWnd);
   auto count = [&](uint32_t colour) {
     int n = 0;
     for (int y = r.top; y < r.bottom; ++y)
@@ -425,7 +426,7 @@ TEST_F(Controls, LinkHighlightsWithTheMouseCapturedInBetween) {
   Pump(parent_.m_hWnd);
   EXPECT_TRUE(link.GetStyle() & SS_NOTIFY);
   EXPECT_EQ(link.GetURL(), CString("同意"));
-  RECT r = RectInTop(parent_.m_hWnd, h);
+  RECT r = shots::ControlOnTop(parent_.m_hWnd, h);
   auto inked = [&](uint32_t colour) {
     for (int y = r.top; y < r.bottom; ++y)
       for (int x = r.left; x < r.right; ++x)

@@ -29,16 +29,6 @@ bool WaitUntil(Pred pred) {
 // A COLORREF as the surfaces hold it (0x00RRGGBB).
 inline uint32_t SurfaceColor(COLORREF c) { return surface::Colour(c); }
 
-// A control's rectangle in its top-level window's surface.
-inline RECT RectInTop(HWND top, HWND control) {
-  RECT r;
-  GetWindowRect(control, &r);
-  RECT t;
-  GetWindowRect(top, &t);
-  OffsetRect(&r, -t.left, -t.top);
-  return r;
-}
-
 // A w × h 24-bit BMP file of one colour (0xRRGGBB).
 inline std::string SolidBmp(int w, int h, uint32_t rgb) {
   const int row = (w * 3 + 3) & ~3;
