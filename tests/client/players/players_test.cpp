@@ -20,6 +20,7 @@
 #include "platform/user/testing.h"
 #include "tests/client/app/app_doubles.h"
 #include "tests/client/app/lobby_window.h"
+#include "tests/common/canvas.h"
 #include "tests/common/shots.h"
 
 namespace client_test {
@@ -328,22 +329,14 @@ int ReferenceInk(const char16_t* text, int weight) {
   ::SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0);
   ncm.lfMenuFont.lfWeight = weight;
   HFONT font = ::CreateFontIndirectA(&ncm.lfMenuFont);
-  CDC dc;
-  dc.CreateCompatibleDC(nullptr);
-  CClientDC screen(nullptr);
-  CBitmap bitmap;
-  bitmap.CreateCompatibleBitmap(&screen, 200, 40);
-  CBitmap* old = dc.SelectObject(&bitmap);
-  HGDIOBJ oldFont = ::SelectObject(dc.GetSafeHdc(), font);
-  dc.FillSolidRect(0, 0, 200, 40, RGB(255, 255, 255));
-  dc.SetTextColor(0);
-  dc.SetBkMode(TRANSPARENT);
-  RECT r = {4, 0, 200, 40};
-  ::DrawTextW(dc.GetSafeHdc(), text, -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-  platform::testing::PixelImage img;
-  platform::testing::ReadDcPixels(dc.GetSafeHdc(), &img);
-  ::SelectObject(dc.GetSafeHdc(), oldFont);
-  dc.SelectObject(old);
+  const platform::testing::PixelImage img = canvas::Drawn(200, 40, RGB(255, 255, 255), [&](CDC& dc) {
+    HGDIOBJ oldFont = ::SelectObject(dc.GetSafeHdc(), font);
+    dc.SetTextColor(0);
+    dc.SetBkMode(TRANSPARENT);
+    RECT r = {4, 0, 200, 40};
+    ::DrawTextW(dc.GetSafeHdc(), text, -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    ::SelectObject(dc.GetSafeHdc(), oldFont);
+  });
   ::DeleteObject(font);
   int ink = 0;
   for (COLORREF c : img.pixels) ink += (c & 0xFFFFFF) != RGB(255, 255, 255);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gdi/testing.h"
+#include "tests/common/canvas.h"
 
 namespace {
 
@@ -194,18 +195,11 @@ TEST(IconMenu, PicturesFromTheToolbarWithTheButtonColoursMapped) {
 
   // 关于's picture over green: the light grey ground lets it through; the
   // black, dark grey and white of the strip are the desktop's button colours.
-  CDC dc;
-  dc.CreateCompatibleDC(nullptr);
-  CClientDC screen(nullptr);
-  CBitmap surface;
-  surface.CreateCompatibleBitmap(&screen, 16, 15);
-  CBitmap* old = dc.SelectObject(&surface);
-  dc.FillSolidRect(0, 0, 16, 15, 0x00FF00);
   const IconMenuItem* about = menu.Items()[1];
-  ASSERT_TRUE(about->pImageList->Draw(&dc, about->nImageIndex, CPoint(0, 0), ILD_TRANSPARENT));
-  platform::testing::PixelImage img;
-  ASSERT_TRUE(platform::testing::ReadDcPixels(dc.GetSafeHdc(), &img));
-  dc.SelectObject(old);
+  const platform::testing::PixelImage img = canvas::Drawn(16, 15, 0x00FF00, [&](CDC& dc) {
+    EXPECT_TRUE(about->pImageList->Draw(&dc, about->nImageIndex, CPoint(0, 0), ILD_TRANSPARENT));
+  });
+  ASSERT_EQ(img.width, 16);
   EXPECT_EQ(img.At(0, 0), 0x00FF00u) << "the face colour is transparent";
   EXPECT_EQ(img.At(2, 3), ::GetSysColor(COLOR_BTNTEXT));
   EXPECT_EQ(img.At(12, 3), ::GetSysColor(COLOR_BTNSHADOW));
