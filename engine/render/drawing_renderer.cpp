@@ -9,17 +9,44 @@
 #include "engine/core/kinds.h"
 #include "engine/core/seams.h"
 
-void PresentBits16(const PixelBuffer& work, WORD* out) {
-  const BYTE* p = work.pixels;
-  for (size_t n = static_cast<size_t>(work.width) * work.height; n > 0; --n, p += 4)
-    *out++ = static_cast<WORD>((p[2] >> 3) << 11 | (p[1] >> 2) << 5 | (p[0] >> 3));
+namespace {
+
+RECT WholeOf(const PixelBuffer& b) { return RECT{0, 0, b.width, b.height}; }
+
+void PresentRect16(const PixelBuffer& work, WORD* out, const RECT& r) {
+  for (LONG y = r.top; y < r.bottom; ++y) {
+    const BYTE* p = PixelAt(work, r.left, y);
+    WORD* o = out + static_cast<size_t>(y) * work.width + r.left;
+    for (LONG x = r.left; x < r.right; ++x, p += 4)
+      *o++ = static_cast<WORD>((p[2] >> 3) << 11 | (p[1] >> 2) << 5 | (p[0] >> 3));
+  }
 }
 
-void PresentBits24(const PixelBuffer& work, BYTE* out) {
-  const BYTE* p = work.pixels;
-  for (size_t n = static_cast<size_t>(work.width) * work.height; n > 0; --n, p += 4, out += 3)
-    out[0] = p[0], out[1] = p[1], out[2] = p[2];
+void PresentRect24(const PixelBuffer& work, BYTE* out, const RECT& r) {
+  for (LONG y = r.top; y < r.bottom; ++y) {
+    const BYTE* p = PixelAt(work, r.left, y);
+    BYTE* o = out + (static_cast<size_t>(y) * work.width + r.left) * 3;
+    for (LONG x = r.left; x < r.right; ++x, p += 4, o += 3) o[0] = p[0], o[1] = p[1], o[2] = p[2];
+  }
 }
+
+void CopyRect(const PixelBuffer& from, const PixelBuffer& to, const RECT& r) {
+  const size_t bytes = static_cast<size_t>(r.right - r.left) * 4;
+  for (LONG y = r.top; y < r.bottom; ++y) std::memcpy(PixelAt(to, r.left, y), PixelAt(from, r.left, y), bytes);
+}
+
+void FillRect32(const PixelBuffer& into, const RECT& r, uint32_t value) {
+  for (LONG y = r.top; y < r.bottom; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(PixelAt(into, r.left, y));
+    std::fill(row, row + (r.right - r.left), value);
+  }
+}
+
+}  // namespace
+
+void PresentBits16(const PixelBuffer& work, WORD* out) { PresentRect16(work, out, WholeOf(work)); }
+
+void PresentBits24(const PixelBuffer& work, BYTE* out) { PresentRect24(work, out, WholeOf(work)); }
 
 DrawingRenderer::DrawingRenderer(PictureLookup lookup) : lookup_(std::move(lookup)) {
   if (!lookup_) lookup_ = [](UINT id) { return engine::FindPicture(id); };
@@ -34,7 +61,7 @@ void DrawingRenderer::Release() {
     DeleteDC(backDc_);
   }
   if (backBitmap_) DeleteObject(backBitmap_);
-  backDc_ = nullptr, backBitmap_ = nullptr, backOld_ = nullptr;
+  backDc_ = nullptr, backBitmap_ = nullptr, backOld_ = nullptr, backBits_ = nullptr;
   workPixels_ = {}, cachePixels_ = {}, bits16_ = {}, bits24_ = {};
   work_ = PixelBuffer{}, cache_ = PixelBuffer{};
 }
@@ -60,7 +87,22 @@ void DrawingRenderer::EnsureBackBuffer(HDC target, INT width, INT height) {
   backDc_ = CreateCompatibleDC(target);
   SetGraphicsMode(backDc_, GM_ADVANCED);
   SetBkMode(backDc_, TRANSPARENT);
-  backBitmap_ = CreateCompatibleBitmap(target, width, height);
+  backBits_ = nullptr;
+  if (bytesPerPixel_ == 4) {
+    // On a 32-bit screen the work buffer already is the screen's format: the
+    // back buffer's bits are the work buffer, and a frame needs no copy into it.
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    backBitmap_ = width > 0 && height > 0 ? CreateDIBSection(target, &bi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    if (backBitmap_) backBits_ = static_cast<uint32_t*>(bits);
+  }
+  if (!backBitmap_) backBitmap_ = CreateCompatibleBitmap(target, width, height);
   backOld_ = SelectObject(backDc_, backBitmap_);
   ResizeBuffers(width, height);
 }
@@ -71,9 +113,14 @@ void DrawingRenderer::ResizeBuffers(INT width, INT height) {
   ClampCamera();
   ResetLayerViews();
   const size_t pixels = static_cast<size_t>(std::max(width, 0)) * std::max(height, 0);
-  workPixels_.assign(pixels, 0);
+  if (backBits_) {
+    workPixels_ = {};
+    std::fill(backBits_, backBits_ + pixels, 0u);
+  } else {
+    workPixels_.assign(pixels, 0);
+  }
   cachePixels_.assign(pixels, 0);
-  work_ = PixelBuffer{reinterpret_cast<BYTE*>(workPixels_.data()), width, height, 4};
+  work_ = PixelBuffer{reinterpret_cast<BYTE*>(backBits_ ? backBits_ : workPixels_.data()), width, height, 4};
   cache_ = PixelBuffer{reinterpret_cast<BYTE*>(cachePixels_.data()), width, height, 4};
   bits16_.assign(bytesPerPixel_ == 2 ? pixels : 0, 0);
   bits24_.assign(bytesPerPixel_ == 3 ? pixels * 3 : 0, 0);
@@ -152,15 +199,15 @@ INT DrawingRenderer::SetBackgroundImage(UINT pictureId, INT x, INT y, INT width,
   return 999999;
 }
 
-void DrawingRenderer::DrawBackground(PixelBuffer& into) {
+void DrawingRenderer::DrawBackground(PixelBuffer& into, const std::vector<RECT>* only) {
   if (!into.pixels) return;
-  uint32_t* p = reinterpret_cast<uint32_t*>(into.pixels);
-  const size_t n = static_cast<size_t>(into.width) * into.height;
-  if (backgroundMode_ == 4) {
-    std::fill(p, p + n, 0xFF000000u);
-    return;
+  const uint32_t fill = backgroundMode_ == 4 ? 0xFF000000u : 0u;
+  if (only) {
+    for (const RECT& r : *only) FillRect32(into, r, fill);
+  } else {
+    uint32_t* p = reinterpret_cast<uint32_t*>(into.pixels);
+    std::fill(p, p + static_cast<size_t>(into.width) * into.height, fill);
   }
-  std::fill(p, p + n, 0u);
   if (backgroundMode_ != 2 || !background_.present) return;
   const ImageInfo* image = Picture(background_.pictureId);  // it may have gone since
   if (!image) return;
@@ -199,10 +246,15 @@ INT DrawingRenderer::RenderFrame(DWORD now, HDC target) {
   if (HGDIOBJ bitmap = GetCurrentObject(target, OBJ_BITMAP); bitmap && GetObject(bitmap, sizeof bm, &bm))
     EnsureBackBuffer(target, bm.bmWidth, bm.bmHeight);
   if (!work_.pixels) return -1;
-  if (background_.flags & 1)
-    std::memcpy(work_.pixels, cache_.pixels, workPixels_.size() * 4);
+  // Only the dirty rectangles leave the work buffer, so only they need the
+  // background back; a frame dirty all over takes it whole.
+  const std::vector<RECT>* only = ClipDirtyToScreen() ? &spans_ : nullptr;
+  if (!(background_.flags & 1))
+    DrawBackground(work_, only);
+  else if (only)
+    for (const RECT& r : spans_) CopyRect(cache_, work_, r);
   else
-    DrawBackground(work_);
+    std::memcpy(work_.pixels, cache_.pixels, static_cast<size_t>(work_.width) * work_.height * 4);
   for (INT i = 1; i < kLayerCount; ++i) {
     RenderLayer& layer = layers_[i];
     if (fullRedraw_)
@@ -212,29 +264,46 @@ INT DrawingRenderer::RenderFrame(DWORD now, HDC target) {
     for (LayerEntry* entry : layer.GetDrawList()) DrawEntity(*entry, entry->kindData, 0);
     layer.ClearDrawList();
   }
-  Present(target, dirtyList_);
+  Present(target, only);
   frameDrawn_ = TRUE;
   return 0;
 }
 
-void DrawingRenderer::Present(HDC target, const std::vector<RECT>& dirty) {
+bool DrawingRenderer::ClipDirtyToScreen() {
+  spans_.clear();
+  if (fullRedraw_) return false;
+  const RECT screen = WholeOf(work_);
+  for (const RECT& d : dirtyList_) {
+    RECT r;
+    if (!::IntersectRect(&r, &d, &screen)) continue;
+    if (EqualRect(&r, &screen)) return false;
+    spans_.push_back(r);
+  }
+  return true;
+}
+
+void DrawingRenderer::Present(HDC target, const std::vector<RECT>* only) {
+  const size_t pixels = static_cast<size_t>(work_.width) * work_.height;
   HBITMAP into = fullRedraw_ ? static_cast<HBITMAP>(GetCurrentObject(target, OBJ_BITMAP)) : backBitmap_;
-  const size_t pixels = workPixels_.size();
   if (bytesPerPixel_ == 2) {
-    PresentBits16(work_, bits16_.data());
+    if (only)
+      for (const RECT& r : *only) PresentRect16(work_, bits16_.data(), r);
+    else
+      PresentBits16(work_, bits16_.data());
     WriteBitmapBits(into, static_cast<DWORD>(pixels * 2), bits16_.data());
   } else if (bytesPerPixel_ == 3) {
-    PresentBits24(work_, bits24_.data());
+    if (only)
+      for (const RECT& r : *only) PresentRect24(work_, bits24_.data(), r);
+    else
+      PresentBits24(work_, bits24_.data());
     WriteBitmapBits(into, static_cast<DWORD>(pixels * 3), bits24_.data());
-  } else {
+  } else if (fullRedraw_ || !backBits_) {
     WriteBitmapBits(into, static_cast<DWORD>(pixels * 4), work_.pixels);
   }
   if (fullRedraw_) return;
-  for (const RECT& r : dirty) {
-    const LONG left = std::max<LONG>(r.left, 0), top = std::max<LONG>(r.top, 0);
-    const LONG right = std::min<LONG>(r.right, view_.screenWidth), bottom = std::min<LONG>(r.bottom, view_.screenHeight);
-    if (left < right && top < bottom) BitBlt(target, left, top, right - left, bottom - top, backDc_, left, top, SRCCOPY);
-  }
+  const std::vector<RECT> whole{WholeOf(work_)};
+  for (const RECT& r : only ? *only : whole)
+    BitBlt(target, r.left, r.top, r.right - r.left, r.bottom - r.top, backDc_, r.left, r.top, SRCCOPY);
 }
 
 void DrawingRenderer::DrawEntity(const LayerEntry& entry, const void* kindData, INT depth) {

@@ -79,10 +79,15 @@ class DrawingRenderer : public Renderer {
   void ResetLayerViews();
   void ResizeBuffers(INT width, INT height);
   void EnsureBackBuffer(HDC target, INT width, INT height);
-  void DrawBackground(PixelBuffer& into);
+  // Everywhere, or only in `only`'s rectangles (a picture is drawn whole).
+  void DrawBackground(PixelBuffer& into, const std::vector<RECT>* only = nullptr);
+  // The frame's dirty rectangles cut to the screen into spans_; false when
+  // the whole screen is to be drawn.
+  bool ClipDirtyToScreen();
   void DrawEntity(const LayerEntry& entry, const void* kindData, INT depth);
   void DrawParticles(const LayerEntry& entry, const void* descriptor);
-  void Present(HDC target, const std::vector<RECT>& dirty);
+  // `only`: the screen rectangles that changed; null: all of it.
+  void Present(HDC target, const std::vector<RECT>* only);
   const ImageInfo* Picture(UINT id) const;
 
   PictureLookup lookup_;
@@ -92,6 +97,7 @@ class DrawingRenderer : public Renderer {
   HDC backDc_ = nullptr;
   HBITMAP backBitmap_ = nullptr;
   HGDIOBJ backOld_ = nullptr;
+  uint32_t* backBits_ = nullptr;  // the back buffer's own pixels on a 32-bit screen: the work buffer
   std::vector<uint32_t> workPixels_, cachePixels_;
   PixelBuffer work_, cache_;
   std::vector<WORD> bits16_;
@@ -106,6 +112,7 @@ class DrawingRenderer : public Renderer {
   ViewInfo view_;
   std::array<RenderLayer, kLayerCount> layers_;
   std::vector<RECT> dirtyList_;
+  std::vector<RECT> spans_;
   DWORD frameTime_ = 0;
   INT quality_[3] = {2, 512, 2};
 };

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <map>
+#include <random>
 #include <string>
 
 #include "engine/core/entity.h"
@@ -170,6 +172,96 @@ TEST_F(EngineRenderer, MovingOneSpriteChangesOnlyItsRectangles) {
       const bool inNew = x >= 18 && x < 22 && y >= 18 && y < 22;
       const COLORREF want = inNew ? RGB(255, 0, 0) : inOld ? RGB(0, 0, 0) : RGB(9, 9, 9);
       ASSERT_EQ(screen.At(x, y), want) << x << "," << y;
+    }
+  }
+}
+
+// The same scene through a dirty-rectangle renderer and a full-redraw one:
+// after every frame of moves, hides and fades both targets hold the same
+// pixels, whatever the background.
+struct Stage {
+  DrawingRenderer renderer;
+  MemDc screen{64, 48, RGB(7, 8, 9)};
+  std::deque<Sprite> sprites;
+  std::vector<std::pair<INT, UINT>> handles;  // layer, render handle
+  explicit Stage(DrawingRenderer::PictureLookup lookup) : renderer(std::move(lookup)) {
+    renderer.Create(screen.dc, 64, 48);
+  }
+};
+
+TEST(EngineRendererFrames, DirtyRectanglesDrawWhatAFullRedrawDraws) {
+  std::map<UINT, std::unique_ptr<ImageInfo>> pictures;
+  std::vector<uint32_t> ramp, glass, box;
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) ramp.push_back(0xFF000000u | (x * 4) << 16 | (y * 5) << 8 | 0x30);
+  for (int i = 0; i < 9 * 7; ++i) glass.push_back(i % 5 == 0 ? 0u : 0x9000C0F0u + static_cast<uint32_t>(i));
+  for (int i = 0; i < 12 * 8; ++i) box.push_back(i % 7 == 0 ? 0u : 0xFFC03020u + static_cast<uint32_t>(i << 8));
+  pictures[1] = Picture32(64, 48, ramp, 0);
+  pictures[2] = Picture32(9, 7, glass, IMAGE_ALPHA);   // half see-through: a stale pixel under it shows
+  pictures[3] = Picture32(12, 8, box, IMAGE_KEYED);
+  auto lookup = [&](UINT id) -> const ImageInfo* {
+    auto it = pictures.find(id);
+    return it == pictures.end() ? nullptr : it->second.get();
+  };
+  struct Case {
+    const char* name;
+    UINT backgroundFlags;  // ~0u: no picture, the black fill
+  };
+  for (const Case c : {Case{"cached picture", 1}, Case{"picture drawn each frame", 0}, Case{"black fill", ~0u}}) {
+    SCOPED_TRACE(c.name);
+    Stage partial(lookup), full(lookup);
+    full.renderer.SetInvalidateFullscreen(TRUE);
+    std::mt19937 random(86);
+    for (Stage* s : {&partial, &full}) {
+      if (c.backgroundFlags != ~0u) {
+        ASSERT_EQ(s->renderer.SetBackgroundImage(1, 0, 0, 64, 48, c.backgroundFlags), 999999);
+      }
+      std::mt19937 place(5);
+      for (int i = 0; i < 12; ++i) {
+        Sprite& sp = s->sprites.emplace_back();
+        const UINT id = 2 + i % 2;
+        sp.picture.pictureId = id;
+        sp.picture.width = sp.geometry.width = pictures[id]->width;
+        sp.picture.height = sp.geometry.height = pictures[id]->height;
+        sp.geometry.x = static_cast<INT>(place() % 64), sp.geometry.y = static_cast<INT>(place() % 48);
+        sp.geometry.z = i % 3;
+        sp.geometry.angle = i == 5 ? 30 : 0;
+        sp.kind.kind = BIT_SINGLE;
+        sp.kind.pictureId = id;
+        sp.kind.descriptor = &sp.picture;
+        const INT layer = 1 + i % 4;
+        s->handles.emplace_back(layer, s->renderer.AddEntity(layer, 10 + i, &sp.geometry, 1.0, TRUE, &sp.kind));
+      }
+      s->renderer.InvalidateAll();
+    }
+    std::vector<bool> shown(12, true);
+    for (DWORD frame = 0; frame < 80; ++frame) {
+      // One to three changes a frame, the same on both stages.
+      for (int changes = 1 + static_cast<int>(random() % 3); changes > 0; --changes) {
+        const size_t i = random() % 12;
+        const int what = static_cast<int>(random() % 4);
+        const INT dx = static_cast<INT>(random() % 31) - 15, dy = static_cast<INT>(random() % 31) - 15;
+        const double alpha = 0.25 + 0.25 * static_cast<double>(random() % 4);
+        if (what == 3) shown[i] = !shown[i];
+        for (Stage* s : {&partial, &full}) {
+          auto [layer, handle] = s->handles[i];
+          EntityGeometry& g = s->sprites[i].geometry;
+          if (what == 0 || what == 1) {  // moves, now and then over the edge
+            g.x = std::clamp(g.x + dx, -6, 70), g.y = std::clamp(g.y + dy, -6, 54);
+            s->renderer.UpdateEntity(layer, handle, 0, shown[i], 1.0, &g);
+          } else if (what == 2) {
+            s->renderer.SetEntityState(layer, handle, 0, shown[i], alpha);
+          } else {
+            s->renderer.SetEntityState(layer, handle, 0, shown[i], 1.0);
+          }
+        }
+      }
+      const INT drawn = partial.renderer.RenderFrame(100 + frame * 30, partial.screen.dc);
+      ASSERT_EQ(full.renderer.RenderFrame(100 + frame * 30, full.screen.dc), drawn) << frame;
+      for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+          ASSERT_EQ(partial.screen.bits[y * 64 + x], full.screen.bits[y * 64 + x])
+              << "frame " << frame << " at " << x << "," << y;
     }
   }
 }
