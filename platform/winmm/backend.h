@@ -23,6 +23,8 @@ class Backend {
   virtual bool StartEffect(const Wav& wav, uint64_t play) = 0;
   virtual void StopEffect() = 0;
   virtual bool EffectSounding(uint64_t play) = 0;
+  // Effects converted for the device so far (testing::EffectConversions).
+  virtual uint64_t Conversions() { return 0; }
   // Blocks until `play` (of `durationMs`) has ended or was stopped.
   virtual void WaitEffect(uint64_t play, uint32_t durationMs) = 0;
 

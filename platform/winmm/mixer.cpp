@@ -3,12 +3,15 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/winmm/backend.h"
 #include "platform/winmm/winmm.h"
@@ -17,6 +20,10 @@ namespace platform::sound {
 namespace {
 
 constexpr int kEffectChannel = 0;
+// A table plays a handful of effects a hundred times a hand; these bounds
+// hold them all and keep a stream of distinct sounds from growing without end.
+constexpr size_t kKeptEffects = 32;
+constexpr size_t kKeptBytes = 16u << 20;
 
 struct AudioState {
   std::mutex mu;
@@ -57,19 +64,10 @@ class Mixer final : public Backend {
   BackendKind Kind() const override { return BackendKind::Mixer; }
 
   bool StartEffect(const Wav& wav, uint64_t play) override {
-    Mix_Chunk* next = nullptr;
-    if (wav.Frames() > 0) {
-      // SDL gets a clean copy of the samples and converts them to the device's format.
-      std::vector<uint8_t> bytes = CanonicalWav(wav);
-      next = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
-      if (!next) {
-        std::fprintf(stderr, "winmm: SDL_mixer refused a WAV: %s\n", Mix_GetError());
-        return false;
-      }
-    }
+    Mix_Chunk* next = wav.Frames() > 0 ? Converted(wav) : nullptr;
+    if (wav.Frames() > 0 && !next) return false;
     Mix_HaltChannel(kEffectChannel);
-    if (chunk_) Mix_FreeChunk(chunk_);
-    chunk_ = next;
+    KeepWithin(next);
     play_ = play;
     if (next && Mix_PlayChannel(kEffectChannel, next, 0) < 0) {
       std::fprintf(stderr, "winmm: SDL_mixer cannot play: %s\n", Mix_GetError());
@@ -77,6 +75,8 @@ class Mixer final : public Backend {
     }
     return true;
   }
+
+  uint64_t Conversions() override { return conversions_.load(); }
 
   void StopEffect() override { Mix_HaltChannel(kEffectChannel); }
 
@@ -134,7 +134,61 @@ class Mixer final : public Backend {
   }
 
  private:
-  Mix_Chunk* chunk_ = nullptr;
+  // A converted effect and the samples it came from, which prove a later
+  // source unchanged: the same bytes play the kept chunk, whatever their address.
+  struct Kept {
+    uint16_t channels = 0, bits = 0;
+    uint32_t rate = 0;
+    std::vector<uint8_t> pcm;
+    Mix_Chunk* chunk = nullptr;
+    uint64_t used = 0;
+    size_t Bytes() const { return pcm.size() + (chunk ? chunk->alen : 0); }
+  };
+
+  // The device's form of the samples, kept or converted now; null when SDL refuses them.
+  Mix_Chunk* Converted(const Wav& wav) {
+    for (Kept& k : kept_)
+      if (k.channels == wav.channels && k.bits == wav.bits && k.rate == wav.rate && k.pcm.size() == wav.pcmBytes &&
+          std::memcmp(k.pcm.data(), wav.pcm, wav.pcmBytes) == 0) {
+        k.used = ++uses_;
+        return k.chunk;
+      }
+    // SDL gets a clean copy of the samples and converts them to the device's format.
+    std::vector<uint8_t> bytes = CanonicalWav(wav);
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
+    if (!chunk) {
+      std::fprintf(stderr, "winmm: SDL_mixer refused a WAV: %s\n", Mix_GetError());
+      return nullptr;
+    }
+    ++conversions_;
+    Kept k;
+    k.channels = wav.channels, k.bits = wav.bits, k.rate = wav.rate;
+    k.pcm.assign(wav.pcm, wav.pcm + wav.pcmBytes);
+    k.chunk = chunk;
+    k.used = ++uses_;
+    kept_.push_back(std::move(k));
+    return chunk;
+  }
+
+  // Frees the least recently played chunks beyond the bounds, never `playing`;
+  // the channel is halted, so no other chunk is in the mixer's hands.
+  void KeepWithin(const Mix_Chunk* playing) {
+    for (;;) {
+      size_t bytes = 0;
+      for (const Kept& k : kept_) bytes += k.Bytes();
+      if (kept_.size() <= kKeptEffects && bytes <= kKeptBytes) return;
+      auto oldest = kept_.end();
+      for (auto it = kept_.begin(); it != kept_.end(); ++it)
+        if (it->chunk != playing && (oldest == kept_.end() || it->used < oldest->used)) oldest = it;
+      if (oldest == kept_.end()) return;
+      Mix_FreeChunk(oldest->chunk);
+      kept_.erase(oldest);
+    }
+  }
+
+  std::vector<Kept> kept_;
+  uint64_t uses_ = 0;
+  std::atomic<uint64_t> conversions_{0};
   std::atomic<uint64_t> play_{0};
   void* music_ = nullptr;
 };

@@ -157,6 +157,7 @@ std::unique_ptr<Backend> MakeSink() { return std::make_unique<Sink>(); }
 namespace testing {
 
 std::vector<EffectRecord> Effects() { return ActiveBackend().EffectLog(); }
+uint64_t EffectConversions() { return ActiveBackend().Conversions(); }
 std::vector<MciRecord> MciCommands() { return ActiveBackend().MciLog(); }
 
 }  // namespace testing

@@ -54,6 +54,9 @@ struct MciRecord {
 };
 
 std::vector<EffectRecord> Effects();
+// Effects SDL2_mixer converted to the device's format since it opened; a
+// sound played again with unchanged samples is not converted again. 0 on the sink.
+uint64_t EffectConversions();
 std::vector<MciRecord> MciCommands();
 // Stops the effect, closes every MCI device and forgets the records.
 void Reset();

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -71,6 +72,66 @@ TEST_F(Mixer, SynchronousPlayEndsWhenCut) {
   }
   waiter.join();
   EXPECT_LT(took, milliseconds(2500));  // the 3-second sound was not waited out
+}
+
+// A sound played again keeps its converted form only while its samples are
+// the same: other bytes at the same address, or another block where a freed
+// one was, are converted anew. A synchronous replay of a kept sound still lasts it.
+TEST_F(Mixer, AConvertedSoundIsKeptWhileItsSamplesAreUnchanged) {
+  auto conversions = [] { return snd::testing::EffectConversions(); };
+  std::vector<uint8_t> tone = snd::MakeToneWav(8000, 1, 16, 200, 300.0);
+  auto play = [&](const std::vector<uint8_t>& wav, UINT flags = SND_MEMORY | SND_ASYNC | SND_NODEFAULT) {
+    return sndPlaySoundA(reinterpret_cast<LPCSTR>(wav.data()), flags);
+  };
+  const uint64_t start = conversions();
+  ASSERT_EQ(play(tone), TRUE);
+  EXPECT_EQ(conversions(), start + 1);
+  ASSERT_EQ(play(tone), TRUE);
+  ASSERT_EQ(play(tone), TRUE);
+  EXPECT_EQ(conversions(), start + 1);
+
+  tone[44 + 100] ^= 0x55;  // one sample changed in place
+  ASSERT_EQ(play(tone), TRUE);
+  EXPECT_EQ(conversions(), start + 2);
+
+  // Freed, and a block of the same size with other samples made (often at the same address).
+  const std::vector<uint8_t> copy = tone;
+  tone = {};
+  std::vector<uint8_t> other = snd::MakeToneWav(8000, 1, 16, 200, 500.0);
+  ASSERT_EQ(play(other), TRUE);
+  EXPECT_EQ(conversions(), start + 3);
+  ASSERT_EQ(play(copy), TRUE);  // the same samples elsewhere: still kept
+  EXPECT_EQ(conversions(), start + 3);
+
+  // The same samples at another rate are another sound.
+  std::vector<uint8_t> faster = copy;
+  const uint32_t rate = 16000, byteRate = 32000;
+  std::memcpy(&faster[24], &rate, 4);
+  std::memcpy(&faster[28], &byteRate, 4);
+  ASSERT_EQ(play(faster), TRUE);
+  EXPECT_EQ(conversions(), start + 4);
+
+  const std::vector<uint8_t> beep = snd::MakeToneWav(8000, 1, 8, 300, 700.0);
+  const auto t0 = Clock::now();
+  ASSERT_EQ(play(beep, SND_MEMORY | SND_NODEFAULT), TRUE);
+  ASSERT_EQ(play(beep, SND_MEMORY | SND_NODEFAULT), TRUE);
+  EXPECT_GE(Clock::now() - t0, milliseconds(2 * 250));
+  EXPECT_EQ(conversions(), start + 5);
+}
+
+// Many distinct sounds go through the kept set's bounds: the oldest are let
+// go, never the one that plays, and a let-go sound plays again once converted anew.
+TEST_F(Mixer, KeptSoundsStayBounded) {
+  std::vector<std::vector<uint8_t>> sounds;
+  for (int i = 0; i < 40; ++i) sounds.push_back(snd::MakeToneWav(22050, 2, 16, 400, 200.0 + 10 * i));
+  const uint64_t start = snd::testing::EffectConversions();
+  for (const auto& s : sounds) ASSERT_EQ(sndPlaySoundA(reinterpret_cast<LPCSTR>(s.data()), SND_MEMORY | SND_ASYNC), TRUE);
+  EXPECT_EQ(snd::testing::EffectConversions(), start + 40);
+  ASSERT_EQ(sndPlaySoundA(reinterpret_cast<LPCSTR>(sounds.back().data()), SND_MEMORY | SND_ASYNC), TRUE);
+  EXPECT_EQ(snd::testing::EffectConversions(), start + 40);  // the newest is kept
+  ASSERT_EQ(sndPlaySoundA(reinterpret_cast<LPCSTR>(sounds.front().data()), SND_MEMORY | SND_ASYNC), TRUE);
+  EXPECT_EQ(snd::testing::EffectConversions(), start + 41);  // the oldest was let go
+  EXPECT_EQ(sndPlaySoundA(reinterpret_cast<LPCSTR>(short_.data()), 0x17), FALSE);  // and it sounds
 }
 
 TEST_F(Mixer, MalformedWavIsRefused) {
