@@ -20,7 +20,8 @@ void MahjongTableGame::OnInitGameData() {
   SetInvalidateMode(0);
   Log("游戏数据初始化开始");
   if (auto* renderer = dynamic_cast<DrawingRenderer*>(GetSceneWorld().GetRenderer()))
-    renderer->SetBackgroundImage(m_skinPictures[PIC_TABLE_CLOTH], 0, 0, 744, 710, 1);
+    if (renderer->SetBackgroundImage(m_skinPictures[PIC_TABLE_CLOTH], 0, 0, 744, 710, 1))
+      m_clothScaledAt = SIZE{GetView().screenWidth, GetView().screenHeight};
   CreateOperateBar();
   CreateTileEntityPool();
   CreateTileControlPool();
@@ -135,9 +136,17 @@ void MahjongTableGame::HideAllTileEntities() {
   }
 }
 
+// Scaling the cloth costs more than the rest of a full redraw.
+void MahjongTableGame::RefreshCloth() {
+  const ViewInfo view = GetView();
+  if (m_clothScaledAt.cx == view.screenWidth && m_clothScaledAt.cy == view.screenHeight) return;
+  RefreshBackground();
+  m_clothScaledAt = SIZE{view.screenWidth, view.screenHeight};
+}
+
 void MahjongTableGame::RedrawTable(int kind) {
   const bool all = kind == 100;
-  if (all) RefreshBackground();
+  if (all) RefreshCloth();
   const int chairs = GetSeatCount();
   auto eachSeat = [&](void (MahjongTableGame::*pass)(int)) {
     for (int chair = 0; chair < chairs; ++chair) {

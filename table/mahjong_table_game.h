@@ -506,6 +506,10 @@ class MahjongTableGame : public MahjongTableBase {
   void GetMiddleFaceCell(int seat, UINT* picture, int* width, int* height);
   // Shows pool sprite `id` with a part of a picture, centred at (x, y).
   void ShowTileSprite(int id, UINT picture, int sourceX, int width, int height, int x, int y);
+  // Scales the cloth into the renderer's background cache, unless it is
+  // there already at this pane size and no skin was loaded since.
+  void RefreshCloth();
+  SIZE m_clothScaledAt{0, 0};  // {0, 0}: to be scaled at the next full redraw
   char m_szStyle[kStyleNameSize] = {};
   int m_nSkinIndex = 0;
   int m_bMusic = 0;

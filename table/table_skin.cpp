@@ -114,6 +114,7 @@ void MahjongTableGame::LoadSkin(const char* style) {
   SetSoundFolder(m_szStyle);
   SetSkinFolder(m_szStyle);
   for (const PictureFile& p : kSkinPictures) m_skinPictures[p.slot] = LoadTablePicture(p.file, p.name, p.key);
+  m_clothScaledAt = SIZE{0, 0};
   CGameAppBase* app = GetGameAppBase();
   const bool small = app && app->IsSmallScreen();
   m_skinPictures[PIC_LARGE] = LoadTablePicture(small ? "mj_large800.bmp" : "mj_large1024.bmp", "正面大图", kMagentaKey);

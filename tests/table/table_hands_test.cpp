@@ -17,6 +17,9 @@
 #include "engine/core/engine_log.h"
 #include "engine/core/engine_memory.h"
 #include "engine/core/kinds.h"
+#include "engine/core/seams.h"
+#include "engine/render/image_info.h"
+#include "engine/script/resource_manager.h"
 #include "platform/gdi/testing.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/path_map.h"
@@ -246,6 +249,34 @@ void CheckAreas(HandTable& table, const AreaCase& c) {
   EXPECT_EQ(table.GetMeldRowY(0), 0);
   EXPECT_EQ(table.GetMeldColumnX(2), 16);
   EXPECT_EQ(table.GetMeldColumnX(0), 0);
+}
+
+// A full redraw leaves the cloth scaled in the background cache as it was;
+// after a skin load it is scaled anew. The cloth's pixels are painted over
+// in place to see which of the two the pane shows.
+TEST_F(Hands, AFullRedrawScalesTheClothOnlyAfterASkinLoad) {
+  Start();
+  Frames(2);
+  const CPoint bare(300, 330);  // cloth, no sprite over it at an idle table
+  const uint32_t cloth = PanePixel(bare.x, bare.y);
+  auto paintCloth = [&] {
+    const ImageInfo* image = engine::FindPicture(ResourceManager::GetInstance()->FindImageId("桌面"));
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(ImageBytesPerPixel(image->flags), 4u);
+    auto* p = reinterpret_cast<uint32_t*>(image->pixels);
+    std::fill(p, p + image->dataSize / 4, 0xFFFF0000u);
+  };
+  auto redraw = [&] {
+    table.RedrawTable(100);
+    table.InvalidateScreen();
+    Frames(1);
+    return PanePixel(bare.x, bare.y);
+  };
+  paintCloth();
+  EXPECT_EQ(redraw(), cloth) << "the unchanged cloth was scaled again";
+  table.LoadSkin(table.GetCurrentStyle());
+  paintCloth();
+  EXPECT_EQ(redraw() & 0xFFFFFF, 0xFF0000u) << "the loaded cloth was not scaled";
 }
 
 // The large screen's margin is the system bar's height (40 in the classic
