@@ -3,6 +3,7 @@
 #include "engine/core/engine_log.h"
 #include "engine/core/input_tracker.h"
 #include "engine/script/resource_manager.h"
+#include "platform/kernel/trace.h"
 
 EngineHostDriver::~EngineHostDriver() { Detach(); }
 
@@ -84,6 +85,7 @@ void EngineHostDriver::FrameStep(HWND window, bool actionsFirst) {
   if (actionsFirst && world.HasPendingActions()) world.RunActions();
   engine_->PumpMessages();
   if (engine_->IsFrameDue()) {
+    const uint64_t traced = platform::trace::On() ? platform::trace::NowUs() : 0;
     const DWORD t0 = GetEngineTime();
     engine_->OnUpdate();
     if (!actionsFirst && world.HasPendingActions()) world.RunActions();
@@ -92,6 +94,7 @@ void EngineHostDriver::FrameStep(HWND window, bool actionsFirst) {
     const RECT screen = engine_->GetScreenRect();
     InvalidateRect(window, &screen, FALSE);
     engine_->SetFrameTime(AverageFrameTime(GetEngineTime() - t0));
+    if (traced) platform::trace::Span("frame", traced, platform::trace::NowUs());
   }
   engine_->EndFrameStep();
 }

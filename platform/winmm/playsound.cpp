@@ -9,6 +9,7 @@
 #include "platform/kernel/clock.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/path_map.h"
+#include "platform/kernel/trace.h"
 #include "platform/winmm/backend.h"
 #include "platform/winmm/resources.h"
 #include "platform/winmm/winmm.h"
@@ -158,7 +159,11 @@ BOOL Play(const char* call, LPCSTR sound, HMODULE module, DWORD flags) {
     rec.result = TRUE;
     b.Note(rec);
   }
-  if (!(flags & SND_ASYNC)) b.WaitEffect(play, wav.DurationMs());
+  if (!(flags & SND_ASYNC)) {
+    const uint64_t traced = trace::On() ? trace::NowUs() : 0;
+    b.WaitEffect(play, wav.DurationMs());
+    if (traced) trace::Span("sync-sound", traced, trace::NowUs());
+  }
   return TRUE;
 }
 

@@ -17,6 +17,7 @@
 #include "platform/user/messages.h"
 #include "platform/user/msgbox.h"
 #include "platform/user/testing.h"
+#include "tests/common/trace_file.h"
 #include "tests/engine/fixtures.h"
 #include "tests/engine/noting_engine.h"
 #include "tests/engine/pictures.h"
@@ -249,6 +250,17 @@ TEST_F(Host, EveryTickPumpsOnlyDueTicksDraw) {
   EXPECT_EQ(game->updates, 12);
   EXPECT_EQ(R().frames - frames, 11);
   EXPECT_FALSE(game->EndFrame());
+}
+
+// The benchmarks time the client's frames from these records: one a due frame.
+TEST_F(Host, WithATraceFileEachDueFrameIsRecorded) {
+  tracefile::Scratch trace("engine_host_frames");
+  Run();
+  const size_t before = trace.Spans("frame").size();
+  RunFor(300);
+  const auto frames = trace.Spans("frame");
+  ASSERT_EQ(frames.size() - before, 10u);
+  for (const auto& f : frames) EXPECT_LE(f.start, f.end);
 }
 
 TEST_F(Host, SameSizePaneShowsTheCompositionBuffer) {

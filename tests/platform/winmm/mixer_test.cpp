@@ -13,6 +13,7 @@
 #include "platform/winmm/testing.h"
 #include "platform/winmm/wav.h"
 #include "platform/winmm/winmm.h"
+#include "tests/common/trace_file.h"
 #include "tests/platform/winmm/fixtures.h"
 
 namespace {
@@ -45,12 +46,19 @@ TEST_F(Mixer, ChannelRulesWithRealMixing) {
   EXPECT_EQ(sndPlaySoundA(Short(), 0x17), TRUE);   // nothing sounds any more
 }
 
+// The benchmarks leave the time a synchronous sound holds its caller out of
+// the client's frame times, by its record.
 TEST_F(Mixer, SynchronousPlayLastsTheSound) {
+  tracefile::Scratch trace("winmm_sync");
   auto t0 = Clock::now();
   ASSERT_EQ(sndPlaySoundA(Short(), SND_MEMORY | SND_NODEFAULT), TRUE);
   EXPECT_GE(Clock::now() - t0, milliseconds(250));
+  const auto held = trace.Spans("sync-sound");
+  ASSERT_EQ(held.size(), 1u);
+  EXPECT_GE(held[0].end - held[0].start, 250000u);
   // It ran to its end: a NOSTOP sound plays at once.
   EXPECT_EQ(sndPlaySoundA(Short(), 0x17), TRUE);
+  EXPECT_EQ(trace.Spans("sync-sound").size(), 1u);  // an asynchronous play holds nobody
 }
 
 TEST_F(Mixer, SynchronousPlayEndsWhenCut) {
