@@ -1,6 +1,6 @@
 // Engine drawing beside its peers: the keyed 32-bit copy beside SDL's
 // colour-keyed blit, per-pixel alpha beside pixman OVER, scaling beside
-// SDL_BlitScaled, rotation beside a pixman transform, and a 1024 x 768 table
+// SDL_BlitScaled and pixman's scaled composite, rotation beside a pixman transform, and a 1024 x 768 table
 // scene of 350 sprites through the renderer beside one memcpy of the frame.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -158,6 +158,32 @@ void Pixman(benchmark::State& state, double angle, pixman_filter_t filter) {
   pixman_image_unref(dst);
 }
 
+// The keyed sprite scaled 64 -> 96 as pixman composites it: its key is alpha 0,
+// every other pixel opaque, the nearest source pixel (as ours) OVER the target.
+void BM_Pixman_Scaled(benchmark::State& state) {
+  Target t;
+  std::vector<uint32_t> px = SpritePixels(false);
+  for (uint32_t& p : px)
+    if (!(p >> 24)) p = 0;
+  pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSide, kSide, px.data(), kSide * 4);
+  pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, t.px.data(), kW * 4);
+  constexpr int size = 96;
+  pixman_transform_t tr;
+  pixman_transform_init_scale(&tr, pixman_double_to_fixed(double{kSide} / size), pixman_double_to_fixed(double{kSide} / size));
+  pixman_image_set_transform(src, &tr);
+  pixman_image_set_filter(src, PIXMAN_FILTER_NEAREST, nullptr, 0);
+  for (auto _ : state) {
+    for (int i = 0; i < kCopies; ++i) {
+      const POINT p = Spot(i);
+      pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0, p.x - (size + 1) / 2, p.y - (size + 1) / 2,
+                               size, size);
+    }
+    benchmark::DoNotOptimize(t.px.data());
+  }
+  pixman_image_unref(src);
+  pixman_image_unref(dst);
+}
+
 void BM_Pixman_Over(benchmark::State& s) { Pixman(s, 0, PIXMAN_FILTER_NEAREST); }
 void BM_Pixman_RotatedNearest(benchmark::State& s) { Pixman(s, 30, PIXMAN_FILTER_NEAREST); }
 void BM_Pixman_RotatedBilinear(benchmark::State& s) { Pixman(s, 30, PIXMAN_FILTER_BILINEAR); }
@@ -260,6 +286,7 @@ BENCHMARK(BM_Pixman_Over)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Blit_Tinted)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Blit_Scaled)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Sdl_Scaled)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Pixman_Scaled)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Blit_RotatedNearest)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Pixman_RotatedNearest)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Blit_RotatedBilinear)->Unit(benchmark::kMicrosecond);
@@ -279,6 +306,8 @@ int main(int argc, char** argv) {
     PrintRatio("per-pixel alpha / pixman OVER", t("BM_Blit_Alpha32"), t("BM_Pixman_Over"), "<= 1.5");
     PrintRatio("tinted / SDL colour-keyed blit", t("BM_Blit_Tinted"), t("BM_Sdl_ColorKey"), "report");
     PrintRatio("scaled 64->96 / SDL_BlitScaled", t("BM_Blit_Scaled"), t("BM_Sdl_Scaled"), "report, aim <= 2");
+    PrintRatio("scaled 64->96 / pixman scaled OVER (nearest)", t("BM_Blit_Scaled"), t("BM_Pixman_Scaled"),
+               "report, aim <= 2");
     PrintRatio("rotated nearest / pixman nearest transform", t("BM_Blit_RotatedNearest"),
                t("BM_Pixman_RotatedNearest"), "report, aim <= 2");
     PrintRatio("rotated bilinear / pixman bilinear transform", t("BM_Blit_RotatedBilinear"),
@@ -286,7 +315,7 @@ int main(int argc, char** argv) {
     PrintRatio("table scene full redraw / memcpy of the frame", t("BM_Scene_FullRedraw"), t("BM_Memcpy_Frame"),
                "report");
     PrintRatio("table scene one-sprite frame / memcpy of the frame", t("BM_Scene_OneSprite"), t("BM_Memcpy_Frame"),
-               "report");
+               "<= 0.5");
     std::printf("table scene full redraw: %.2f ms (target <= 5), one-sprite frame: %.2f ms\n",
                 t("BM_Scene_FullRedraw") / 1e3, t("BM_Scene_OneSprite") / 1e3);
   });

@@ -4,7 +4,8 @@
 // library's decode alone of the same file. The decode stops at the library's
 // 24-bit rows (and, for 32 bits, its alpha plane), while the loader writes the
 // engine's 32-bit record; each BMP is also set beside one plain write of a
-// fresh record that size, the least any loader of it can do.
+// fresh record that size, the least any loader of it can do, and every file
+// beside stb_image's decode of it to 32-bit pixels, a decoder of its own.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -18,6 +19,9 @@
 #include "engine/render/picture_loader.h"
 #include "image/picture.h"
 #include "tests/engine/picture_files.h"
+
+#define STBI_NO_STDIO
+#include <stb/stb_image.h>
 
 namespace {
 
@@ -150,7 +154,19 @@ void BM_RecordWrite(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
+// An independent decoder of the same file to 32-bit pixels, as the loader's record holds them.
+void Stb(benchmark::State& state, const Bytes& file) {
+  for (auto _ : state) {
+    int w = 0, h = 0, n = 0;
+    stbi_uc* px = stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &w, &h, &n, 4);
+    benchmark::DoNotOptimize(px);
+    stbi_image_free(px);
+  }
+}
 void BM_Loader_Bmp(benchmark::State& s) { Loader(s, Bmp(), ".bmp"); }
+void BM_Stb_Bmp(benchmark::State& s) { Stb(s, Bmp()); }
+void BM_Stb_Bmp32(benchmark::State& s) { Stb(s, Bmp32()); }
+void BM_Stb_Png(benchmark::State& s) { Stb(s, Png()); }
 void BM_Library_Bmp(benchmark::State& s) { Library(s, Bmp(), CPICTURE_FORMAT_BMP); }
 void BM_Loader_Png(benchmark::State& s) { Loader(s, Png(), ".png"); }
 void BM_Library_Png(benchmark::State& s) { Library(s, Png(), CPICTURE_FORMAT_PNG); }
@@ -163,6 +179,9 @@ BENCHMARK(BM_Library_Bmp32)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RecordWrite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Loader_Png)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Library_Png)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Stb_Bmp)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Stb_Bmp32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Stb_Png)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -180,5 +199,10 @@ int main(int argc, char** argv) {
     PrintRatio("PictureLoader 744x710 32-bit BMP / plain record write", t("BM_Loader_Bmp32"), t("BM_RecordWrite"),
                "floor 1");
     PrintRatio("PictureLoader 744x710 PNG / library decode", t("BM_Loader_Png"), t("BM_Library_Png"), "<= 1.5");
+    // The library's PNG decode is libpng's: stb_image is a decoder of its own.
+    PrintRatio("PictureLoader 744x710 BMP / stb_image to 32 bits", t("BM_Loader_Bmp"), t("BM_Stb_Bmp"), "report");
+    PrintRatio("PictureLoader 744x710 32-bit BMP / stb_image to 32 bits", t("BM_Loader_Bmp32"), t("BM_Stb_Bmp32"),
+               "report");
+    PrintRatio("PictureLoader 744x710 PNG / stb_image to 32 bits", t("BM_Loader_Png"), t("BM_Stb_Png"), "report");
   });
 }

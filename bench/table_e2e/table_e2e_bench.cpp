@@ -4,12 +4,14 @@
 // per frame beside the bare render of the same scene), and the hand's
 // notifications absorbed through the client's connection beside the bare
 // connection socket's rate. As processes (the release build's server, lobby
-// and client, started as `./dev run --headless` starts them): the client's
-// peak resident memory over a quick hand and its CPU at an idle table.
+// and client, started as `./dev run` starts them), headless and on an SDL
+// display under Xvfb: the client's peak resident memory, CPU, frame times and
+// presents over three quick hands, and its CPU at an idle table.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -27,6 +29,7 @@
 #include "net/vek_socket.h"
 #include "net/vek_wire.h"
 #include "platform/user/testing.h"
+#include "tests/common/trace_file.h"
 #include "tests/net/vek_peer.h"
 #include "tools/table_run/table_run.h"
 
@@ -256,6 +259,14 @@ void BM_NotificationsBareSocket(benchmark::State& state) {
 BENCHMARK(BM_NotificationsBareSocket)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // ---- the client as a process ----
+//
+// As a player runs it: the release build's server, lobby and client, the
+// client either headless (as the process tests run it) or on an X display
+// with the real SDL backend (Xvfb started here, no GPU: a VM, a remote
+// display, many laptops' fallback). Both report the same figures; only the
+// display run has presents.
+
+constexpr double kTickMs = 10;  // the platform's shortest timer period, which the 1 ms frame timer gets
 
 table_run::Options ProcessOptions(const std::string& folder) {
   table_run::Options o;
@@ -264,9 +275,44 @@ table_run::Options ProcessOptions(const std::string& folder) {
   o.programDir = (std::filesystem::temp_directory_path() / (folder + std::to_string(::getpid()))).string();
   o.headless = true;
   o.hands = 1;
-  o.seconds = 600;
+  o.seconds = 900;
   o.serverArgs = {"--seed", "7"};
   return o;
+}
+
+// One X server for every display run of the process.
+const table_run::VirtualDisplay* Display(std::string* error) {
+  static table_run::VirtualDisplay* display = nullptr;
+  static std::string failed;
+  if (!display && failed.empty()) {
+    auto* d = new table_run::VirtualDisplay;
+    if (d->Start(1280, 1024, &failed)) display = d;
+    else delete d;
+  }
+  *error = failed;
+  return display;
+}
+
+// The run's options on the screen `state.range(0)` names (0 headless, 1 the
+// display), its timing records going to `trace`. False (the benchmark
+// skipped) without an X server.
+bool ScreenOptions(benchmark::State& state, const std::string& trace, table_run::Options* o) {
+  o->env = {"MJ_TRACE=" + trace};
+  if (state.range(0) == 0) return true;
+  std::string error;
+  const table_run::VirtualDisplay* display = Display(&error);
+  if (!display) {
+    state.SkipWithError(("no X server: " + error).c_str());
+    return false;
+  }
+  o->headless = false;
+  o->display = display->Name();
+  o->env.push_back("LD_PRELOAD=" PRESENT_PROBE);
+  return true;
+}
+
+std::string TracePath(const std::string& name) {
+  return (std::filesystem::temp_directory_path() / (name + std::to_string(::getpid()) + ".trace")).string();
 }
 
 // VmHWM of /proc/<pid>/status in MB; 0 when it cannot be read.
@@ -283,13 +329,55 @@ double CpuSeconds(clockid_t clock) {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5)];
+}
+
+// The records of [from, to]: presents' durations, and the due frames that
+// started more than two ticks after they were due, where no synchronous
+// sound held the client in between (the frame before plus the interval).
+void TimingCounters(benchmark::State& state, const std::string& trace, uint64_t from, uint64_t to,
+                    double intervalMs) {
+  std::vector<double> presents;
+  for (const tracefile::Span& p : tracefile::Read(trace, "present"))
+    if (p.start >= from && p.end <= to) presents.push_back(static_cast<double>(p.end - p.start) / 1000.0);
+  const std::vector<tracefile::Span> held = tracefile::Read(trace, "sync-sound");
+  std::vector<uint64_t> starts;
+  for (const tracefile::Span& f : tracefile::Read(trace, "frame"))
+    if (f.start >= from && f.start <= to) starts.push_back(f.start);
+  std::sort(starts.begin(), starts.end());
+  int late = 0;
+  double worst = 0;
+  for (size_t i = 1; i < starts.size(); ++i) {
+    const double gapMs = static_cast<double>(starts[i] - starts[i - 1]) / 1000.0;
+    const bool sound = std::any_of(held.begin(), held.end(), [&](const tracefile::Span& h) {
+      return h.start < starts[i] && h.end > starts[i - 1];
+    });
+    if (sound) continue;
+    worst = std::max(worst, gapMs);
+    if (gapMs > intervalMs + 2 * kTickMs) ++late;
+  }
+  state.counters["frames"] = static_cast<double>(starts.size());
+  state.counters["late_frames"] = late;
+  state.counters["worst_gap_ms"] = worst;
+  state.counters["sync_sounds"] = static_cast<double>(held.size());
+  if (state.range(0) == 0) return;
+  state.counters["presents"] = static_cast<double>(presents.size());
+  state.counters["present_median_ms"] = Percentile(presents, 0.5);
+  state.counters["present_p95_ms"] = Percentile(presents, 0.95);
+}
+
 // The client at the table's start, no hand running: its CPU over 10 s of
 // real time, from 3 s after it entered.
 void BM_ClientIdleTableCpu(benchmark::State& state) {
   const table_run::Options o = ProcessOptions("mj_bench_idle_");
+  const std::string trace = TracePath("mj_bench_idle_");
   for (auto _ : state) {
     table_run::Options idle = o;
     idle.autoStart = false;
+    if (!ScreenOptions(state, trace, &idle)) break;
     table_run::Run run;
     std::string error;
     const auto until = table_run::Clock::now() + std::chrono::seconds(60);
@@ -318,36 +406,69 @@ void BM_ClientIdleTableCpu(benchmark::State& state) {
   }
   std::error_code ec;
   std::filesystem::remove_all(o.programDir, ec);
+  std::filesystem::remove(trace, ec);
 }
-BENCHMARK(BM_ClientIdleTableCpu)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ClientIdleTableCpu)
+    ->ArgName("display")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
-// One hand on the quick clocks; the client's peak resident set once it has
-// taken the result (its start for the next hand came back).
-void BM_ClientPeakMemoryOverHand(benchmark::State& state) {
-  const table_run::Options o = ProcessOptions("mj_bench_hand_");
+// Three hands on the quick clocks, as `./dev run` plays them: the client's
+// CPU from the first hand's start to the last one's end, its peak resident
+// set then, its frames and (on the display) its presents.
+void BM_ClientThreeHands(benchmark::State& state) {
+  table_run::Options o = ProcessOptions("mj_bench_hands_");
+  o.hands = 3;
+  const std::string trace = TracePath("mj_bench_hands_");
   for (auto _ : state) {
+    std::error_code ec;
+    std::filesystem::remove(trace, ec);
+    if (!ScreenOptions(state, trace, &o)) break;
     table_run::Run run;
     std::string error;
     const auto start = std::chrono::steady_clock::now();
-    const auto until = table_run::Clock::now() + std::chrono::seconds(300);
+    const auto until = table_run::Clock::now() + std::chrono::seconds(900);
     if (!run.Start(o, &error)) {
       state.SkipWithError(error.c_str());
       break;
     }
     const pid_t pid = run.ClientPid(until);
-    if (pid <= 0 || !run.Server().WaitForLine("table done", until)) {
-      state.SkipWithError("the hand did not end");
+    clockid_t clock;
+    if (pid <= 0 || clock_getcpuclockid(pid, &clock) != 0 || !run.Server().WaitForLine("hand 1 start", until)) {
+      state.SkipWithError("the first hand did not start");
       break;
     }
-    run.Server().WaitForLine("recv id=201160 GAME_START", table_run::Clock::now() + std::chrono::seconds(10));
+    const uint64_t from = platform::trace::NowUs();
+    const double cpu0 = CpuSeconds(clock);
+    if (!run.Server().WaitForLine("table done", until)) {
+      state.SkipWithError("the hands did not end");
+      break;
+    }
+    const double cpu = CpuSeconds(clock) - cpu0;
+    const uint64_t to = platform::trace::NowUs();
     state.counters["peak_mb"] = PeakMegabytes(pid);
+    state.counters["play_cpu_percent"] = 100.0 * cpu / (static_cast<double>(to - from) / 1e6);
+    state.counters["play_seconds"] = static_cast<double>(to - from) / 1e6;
+    TimingCounters(state, trace, from, to, 30);
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     // The clean end is the process test's: here the run is stopped.
   }
   std::error_code ec;
   std::filesystem::remove_all(o.programDir, ec);
+  std::filesystem::remove(trace, ec);
 }
-BENCHMARK(BM_ClientPeakMemoryOverHand)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ClientThreeHands)
+    ->ArgName("display")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 
@@ -376,10 +497,25 @@ int main(int argc, char** argv) {
       std::printf("notifications absorbed by the client: %.0f per second (target >= 1000); bare socket %.0f per "
                   "second; ratio %.2f\n",
                   client, socket, socket > 0 ? client / socket : 0.0);
-    const double idle = t.Counter("BM_ClientIdleTableCpu/iterations:1/repeats:3/manual_time", "cpu_percent");
-    if (idle > 0) std::printf("client CPU at an idle table: %.2f%% of a core (target < 3%%)\n", idle);
-    const double peak = t.Counter("BM_ClientPeakMemoryOverHand/iterations:1/repeats:3/manual_time", "peak_mb");
-    if (peak > 0) std::printf("client peak resident memory over a hand: %.1f MB (target < 200 MB)\n", peak);
+    for (int display = 0; display <= 1; ++display) {
+      const char* where = display ? "on an SDL display under Xvfb" : "headless";
+      const std::string arg = display ? "/display:1" : "/display:0";
+      const double idle = t.Counter("BM_ClientIdleTableCpu" + arg + "/iterations:1/repeats:3/manual_time", "cpu_percent");
+      if (idle > 0) std::printf("client %s: CPU at an idle table %.2f%% of a core (target <= 2.5%%)\n", where, idle);
+      const std::string hands = "BM_ClientThreeHands" + arg + "/iterations:1/manual_time";
+      const double peak = t.Counter(hands, "peak_mb");
+      if (peak <= 0) continue;
+      std::printf("client %s: peak resident memory over three hands %.1f MB (target <= 100 MB)\n", where, peak);
+      std::printf("client %s: CPU in play %.2f%% of a core (target <= 8%%)\n", where,
+                  t.Counter(hands, "play_cpu_percent"));
+      std::printf("client %s: %.0f frames, %.0f later than two ticks outside a synchronous sound (target 0), "
+                  "worst gap %.1f ms\n",
+                  where, t.Counter(hands, "frames"), t.Counter(hands, "late_frames"), t.Counter(hands, "worst_gap_ms"));
+      if (display)
+        std::printf("client %s: one present, median %.3f ms (target <= 1 ms), 95th percentile %.3f ms, %.0f presents\n",
+                    where, t.Counter(hands, "present_median_ms"), t.Counter(hands, "present_p95_ms"),
+                    t.Counter(hands, "presents"));
+    }
   });
   g_client = nullptr;
   return result;

@@ -235,6 +235,32 @@ std::vector<std::string> Program::Lines() {
   return m_lines;
 }
 
+// ---- VirtualDisplay ------------------------------------------------------------------------------
+
+bool VirtualDisplay::Start(int width, int height, std::string* error) {
+  const Clock::time_point until = Clock::now() + std::chrono::seconds(30);
+  // -displayfd: Xvfb takes the first free number and writes it once it listens.
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  if (!m_server.Start({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, {},
+                      false)) {
+    *error = "cannot start /usr/bin/Xvfb";
+    return false;
+  }
+  for (size_t from = 0; m_name.empty(); ++from) {
+    std::string line;
+    if (!m_server.WaitForLine("", until, &from, &line)) {
+      *error = "Xvfb named no display";
+      for (const std::string& l : m_server.Lines()) *error += "\n" + l;
+      return false;
+    }
+    if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) m_name = ":" + line;
+  }
+  std::error_code ec;
+  if (fs::exists("/usr/bin/openbox", ec))
+    m_managed = m_manager.Start({"/usr/bin/openbox", "--sm-disable"}, {"DISPLAY=" + m_name}, false);
+  return true;
+}
+
 // ---- Run -----------------------------------------------------------------------------------------
 
 Run::~Run() {
@@ -279,8 +305,13 @@ bool Run::Start(const Options& o, std::string* error) {
   for (const auto& entry : fs::directory_iterator(GameDir(o), ec))
     if (entry.path().filename().string().rfind("Game", 0) == 0 && entry.path().extension() == ".log")
       fs::remove(entry.path(), ec);
-  std::vector<std::string> env;
-  if (o.headless) env.push_back("MJ_DISPLAY=headless");
+  std::vector<std::string> env = o.env;
+  if (o.headless) {
+    env.push_back("MJ_DISPLAY=headless");
+  } else if (!o.display.empty()) {
+    env.push_back("DISPLAY=" + o.display);
+    env.push_back("MJ_DISPLAY=sdl");
+  }
   m_lobby.m_echo = o.echo;
   if (!m_lobby.Start({LobbyDir() + "/lobby", "--client", ProgramDir() + "/mjclient",
                       "--port", std::to_string(m_port), "--advert", advert, "--table-file", o.tableFile, "--seconds",

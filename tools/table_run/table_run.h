@@ -26,6 +26,8 @@ struct Options {
   std::string advertDir;   // the advert page's folder; empty: no advert server
   std::string kelo;        // Kelo.ini's text, written when not empty
   bool headless = false;
+  std::string display;     // an X display for the lobby and the client (SDL), e.g. a VirtualDisplay's
+  std::vector<std::string> env;  // more NAME=VALUE for the lobby and the client it starts
   bool quick = true;       // the server's quick clocks
   bool autoStart = true;   // hands start by themselves, not at the client's start
   int hands = 0;           // the server ends after them (0: when the client closes)
@@ -70,6 +72,23 @@ class Program {
   bool m_echo = false;
   std::thread m_reader, m_waiter;
   friend class Run;
+};
+
+// An X server of its own for a run with a display, as a player's desktop
+// without a GPU: Xvfb on a display number it finds free, and the openbox
+// window manager when installed. Both end with the object.
+class VirtualDisplay {
+ public:
+  // False with the reason when Xvfb did not start.
+  bool Start(int width, int height, std::string* error);
+  // ":N" once started.
+  const std::string& Name() const { return m_name; }
+  bool Managed() const { return m_managed; }
+
+ private:
+  Program m_server, m_manager;
+  std::string m_name;
+  bool m_managed = false;
 };
 
 struct Outcome {
