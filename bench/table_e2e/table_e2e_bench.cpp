@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -280,24 +281,24 @@ table_run::Options ProcessOptions(const std::string& folder) {
   return o;
 }
 
-// One X server for every display run of the process.
+// One X server for every display run of the process, ended at its exit.
 const table_run::VirtualDisplay* Display(std::string* error) {
-  static table_run::VirtualDisplay* display = nullptr;
+  static std::unique_ptr<table_run::VirtualDisplay> display;
   static std::string failed;
   if (!display && failed.empty()) {
-    auto* d = new table_run::VirtualDisplay;
-    if (d->Start(1280, 1024, &failed)) display = d;
-    else delete d;
+    auto d = std::make_unique<table_run::VirtualDisplay>();
+    if (d->Start(1024, 768, &failed)) display = std::move(d);
   }
   *error = failed;
-  return display;
+  return display.get();
 }
 
 // The run's options on the screen `state.range(0)` names (0 headless, 1 the
-// display), its timing records going to `trace`. False (the benchmark
-// skipped) without an X server.
+// display), its timing records going to `trace` unless that is empty. False
+// (the benchmark skipped) without an X server.
 bool ScreenOptions(benchmark::State& state, const std::string& trace, table_run::Options* o) {
-  o->env = {"MJ_TRACE=" + trace};
+  o->env.clear();
+  if (!trace.empty()) o->env.push_back("MJ_TRACE=" + trace);
   if (state.range(0) == 0) return true;
   std::string error;
   const table_run::VirtualDisplay* display = Display(&error);
@@ -307,12 +308,16 @@ bool ScreenOptions(benchmark::State& state, const std::string& trace, table_run:
   }
   o->headless = false;
   o->display = display->Name();
-  o->env.push_back("LD_PRELOAD=" PRESENT_PROBE);
+  if (!trace.empty()) o->env.push_back("LD_PRELOAD=" PRESENT_PROBE);
   return true;
 }
 
+// In memory where there is a tmpfs: a line a frame costs the client no disk write.
 std::string TracePath(const std::string& name) {
-  return (std::filesystem::temp_directory_path() / (name + std::to_string(::getpid()) + ".trace")).string();
+  std::error_code ec;
+  const std::filesystem::path dir =
+      std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : std::filesystem::temp_directory_path();
+  return (dir / (name + std::to_string(::getpid()) + ".trace")).string();
 }
 
 // VmHWM of /proc/<pid>/status in MB; 0 when it cannot be read.
@@ -327,6 +332,15 @@ double CpuSeconds(clockid_t clock) {
   timespec t{};
   clock_gettime(clock, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Nanoseconds the client's first (UI) thread has waited to run while runnable:
+// on a machine whose cores are all busy, frames are late for this alone.
+double RunQueueWaitNs(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/schedstat");
+  double running = 0, waiting = 0;
+  in >> running >> waiting;
+  return waiting;
 }
 
 double Percentile(std::vector<double> v, double p) {
@@ -373,11 +387,10 @@ void TimingCounters(benchmark::State& state, const std::string& trace, uint64_t 
 // real time, from 3 s after it entered.
 void BM_ClientIdleTableCpu(benchmark::State& state) {
   const table_run::Options o = ProcessOptions("mj_bench_idle_");
-  const std::string trace = TracePath("mj_bench_idle_");
   for (auto _ : state) {
     table_run::Options idle = o;
     idle.autoStart = false;
-    if (!ScreenOptions(state, trace, &idle)) break;
+    if (!ScreenOptions(state, "", &idle)) break;  // no timing records: their writes would be most of the figure
     table_run::Run run;
     std::string error;
     const auto until = table_run::Clock::now() + std::chrono::seconds(60);
@@ -406,7 +419,6 @@ void BM_ClientIdleTableCpu(benchmark::State& state) {
   }
   std::error_code ec;
   std::filesystem::remove_all(o.programDir, ec);
-  std::filesystem::remove(trace, ec);
 }
 BENCHMARK(BM_ClientIdleTableCpu)
     ->ArgName("display")
@@ -444,15 +456,18 @@ void BM_ClientThreeHands(benchmark::State& state) {
     }
     const uint64_t from = platform::trace::NowUs();
     const double cpu0 = CpuSeconds(clock);
+    const double waited0 = RunQueueWaitNs(pid);
     if (!run.Server().WaitForLine("table done", until)) {
       state.SkipWithError("the hands did not end");
       break;
     }
     const double cpu = CpuSeconds(clock) - cpu0;
+    const double waited = RunQueueWaitNs(pid) - waited0;
     const uint64_t to = platform::trace::NowUs();
     state.counters["peak_mb"] = PeakMegabytes(pid);
     state.counters["play_cpu_percent"] = 100.0 * cpu / (static_cast<double>(to - from) / 1e6);
     state.counters["play_seconds"] = static_cast<double>(to - from) / 1e6;
+    state.counters["ui_runqueue_wait_ms"] = waited / 1e6;
     TimingCounters(state, trace, from, to, 30);
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     // The clean end is the process test's: here the run is stopped.
@@ -502,7 +517,7 @@ int main(int argc, char** argv) {
       const std::string arg = display ? "/display:1" : "/display:0";
       const double idle = t.Counter("BM_ClientIdleTableCpu" + arg + "/iterations:1/repeats:3/manual_time", "cpu_percent");
       if (idle > 0) std::printf("client %s: CPU at an idle table %.2f%% of a core (target <= 2.5%%)\n", where, idle);
-      const std::string hands = "BM_ClientThreeHands" + arg + "/iterations:1/manual_time";
+      const std::string hands = "BM_ClientThreeHands" + arg + "/iterations:1/repeats:1/manual_time";
       const double peak = t.Counter(hands, "peak_mb");
       if (peak <= 0) continue;
       std::printf("client %s: peak resident memory over three hands %.1f MB (target <= 100 MB)\n", where, peak);

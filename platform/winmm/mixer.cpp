@@ -20,10 +20,11 @@ namespace platform::sound {
 namespace {
 
 constexpr int kEffectChannel = 0;
-// A table plays a handful of effects a hundred times a hand; these bounds
-// hold them all and keep a stream of distinct sounds from growing without end.
+// A hand plays a few short effects hundreds of times and a voice per move, the
+// voices a few hundred kilobytes each once converted and seldom the same twice
+// running: the bounds keep the effects and the last few voices, not every voice.
 constexpr size_t kKeptEffects = 32;
-constexpr size_t kKeptBytes = 16u << 20;
+constexpr size_t kKeptBytes = 2u << 20;
 
 struct AudioState {
   std::mutex mu;
@@ -140,9 +141,10 @@ class Mixer final : public Backend {
     uint16_t channels = 0, bits = 0;
     uint32_t rate = 0;
     std::vector<uint8_t> pcm;
+    std::vector<uint8_t> converted;  // the chunk's samples: the chunk borrows them
     Mix_Chunk* chunk = nullptr;
     uint64_t used = 0;
-    size_t Bytes() const { return pcm.size() + (chunk ? chunk->alen : 0); }
+    size_t Bytes() const { return pcm.size() + converted.size(); }
   };
 
   // The device's form of the samples, kept or converted now; null when SDL refuses them.
@@ -155,8 +157,8 @@ class Mixer final : public Backend {
       }
     // SDL gets a clean copy of the samples and converts them to the device's format.
     std::vector<uint8_t> bytes = CanonicalWav(wav);
-    Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
-    if (!chunk) {
+    Mix_Chunk* loaded = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
+    if (!loaded) {
       std::fprintf(stderr, "winmm: SDL_mixer refused a WAV: %s\n", Mix_GetError());
       return nullptr;
     }
@@ -164,10 +166,18 @@ class Mixer final : public Backend {
     Kept k;
     k.channels = wav.channels, k.bits = wav.bits, k.rate = wav.rate;
     k.pcm.assign(wav.pcm, wav.pcm + wav.pcmBytes);
-    k.chunk = chunk;
+    // The conversion's buffer is several times the samples it ends with: a
+    // kept chunk holds only those.
+    k.converted.assign(loaded->abuf, loaded->abuf + loaded->alen);
+    Mix_FreeChunk(loaded);
+    k.chunk = Mix_QuickLoad_RAW(k.converted.data(), static_cast<Uint32>(k.converted.size()));
+    if (!k.chunk) {
+      std::fprintf(stderr, "winmm: SDL_mixer refused a chunk: %s\n", Mix_GetError());
+      return nullptr;
+    }
     k.used = ++uses_;
     kept_.push_back(std::move(k));
-    return chunk;
+    return kept_.back().chunk;
   }
 
   // Frees the least recently played chunks beyond the bounds, never `playing`;
