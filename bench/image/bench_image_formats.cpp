@@ -1,5 +1,6 @@
-// PNG and TGA decoding beside libpng's simplified API and stb_image reading
-// the same files, made here: 1024 × 768 pictures with smooth areas and detail.
+// PNG decoding beside libpng's simplified API (ours wraps libpng) and
+// stb_image, TGA beside stb_image, reading the same files, made here:
+// 1024 × 768 pictures with smooth areas and detail.
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <stb/stb_image.h>
@@ -127,6 +128,8 @@ void Stb(benchmark::State& state, const Bytes& file) {
 
 BENCHMARK_CAPTURE(Ours, png_rgba_1024x768, PngRgba(), CPICTURE_FORMAT_PNG);
 BENCHMARK_CAPTURE(LibpngSimplified, png_rgba_1024x768, PngRgba());
+// Ours wraps libpng: stb_image is a decoder of its own.
+BENCHMARK_CAPTURE(Stb, png_rgba_1024x768, PngRgba());
 BENCHMARK_CAPTURE(Ours, tga_rle24_1024x768, TgaRle24(), CPICTURE_FORMAT_TGA);
 BENCHMARK_CAPTURE(Stb, tga_rle24_1024x768, TgaRle24());
 

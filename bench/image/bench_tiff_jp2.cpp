@@ -219,7 +219,7 @@ int main(int argc, char** argv) {
                t("LibtiffStrips/tiff_rgb_strips"), "report");
     PrintRatio("TIFF 2048x1536 RGB tiles / TIFFReadRGBAImage, same rows", t("OursTiff/tiff_rgb_tiles"),
                t("LibtiffRgba/tiff_rgb_tiles"), "report");
-    PrintRatio("JPEG-2000 1024x768 / OpenJPEG decode", t("OursJp2/jp2_rgb_1024x768"), t("OpenJpeg/jp2_rgb_1024x768"),
-               "report");
+    PrintRatio("JPEG-2000 1024x768 / OpenJPEG decode (ours wraps OpenJPEG)", t("OursJp2/jp2_rgb_1024x768"),
+               t("OpenJpeg/jp2_rgb_1024x768"), "report");
   });
 }
