@@ -524,8 +524,9 @@ int main(int argc, char** argv) {
       std::printf("client %s: CPU in play %.2f%% of a core (target <= 8%%)\n", where,
                   t.Counter(hands, "play_cpu_percent"));
       std::printf("client %s: %.0f frames, %.0f later than two ticks outside a synchronous sound (target 0), "
-                  "worst gap %.1f ms\n",
-                  where, t.Counter(hands, "frames"), t.Counter(hands, "late_frames"), t.Counter(hands, "worst_gap_ms"));
+                  "worst gap %.1f ms; its UI thread waited %.0f ms for a core\n",
+                  where, t.Counter(hands, "frames"), t.Counter(hands, "late_frames"), t.Counter(hands, "worst_gap_ms"),
+                  t.Counter(hands, "ui_runqueue_wait_ms"));
       if (display)
         std::printf("client %s: one present, median %.3f ms (target <= 1 ms), 95th percentile %.3f ms, %.0f presents\n",
                     where, t.Counter(hands, "present_median_ms"), t.Counter(hands, "present_p95_ms"),
