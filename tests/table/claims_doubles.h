@@ -1,5 +1,5 @@
-// A table for the claim and meld tests: the hand upkeep is the table's own;
-// the buttons and display steps are recorded.
+// A table for the claim and meld tests: the hand upkeep is the table's own
+// (only the list writer is recorded); the buttons and display steps are recorded.
 #pragma once
 
 #include <initializer_list>
