@@ -416,6 +416,10 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   // The drawn-tile places and the local hand's records from the enter reply.
   void RestoreOwnHandRecords();
   bool ValidSeatCount() const { return m_seats.m_nSeatCount == 3 || m_seats.m_nSeatCount == 4; }
+  // The wall's geometry, shared by both tables, which differ only in their steps.
+  void WallSideRectOf(int side, int sideStep, int sideLength, int topStep, RECT* out);
+  // Clears the wall and lays its ring face down.
+  void LayWallRing(int sideStep, int topStep, int depth);
 
   // Members in the table's order.
   TileAreas m_places{};

@@ -7,6 +7,9 @@ namespace {
 // Never negative, as the seat arithmetic wants; 0 for an empty divisor.
 int Mod(int v, int d) { return d > 0 ? ((v % d) + d) % d : 0; }
 
+// Tables of 3 and 4 seats; any other count maps nothing.
+bool ValidSeatCount(int n) { return n == 3 || n == 4; }
+
 TablePaneLink* TablePane() {
   auto* frame = dynamic_cast<MainFrameLink*>(AfxGetMainWnd());
   return frame ? frame->GetTablePane() : nullptr;
@@ -19,13 +22,17 @@ int CSeatMap::GetOwnChair() {
   return app ? app->GetChairNo() : 0;
 }
 
-int CSeatMap::GetNextChair(int chair) { return m_nSeatCount > 0 ? Mod(chair + 1, m_nSeatCount) : -1; }
-int CSeatMap::GetPrevChair(int chair) { return m_nSeatCount > 0 ? Mod(m_nSeatCount + chair - 1, m_nSeatCount) : -1; }
+int CSeatMap::GetNextChair(int chair) { return ValidSeatCount(m_nSeatCount) ? Mod(chair + 1, m_nSeatCount) : -1; }
+int CSeatMap::GetPrevChair(int chair) {
+  return ValidSeatCount(m_nSeatCount) ? Mod(m_nSeatCount + chair - 1, m_nSeatCount) : -1;
+}
 int CSeatMap::GetOppositeChair(int chair) { return Mod(chair + 2, 4); }
 int CSeatMap::GetOppositePosition(int value) { return Mod(value + 2, 4); }
 
 int CSeatMap::ChairToPosition(int chair) {
   int own = GetOwnChair();
+  // Before the lobby named a chair, or for "none", there is no position.
+  if (chair < 0 || own < 0 || !ValidSeatCount(m_nSeatCount)) return -1;
   if (chair == own) return 3;
   if (chair == GetNextChair(own)) return 0;
   if (chair == GetPrevChair(own)) return 2;
@@ -62,7 +69,7 @@ int CSeatMap::PrevPosition(int position) {
 void CSeatMap::GetNeighbourPositions(int position, int* a, int* b) {
   static constexpr int kFour[4][2] = {{1, 3}, {0, 2}, {1, 3}, {0, 2}};
   static constexpr int kThree[4][2] = {{2, 3}, {0, 2}, {0, 3}, {0, 2}};
-  if (m_nSeatCount != 3 && m_nSeatCount != 4) {
+  if (!ValidSeatCount(m_nSeatCount)) {
     *a = *b = -1;
     return;
   }
