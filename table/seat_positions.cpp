@@ -6,8 +6,9 @@
 
 namespace {
 
-// Never negative, as the seat arithmetic wants.
-int Mod(int v, int d) { return ((v % d) + d) % d; }
+// Never negative, as the seat arithmetic wants. Wide, as a chair from the
+// lobby or the server may be any int.
+int Mod(int64_t v, int d) { return static_cast<int>(((v % d) + d) % d); }
 
 }  // namespace
 
@@ -18,15 +19,15 @@ int MahjongTableBase::LocalChair() {
 
 // Counts other than 3 and 4 are refused, so nothing divides by zero.
 int MahjongTableBase::GetNextChair(int chair) {
-  return ValidSeatCount() ? Mod(chair + 1, m_seats.m_nSeatCount) : -1;
+  return ValidSeatCount() ? Mod(int64_t{chair} + 1, m_seats.m_nSeatCount) : -1;
 }
 
 int MahjongTableBase::GetPrevChair(int chair) {
-  return ValidSeatCount() ? Mod(m_seats.m_nSeatCount + chair - 1, m_seats.m_nSeatCount) : -1;
+  return ValidSeatCount() ? Mod(int64_t{m_seats.m_nSeatCount} + chair - 1, m_seats.m_nSeatCount) : -1;
 }
 
-int MahjongTableBase::GetOppositeChair(int chair) { return Mod(chair + 2, 4); }
-int MahjongTableBase::GetOppositeSeat(int position) { return Mod(position + 2, 4); }
+int MahjongTableBase::GetOppositeChair(int chair) { return Mod(int64_t{chair} + 2, 4); }
+int MahjongTableBase::GetOppositeSeat(int position) { return Mod(int64_t{position} + 2, 4); }
 
 int MahjongTableBase::ChairToSeat(int chair) {
   const int m = LocalChair();
@@ -58,12 +59,12 @@ int MahjongTableBase::SeatToChair(int position) {
 // A three-seat table skips the empty top position.
 int MahjongTableBase::GetNextTurnSeat(int position) {
   if (m_seats.m_nSeatCount == 3 && position == 2) return 0;
-  return Mod(position + 3, 4);
+  return Mod(int64_t{position} + 3, 4);
 }
 
 int MahjongTableBase::GetPrevTurnSeat(int position) {
   if (m_seats.m_nSeatCount == 3 && position == 0) return 2;
-  return Mod(position + 1, 4);
+  return Mod(int64_t{position} + 1, 4);
 }
 
 void MahjongTableBase::GetSideSeats(int position, int* first, int* second) {
