@@ -1,7 +1,7 @@
 // A page's pictures come from any server: they are decoded by the system's
-// libpng, libjpeg-turbo and giflib, and each file's own lengths and sizes are
-// checked against the bytes received and the pixel budget before a decoder
-// allocates anything for it.
+// libpng, libjpeg-turbo and giflib (BMP by the layer's own fuzzed file
+// reader), and each file's own lengths and sizes are checked against the
+// bytes received and the pixel budget before a decoder allocates anything.
 #include <gif_lib.h>
 #include <png.h>
 // jpeglib.h needs size_t and FILE declared first.
@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/gdi/icon_internal.h"
 #include "platform/mfc/htmlview_image.h"
 
 namespace platform::html {
@@ -307,6 +308,42 @@ HBITMAP DecodeGif(const uint8_t* p, size_t n, int64_t maxPixels, int* width, int
   return canvas.OverWhite();
 }
 
+// ---- BMP ----------------------------------------------------------------------------------------
+
+HBITMAP DecodeBmp(const uint8_t* p, size_t n, int64_t maxPixels, int* width, int* height) {
+  if (n < 26) return nullptr;
+  const uint32_t header = static_cast<uint32_t>(p[14]) | p[15] << 8 | p[16] << 16 | static_cast<uint32_t>(p[17]) << 24;
+  auto le32 = [p](size_t at) {
+    return static_cast<int32_t>(static_cast<uint32_t>(p[at]) | p[at + 1] << 8 | p[at + 2] << 16 |
+                                static_cast<uint32_t>(p[at + 3]) << 24);
+  };
+  int64_t w = 0, h = 0;
+  if (header == 12) {
+    w = p[18] | p[19] << 8;
+    h = static_cast<int16_t>(p[20] | p[21] << 8);
+  } else {
+    w = le32(18);
+    h = le32(22);
+  }
+  if (!SizeFits(w, h < 0 ? -h : h, maxPixels)) return nullptr;
+  gdi::Picture picture;
+  Canvas canvas;
+  if (!gdi::ParseBmp(p, n, &picture) || !canvas.Make(picture.width, picture.height)) return nullptr;
+  for (int y = 0; y < picture.height; ++y) {
+    uint8_t* out = canvas.Row(y);
+    for (int x = 0; x < picture.width; ++x, out += 4) {
+      const uint32_t c = picture.C(x, y);
+      out[0] = static_cast<uint8_t>(c >> 16);
+      out[1] = static_cast<uint8_t>(c >> 8);
+      out[2] = static_cast<uint8_t>(c);
+      out[3] = picture.M(x, y) ? 0 : 255;
+    }
+  }
+  *width = canvas.w;
+  *height = canvas.h;
+  return canvas.OverWhite();
+}
+
 }  // namespace
 
 HBITMAP DecodeImage(const std::string& bytes, int64_t maxPixels, int* width, int* height) {
@@ -317,6 +354,7 @@ HBITMAP DecodeImage(const std::string& bytes, int64_t maxPixels, int* width, int
   if (p[0] == 0x89 && p[1] == 'P') return DecodePng(p, n, maxPixels, width, height);
   if (p[0] == 0xFF && p[1] == 0xD8) return DecodeJpeg(p, n, maxPixels, width, height);
   if (std::memcmp(p, "GIF8", 4) == 0) return DecodeGif(p, n, maxPixels, width, height);
+  if (p[0] == 'B' && p[1] == 'M') return DecodeBmp(p, n, maxPixels, width, height);
   return nullptr;
 }
 

@@ -312,7 +312,8 @@ TEST_F(HtmlViewTest, PicturesAreDrawnByKindAndABadOneLeavesItsBoxWhite) {
       {"wide.png", Png(4097, 1, [](int, int) { return 0xFF0000FFu; }), white},
       {"bomb.gif", Str(fx::Encode(bomb)), white},
       {"frame.gif", Str(fx::Encode(hugeFrame)), white},
-      {"blue.bmp", test_bmp::SolidBmp(kW, kH, 0x0000FF), white},  // BMP is not a web picture here
+      {"blue.bmp", test_bmp::SolidBmp(kW, kH, 0x0000FF), [](int, int) { return 0x0000FFu; }},
+      {"tall.bmp", test_bmp::SolidBmp(1, 5000, 0x0000FF), white},
   };
   ASSERT_EQ(LyingPng().size(), 63u);
   std::string page = "<html><body style=\"margin:0\">";
