@@ -255,12 +255,15 @@ TEST_F(Pane, AFloodLeavesTheNewestThousandLines) {
   EXPECT_EQ(runs[1].rfind("line 37|", 0), 0u) << runs[1];
 }
 
-// The display's memory stays flat however long the flood runs.
+// The display's memory stays flat however long the flood runs, emoticons
+// (the display's own copies of their pictures) included.
 TEST_F(Pane, AFloodHoldsNoMoreMemoryThanAThousandLines) {
   if (!heapprobe::kAvailable) GTEST_SKIP() << "needs the sanitizer's allocator";
+  Face("1.bmp");
   auto flood = [&](int from, int count) {
     for (int i = from; i < from + count; ++i) {
-      Relay(pane_, "a longer line of chat that a flooding player sends, number " + std::to_string(i));
+      Relay(pane_, "a longer line of chat that a flooding player sends, number " + std::to_string(i) +
+                       (i % 3 == 0 ? "<><z=1>" : ""));
       pane_->lines.clear();
     }
   };
