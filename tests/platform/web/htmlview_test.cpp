@@ -236,6 +236,11 @@ std::function<uint32_t(int, int)> JpegPixels(const std::vector<uint8_t>& file) {
   const jfx::Decoded d = jfx::Reference(file);
   return [d](int x, int y) {
     const uint8_t* p = &d.samples[(static_cast<size_t>(y) * d.width + x) * d.components];
+    if (d.components == 4) {  // inks stored inverted, as Adobe's files do (and browsers read them)
+      uint32_t rgb = 0;
+      for (int c = 0; c < 3; ++c) rgb = rgb << 8 | (p[c] * p[3] + 127u) / 255u;
+      return rgb;
+    }
     return d.components == 1 ? p[0] * 0x010101u : (p[0] << 16 | p[1] << 8 | p[2]);
   };
 }
@@ -289,8 +294,9 @@ TEST_F(HtmlViewTest, PicturesAreDrawnByKindAndABadOneLeavesItsBoxWhite) {
   jfx::Jpeg colour = jfx::Make(kW, kH, 3);
   jfx::Jpeg progressive = jfx::Make(kW, kH, 3, true, false);
   jfx::Jpeg grey = jfx::Make(kW, kH, 1);
+  jfx::Jpeg cmyk = jfx::Make(kW, kH, 4);
   const std::vector<uint8_t> colourJpeg = jfx::Encode(colour), progressiveJpeg = jfx::Encode(progressive),
-                             greyJpeg = jfx::Encode(grey);
+                             greyJpeg = jfx::Encode(grey), cmykJpeg = jfx::Encode(cmyk);
   std::ifstream in(FUZZ_SEED_DIR "/image_jpeg/d09582d004d5802c1b3ef1b3f669b6417b27f9ff", std::ios::binary);
   const std::string seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_FALSE(seed.empty());
@@ -305,6 +311,7 @@ TEST_F(HtmlViewTest, PicturesAreDrawnByKindAndABadOneLeavesItsBoxWhite) {
       {"colour.jpg", Str(colourJpeg), JpegPixels(colourJpeg)},
       {"progressive.jpg", Str(progressiveJpeg), JpegPixels(progressiveJpeg)},
       {"grey.jpg", Str(greyJpeg), JpegPixels(greyJpeg)},
+      {"cmyk.jpg", Str(cmykJpeg), JpegPixels(cmykJpeg)},
       {"frames.gif", Str(fx::Encode(twoFrames)), gifPixel},
       {"huffman.jpg", seed, white},  // its code counts overrun the tables
       {"lying.png", LyingPng(), white},
