@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -346,6 +347,36 @@ TEST_F(SettlementPanel, NamesThatMoveTheLineStartEndThePanel) {
   table.DrawSettlement(*reinterpret_cast<const GameResultRecord*>(app.info.GetResultRecord()));
   Frames(2);
   EXPECT_TRUE(SaveShot("settlement_hostile_names"));
+}
+
+// The panel's picture draws rules of its own across the columns; none may run
+// through a row of 12-pixel text: the names (120), the marks (135), the fan
+// lines (from 150, 15 apart), the kongs (245, 260, 275) and the changes (295, 315).
+TEST_F(SettlementPanel, ThePicturesRulesKeepOutOfTheTextRows) {
+  if (!HaveAssets()) GTEST_SKIP() << "the asset tree was not built";
+  ASSERT_TRUE(Start("", "flags=2"));
+  Entity* panel = table.GetSettlementPanel();
+  ASSERT_NE(panel, nullptr);
+  CanvasEntity canvas(*panel);
+  // The picture's body colour: the commonest pixel of a row free of text and rules.
+  std::map<DWORD, int> counts;
+  for (int x = 20; x < 546; ++x) ++counts[canvas.GetPixel(x, 100)];
+  const DWORD body = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                       return a.second < b.second;
+                     })->first;
+  // A rule: a row that one colour other than the body's spans nearly across.
+  std::vector<int> rules;
+  for (int y = 0; y < panel->GetHeight(); ++y) {
+    std::map<DWORD, int> row;
+    for (int x = 20; x < 546; ++x) ++row[canvas.GetPixel(x, y)];
+    for (const auto& [pixel, n] : row)
+      if (pixel != body && n > 480) rules.push_back(y);
+  }
+  ASSERT_GE(rules.size(), 2u) << "the picture has rules to keep apart";
+  std::vector<int> rows = {120, 135, 245, 260, 275, 295, 315};
+  for (int y = 150; y < 245; y += 15) rows.push_back(y);
+  for (int rule : rules)
+    for (int row : rows) EXPECT_FALSE(rule >= row && rule < row + 12) << "a rule at y " << rule << " crosses the row at " << row;
 }
 
 TEST_F(SettlementPanel, ADrawnHandPlaysTheResultSound) {
