@@ -326,6 +326,8 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual int GetClockSeconds();
   virtual void SetClockSeconds(int seconds);
   virtual void DecClockSeconds();
+  // The clock's seconds come from the server and may be extreme: held to the int range.
+  void AddClockSeconds(int seconds);
   virtual int GetPendingOperation();
   virtual void SetPendingOperation(int operation);
   virtual void GetClockRect(RECT* out);

@@ -51,7 +51,8 @@ void MahjongTableBase::GetWallPortionStacks(int* out) {
 int MahjongTableBase::WallSidePortion(int side) {
   if (side < 0 || side > 3) return -1;
   const int c = LocalChair();
-  if (GetChairCount() == 4) return c >= 0 ? (c + side) % 4 : -1;
+  // Wide: a looker-on's chair is whatever the lobby named.
+  if (GetChairCount() == 4) return c >= 0 ? static_cast<int>((int64_t{c} + side) % 4) : -1;
   if (GetChairCount() == 3) return c >= 0 && c < 3 ? kThreeChairPortions[c][side] : -1;
   return -1;
 }

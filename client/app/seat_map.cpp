@@ -1,11 +1,14 @@
 #include "client/app/seat_map.h"
 
+#include <cstdint>
+
 #include "client/app/game_app_base.h"
 
 namespace {
 
-// Never negative, as the seat arithmetic wants; 0 for an empty divisor.
-int Mod(int v, int d) { return d > 0 ? ((v % d) + d) % d : 0; }
+// Never negative, as the seat arithmetic wants; 0 for an empty divisor. Wide,
+// as a chair from the lobby or the server may be any int.
+int Mod(int64_t v, int d) { return d > 0 ? static_cast<int>(((v % d) + d) % d) : 0; }
 
 // Tables of 3 and 4 seats; any other count maps nothing.
 bool ValidSeatCount(int n) { return n == 3 || n == 4; }
@@ -22,12 +25,14 @@ int CSeatMap::GetOwnChair() {
   return app ? app->GetChairNo() : 0;
 }
 
-int CSeatMap::GetNextChair(int chair) { return ValidSeatCount(m_nSeatCount) ? Mod(chair + 1, m_nSeatCount) : -1; }
-int CSeatMap::GetPrevChair(int chair) {
-  return ValidSeatCount(m_nSeatCount) ? Mod(m_nSeatCount + chair - 1, m_nSeatCount) : -1;
+int CSeatMap::GetNextChair(int chair) {
+  return ValidSeatCount(m_nSeatCount) ? Mod(int64_t{chair} + 1, m_nSeatCount) : -1;
 }
-int CSeatMap::GetOppositeChair(int chair) { return Mod(chair + 2, 4); }
-int CSeatMap::GetOppositePosition(int value) { return Mod(value + 2, 4); }
+int CSeatMap::GetPrevChair(int chair) {
+  return ValidSeatCount(m_nSeatCount) ? Mod(int64_t{m_nSeatCount} + chair - 1, m_nSeatCount) : -1;
+}
+int CSeatMap::GetOppositeChair(int chair) { return Mod(int64_t{chair} + 2, 4); }
+int CSeatMap::GetOppositePosition(int value) { return Mod(int64_t{value} + 2, 4); }
 
 int CSeatMap::ChairToPosition(int chair) {
   int own = GetOwnChair();
@@ -58,12 +63,12 @@ int CSeatMap::PositionToChair(int position) {
 
 int CSeatMap::NextPosition(int position) {
   if (m_nSeatCount == 3 && position == 0) return 2;
-  return Mod(position + 1, 4);
+  return Mod(int64_t{position} + 1, 4);
 }
 
 int CSeatMap::PrevPosition(int position) {
   if (m_nSeatCount == 3 && position == 2) return 0;
-  return Mod(position + 3, 4);
+  return Mod(int64_t{position} + 3, 4);
 }
 
 void CSeatMap::GetNeighbourPositions(int position, int* a, int* b) {

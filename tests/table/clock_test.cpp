@@ -4,6 +4,7 @@
 // buffer released once.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -379,6 +380,7 @@ TEST_F(ClockTest, FlowersAndConcealedKongsSetTheClock) {
     int pointTo, seconds, sound;
     std::vector<int> frames;
     bool wallTaken;
+    int before = 9;  // seconds running
   };
   const Case cases[] = {
       {"flower, none, view 1", kFlower, 1, -1, 0, 8, 0, {1, 0}, false},
@@ -386,6 +388,7 @@ TEST_F(ClockTest, FlowersAndConcealedKongsSetTheClock) {
       {"flower, replaced", kFlower, 1, 20, 2, 15, 0, {}, true},
       {"concealed kong, view 2", kConcealedKong, 2, 0, 4, 12, 1, {}, true},
       {"concealed kong, view 0", kConcealedKong, 0, 0, 0, 12, 1, {}, true},
+      {"concealed kong at the int limit", kConcealedKong, 2, 0, 4, INT_MAX, 1, {}, true, INT_MAX - 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -397,7 +400,7 @@ TEST_F(ClockTest, FlowersAndConcealedKongsSetTheClock) {
       p.hands[c.seat][i].nFace = FACE_HIDDEN;
     }
     RestAt(2 * c.seat);
-    table.SetClockSeconds(9);
+    table.SetClockSeconds(c.before);
     table.SetCountdownSound(1);
     const int chair = table.SeatToChair(c.seat);
     if (c.move == kFlower) {
