@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 
 namespace tcp_relay {
 
@@ -127,35 +126,9 @@ void Relay::ResetClients() {
   Wake();
 }
 
-size_t Relay::FromClients() {
-  std::lock_guard<std::mutex> lock(m_lock);
-  return m_fromClients;
-}
-
 size_t Relay::HeldFromClients() {
   std::lock_guard<std::mutex> lock(m_lock);
   return m_heldFromClients;
-}
-
-size_t Relay::FromServer() {
-  std::lock_guard<std::mutex> lock(m_lock);
-  return m_fromServer;
-}
-
-int Relay::Connections() {
-  std::lock_guard<std::mutex> lock(m_lock);
-  return m_connections;
-}
-
-bool Relay::WaitHeldFromClients(size_t atLeast, int timeoutMs) {
-  std::unique_lock<std::mutex> lock(m_lock);
-  return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                            [&] { return m_heldFromClients >= atLeast; });
-}
-
-bool Relay::WaitConnections(int atLeast, int timeoutMs) {
-  std::unique_lock<std::mutex> lock(m_lock);
-  return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_connections >= atLeast; });
 }
 
 void Relay::Accept() {
@@ -174,11 +147,6 @@ void Relay::Accept() {
     p.client = client;
     p.server = server;
     m_pairs.push_back(std::move(p));
-    {
-      std::lock_guard<std::mutex> lock(m_lock);
-      ++m_connections;
-    }
-    m_changed.notify_all();
   }
 }
 
@@ -205,7 +173,6 @@ bool Relay::Pump(Pair& p) {
     std::lock_guard<std::mutex> lock(m_lock);
     silent = m_silent;
   }
-  bool changed = false;
   for (;;) {
     const size_t before = p.toServer.size();
     bool ended = false;
@@ -214,22 +181,15 @@ bool Relay::Pump(Pair& p) {
       break;
     }
     std::lock_guard<std::mutex> lock(m_lock);
-    m_fromClients += p.toServer.size() - before;
     if (silent) m_heldFromClients += p.toServer.size() - before;
-    changed = true;
   }
   for (;;) {
-    const size_t before = p.toClient.size();
     bool ended = false;
     if (p.serverEnded || ReadSome(p.server, &p.toClient, &ended) <= 0) {
       p.serverEnded = p.serverEnded || ended;
       break;
     }
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_fromServer += p.toClient.size() - before;
-    changed = true;
   }
-  if (changed) m_changed.notify_all();
   // A silent network neither delivers nor closes anything.
   if (silent) return true;
   if (!WriteSome(p.server, &p.toServer) || !WriteSome(p.client, &p.toClient)) return false;

@@ -5,7 +5,6 @@
 // sockets and one thread of its own.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -38,14 +37,8 @@ class Relay {
   void CloseClients();
   void ResetClients();
 
-  // Bytes the clients sent, all told and since the last GoSilent (kept).
-  size_t FromClients();
+  // Bytes the clients sent since the last GoSilent, kept.
   size_t HeldFromClients();
-  size_t FromServer();
-  int Connections();  // joined so far
-  // Waits until `pred` holds for the counts (checked whenever they change); false at the time-out.
-  bool WaitHeldFromClients(size_t atLeast, int timeoutMs);
-  bool WaitConnections(int atLeast, int timeoutMs);
 
  private:
   struct Pair {
@@ -63,12 +56,10 @@ class Relay {
   void EndPair(Pair& p, bool reset);
 
   std::mutex m_lock;
-  std::condition_variable m_changed;
   bool m_silent = false;
   bool m_stop = false;
   Cue m_cue = Cue::None;
-  size_t m_fromClients = 0, m_heldFromClients = 0, m_fromServer = 0;
-  int m_connections = 0;
+  size_t m_heldFromClients = 0;
 
   int m_listener = -1;
   int m_wake = -1;  // eventfd
