@@ -67,7 +67,7 @@ TEST_F(TableSounds, TileNumbersAndTheSubstitute) {
 // The discard notification plays the laid tile (synchronous: it blocks for
 // its length on the layer clock), then the seat's own voice of the tile.
 TEST_F(TableSounds, ASeatsDiscardSpeaksFromItsOwnFolder) {
-  if (!HaveAssets()) GTEST_SKIP() << "the asset tree is not built";
+  ASSERT_TRUE(HaveAssets());
   UseAssets();
   ASSERT_TRUE(Serve(Script("enter_running.txt")));
   app.table = &table;
@@ -94,7 +94,7 @@ TEST_F(TableSounds, ASeatsDiscardSpeaksFromItsOwnFolder) {
 }
 
 TEST_F(TableSounds, AVoiceOrA0x11SoundIsDroppedWhileASoundPlays) {
-  if (!HaveAssets()) GTEST_SKIP() << "the asset tree is not built";
+  ASSERT_TRUE(HaveAssets());
   UseAssets();
   app.table = &table;
   app.players.m_seedSource = [] { return 3u; };
@@ -233,7 +233,7 @@ class RealSkinSwitch : public TableHarness {
  protected:
   void SetUp() override {
     TableHarness::SetUp();
-    if (!HaveAssets()) GTEST_SKIP() << "the asset tree is not built";
+    ASSERT_TRUE(HaveAssets());
     UseAssets();
     WriteIni("[SKIN]\nStyle0=Classic\nStyle1=Jade\nStyle2=Classic\nDefault=0\n");
   }
@@ -359,7 +359,7 @@ class BarLayout : public TableHarness {
  protected:
   void SetUp() override {
     TableHarness::SetUp();
-    if (!HaveAssets()) GTEST_SKIP() << "the asset tree is not built";
+    ASSERT_TRUE(HaveAssets());
     UseAssets();
   }
   ::testing::AssertionResult Start(bool lookOn, bool small) {
@@ -509,7 +509,7 @@ class TableEffects : public TableHarness {
  protected:
   void SetUp() override {
     TableHarness::SetUp();
-    if (!HaveAssets()) GTEST_SKIP() << "the asset tree is not built";
+    ASSERT_TRUE(HaveAssets());
     UseAssets();
   }
   ::testing::AssertionResult Start(bool small) {

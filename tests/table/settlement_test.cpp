@@ -233,7 +233,7 @@ class SettlementPanel : public table_harness::TableHarness {
   // trustee mark shown first when `trusteeMark`.
   ::testing::AssertionResult Start(const std::string& before, const std::string& result, int extra = 0,
                                    bool trusteeMark = false) {
-    if (!HaveAssets()) return ::testing::AssertionFailure() << "no asset tree";
+    if (auto assets = HaveAssets(); !assets) return assets;
     UseAssets();
     WriteIni(table_harness::kClassicSkin);
     auto started = StartTable(&table);
@@ -267,7 +267,7 @@ const char kDiscardWin[] =
     "flags=0x3000000 winner=0,0,1,0 paying=1 firstwinner=2 tile=40 winners=1 i276=10,11,12,40 i502=2 i534=2";
 
 TEST_F(SettlementPanel, AResultLaysHandsOpenMarksTheWinnerAndCentresThePanel) {
-  if (!HaveAssets()) GTEST_SKIP() << "the asset tree was not built";
+  ASSERT_TRUE(HaveAssets());
   table.drawnSeat = 2;
   std::strcpy(app.Seated()[0].szUserName, "东风");
   std::strcpy(app.Seated()[1].szUserName, "南风");
@@ -309,7 +309,7 @@ TEST_F(SettlementPanel, AResultLaysHandsOpenMarksTheWinnerAndCentresThePanel) {
 // rows do not move down. The panel is drawn and shown; each name keeps the
 // lines drawn before the one that the restart cannot fill.
 TEST_F(SettlementPanel, NamesThatMoveTheLineStartEndThePanel) {
-  if (!HaveAssets()) GTEST_SKIP() << "the asset tree was not built";
+  ASSERT_TRUE(HaveAssets());
   gditest::BoxGlyphs boxes;  // every glyph its whole cell
   // The own column: a, then lines of height 0 (32 bytes, the whole field).
   std::memcpy(app.Seated()[0].szUserName, "a<size=0;break>a<leftmargin=999>", 32);
@@ -380,7 +380,7 @@ TEST_F(SettlementPanel, ThePicturesRulesKeepOutOfTheTextRows) {
 }
 
 TEST_F(SettlementPanel, ADrawnHandPlaysTheResultSound) {
-  if (!HaveAssets()) GTEST_SKIP() << "the asset tree was not built";
+  ASSERT_TRUE(HaveAssets());
   ASSERT_TRUE(Start("", "flags=2"));
   EXPECT_TRUE(table.Has("Wave 29106/0"));
   EXPECT_FALSE(table.Has("ShowWinEffect 1"));
@@ -389,7 +389,7 @@ TEST_F(SettlementPanel, ADrawnHandPlaysTheResultSound) {
 }
 
 TEST_F(SettlementPanel, ConfirmHidesThePanelAndResets) {
-  if (!HaveAssets()) GTEST_SKIP() << "the asset tree was not built";
+  ASSERT_TRUE(HaveAssets());
   ASSERT_TRUE(Start("", kDiscardWin));
   app.m_pMainWnd = &frame;
   ShowCentre();
@@ -408,7 +408,7 @@ TEST_F(SettlementPanel, ConfirmHidesThePanelAndResets) {
 // nothing (its leave sound is a boolean), its picture shows the state, and a
 // click reaches the same message.
 TEST_F(SettlementPanel, TheButtonSoundsItsStatesAndItsClickConfirms) {
-  if (!HaveAssets()) GTEST_SKIP() << "the asset tree was not built";
+  ASSERT_TRUE(HaveAssets());
   ASSERT_TRUE(Start("", kDiscardWin));
   app.m_pMainWnd = &frame;
   Control* button = table.GetSettlementButton();
@@ -445,7 +445,7 @@ TEST_F(SettlementPanel, TheButtonSoundsItsStatesAndItsClickConfirms) {
 }
 
 TEST_F(SettlementPanel, TrusteeModeSkipsThePanelAndStartsAgain) {
-  if (!HaveAssets()) GTEST_SKIP() << "the asset tree was not built";
+  ASSERT_TRUE(HaveAssets());
   table.SetTrustee(3);
   app.m_pMainWnd = &frame;
   ASSERT_TRUE(Start("", kDiscardWin, 0, true));
@@ -462,7 +462,7 @@ TEST_F(SettlementPanel, TrusteeModeSkipsThePanelAndStartsAgain) {
 // One or two expiries count towards trustee play, but until the third shows
 // the mark the player still plays himself: he sees the panel.
 TEST_F(SettlementPanel, ExpiriesShortOfTrusteePlayStillShowThePanel) {
-  if (!HaveAssets()) GTEST_SKIP() << "the asset tree was not built";
+  ASSERT_TRUE(HaveAssets());
   table.SetTrustee(1);
   app.m_pMainWnd = &frame;
   ASSERT_TRUE(Start("", kDiscardWin));
@@ -484,7 +484,7 @@ TEST_F(SettlementPanel, ExpiriesShortOfTrusteePlayStillShowThePanel) {
 }
 
 TEST_F(SettlementPanel, TheDragMovesPanelAndButtonUnlessAnActionRuns) {
-  if (!HaveAssets()) GTEST_SKIP() << "the asset tree was not built";
+  ASSERT_TRUE(HaveAssets());
   ASSERT_TRUE(Start("", kDiscardWin));
   Entity* panel = table.GetSettlementPanel();
   const int x = panel->GetX(), y = panel->GetY(), by = ButtonEntity()->GetY();
@@ -509,7 +509,7 @@ TEST_F(SettlementPanel, TheDragMovesPanelAndButtonUnlessAnActionRuns) {
 }
 
 TEST_F(SettlementPanel, ReadyIconsIgnoreChairsOutsideTheSeats) {
-  if (!HaveAssets()) GTEST_SKIP() << "the asset tree was not built";
+  ASSERT_TRUE(HaveAssets());
   // Chair 2's notification arrives through the dispatch before the result.
   ASSERT_TRUE(Start("send GAME_START i3=2\n", "flags=2", 1));
   for (int chair = 0; chair < 4; ++chair) {
@@ -528,7 +528,7 @@ TEST_F(SettlementPanel, ReadyIconsIgnoreChairsOutsideTheSeats) {
 // the hand; a looker-on gets no bars and no start button; only the trustee
 // mark, not the expiry count, presses start again.
 TEST_F(SettlementPanel, TheResetsGates) {
-  if (!HaveAssets()) GTEST_SKIP() << "the asset tree was not built";
+  ASSERT_TRUE(HaveAssets());
   ASSERT_TRUE(Start("", "flags=2"));
   struct Case {
     bool main;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -84,6 +85,10 @@ TEST_F(PlayerDetails, FiguresAndRates) {
       {3, 1, 0, 1, 1200, "25.00%", "75.00%", "1200两", "副主管"},
       {1, 1, 1, 1, -5, "33.33%", "33.33%", "-5两", "负债"},
       {0, 4, 0, 0, 100, "0.00%", "0.00%", "100两", "临时工"},
+      // Counts from the lobby at the int limits: their sum is taken past the int range.
+      {INT_MAX, INT_MAX, 2, INT_MAX, INT_MAX, "50.00%", "50.00%", "2147483647两", "世界首富"},
+      {INT_MAX, 1, 0, 0, INT_MIN, "0.00%", "100.00%", "-2147483648两", "负债"},
+      {INT_MIN, INT_MIN, 0, INT_MIN, 0, "50.00%", "50.00%", "0两", "待业"},
   };
   for (const Case& c : cases) {
     GamePlayerRecord r = {};
