@@ -584,7 +584,7 @@ BOOL CVekSocket::SendRequest(VekEnvelope* envelope, const VekMessage* request, V
     faults = m_nFaults;
   }
   if (!SendMessagePieces(pieces, TRUE, crcFlag, &messageId)) return FALSE;
-  ReadForReply(messageId, deadline);
+  ReadForReply(messageId, faults, deadline);
   if (!WaitForReply(messageId, faults, deadline, reply)) {
     if (timedOut) *timedOut = 1;
     return FALSE;
@@ -632,7 +632,7 @@ void CVekSocket::ReleaseCall() {
 // in stream order. Claimed only after the request went out: while a request
 // is written the worker keeps reading, so a peer that floods us while its own
 // reading waits cannot stall both ends.
-void CVekSocket::ReadForReply(int messageId, Clock::time_point deadline) {
+void CVekSocket::ReadForReply(int messageId, int faults, Clock::time_point deadline) {
   if (!m_bListening.load()) return;  // not registered yet: the socket may still block
   const SOCKET s = m_socket;
   if (!platform::BeginReadingSocket(s)) return;
@@ -642,8 +642,10 @@ void CVekSocket::ReadForReply(int messageId, Clock::time_point deadline) {
   }
   for (;;) {
     {
+      // A fault the worker read before this caller claimed the reading ends
+      // the wait too: the socket may stay quiet until the deadline.
       std::lock_guard<std::mutex> lock(m_replyLock);
-      if (m_bReplyQuit || m_nReplyId == messageId) break;
+      if (m_bReplyQuit || m_nReplyId == messageId || m_bPeerGone || m_nFaults != faults) break;
     }
     DWORD ms = INFINITE;
     if (deadline != Clock::time_point::max()) {

@@ -117,7 +117,7 @@ class CVekSocket {
   bool PeerGone();
   // The waiting caller reads the socket itself until its reply is in, Close
   // begins, the deadline passes or reading brings nothing more.
-  void ReadForReply(int messageId, std::chrono::steady_clock::time_point deadline);
+  void ReadForReply(int messageId, int faults, std::chrono::steady_clock::time_point deadline);
   // `faults`: the faults reported before the request went out; a later one ends the wait.
   BOOL WaitForReply(int messageId, int faults, std::chrono::steady_clock::time_point deadline, VekMessage* reply);
   void CancelPendingRequest(int messageId);

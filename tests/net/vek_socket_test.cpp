@@ -15,6 +15,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "net/vek_wire.h"
@@ -518,6 +519,32 @@ TEST_F(VekSocketTest, AReportedErrorEndsTheWaitAndAReplyBeforeTheCloseStillCount
   EXPECT_TRUE(answered.ok);
   EXPECT_EQ(answered.body, "answer");
   ExpectEvent(VEK_EVENT_CLOSED);
+}
+
+// The worker may read a fault before the caller takes over the reading: the
+// caller must not then sleep on a quiet socket until its deadline.
+TEST_F(VekSocketTest, AFaultTheWorkerReadBeforeTheCallerReadsEndsTheWait) {
+  Connect();
+  std::string badCrc = Packet(VEK_PACKET_MESSAGE, 1, 1, true, vekpeer::EncodePieces(1, "x")[0]);
+  badCrc.back() ^= 1;
+  std::promise<void> read;
+  std::atomic<bool> once{false};
+  sock_.afterRead = [&] {
+    if (!once.exchange(true)) read.set_value();
+  };
+  bool sent = false, workerRead = false;
+  sock_.beforeSend = [&] {
+    if (std::exchange(sent, true)) return;
+    ASSERT_TRUE(server_.Send(badCrc));
+    workerRead = read.get_future().wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  };
+  const Outcome o = Request(sock_, 1, "q", true, 5000);
+  ASSERT_TRUE(workerRead) << "the worker never read the bad packet";
+  EXPECT_FALSE(o.ok);
+  EXPECT_EQ(o.timedOut, 1);
+  EXPECT_LT(o.ms, 2000);
+  ExpectEvent(VEK_EVENT_ERROR, 2000);
+  EXPECT_TRUE(sock_.IsAlive());
 }
 
 TEST_F(VekSocketTest, ReplyPiecesOutOfOrder) {
