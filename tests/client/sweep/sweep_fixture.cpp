@@ -60,13 +60,17 @@ GamePlayerRecord TablePlayer(int user) {
   return client_test::PlayerRecord(user, "路人", 0, 1);
 }
 
-bool ClientFixture::HaveAssets() {
-  return fs::is_directory(Assets() / "game" / "skins" / "skin1") && fs::is_directory(Assets() / "lobby" / "Share");
+::testing::AssertionResult ClientFixture::HaveAssets() {
+  for (const fs::path& dir : {Assets() / "game" / "skins" / "skin1", Assets() / "lobby" / "Share"})
+    if (!fs::is_directory(dir))
+      return ::testing::AssertionFailure() << "the asset tree is missing (" << dir.string()
+                                           << "): build the assets target";
+  return ::testing::AssertionSuccess();
 }
 
 void ClientFixture::SetUp() {
   AppFixture::SetUp();
-  if (!HaveAssets()) GTEST_SKIP() << "the asset tree is not built";
+  ASSERT_TRUE(HaveAssets());
   boxAnswer_ = 0;  // message boxes show
   std::error_code ec;
   for (const char* folder : {"skins", "sound"})

@@ -40,7 +40,7 @@ class ClientFixture : public client_test::AppFixture {
   void SetUp() override;
   void TearDown() override;
 
-  static bool HaveAssets();
+  static ::testing::AssertionResult HaveAssets();
   // Start-up, the snapshot and the view-init; false with a reason.
   ::testing::AssertionResult OpenClient();
   // Engine frames and timers on the manual clock.
