@@ -115,9 +115,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   h.app.conn.alive = true;
   const DWORD frame = h.app.table->GetFrameInterval();  // the same for every table
   fuzz_notify::ForEachRecord(data, size, h.notifications, [&](int id, const void* body, size_t length) {
-    // The idle report ends the program at once (its tests show how); here it
-    // would cost a new frame and table, seconds, per input.
-    if (id == MJ_IDLE_REPORT) return;
     notify->Dispatch(id, body, length);
     if (!::IsWindow(h.frameWnd)) Reopen(h);
   });

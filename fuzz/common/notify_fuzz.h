@@ -13,13 +13,18 @@
 
 namespace fuzz_notify {
 
+// The idle report ends the program: its handler destroys the main window at
+// once, and the table's engine with it (the dispatch's tests show that). The
+// targets keep one frame and table for the whole run, so it is left out.
+inline bool Kept(int id) { return id != MJ_IDLE_REPORT; }
+
 // The ids of the catalogue that the server may send.
 inline std::vector<int> NotificationIds() {
   std::vector<int> ids;
   size_t count = 0;
   const GameMessageInfo* all = GameMessages(&count);
   for (size_t i = 0; i < count; ++i)
-    if (all[i].kind != MessageKind::Request) ids.push_back(all[i].id);
+    if (all[i].kind != MessageKind::Request && Kept(all[i].id)) ids.push_back(all[i].id);
   return ids;
 }
 
@@ -32,7 +37,7 @@ inline uint32_t Read(const uint8_t* p, int bytes) {
 // A notification of the catalogue for the record's id: the id itself, or
 // one picked by its value.
 inline int CatalogueId(int id, const std::vector<int>& ids) {
-  return FindGameMessage(id) ? id : ids[static_cast<uint32_t>(id) % ids.size()];
+  return FindGameMessage(id) && Kept(id) ? id : ids[static_cast<uint32_t>(id) % ids.size()];
 }
 
 // Calls handle(id, body, length) for each record as the input holds it: the

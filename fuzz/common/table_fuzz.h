@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -203,7 +204,17 @@ struct Harness {
   App<Connection> app;
   Table* table = nullptr;
   CWnd lobby;
+  HWND frame = nullptr;
   std::vector<int> notifications;
+
+  // The frame drops the closes the program asks for; a main window destroyed
+  // any other way takes the table's engine with it, and the rest of the run
+  // would feed a dead table: that is a path this harness must learn.
+  void CheckFrame() const {
+    if (::IsWindow(frame)) return;
+    std::fprintf(stderr, "the main window was destroyed: the table's engine is gone\n");
+    std::abort();
+  }
 };
 
 // One table for the whole run: a table shut down and made again does not
@@ -218,7 +229,9 @@ Harness<Connection>* Start(const char* name) {
   app.Seated()[0].nChairNo = 0;
   h->table = new Table(pictures);
   app.SetGameVersion(h->table->GetVersion());  // as start-up does
-  if (!table_client::OpenTable(app, h->lobby, new table_client::Frame, h->table)) std::abort();
+  auto* frame = new table_client::Frame;
+  if (!table_client::OpenTable(app, h->lobby, frame, h->table)) std::abort();
+  h->frame = frame->GetSafeHwnd();
   return h;
 }
 

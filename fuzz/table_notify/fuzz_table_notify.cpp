@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_notify::ForEachRecord(data, size, h.notifications, [&h](int id, const void* body, size_t length) {
     h.app.notify.Dispatch(id, body, length);
     platform::testing::RunFor(h.table->GetFrameInterval());
+    h.CheckFrame();
   });
   return 0;
 }

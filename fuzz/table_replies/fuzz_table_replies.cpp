@@ -101,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     }
     platform::testing::RunFor(frame);
+    h.CheckFrame();
   });
   return 0;
 }

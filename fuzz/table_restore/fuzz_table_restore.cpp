@@ -47,5 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     app.OnNetworkError();
   }
   platform::testing::RunFor(3 * h.table->GetFrameInterval());
+  h.CheckFrame();
   return 0;
 }
