@@ -79,9 +79,10 @@ TEST_F(SeatMap, StepsFromChairsAtTheIntLimits) {
   CSeatMap map;
   struct Case {
     int value, next, prev, opposite;
+    bool seated;  // a negative chair is nobody's: no position, no neighbour
   } cases[] = {
-      {INT_MAX, 0, 2, 1},  // 2^31 - 1 is 3 modulo 4
-      {INT_MIN, 1, 3, 2},  // -2^31 is 0 modulo 4
+      {INT_MAX, 0, 2, 1, true},   // 2^31 - 1 is 3 modulo 4
+      {INT_MIN, 1, 3, 2, false},  // -2^31 is 0 modulo 4
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
@@ -92,8 +93,8 @@ TEST_F(SeatMap, StepsFromChairsAtTheIntLimits) {
     EXPECT_EQ(map.NextPosition(c.value), c.next);
     EXPECT_EQ(map.PrevPosition(c.value), (c.opposite + 1) % 4);
     app.SetChair(c.value);  // a looker-on watching a chair no table has
-    EXPECT_EQ(map.ChairToPosition(c.value), 3);
-    EXPECT_EQ(map.ChairToPosition(c.next), 0);
+    EXPECT_EQ(map.ChairToPosition(c.value), c.seated ? 3 : -1);
+    EXPECT_EQ(map.ChairToPosition(c.next), c.seated ? 0 : -1);
     EXPECT_EQ(map.PositionToChair(2), c.prev);
   }
 }
