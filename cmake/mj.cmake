@@ -42,7 +42,9 @@ if(MJ_TSAN)
   list(APPEND MJ_SAN_LINK -fsanitize=thread)
 endif()
 if(MJ_FUZZ)
-  list(APPEND MJ_SAN_COMPILE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # Undefined behaviour must end the run like a crash, so libFuzzer keeps the input.
+  list(APPEND MJ_SAN_COMPILE -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+       -fno-omit-frame-pointer)
   list(APPEND MJ_SAN_LINK -fsanitize=address,undefined)
 endif()
 add_compile_options(${MJ_SAN_COMPILE})

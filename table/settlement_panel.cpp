@@ -40,6 +40,9 @@ void MahjongTableGame::OnGameResult(const void* /*body*/, size_t /*length*/) {
   const GameResultRecord* result = StoredResult(info);
   if (!result) return;
   if (result->nWinnerCount == 0) PlayWaveResource(kResultSound, 0);
+  // An earlier result's win effects go now: only a new hand takes them away,
+  // and results that come without one would pile them up.
+  FlushEntityRemovals();
   HideOperateBar(0);
   ClearSelectionMarks();
   const int chairs = std::min(GetSeatCount(), 4);

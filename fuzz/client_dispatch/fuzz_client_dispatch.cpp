@@ -1,116 +1,105 @@
-// Server notifications handed to the client's dispatch with the frame's
-// other panes attached: the real chat pane, player list and seat plates, and
-// the game information, on the headless display (the table and its engine
-// have a target of their own). An input is a run of records
-// (fuzz/common/notify_fuzz.h).
+// Server notifications handed to the client's dispatch with the main frame
+// as the program has it: the mahjong frame with its panes (the table in the
+// engine's pane, the chat, the player list, the operate bar and the advert
+// page), four seated players and two lookers-on, on the headless display. An
+// input is a run of records (fuzz/common/notify_fuzz.h). The table's pictures
+// come from fuzz/common/table_fuzz.h; requests find no server and fail at once.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <vector>
+#include <cstdlib>
+#include <filesystem>
 
 #include "client/chat/chat_view.h"
-#include "client/players/player_view.h"
 #include "client/ui/slide_popup.h"
 #include "fuzz/common/notify_fuzz.h"
-#include "platform/kernel/clock.h"
+#include "fuzz/common/table_fuzz.h"
+#include "mjclient/mj_game_app.h"
 #include "platform/user/testing.h"
-#include "tests/common/table_client.h"
+#include "tests/client/app/real_frame.h"
 
 namespace {
 
-// Requests find no server: they fail at once.
-class FuzzConnection : public CMJAppConnection {
+class FuzzApp : public CMJGameApp {
  public:
-  int GetRequestTimeout(int) override { return 0; }
-  int GetConnectTimeout() override { return 0; }
+  fuzz_table::ReplyConnection conn;  // nothing queued: every waited request fails
+  fuzz_table::Table* table = nullptr;
+  GameServerLink* GetConnection() override { return &conn; }
+  BOOL IsSilence() override { return TRUE; }
+  void Wait(DWORD) override {}
+  GamePlayerRecord* Seated() { return m_players; }
+  void SetHallWindow(HWND hall) { m_hHallWnd = hall; }
+
+ protected:
+  TableGame* GetTableGame() override { return table; }
+  // The boxes count down on the clock, which only the harness moves.
+  MessageBoxLink* GetMessageBoxes() override { return nullptr; }
 };
 
-using FuzzApp = table_client::App<FuzzConnection>;
-
-// The main frame with the chat pane and the player list as its children. A
-// notification that ends the program closes the frame: the run goes on.
-class Frame : public CGameFrameWnd {
+// A notification that ends the program closes the frame; the run goes on
+// with the frame and its table as they stand. Notices come from a web
+// server: not this target's.
+class FuzzFrame : public CMJGameFrameWnd {
  public:
-  CMJGameChatView* chat = nullptr;
-  CMJGamePlayerView* list = nullptr;
-  CWnd* GetChatView() override { return chat; }
-  CWnd* GetPlayerView() override { return list; }
-  void RefreshNotice() override {}  // notices come from a web server: not this target's
+  void RefreshNotice() override {}
 
  protected:
   LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
-    return msg == WM_CLOSE ? 0 : CGameFrameWnd::WindowProc(msg, w, l);
+    return msg == WM_CLOSE ? 0 : CMJGameFrameWnd::WindowProc(msg, w, l);
   }
 };
 
 struct Harness {
   FuzzApp app;
   CWnd lobby;
-  Frame* frame = nullptr;  // deletes itself with its window (the idle kick destroys it)
+  std::filesystem::path pictures;
+  FuzzFrame* frame = nullptr;  // deletes itself with its window
   HWND frameWnd = nullptr;
   std::vector<int> notifications;
 };
 
-void Put(char* field, size_t size, const char* text) {
-  std::memset(field, 0, size);
-  std::strncpy(field, text, size - 1);
-}
-
-// Four seated players (the own user 1001 at chair 0) and two lookers-on.
-void Seat(FuzzApp& app) {
-  GamePlayerRecord* seated = app.Seated();
-  const char* names[4] = {"东家", "南家", "西家", "北家"};
-  for (int chair = 0; chair < 4; ++chair) {
-    GamePlayerRecord& r = seated[chair];
-    r.nUserID = 1001 + chair;
-    r.nChairNo = chair;
-    r.nSilver = 1000;
-    Put(r.szUserName, sizeof r.szUserName, names[chair]);
-    Put(r.szNickName, sizeof r.szNickName, "昵称");
-    Put(r.szLevelTitle, sizeof r.szLevelTitle, "新手");
-  }
-  for (int i = 0; i < 2; ++i) {
-    GamePlayerRecord* r = app.GetLookOnRecord(i);
-    r->nUserID = 2001 + i;
-    r->nChairNo = i;
-    r->nLookOn = 1;
-    Put(r->szUserName, sizeof r->szUserName, i ? "看客" : "观众");
-  }
-}
-
-bool MakeFrame(Harness& h) {
-  auto* frame = new Frame;
-  if (!frame->Create(nullptr, "frame", WS_POPUP | WS_VISIBLE, CRect(0, 0, 800, 600))) return false;
-  h.app.m_pMainWnd = frame;
-  auto* chat = new CMJGameChatView;
-  auto* list = new CMJGamePlayerView;
-  if (!chat->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(400, 300, 800, 600), frame, 2, nullptr) ||
-      !list->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(400, 0, 800, 300), frame, 3, nullptr))
-    return false;
-  chat->OnInitialUpdate();
-  frame->chat = chat;
-  frame->list = list;
-  h.frame = frame;
-  h.frameWnd = frame->m_hWnd;
-  chat->SendMessage(WM_VIEW_INIT);
-  list->SendMessage(WM_VIEW_INIT);
+// A new table in a new main frame, started as the lobby link starts it once
+// the table snapshot is in.
+void OpenFrame(Harness& h) {
+  FuzzApp& app = h.app;
+  app.table = new fuzz_table::Table(h.pictures);
+  app.SetGameVersion(app.table->GetVersion());  // as start-up does
+  h.frame = client_test::OpenRealFrame<FuzzFrame>(app);
+  if (h.frame == nullptr) std::abort();
+  h.frameWnd = h.frame->GetSafeHwnd();
+  h.frame->SendMessage(WM_VIEW_INIT);
   platform::testing::RunUntilIdle();
-  return true;
+  if (!app.table->IsReady()) std::abort();
 }
 
 Harness* Start() {
   auto* h = new Harness;
+  // The advert page's address refuses at once.
+  h->pictures = fuzz_table::MakeProgramFolder("fuzz_client_dispatch", "[ADVERT]\nWWW3=http://127.0.0.1:1/\n");
   FuzzApp& app = h->app;
   if (!table_client::ReadLobbyCommandLine(app)) std::abort();
-  platform::clock::SetManual(1000000);
   app.SetSeatCount(4);
-  app.SetGameVersion(2);
-  Seat(app);
+  fuzz_table::SeatPlayers(app, app.Seated());
+  CVekSocket::RegisterWindowClass();
+  app.conn.SetupCipher();
+  app.conn.SetNotifyThread(::GetCurrentThreadId());
+  platform::clock::SetManual(1000000);
   h->lobby.CreateEx(0, AfxRegisterWndClass(0), "lobby", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
   app.SetHallWindow(h->lobby.GetSafeHwnd());
-  if (!MakeFrame(*h)) std::abort();
+  OpenFrame(*h);
   h->notifications = fuzz_notify::NotificationIds();
   return h;
+}
+
+// Something destroyed the main window and, through its pane, the table's
+// engine: the run goes on with new ones, after the table's end as the
+// application's end makes it.
+void Reopen(Harness& h) {
+  h.app.m_pMainWnd = nullptr;
+  platform::testing::RunUntilIdle();
+  client_test::DropQuitMessages();
+  h.app.table->Teardown();
+  delete h.app.table;
+  OpenFrame(h);
 }
 
 Harness& TheHarness() {
@@ -122,21 +111,20 @@ Harness& TheHarness() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Harness& h = TheHarness();
-  fuzz_notify::ForEachRecord(data, size, h.notifications, [&h](int id, const void* body, size_t length) {
-    h.app.notify.Dispatch(id, body, length);
-    if (!::IsWindow(h.frameWnd)) {
-      // The main window's end asked this thread's loop to end: the run goes on.
-      MSG quit;
-      while (PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-      }
-      if (!MakeFrame(h)) std::abort();
-    }
+  CGameNotifyHandler* notify = h.app.GetNotifyHandler();
+  h.app.conn.alive = true;
+  const DWORD frame = h.app.table->GetFrameInterval();  // the same for every table
+  fuzz_notify::ForEachRecord(data, size, h.notifications, [&](int id, const void* body, size_t length) {
+    notify->Dispatch(id, body, length);
+    if (!::IsWindow(h.frameWnd)) Reopen(h);
   });
-  // What the handlers posted; a look request's popup rises, stays 30 s and sinks.
+  // What the handlers posted, and the engine's frame with the panes painted.
   platform::testing::RunUntilIdle();
+  platform::testing::RunFor(frame);
+  // A look request's popup rises, stays 30 s and sinks.
   if (CSlidePopupDlg::OpenCount() > 0) platform::testing::RunFor(32000);
-  // The display only grows: each input starts with it empty, so what an input
-  // leaves behind is not taken for a leak.
-  h.frame->chat->SendMessage(WM_CHAT_CLEAR);
+  // The chat display keeps its recent lines; each input starts with it empty,
+  // so what an input leaves behind is not taken for a leak.
+  if (CWnd* chat = h.frame->GetChatView()) chat->SendMessage(WM_CHAT_CLEAR);
   return 0;
 }

@@ -1,5 +1,5 @@
 // What the lobby hands the client: the command line, and WM_COPYDATA blocks
-// through the frame's lobby link into the application's records. Byte 0
+// through the main frame's lobby link into the application's records. Byte 0
 // chooses: 0xFF the command line (the rest); otherwise its low three bits pick
 // the kind (1, 4, 6, 7, or 2, 3, 5, 8 that nobody handles), bit 7 delivers the
 // rest as it stands instead of encrypting it first.
@@ -10,8 +10,11 @@
 
 #include "client/app/game_app.h"
 #include "client/app/lobby_link.h"
+#include "client/frame/game_frame.h"
+#include "net/vek_log.h"
 #include "platform/kernel/fakes.h"
 #include "platform/user/msgbox.h"
+#include "platform/user/testing.h"
 
 namespace {
 
@@ -37,42 +40,59 @@ class FuzzApp : public CGameApp {
   FuzzConnection conn;
 };
 
-class FuzzFrame : public CLobbyLinkHandler {
+// The framework's main frame, whose window the link's timer and posts reach.
+// The lobby it watches is a number, so its watchdog stays off; a close it asks
+// for is dropped, and notices come from a web server: not this target's.
+class FuzzFrame : public CGameFrameWnd {
  public:
-  explicit FuzzFrame(FuzzApp* app) : app_(app) {}
+  void RefreshNotice() override {}
+  void StopWatchdog() {
+    KillTimer(WATCHDOG_TIMER_ID);
+    m_nWatchdogTimer = 0;
+  }
 
  protected:
-  CGameAppBase* LinkApp() override { return app_; }
-  HWND LinkWindow() override { return nullptr; }
-  BOOL IsCloseOnPlayerExit() override { return TRUE; }
-  void NotifyWatcherEnter(const GamePlayerRecord&) override {}
-  void ResetTablePane() override {}
-  void OnPlayerExit(const LobbyPlayerExit&) override {}
   void Wait(DWORD) override {}
-
- private:
-  FuzzApp* app_;
+  LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+    return msg == WM_CLOSE ? 0 : CGameFrameWnd::WindowProc(msg, w, l);
+  }
 };
 
 const char kStartLine[] = "7|127.0.0.1|3|1234|0|55|2|1|0";
 
-FuzzApp& App() {
-  static FuzzApp* app = [] {
+struct Harness {
+  FuzzApp app;
+  FuzzFrame* frame = nullptr;  // deletes itself with its window
+};
+
+Harness& TheHarness() {
+  static Harness* harness = [] {
     platform::testing::SetMessageBoxHook([](const platform::testing::MessageBoxCall&) { return IDNO; });
     platform::fakes::RecordSpawns(true);
     platform::fakes::SetCommandLine(kStartLine);
-    auto* a = new FuzzApp;
-    a->ParseLobbyCommandLine();
-    return a;
+    auto* h = new Harness;
+    h->app.ParseLobbyCommandLine();
+    h->frame = new FuzzFrame;
+    if (!h->frame->Create(nullptr, "frame", WS_POPUP, CRect(0, 0, 640, 480))) std::abort();
+    h->app.m_pMainWnd = h->frame;
+    h->frame->StopWatchdog();
+    return h;
   }();
-  return *app;
+  return *harness;
 }
 
 }  // namespace
 
+// The link logs every block it refuses; the log keeps to memory here.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  VekLogInit(nullptr, VEK_LOG_CRLF);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  FuzzApp& app = App();
+  Harness& h = TheHarness();
+  FuzzApp& app = h.app;
   const uint8_t* rest = data + 1;
   size_t length = size - 1;
   if (data[0] == 0xFF) {
@@ -90,8 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<BYTE> payload = (data[0] & 0x80) ? std::vector<BYTE>(rest, rest + length)
                                                : EncryptLobbyPayload(rest, length);
   COPYDATASTRUCT cds{kind, static_cast<DWORD>(payload.size()), payload.empty() ? nullptr : payload.data()};
-  FuzzFrame frame(&app);
-  frame.HandleCopyData(&cds);
+  h.frame->SendMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+  // What the link posted to the frame (its view start, its close).
+  platform::testing::RunUntilIdle();
   for (int i = -1; i <= 8; ++i) {
     (void)app.GetPlayerName(i);
     (void)app.GetPlayerFullName(i);

@@ -13,13 +13,18 @@
 
 namespace fuzz_notify {
 
+// The idle report ends the program: its handler destroys the main window at
+// once, and the table's engine with it (the dispatch's tests show that). The
+// targets keep one frame and table for the whole run, so it is left out.
+inline bool Kept(int id) { return id != MJ_IDLE_REPORT; }
+
 // The ids of the catalogue that the server may send.
 inline std::vector<int> NotificationIds() {
   std::vector<int> ids;
   size_t count = 0;
   const GameMessageInfo* all = GameMessages(&count);
   for (size_t i = 0; i < count; ++i)
-    if (all[i].kind != MessageKind::Request) ids.push_back(all[i].id);
+    if (all[i].kind != MessageKind::Request && Kept(all[i].id)) ids.push_back(all[i].id);
   return ids;
 }
 
@@ -29,20 +34,41 @@ inline uint32_t Read(const uint8_t* p, int bytes) {
   return v;
 }
 
-// Calls handle(id, body, length) for each record of the input.
+// A notification of the catalogue for the record's id: the id itself, or
+// one picked by its value.
+inline int CatalogueId(int id, const std::vector<int>& ids) {
+  return FindGameMessage(id) && Kept(id) ? id : ids[static_cast<uint32_t>(id) % ids.size()];
+}
+
+// Calls handle(id, body, length) for each record as the input holds it: the
+// id unchanged, the body pointing into the input.
 template <class Handle>
-void ForEachRecord(const uint8_t* data, size_t size, const std::vector<int>& ids, Handle handle) {
+void ForEachRawRecord(const uint8_t* data, size_t size, Handle handle) {
   size_t at = 0;
   while (size - at >= 6) {
-    int id = static_cast<int>(Read(data + at, 4));
+    const int id = static_cast<int>(Read(data + at, 4));
     size_t length = Read(data + at + 4, 2);
     at += 6;
     if (length > size - at) length = size - at;
-    if (!FindGameMessage(id)) id = ids[static_cast<uint32_t>(id) % ids.size()];
-    std::vector<uint8_t> body(data + at, data + at + length);
-    handle(id, body.empty() ? nullptr : body.data(), body.size());
+    handle(id, data + at, length);
     at += length;
   }
+}
+
+// Calls handle(id, body, length) with the body in a block of its own.
+template <class Handle>
+void HandOver(int id, const uint8_t* body, size_t length, Handle handle) {
+  std::vector<uint8_t> copy(body, body + length);
+  handle(id, copy.empty() ? nullptr : copy.data(), copy.size());
+}
+
+// Calls handle(id, body, length) for each record of the input, as a
+// notification of the catalogue.
+template <class Handle>
+void ForEachRecord(const uint8_t* data, size_t size, const std::vector<int>& ids, Handle handle) {
+  ForEachRawRecord(data, size, [&](int id, const uint8_t* body, size_t length) {
+    HandOver(CatalogueId(id, ids), body, length, handle);
+  });
 }
 
 }  // namespace fuzz_notify

@@ -47,6 +47,28 @@ def result(seats):
     return record(GAME_RESULT, bytes(body))
 
 
+INT_MAX, INT_MIN = 2 ** 31 - 1, -2 ** 31
+EXTREMES = (INT_MAX, INT_MIN, -1, 0)
+
+
+def extreme_result(value):
+    """A hand's result whose money and point fields all hold `value`."""
+    body = bytearray(1652)
+    struct.pack_into('<i', body, 8, 4)
+    for i in range(4):
+        for first in (14, 22, 30, 40, 48, 56, 64, 72, 80, 88, 96):  # the per-seat int fields
+            struct.pack_into('<i', body, 4 * (first + i), value)
+    struct.pack_into('<ii', body, 4 * 38, value, value)  # base rate, stake
+    return record(GAME_RESULT, bytes(body))
+
+
+def extreme_start(value):
+    """A start record whose head words hold `value` (the hand and counts stay sane)."""
+    head = [value] * 41
+    head[0:8] = [0] * 8  # the hand's id text
+    return record(GAME_STARTED, struct.pack('<41i', *head) + bytes(932 - 4 * 41))
+
+
 SEEDS = {
     'chat': b''.join([chat(1002, '你好<c=255>呀', 128), chat(1003, 'short', 56), chat(2001, '', 48),
                       chat(1004, 'x' * 80, 128), chat(1002, '<><z=3>', 60)]),
@@ -60,6 +82,12 @@ SEEDS = {
     'end': b''.join([record(GAME_ABORTED, ints(7, i1=2, i2=1, i5=-20, i6=-300)),
                      record(GAME_SILVER_SHORT, ints(1, i0=1004)), record(MJ_IDLE_REPORT, b''),
                      chat(1002, 'again', 64)]),
+    # Values at the ends of the int range in every record that carries money or points.
+    'extreme_result': b''.join(extreme_result(v) for v in EXTREMES),
+    'extreme_scores': scores(*[(1001 + i, v, v) for i, v in enumerate(EXTREMES)]) + scores((2001, INT_MIN, INT_MAX)),
+    'extreme_abort': b''.join(record(GAME_ABORTED, ints(7, i1=c, i2=1, i5=v, i6=v)) for c, v in enumerate(EXTREMES)),
+    'extreme_start': b''.join(extreme_start(v) + record(GAME_START, ints(4, i0=1001 + c, i3=v))
+                              for c, v in enumerate(EXTREMES)),
 }
 
 folder = 'fuzz/seeds/client_dispatch'

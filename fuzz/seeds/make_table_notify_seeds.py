@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Writes the seeds of fuzz_table_notify: records of (id, length, body) as a
-table in play would receive them. Run from the repository's top."""
+table in play would receive them; and of fuzz_table_replies: the same records
+with the replies to the table's own requests and the player's moves among
+them. Run from the repository's top."""
 import os
 import struct
 
@@ -57,8 +59,59 @@ SEEDS = {
     'before_start': b''.join(PLAY),
 }
 
-folder = 'fuzz/seeds/table_notify'
-os.makedirs(folder, exist_ok=True)
-for name, data in SEEDS.items():
-    with open(os.path.join(folder, name), 'wb') as f:
-        f.write(data)
+# The replies target's own records: 1 queues a reply (code, body), 2 is a
+# player's move (its pick, a hand place), 3 lets time pass.
+MJ_RESULT_OK, MJ_RESULT_WAIT, GAME_ENTER_OK = 10, 210050, 200500
+RESULT_GAME_NOT_OVER, MJ_RESULT_DISCARD_REFUSED = 210030, 229450
+START, PENG, KONG, CHI, HU, PASS, TRUSTEE = 0, 1, 2, 3, 4, 5, 6
+CLICK, VERSION, ENTER, RECOVER, LEAVE = 9, 10, 11, 12, 14
+
+
+def reply(code, body=b''):
+    return record(1, struct.pack('<i', code) + body)
+
+
+def move(kind, place=0):
+    return record(2, bytes([kind, place]))
+
+
+def wait(ms, times=1):
+    return record(3, struct.pack('<H', ms)) * times
+
+
+def own_start(banker, hand):
+    counts = [13, 13, 13, 13]
+    counts[banker] = 14
+    return record(GAME_STARTED, ints(233, i11=banker, i13=banker, i18=15, i39=8, i49=counts,
+                                     i53=hand + [-1] * (32 - len(hand))))
+
+
+HAND = [0, 0, 1, 2, 3, 4, 5, 42, 51, 80, 89, 76, 77]
+REPLIES = {
+    # The local player (chair 0) is banker: his discard is refused, then accepted (the
+    # replies wait in the queue for the requests the clock and the clicks make).
+    'discard': own_start(0, HAND + [36]) + reply(MJ_RESULT_DISCARD_REFUSED) + reply(MJ_RESULT_OK) + wait(4000, 2)
+    + move(CLICK, 1) + move(CLICK, 2) + wait(4000, 3),
+    # The seat before the local one discards; the table draws when its turn comes.
+    'draw': own_start(3, HAND) + reply(MJ_RESULT_OK, ints(8, i1=60, i2=40)) + reply(MJ_RESULT_OK) + wait(4000, 3)
+    + record(MJ_TILE_DISCARDED, ints(22, i1=3, i21=9)) + wait(3000, 4) + move(CLICK, 0) + wait(3000, 4),
+    # A discard the local hand can claim: wait, then the claim, then the kong.
+    'claims': own_start(3, HAND) + wait(4000, 3) + record(MJ_TILE_DISCARDED, ints(22, i1=3, i21=0))
+    + reply(MJ_RESULT_WAIT) + move(PENG) + reply(MJ_RESULT_OK, ints(16, i4=3, i5=0, i6=0, i7=0)) + move(PENG)
+    + reply(MJ_RESULT_OK, ints(12)) + move(KONG) + reply(MJ_RESULT_OK) + move(HU) + move(PASS) + move(CHI),
+    # Trustee play answers its own turns.
+    'trustee': own_start(0, HAND + [36]) + reply(MJ_RESULT_OK) * 4 + move(TRUSTEE) + wait(3000, 6),
+    # Start-up's requests: the version (same, newer, older, short) and the enter.
+    'start_up': reply(0, ints(2, i0=1, i1=2)) + move(VERSION) + reply(0, ints(2, i0=2, i1=0)) + move(VERSION)
+    + reply(0, ints(2, i0=1, i1=9)) + move(VERSION) + reply(0, b'\x01') + move(VERSION)
+    + reply(GAME_ENTER_OK, ints(49, i14=1, i13=0)) + move(ENTER) + reply(RESULT_GAME_NOT_OVER) + move(LEAVE),
+    # A lost request's recovery: refused twice, then a table image.
+    'recovery': own_start(0, HAND + [36]) + reply(1010) + reply(1010) + reply(MJ_RESULT_OK, ints(1253, i14=1))
+    + move(RECOVER) + wait(500) + move(RECOVER),
+}
+
+for folder, seeds in (('fuzz/seeds/table_notify', SEEDS), ('fuzz/seeds/table_replies', REPLIES)):
+    os.makedirs(folder, exist_ok=True)
+    for name, data in seeds.items():
+        with open(os.path.join(folder, name), 'wb') as f:
+            f.write(data)

@@ -1,8 +1,12 @@
 // Icon handles, the system's own icons and the drawing of masked pictures.
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/icon.h"
@@ -26,6 +30,10 @@ struct Icons {
   std::unordered_map<uintptr_t, std::shared_ptr<const Picture>> made;
   uintptr_t next = kMadeBase;
   std::shared_ptr<const Picture> system[kSystemCount];
+  // LoadIconA's icons by module and resource name: one each, shared and
+  // never destroyed, as the system keeps them.
+  std::map<std::pair<HINSTANCE, std::string>, uintptr_t> loaded;
+  std::unordered_set<uintptr_t> shared;
 };
 
 Icons& I() {
@@ -264,9 +272,28 @@ using namespace platform::gdi;
 
 HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
   if (instance) {
+    if (!name) return nullptr;
+    Icons& t = I();
+    const auto key = std::make_pair(instance, IS_INTRESOURCE(name)
+                                                  ? "#" + std::to_string(reinterpret_cast<uintptr_t>(name))
+                                                  : std::string(name));
+    {
+      std::lock_guard<std::mutex> lock(t.mu);
+      auto it = t.loaded.find(key);
+      if (it != t.loaded.end()) return reinterpret_cast<HICON>(it->second);
+    }
     Picture p;
     if (!LoadIconResource(instance, name, 32, 32, &p)) return nullptr;  // the finder said why
-    return NewIcon(ScalePicture(p, 32, 32));
+    HICON icon = NewIcon(ScalePicture(p, 32, 32));
+    if (!icon) return nullptr;
+    std::lock_guard<std::mutex> lock(t.mu);
+    const auto [it, first] = t.loaded.emplace(key, reinterpret_cast<uintptr_t>(icon));
+    if (!first) {
+      t.made.erase(reinterpret_cast<uintptr_t>(icon));  // another thread loaded it meanwhile
+      return reinterpret_cast<HICON>(it->second);
+    }
+    t.shared.insert(it->second);
+    return icon;
   }
   if (IS_INTRESOURCE(name)) {
     uintptr_t id = reinterpret_cast<uintptr_t>(name);
@@ -343,6 +370,7 @@ BOOL DestroyIcon(HICON icon) {
   {
     Icons& t = I();
     std::lock_guard<std::mutex> lock(t.mu);
+    if (t.shared.count(v)) return TRUE;  // LoadIconA's: it stays
     if (t.made.erase(v)) return TRUE;
   }
   return DestroyCursor(reinterpret_cast<HCURSOR>(icon));  // a copy of a cursor

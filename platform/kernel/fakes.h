@@ -24,7 +24,7 @@ void SetAdapterSource(std::function<std::vector<Adapter>()> source);
 void SetModulePath(const std::string& linuxPath);
 // The system folder (a Linux UTF-8 path), before MJ_SYSTEM_DIR; "" restores the usual rule.
 void SetSystemDirectory(const std::string& linuxPath);
-// The text GetCommandLineA returns (GBK bytes); earlier returned buffers stay valid.
+// The text GetCommandLineA returns (GBK bytes); the buffers of the latest 64 texts stay valid.
 void SetCommandLine(const std::string& gbkText);
 void RestoreCommandLine();
 

@@ -7,8 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <memory>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -26,14 +27,18 @@ extern char** environ;
 
 namespace {
 
+constexpr size_t kKeptCommandLines = 64;
+
 struct ProcessState {
   std::mutex mu;
   std::string modulePath;  // fake, Linux path
   std::string systemDir;   // fake, Linux path
   bool recording = false;
   std::vector<platform::fakes::Spawn> spawns;
-  // Every command-line text handed out stays: callers may hold (and cut up) the buffer.
-  std::vector<std::unique_ptr<char[]>> commandLines;
+  // The command-line texts handed out stay a while: callers may hold (and cut
+  // up) the buffer. Only the latest kKeptCommandLines, so a harness that sets
+  // one per run stays within its memory.
+  std::deque<std::unique_ptr<char[]>> commandLines;
   char* commandLine = nullptr;
 };
 
@@ -177,6 +182,7 @@ std::string ReadCommandLine() {
 char* SetCommandLineLocked(const std::string& s) {
   ProcessState& st = State();
   st.commandLines.push_back(std::make_unique<char[]>(s.size() + 1));
+  if (st.commandLines.size() > kKeptCommandLines) st.commandLines.pop_front();
   st.commandLine = st.commandLines.back().get();
   std::memcpy(st.commandLine, s.c_str(), s.size() + 1);
   return st.commandLine;

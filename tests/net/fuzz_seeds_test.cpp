@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <string>
@@ -85,10 +86,24 @@ Bytes LobbyBlock(size_t recordSize) {
 
 std::map<std::string, Bytes> Seeds() {
   std::map<std::string, Bytes> s;
-  s["net_packet/version_check.bin"] = Wire(201001, {}, VEK_CODEC_ENCRYPT, 0, 1);
-  s["net_packet/three_pieces.bin"] = Wire(211040, Body(9000), VEK_CODEC_ENCRYPT, 0, 2);
-  s["net_packet/both_layers.bin"] = Wire(211080, Body(6000), VEK_CODEC_ENCRYPT, VEK_CODEC_COMPRESS, 3);
-  s["net_packet/reply.bin"] = Wire(10, Body(5012), VEK_CODEC_ENCRYPT, 0, 4, VEK_PACKET_RESPONSE);
+  // The socket target: a byte of how the stream ends (0 open, 1 closed,
+  // 2 reset) and of read sizes, then what the server sends; the client's
+  // waited requests go out as messages 1, 2, ...
+  const auto stream = [](BYTE end, std::initializer_list<Bytes> parts) {
+    Bytes out{end};
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+  };
+  const auto reply = [](int messageId, size_t length) {
+    return Wire(10, Body(length), VEK_CODEC_ENCRYPT, 0, messageId, VEK_PACKET_RESPONSE);
+  };
+  s["net_packet/version_check.bin"] = stream(0x10, {reply(1, 8)});
+  s["net_packet/three_pieces.bin"] =
+      stream(0x24, {Wire(211040, Body(9000), VEK_CODEC_ENCRYPT, 0, 2), reply(1, 12), reply(2, 9000)});
+  s["net_packet/both_layers.bin"] =
+      stream(0x31, {Wire(211080, Body(6000), VEK_CODEC_ENCRYPT, VEK_CODEC_COMPRESS, 3), reply(1, 40)});
+  s["net_packet/reply.bin"] = stream(0x08, {reply(1, 5012), reply(1, 30), reply(3, 16), reply(2, 16)});
+  s["net_packet/reset.bin"] = stream(0x02, {Wire(201001, {}, VEK_CODEC_ENCRYPT, 0, 1), reply(1, 20)});
   s["net_message/empty_body.bin"] = Joined(201001, {}, VEK_CODEC_ENCRYPT, 0);
   s["net_message/enter_reply.bin"] = Joined(200500, Body(5012), VEK_CODEC_ENCRYPT, 0);
   s["net_message/compressed.bin"] = Joined(211080, Body(3000), VEK_CODEC_ENCRYPT, VEK_CODEC_COMPRESS);

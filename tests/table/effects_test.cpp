@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "client/protocol/game_protocol.h"
 #include "engine/core/entity.h"
 #include "engine/core/kinds.h"
 #include "engine/render/renderer.h"
@@ -13,6 +16,7 @@
 #include "platform/user/testing.h"
 #include "platform/winmm/testing.h"
 #include "platform/winmm/winmm.h"
+#include "rules/records.h"
 #include "tests/table/table_doubles.h"
 #include "tests/table/table_harness.h"
 
@@ -647,6 +651,29 @@ TEST_F(TableEffects, TwoWinEffectsLeaveNothingOnceRemovalsAreFlushed) {
   table.FlushEntityRemovals();
   Frames(2);
   EXPECT_EQ(world.GetEntityCount(), before);
+}
+
+// A server that sends result after result with no new hand between: each
+// result's win effects replace the last one's instead of piling up.
+TEST_F(TableEffects, ResultsWithoutANewHandKeepOneResultsWinEffects) {
+  ASSERT_TRUE(Start(false));
+  app.table = &table;
+  World& world = table.GetSceneWorld();
+  std::vector<int32_t> body(GameResultMessageSize(kRecordSeats) / 4, 0);
+  body[offsetof(GameResultRecord, nSeatCount) / 4] = kRecordSeats;
+  body[offsetof(GameResultRecord, nWinner) / 4 + 2] = 1;
+  body[offsetof(GameResultRecord, nWinnerCount) / 4] = 1;
+  body[offsetof(GameResultRecord, nSeatRecordCount) / 4] = kRecordSeats;
+  auto result = [&] {
+    app.notify.Dispatch(GAME_RESULT, body.data(), body.size() * 4);
+    Frames(2);
+  };
+  const size_t before = world.GetEntityCount();
+  result();
+  const size_t once = world.GetEntityCount();
+  EXPECT_EQ(once, before + 6) << "the winner's picture and five emitters";
+  for (int i = 0; i < 3; ++i) result();
+  EXPECT_EQ(world.GetEntityCount(), once);
 }
 
 }  // namespace

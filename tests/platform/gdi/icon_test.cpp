@@ -236,11 +236,13 @@ TEST(GdiIcon, ProgramIconsFromTheBuiltInResources) {
     EXPECT_EQ(IconSize(small), 16);
     HICON twenty = static_cast<HICON>(LoadImageA(program, MAKEINTRESOURCEA(id), IMAGE_ICON, 20, 20, 0));
     EXPECT_EQ(IconSize(twenty), 20);
-    // Each load is an icon of its own: destroying one leaves the next load whole.
-    EXPECT_TRUE(DestroyIcon(big));
+    // One shared icon however often it is loaded, as callers never destroy
+    // it: destroying it anyway leaves it whole.
     HICON again = LoadIconA(program, MAKEINTRESOURCEA(id));
+    EXPECT_EQ(again, big);
+    EXPECT_TRUE(DestroyIcon(big));
     EXPECT_EQ(ClearAndSolid(again, 32), std::make_pair(clear, solid));
-    for (HICON h : {natural, small, twenty, again}) DestroyIcon(h);
+    for (HICON h : {natural, small, twenty}) DestroyIcon(h);
   }
   EXPECT_EQ(LoadIconA(program, MAKEINTRESOURCEA(999)), nullptr);
   EXPECT_EQ(LoadImageA(program, MAKEINTRESOURCEA(999), IMAGE_ICON, 0, 0, 0), nullptr);

@@ -35,6 +35,8 @@ void Close(int fd);
 void Reset(int fd);
 // Shrinks the receive buffer so a sender fills it quickly.
 void SetSmallReceiveBuffer(int fd);
+// Small sends leave at once, each in a segment of its own.
+void SetNoDelay(int fd);
 
 // Open descriptors of this process.
 int CountOpenFds();

@@ -296,7 +296,9 @@ std::vector<uint8_t> Raw(const T& t) {
   return std::vector<uint8_t>(p, p + sizeof t);
 }
 
-TEST(TableFuzzSeeds, CommittedSeedsAreWhatTheBuildersMake) {
+using TableFuzzSeeds = ManualClock;
+
+TEST_F(TableFuzzSeeds, CommittedSeedsAreWhatTheBuildersMake) {
   constexpr uint8_t kReply = 1, kHead = 2;
   GameHeaderRequest head{};
   MJDrawRequest draw{};
@@ -353,6 +355,91 @@ TEST(TableFuzzSeeds, CommittedSeedsAreWhatTheBuildersMake) {
   Record(generic, GAME_LEAVE, 0, 0, std::vector<uint8_t>(96, 0));
   test_seeds::CheckSeeds(std::string(TABLE_FUZZ_SEED_DIR) + "/game_server_table",
                          {{"turn", turn}, {"claims", claims}, {"generic", generic}});
+}
+
+// The client's side of a hand under way, as the client's fuzz targets read
+// it: the notifications the server sent the client's chair (records of id,
+// 16-bit length and body), and the table image its enter and refresh replies
+// carry at that moment.
+TEST_F(TableFuzzSeeds, TheClientsSideOfAHandIsWhatTheServerSends) {
+  TableConfig config = Robots(1000000);
+  config.clientChair = 0;
+  config.seats[0].user = 1001;
+  TableSettings s;
+  s.seed = 21;
+  s.hands = 1;
+  s.thinkMs = 100;
+  s.dealMs = 0;
+  s.openingPauseMs = 0;
+  s.autoStart = true;
+  std::vector<std::string> log;
+  std::vector<uint8_t> notifications, image;
+  const auto put = [](std::vector<uint8_t>& out, int32_t id, const std::vector<uint8_t>& body) {
+    const uint16_t n = static_cast<uint16_t>(std::min<size_t>(body.size(), 0xFFFF));
+    const uint8_t* idBytes = reinterpret_cast<const uint8_t*>(&id);
+    out.insert(out.end(), idBytes, idBytes + 4);
+    out.push_back(static_cast<uint8_t>(n));
+    out.push_back(static_cast<uint8_t>(n >> 8));
+    out.insert(out.end(), body.begin(), body.begin() + n);
+  };
+  TableGame game(
+      config, s,
+      [&](int id, bool reply, int, const std::vector<uint8_t>& body) {
+        if (reply)
+          image = body;
+        else
+          put(notifications, id, body);
+      },
+      [&](const std::string& line) { log.push_back(line); });
+  game.ClientConnected();
+  // Until a dozen moves are on the table, the client's time-outs among them.
+  int moves = 0;
+  for (int step = 0; step < 20000 && moves < 12; ++step) {
+    game.Tick();
+    moves = static_cast<int>(std::count_if(log.begin(), log.end(), [](const std::string& l) {
+      return l.rfind("move ", 0) == 0 || l.rfind("auto ", 0) == 0;
+    }));
+    platform::clock::Advance(50);
+  }
+  ASSERT_TRUE(game.HandRunning()) << Tail(log);
+  ASSERT_GE(moves, 12) << Tail(log);
+  EnterGameRequest enter{};
+  enter.nUserId = 1001;
+  game.OnClientMessage(GAME_ENTER, 1, true, Raw(enter));
+  ASSERT_EQ(image.size(), kEnterGameReplySize);
+  std::vector<uint8_t> entered = image;
+  GameHeaderRequest head{};
+  head.head.nUserId = 1001;
+  game.OnClientMessage(GAME_REFRESH_DATA, 2, true, Raw(head));
+  ASSERT_EQ(image.size(), kEnterGameReplySize);
+
+  // The hand's id is random: a fixed one in its place keeps the seeds the same from run to run.
+  const std::string id(reinterpret_cast<const char*>(image.data()), strnlen(reinterpret_cast<const char*>(image.data()), 32));
+  ASSERT_FALSE(id.empty());
+  for (std::vector<uint8_t>* bytes : {&notifications, &image, &entered})
+    for (auto at = bytes->begin(); (at = std::search(at, bytes->end(), id.begin(), id.end())) != bytes->end();)
+      at = std::fill_n(at, id.size(), static_cast<uint8_t>('7'));
+
+  // The restore target: a flags byte (1 enter, 2 looking on), a code byte, the image.
+  const auto restore = [](uint8_t flags, const std::vector<uint8_t>& img) {
+    std::vector<uint8_t> out{flags, 0};
+    out.insert(out.end(), img.begin(), img.end());
+    return out;
+  };
+  // The replies target: the notifications, then a lost request's recovery
+  // answered with the refresh image (record 1 queues a reply, record 2 moves).
+  std::vector<uint8_t> session = notifications;
+  std::vector<uint8_t> reply(4);
+  const int32_t ok = MJ_RESULT_OK;
+  std::memcpy(reply.data(), &ok, 4);
+  reply.insert(reply.end(), image.begin(), image.end());
+  put(session, 1, reply);
+  put(session, 2, {12});
+  test_seeds::CheckSeeds(TABLE_FUZZ_SEED_DIR, {{"table_restore/enter_mid_hand", restore(1, entered)},
+                                              {"table_restore/refresh_mid_hand", restore(0, image)},
+                                              {"table_restore/look_on_mid_hand", restore(3, entered)},
+                                              {"table_notify/server_hand", notifications},
+                                              {"table_replies/server_hand_refresh", session}});
 }
 
 }  // namespace
