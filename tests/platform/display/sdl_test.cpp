@@ -506,6 +506,31 @@ TEST(DisplaySdl, AnInterruptStillEndsTheProgram) {
   EXPECT_EQ(WTERMSIG(status), SIGINT);
 }
 
+// Returning from main runs the exit handlers: the display thread has ended
+// before those registered ahead of it (libraries', a program's own) run.
+TEST(DisplaySdl, TheDisplayThreadEndsBeforeTheExitHandlers) {
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  posix_spawn_file_actions_addclose(&fa, out[0]);
+  char* argv[] = {const_cast<char*>(EXIT_PROBE_PATH), nullptr};
+  char* envp[] = {const_cast<char*>("MJ_DISPLAY=sdl"), const_cast<char*>("SDL_VIDEODRIVER=dummy"), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, EXIT_PROBE_PATH, &fa, nullptr, argv, envp), 0);
+  posix_spawn_file_actions_destroy(&fa);
+  close(out[1]);
+  std::string said;
+  char c;
+  while (read(out[0], &c, 1) == 1) said += c;
+  close(out[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+  EXPECT_EQ(said, "display thread stopped\n");
+}
+
 TEST(DisplaySdl, VirtualKeys) {
   using platform::display::VirtualKeyOf;
   struct Case {
