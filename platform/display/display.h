@@ -38,6 +38,8 @@ class Backend {
   // keyboard focus follows (activations the window system made itself are
   // not echoed here).
   virtual void Activate(HWND top) = 0;
+  // A top-level window's text changed: the window system's title follows.
+  virtual void Retitle(HWND) {}
   // Ends the backend's own thread, if it has one; windows shown afterwards
   // reach no screen. Never called on that thread.
   virtual void Stop() {}

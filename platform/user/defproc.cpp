@@ -78,6 +78,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       Window* w = Find(hwnd);
       if (!w) return FALSE;
       w->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
+      if (IsTop(w)) display::Current().Retitle(hwnd);  // a captioned window's title bar shows it
       return TRUE;
     }
     case WM_GETTEXT: {

@@ -27,6 +27,8 @@ UINT SizeKind(const Window* w) {
   return SIZE_RESTORED;
 }
 
+bool Unframed(const RECT& f) { return !f.left && !f.top && !f.right && !f.bottom; }
+
 std::vector<Window*>& Siblings(Window* w) { return w->parent ? w->parent->children : S().topLevel; }
 
 // An owned window always lies above its owner: one found below it is moved
@@ -316,8 +318,10 @@ void Restore(HWND hwnd) {
     } else {
       w->style &= ~WS_MAXIMIZE;
       // The inside comes back as it was, in whatever frame the window system
-      // gives the window now.
-      const RECT was = w->restoreFrame, now = SystemFrame(w);
+      // gives the window now; a rectangle taken before any frame was known
+      // keeps its place, frame included.
+      const RECT now = SystemFrame(w);
+      const RECT was = Unframed(w->restoreFrame) ? now : w->restoreFrame;
       const RECT& r = w->restoreRect;
       target = RECT{r.left + was.left - now.left, r.top + was.top - now.top, r.right - was.right + now.right,
                     r.bottom - was.bottom + now.bottom};
@@ -369,40 +373,47 @@ void TakeSystemPlacement(HWND hwnd) {
     if (!w || !w->systemPlaced.pending) return;
     auto report = w->systemPlaced;
     w->systemPlaced = {};
-    // A place asked for since the report was seen outranks it: the window
-    // system answers that request with a report of its own.
-    if (!IsTop(w) || display::Current().RequestSerial(hwnd) != report.serial) return;
+    if (!IsTop(w)) return;
     // The frame as the window system tells it now (perhaps learnt only now)
-    // lies around the window's inside.
+    // lies around the window's inside, whatever the program asked since.
     const RECT frame = FrameNow(w);
     TakeFrame(w, frame);
-    // A maximise, minimise or restore comes first; what the window system
-    // placed with it is answered by the layer's own placement of that kind.
     const bool zoomed = (w->style & WS_MAXIMIZE) != 0, iconic = (w->style & WS_MINIMIZE) != 0;
-    if (report.kind == SIZE_MAXIMIZED && (!zoomed || iconic)) {
-      lk.unlock();
-      Maximize(hwnd);
-      return;
+    // A maximised window is fitted again when the frame turned out other than
+    // it left room for; otherwise the window system has the last word, so one
+    // that insists on a place of its own is never fought.
+    const bool refit = zoomed && !iconic && Captioned(w) && !EqualRect(&frame, &w->fitInsets);
+    // A place asked for since the report was seen outranks it: the window
+    // system answers that request with a report of its own.
+    const bool current = display::Current().RequestSerial(hwnd) == report.serial;
+    if (current) {
+      // A maximise, minimise or restore comes first; what the window system
+      // placed with it is answered by the layer's own placement of that kind.
+      if (report.kind == SIZE_MAXIMIZED && (!zoomed || iconic)) {
+        lk.unlock();
+        Maximize(hwnd);
+        return;
+      }
+      if (report.kind == SIZE_MINIMIZED && !iconic) {
+        lk.unlock();
+        Minimize(hwnd);
+        return;
+      }
+      if (report.kind == kRestoredBySystem && (zoomed || iconic)) {
+        lk.unlock();
+        Restore(hwnd);
+        if (IsZoomed(hwnd)) Restore(hwnd);  // out of the minimised state straight to normal
+        return;
+      }
     }
-    if (report.kind == SIZE_MINIMIZED && !iconic) {
-      lk.unlock();
-      Minimize(hwnd);
-      return;
+    if (iconic || !(refit || (current && report.placed))) return;
+    if (refit) {
+      target = MaximizedRect(w);
+    } else {
+      const RECT f = SystemFrame(w);
+      target = RECT{report.rect.left - f.left, report.rect.top - f.top, report.rect.right + f.right,
+                    report.rect.bottom + f.bottom};
     }
-    if (report.kind == kRestoredBySystem && (zoomed || iconic)) {
-      lk.unlock();
-      Restore(hwnd);
-      if (IsZoomed(hwnd)) Restore(hwnd);  // out of the minimised state straight to normal
-      return;
-    }
-    if (!report.placed || (w->style & WS_MINIMIZE)) return;
-    const RECT f = SystemFrame(w);
-    target = RECT{report.rect.left - f.left, report.rect.top - f.top, report.rect.right + f.right,
-                  report.rect.bottom + f.bottom};
-    // A maximised window is fitted again when the decorations turned out other
-    // than it left room for; otherwise the window system has the last word, so
-    // one that insists on a place of its own is never fought.
-    if ((w->style & WS_MAXIMIZE) && Captioned(w) && !EqualRect(&frame, &w->fitInsets)) target = MaximizedRect(w);
   }
   Reposition(WINDOWPOS{hwnd, nullptr, target.left, target.top, target.right - target.left,
                        target.bottom - target.top, SWP_NOZORDER | SWP_NOACTIVATE},

@@ -279,7 +279,7 @@ bool Run::Start(const Options& o, std::string* error) {
   for (const auto& entry : fs::directory_iterator(GameDir(o), ec))
     if (entry.path().filename().string().rfind("Game", 0) == 0 && entry.path().extension() == ".log")
       fs::remove(entry.path(), ec);
-  std::vector<std::string> env;
+  std::vector<std::string> env = o.env;
   if (o.headless) env.push_back("MJ_DISPLAY=headless");
   m_lobby.m_echo = o.echo;
   if (!m_lobby.Start({LobbyDir() + "/lobby", "--client", ProgramDir() + "/mjclient",

@@ -540,7 +540,8 @@ bool SdlBackend::LearnBorders(HWND top, Win& w) {
   w.borders = now;
   std::lock_guard<std::mutex> lock(mu_);
   borders_[top] = now;
-  if (!Unframed(now)) lastBorders_ = now;
+  // The guess for a window not yet framed: a maximised window's frame is often thinner.
+  if (!Unframed(now) && !w.askedMax) lastBorders_ = now;
   return true;
 }
 
@@ -560,6 +561,7 @@ void SdlBackend::SystemMoved(HWND top, Win& w, const SDL_WindowEvent& e) {
     w.actual.right = w.actual.left + std::max(1, static_cast<int>(e.data1));
     w.actual.bottom = w.actual.top + std::max(1, static_cast<int>(e.data2));
     PresentNow(top, RECT{0, 0, 32767, 32767});
+    w.stateAt = SDL_GetTicks();  // a window manager may change the frame after the size
   }
   bool framed = LearnBorders(top, w);
   if (framed || !EqualRect(&w.actual, &w.placed)) Report(top, w);
@@ -769,10 +771,25 @@ void SdlBackend::FollowSizeKind(HWND top, Win& w) {
   if (style & WS_MINIMIZE) return;  // a program's minimise keeps the window on the screen
   if (maximised == w.askedMax) return;
   w.askedMax = maximised;
+  w.stateAt = SDL_GetTicks();  // its frame may change with the state
   if (maximised)
     SDL_MaximizeWindow(w.sdl);
   else
     SDL_RestoreWindow(w.sdl);
+}
+
+void SdlBackend::Retitle(HWND top) {
+  Post([this, top] {
+    auto it = wins_.find(top);
+    if (it == wins_.end() || !it->second.sdl) return;  // a window made later takes its text then
+    std::string title;
+    {
+      // Read here, not asked with WM_GETTEXT: the owning thread may be blocked.
+      user::Lock lk(user::S().mu);
+      if (user::Window* uw = user::Find(top)) title = uw->text;
+    }
+    SDL_SetWindowTitle(it->second.sdl, GbkToUtf8(title).c_str());
+  });
 }
 
 void SdlBackend::Activate(HWND top) {

@@ -41,6 +41,7 @@ class SdlBackend : public Backend {
   void CapturePointer(bool on) override;
   void WarpPointer(POINT screen) override;
   void Activate(HWND top) override;
+  void Retitle(HWND top) override;
   void Stop() override;
   RECT ScreenRect() override;
   RECT WorkArea() override;
@@ -56,7 +57,7 @@ class SdlBackend : public Backend {
   bool ReadShown(HWND top, int* width, int* height, std::vector<uint32_t>* pixels);
   // The surface area last copied to the SDL window.
   RECT LastUpload(HWND top);
-  // The SDL window's title (UTF-8): the window text at its first show.
+  // The SDL window's title (UTF-8): the window's text.
   std::string TitleOf(HWND top);
   // The system cursor shown (false while hidden).
   bool ShownCursorShape(CursorShape* shape);

@@ -234,7 +234,7 @@ TEST_F(Desktop, AClickOnTheFrameLeavesItsModalDialogOnTop) {
     X().Until([&] { return X().Focus() == box; }, 10);
     const xvfb::TopWindow f = Top(frame.x);
     // A point of the frame well away from the centred box.
-    X().Xdotool({"mousemove", "--sync", std::to_string(f.inside.left + 30), std::to_string(f.inside.top + 30),
+    X().Xdotool({"mousemove", std::to_string(f.inside.left + 30), std::to_string(f.inside.top + 30),
                  "click", "1"});
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     onTop = StackIndex(box) > StackIndex(frame.x);
@@ -308,7 +308,7 @@ TEST_F(Desktop, TheWindowManagersResizeMaximiseAndRestoreReachTheWindow) {
   const xvfb::TopWindow before = Top(w.x);
   const int titleX = (before.outer.left + before.outer.right) / 2, titleY = (before.outer.top + before.inside.top) / 2;
   ASSERT_GT(before.inside.top, before.outer.top) << "openbox gives it a title bar";
-  ASSERT_EQ(X().Xdotool({"mousemove", "--sync", std::to_string(titleX), std::to_string(titleY), "click", "--repeat",
+  ASSERT_EQ(X().Xdotool({"mousemove", std::to_string(titleX), std::to_string(titleY), "click", "--repeat",
                          "2", "--delay", "60", "1"}),
             0);
   EXPECT_TRUE(PumpUntil([&] { return IsZoomed(w.hwnd) != FALSE; })) << "maximised by the title's double click";
@@ -324,7 +324,7 @@ TEST_F(Desktop, TheWindowManagersResizeMaximiseAndRestoreReachTheWindow) {
   Shot("maximised");
 
   const xvfb::TopWindow big = Top(w.x);
-  ASSERT_EQ(X().Xdotool({"mousemove", "--sync", std::to_string((big.outer.left + big.outer.right) / 2),
+  ASSERT_EQ(X().Xdotool({"mousemove", std::to_string((big.outer.left + big.outer.right) / 2),
                          std::to_string((big.outer.top + big.inside.top) / 2), "click", "--repeat", "2", "--delay",
                          "60", "1"}),
             0);

@@ -255,6 +255,11 @@ TEST(DisplaySdl, AWindowShowsItsSurface) {
   EXPECT_EQ(up.right, 31);
   EXPECT_EQ(up.bottom, 21);
   EXPECT_EQ(Backend().TitleOf(t.hwnd()), "t\xE6\xA0\x87\xE9\xA2\x98");  // the GBK text in UTF-8
+  // A later text is the title too (the program titles its frame once shown).
+  SetWindowTextA(t.hwnd(), "麻将桌");
+  for (int i = 0; i < 200 && Backend().TitleOf(t.hwnd()) != "\xE9\xBA\xBB\xE5\xB0\x86\xE6\xA1\x8C"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(Backend().TitleOf(t.hwnd()), "\xE9\xBA\xBB\xE5\xB0\x86\xE6\xA1\x8C");
 
   // Hidden, the SDL window goes away from the screen.
   PostMessageA(t.hwnd(), WM_USER + 1, 0, 0);
