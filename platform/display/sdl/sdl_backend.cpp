@@ -481,19 +481,18 @@ void SdlBackend::EnsureWindow(HWND top, Win& w) {
     x11_.store(xFd_ >= 0);
   }
   w.xid = x11::WindowOf(w.sdl);
-  MakeTransient(top, w);
+  MakeTransient(w);
   for (auto& [h, other] : wins_)
-    if (other.owner == top) MakeTransient(h, other);
+    if (other.owner == top) MakeTransient(other);
 }
 
 // An owned window belongs to its owner's window: the window system keeps it
 // above the owner (and modal dialogs with it) and treats both as one.
-void SdlBackend::MakeTransient(HWND top, Win& w) {
+void SdlBackend::MakeTransient(Win& w) {
   if (w.transient || !w.sdl || !w.owner) return;
   auto it = wins_.find(w.owner);
   if (it == wins_.end() || !it->second.sdl) return;
   if (SDL_SetWindowModalFor(w.sdl, it->second.sdl) == 0) w.transient = true;
-  (void)top;
 }
 
 // The window system's keyboard focus to a window of ours; raised too when it

@@ -114,7 +114,7 @@ class SdlBackend : public Backend {
   void SystemMoved(HWND top, Win& w, const SDL_WindowEvent& e);
   void SystemFocused(HWND top);
   void GiveFocus(HWND top, bool raise);
-  void MakeTransient(HWND top, Win& w);
+  void MakeTransient(Win& w);
   void FollowSizeKind(HWND top, Win& w);
   bool LearnBorders(HWND top, Win& w);
   void Report(HWND top, const Win& w);

@@ -227,6 +227,17 @@ TEST_F(DesktopProcess, WhenTheXServerGoesAwayTheClientEndsAndTellsTheLobby) {
   EXPECT_TRUE(run.Lobby().WaitForLine("display: the X display was lost", Clock::now())) << "not by its display";
   EXPECT_TRUE(run.Lobby().WaitForLine("recv status kind=2", Clock::now())) << "the lobby was not told";
   run.Finish(std::chrono::seconds(10), Clock::now() + std::chrono::seconds(30));
+  // Its end ran as usual: the settings went to its ini file.
+  std::string ini;
+  for (const auto& e : fs::directory_iterator(o.programDir))
+    if (e.path().filename().string() == "Kelo.ini") {
+      std::FILE* f = std::fopen(e.path().c_str(), "r");
+      char buf[4096];
+      size_t n = f ? std::fread(buf, 1, sizeof buf, f) : 0;
+      if (f) std::fclose(f);
+      ini.assign(buf, n);
+    }
+  EXPECT_NE(ini.find("QuickCatch="), std::string::npos) << "the settings were not saved: " << ini;
   const std::string log = table_run::ClientLog(o.programDir);
   EXPECT_EQ(Reports(folder_ / "reports"), "") << log;
 }
