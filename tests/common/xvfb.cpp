@@ -1,5 +1,8 @@
 #include "tests/common/xvfb.h"
 
+// Before Xlib: its macros would meet the layer's names.
+#include "platform/display/x11/screen_grab.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -137,15 +140,15 @@ Server::~Server() {
   }
 }
 
-bool Server::Start(int width, int height, bool windowManager, std::string* error) {
+bool Server::Start(const std::string& screen, std::string* error) {
   int fds[2];
   if (pipe(fds) != 0) {
     *error = "no pipe";
     return false;
   }
   // Xvfb picks a free display itself and writes its number to the pipe.
-  xvfb_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                 std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp", "-noreset"},
+  xvfb_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp",
+                 "-noreset"},
                 "", -1, fds[1]);
   close(fds[1]);
   if (xvfb_ < 0) {
@@ -164,7 +167,7 @@ bool Server::Start(int width, int height, bool windowManager, std::string* error
   }
   close(fds[0]);
   if (number.find('\n') == std::string::npos) {
-    *error = "Xvfb named no display";
+    *error = "Xvfb " + screen + " named no display";
     return false;
   }
   name_ = ":" + std::to_string(std::atoi(number.c_str()));
@@ -173,21 +176,33 @@ bool Server::Start(int width, int height, bool windowManager, std::string* error
     *error = "cannot open " + name_;
     return false;
   }
-  if (!windowManager) return true;
+  return true;
+}
+
+bool Server::StartWindowManager(std::string* error) {
+  if (!display_) {
+    *error = "no X server";
+    return false;
+  }
   wm_ = Spawn({"openbox", "--sm-disable"}, name_, -1);
   if (wm_ < 0) {
     *error = "openbox did not start";
     return false;
   }
   // Ready once it names itself on the root window.
-  Display* d = D(display_);
+  ::Display* d = D(display_);
   const bool up = Until([&] {
     unsigned long check = 0, self = 0;
     return Cardinal(d, DefaultRootWindow(d), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, &check) &&
            Cardinal(d, check, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, &self) && self == check;
   });
-  if (!up) *error = "openbox did not take the screen";
+  if (!up) *error = "openbox did not take " + name_;
   return up;
+}
+
+bool Server::Start(int width, int height, bool windowManager, std::string* error) {
+  return Start(std::to_string(width) + "x" + std::to_string(height) + "x24", error) &&
+         (!windowManager || StartWindowManager(error));
 }
 
 void Server::Kill() {
@@ -203,8 +218,6 @@ void Server::Kill() {
     wm_ = -1;
   }
 }
-
-void* Server::Conn() { return display_; }
 
 int Server::Xdotool(const std::vector<std::string>& args, std::string* out) {
   int fds[2];
@@ -223,29 +236,18 @@ int Server::Xdotool(const std::vector<std::string>& args, std::string* out) {
 }
 
 bool Server::Grab(platform::testing::PixelImage* image) {
-  Display* d = D(display_);
+  ::Display* d = D(display_);
   if (!d) return false;
   XSync(d, False);
-  const int w = DisplayWidth(d, DefaultScreen(d)), h = DisplayHeight(d, DefaultScreen(d));
-  XImage* img = XGetImage(d, DefaultRootWindow(d), 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes,
-                          ZPixmap);
-  if (!img) return false;
-  image->width = w;
-  image->height = h;
-  image->pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const unsigned long p = XGetPixel(img, x, y);
-      image->pixels[static_cast<size_t>(y) * w + x] =
-          static_cast<COLORREF>(((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16));
-    }
-  XDestroyImage(img);
-  return true;
+  const RECT all{0, 0, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d))};
+  platform::Surface screen;
+  return platform::display::x11::ReadRoot(name_.c_str(), all, &screen) &&
+         platform::testing::ReadSurfacePixels(screen, image);
 }
 
 std::vector<TopWindow> Server::Windows() {
   std::vector<TopWindow> out;
-  Display* d = D(display_);
+  ::Display* d = D(display_);
   if (!d) return out;
   XSync(d, False);
   XWindow root = 0, parent = 0, *kids = nullptr;
@@ -276,7 +278,7 @@ std::vector<TopWindow> Server::Windows() {
 }
 
 XWindow Server::Focus() {
-  Display* d = D(display_);
+  ::Display* d = D(display_);
   if (!d) return 0;
   XWindow w = 0;
   int revert = 0;
@@ -318,7 +320,7 @@ bool Server::Until(const std::function<bool()>& done, int seconds) {
 }
 
 XWindow Server::OtherProgramWindow(const std::string& title) {
-  Display* d = D(display_);
+  ::Display* d = D(display_);
   if (!d) return 0;
   XWindow w = XCreateSimpleWindow(d, DefaultRootWindow(d), 600, 400, 200, 100, 0, 0, 0x808080);
   XStoreName(d, w, title.c_str());

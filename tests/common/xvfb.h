@@ -36,11 +36,15 @@ class Server {
   Server& operator=(const Server&) = delete;
   ~Server();
 
-  // Xvfb at width x height (24 bits), and openbox when `windowManager`, ready
-  // to manage windows when this returns. False with the reason.
+  // Xvfb with `screen` as WIDTHxHEIGHTxDEPTH. False with the reason when it
+  // names no display within thirty seconds.
+  bool Start(const std::string& screen, std::string* error);
+  // openbox on the started server, ready to manage windows when this returns.
+  bool StartWindowManager(std::string* error);
+  // Both at width x height (24 bits), openbox when `windowManager`.
   bool Start(int width, int height, bool windowManager, std::string* error);
   // ":N", for DISPLAY.
-  const std::string& Name() const { return name_; }
+  const std::string& Display() const { return name_; }
   // The X server goes away at once (SIGKILL), as when a remote session drops.
   void Kill();
 
@@ -62,10 +66,9 @@ class Server {
   XWindow OtherProgramWindow(const std::string& title);
 
  private:
-  void* Conn();  // the test's own connection (Display*)
   pid_t xvfb_ = -1, wm_ = -1;
   std::string name_;
-  void* display_ = nullptr;
+  void* display_ = nullptr;  // the test's own connection (Display*)
 };
 
 }  // namespace xvfb

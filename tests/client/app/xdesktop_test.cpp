@@ -64,7 +64,7 @@ class XEnvironment : public ::testing::Environment {
   void SetUp() override {
     std::string error;
     ASSERT_TRUE(X().Start(ScreenWidth(), ScreenHeight(), kWindowManager, &error)) << error;
-    setenv("DISPLAY", X().Name().c_str(), 1);
+    setenv("DISPLAY", X().Display().c_str(), 1);
     setenv("MJ_DISPLAY", "sdl", 1);
     unsetenv("SDL_VIDEODRIVER");
     unsetenv("WAYLAND_DISPLAY");

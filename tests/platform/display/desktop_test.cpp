@@ -48,7 +48,7 @@ class XEnvironment : public ::testing::Environment {
   void SetUp() override {
     std::string error;
     ASSERT_TRUE(X().Start(1024, 768, kWindowManager, &error)) << error;
-    setenv("DISPLAY", X().Name().c_str(), 1);
+    setenv("DISPLAY", X().Display().c_str(), 1);
     setenv("MJ_DISPLAY", "sdl", 1);
     unsetenv("SDL_VIDEODRIVER");
     unsetenv("MJ_SCREEN");
@@ -352,7 +352,7 @@ TEST(DesktopLoss, AProgramEndsCleanlyWhenTheXServerGoesAway) {
   posix_spawn_file_actions_adddup2(&fa, out[1], 1);
   posix_spawn_file_actions_adddup2(&fa, out[1], 2);
   posix_spawn_file_actions_addclose(&fa, out[0]);
-  std::vector<std::string> vars = {"DISPLAY=" + lost.Name(), "MJ_DISPLAY=sdl"};
+  std::vector<std::string> vars = {"DISPLAY=" + lost.Display(), "MJ_DISPLAY=sdl"};
   for (char** e = environ; *e; ++e)
     if (std::strncmp(*e, "DISPLAY=", 8) && std::strncmp(*e, "MJ_DISPLAY=", 11)) vars.emplace_back(*e);
   std::vector<char*> envp;

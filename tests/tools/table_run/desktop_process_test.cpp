@@ -149,7 +149,7 @@ class DesktopProcess : public ::testing::Test {
   }
   std::vector<std::string> Environment() {
     std::vector<std::string> env = ReportEnvironment(folder_ / "reports");
-    env.push_back("DISPLAY=" + x_.Name());
+    env.push_back("DISPLAY=" + x_.Display());
     env.push_back("MJ_DISPLAY=sdl");
     env.push_back("MJ_SOUND=sink");
     return env;
