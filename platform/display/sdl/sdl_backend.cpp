@@ -1,6 +1,7 @@
 #include "platform/display/sdl/sdl_backend.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -159,6 +160,7 @@ SdlBackend* SdlBackend::Start() {
   std::promise<bool> started;
   std::future<bool> ok = started.get_future();
   b->thread_ = std::thread([b, &started] {
+    pthread_setname_np(pthread_self(), "mj-display");  // found by name in pidstat, perf and the tests
     b->Run(&started);
     SDL_TLSCleanup();  // SDL's per-thread data (its error text) of a thread SDL did not start
     b->ended_.store(true);
@@ -501,7 +503,11 @@ void SdlBackend::GiveFocus(HWND top, bool raise) {
   auto it = wins_.find(top);
   if (it == wins_.end() || !it->second.sdl || !it->second.visible) return;
   if (raise) SDL_RaiseWindow(it->second.sdl);
-  if (SDL_GetKeyboardFocus() != it->second.sdl) SDL_SetWindowInputFocus(it->second.sdl);
+  // SDL's account lags behind activations made in quick succession (it may
+  // still name this window after the focus went to another): X11 asks the server.
+  const bool has = x11_.load() ? x11::FocusedWindow(it->second.sdl) == it->second.xid
+                               : SDL_GetKeyboardFocus() == it->second.sdl;
+  if (!has) SDL_SetWindowInputFocus(it->second.sdl);
 }
 
 // The window system gave one of our windows the keyboard focus (a click on

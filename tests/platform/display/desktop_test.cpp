@@ -3,6 +3,7 @@
 // a player does with the window system (alt-tab, a click on the frame behind
 // a modal dialog, a dialog closed, a resize, a title double-click) reaches the
 // layer, and keys go where the player sees the focus.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -186,7 +188,8 @@ TEST_F(Desktop, AfterSwitchingBackTypingReachesTheFocusedControl) {
   ASSERT_NE(a.x, 0u);
   ASSERT_NE(b.x, 0u);
   ASSERT_TRUE(PumpUntil([&] { return X().Focus() == b.x && GetForegroundWindow() == b.hwnd; }))
-      << "the program's last activation holds the keyboard";
+      << "the program's last activation holds the keyboard: X focus " << X().Focus() << " (a " << a.x << ", b "
+      << b.x << "), active " << (GetForegroundWindow() == a.hwnd ? "a" : GetForegroundWindow() == b.hwnd ? "b" : "?");
 
   const xvfb::XWindow other = X().OtherProgramWindow("another program");
   if (kWindowManager) {
@@ -337,6 +340,48 @@ TEST_F(Desktop, TheWindowManagersResizeMaximiseAndRestoreReachTheWindow) {
     GetWindowRect(w.hwnd, &r);
     return EqualRect(&r, &now.outer) != FALSE;
   })) << "the window rectangle is the frame on the screen: " << Describe(w.hwnd, w.x);
+}
+
+// The display thread's context switches so far (-1: the thread was not found).
+long DisplayThreadSwitches() {
+  DIR* tasks = opendir("/proc/self/task");
+  long total = -1;
+  while (dirent* e = tasks ? readdir(tasks) : nullptr) {
+    const std::string dir = std::string("/proc/self/task/") + e->d_name;
+    std::ifstream comm(dir + "/comm");
+    std::string name;
+    if (!std::getline(comm, name) || name != "mj-display") continue;
+    std::ifstream status(dir + "/status");
+    total = 0;
+    for (std::string line; std::getline(status, line);)
+      if (line.find("ctxt_switches:") != std::string::npos) total += std::atol(line.c_str() + line.find(':') + 1);
+  }
+  if (tasks) closedir(tasks);
+  return total;
+}
+
+// With the pointer over a still window the display thread sleeps until the
+// window system or the program has something for it, instead of waking at a
+// rate; a window shown or changed may keep it asking for its frame a while.
+TEST_F(Desktop, TheDisplayThreadSleepsWhileNothingHappens) {
+  Win w = Keep(Make("mj-still", WS_OVERLAPPEDWINDOW, RECT{100, 100, 500, 400}, RGB(200, 180, 90)));
+  ASSERT_NE(w.x, 0u);
+  const xvfb::TopWindow top = Top(w.x);
+  ASSERT_EQ(X().Xdotool({"mousemove", std::to_string((top.inside.left + top.inside.right) / 2),
+                         std::to_string((top.inside.top + top.inside.bottom) / 2)}),
+            0);
+  ASSERT_GE(DisplayThreadSwitches(), 0) << "no display thread";
+  long quietest = -1;
+  const bool quiet = PumpUntil(
+      [&] {
+        const long before = DisplayThreadSwitches();
+        t::RunFor(1000);
+        const long seen = DisplayThreadSwitches() - before;
+        if (quietest < 0 || seen < quietest) quietest = seen;
+        return seen <= 3;
+      },
+      20);
+  EXPECT_TRUE(quiet) << "the display thread woke at least " << quietest << " times in every second";
 }
 
 // A program that keeps running when its X server goes away: it is closed as
