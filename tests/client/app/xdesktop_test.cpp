@@ -338,7 +338,9 @@ TEST_F(XDesktop, AResizeByTheWindowManagerReLaysThePanes) {
            frame_->GetTableWidth() == tableClient.Width() && frame_->GetTableHeight() == tableClient.Height();
   };
   ASSERT_TRUE(PumpUntil(laidOut)) << "maximised: " << panes();
-
+  // The frame takes its title at its first idle time, which may come after
+  // the maximise: the picture waits for the title bar to show it.
+  EXPECT_TRUE(PumpUntil([&] { return !Top(frameX_).title.empty() && Settled(); })) << "no title: " << Describe();
   Shot("maximised");
   // A double click on the title bar restores it; the window manager then sizes it.
   const xvfb::TopWindow big = Top(frameX_);
