@@ -13,8 +13,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 extern char** environ;
@@ -125,10 +127,42 @@ std::string Title(Display* d, XWindow w) {
   return {};
 }
 
+// The test's own connections. A window of another client may go between two
+// requests about it (BadWindow): on these connections that is an empty
+// answer, not Xlib's exit(); errors on any other connection go the way they
+// went before.
+std::mutex g_ownMu;
+std::vector<::Display*> g_own;
+XErrorHandler g_before = nullptr;
+
+int Tolerant(::Display* d, XErrorEvent* e) {
+  {
+    std::lock_guard<std::mutex> lock(g_ownMu);
+    if (std::find(g_own.begin(), g_own.end(), d) != g_own.end()) return 0;
+  }
+  return g_before ? g_before(d, e) : 0;
+}
+
+void Own(::Display* d, bool own) {
+  std::lock_guard<std::mutex> lock(g_ownMu);
+  static const bool installed = [] {
+    g_before = XSetErrorHandler(Tolerant);
+    return true;
+  }();
+  (void)installed;
+  if (own)
+    g_own.push_back(d);
+  else
+    g_own.erase(std::remove(g_own.begin(), g_own.end(), d), g_own.end());
+}
+
 }  // namespace
 
 Server::~Server() {
-  if (display_) XCloseDisplay(D(display_));
+  if (display_) {
+    XCloseDisplay(D(display_));
+    Own(D(display_), false);
+  }
   display_ = nullptr;
   if (wm_ > 0) {
     kill(wm_, SIGTERM);
@@ -176,6 +210,7 @@ bool Server::Start(const std::string& screen, std::string* error) {
     *error = "cannot open " + name_;
     return false;
   }
+  Own(D(display_), true);
   return true;
 }
 
@@ -206,7 +241,10 @@ bool Server::Start(int width, int height, bool windowManager, std::string* error
 }
 
 void Server::Kill() {
-  if (display_) XCloseDisplay(D(display_));  // the test's own connection must not meet the loss
+  if (display_) {  // the test's own connection must not meet the loss
+    XCloseDisplay(D(display_));
+    Own(D(display_), false);
+  }
   display_ = nullptr;
   if (xvfb_ > 0) {
     kill(xvfb_, SIGKILL);
