@@ -192,7 +192,8 @@ class XDesktop : public AppFixture {
     ASSERT_TRUE(PumpUntil([&] {
       HWND f = ::GetFocus();
       return f && (f == chat_->GetInput().m_hWnd || ::IsChild(chat_->GetInput().m_hWnd, f));
-    })) << "the click did not focus the chat input";
+    })) << "the click at " << in.left + 20 << "," << in.CenterPoint().y << " did not focus the chat input; X focus "
+        << X().Focus() << " (frame " << frameX_ << "), " << Describe();
   }
   void Type(const std::string& text) { ASSERT_EQ(X().Xdotool({"type", "--delay", "40", text}), 0); }
   // Switches to another program's window and back, as the player does.
