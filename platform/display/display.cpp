@@ -1,5 +1,6 @@
 #include "platform/display/display.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,10 @@ BackendKind ChooseBackend(const char* forced, const char* x11Display, const char
   return present ? BackendKind::Sdl : BackendKind::Headless;
 }
 
+namespace {
+std::atomic<Backend*> g_chosen{nullptr};
+}  // namespace
+
 Backend& Current() {
   // Never torn down: windows may still be destroyed after main returns.
   static Backend* backend = [] {
@@ -50,7 +55,12 @@ Backend& Current() {
     }
     return static_cast<Backend*>(new HeadlessBackend());
   }();
+  g_chosen.store(backend);
   return *backend;
+}
+
+void Shutdown() {
+  if (Backend* b = g_chosen.load()) b->Stop();
 }
 
 }  // namespace platform::display

@@ -34,6 +34,15 @@ class Backend {
   virtual void CapturePointer(bool on) = 0;
   // SetCursorPos: the device pointer goes to a screen point.
   virtual void WarpPointer(POINT screen) = 0;
+  // The program made a top-level window the active one: the window system's
+  // keyboard focus follows (activations the window system made itself are
+  // not echoed here).
+  virtual void Activate(HWND top) = 0;
+  // A top-level window's text changed: the window system's title follows.
+  virtual void Retitle(HWND) {}
+  // Ends the backend's own thread, if it has one; windows shown afterwards
+  // reach no screen. Never called on that thread.
+  virtual void Stop() {}
 
   virtual RECT ScreenRect() = 0;
   virtual RECT WorkArea() = 0;
@@ -78,5 +87,10 @@ BackendKind ChooseBackend(const char* forced, const char* x11Display, const char
 // The backend in use, chosen on first use; SDL falls back to headless when it
 // cannot start.
 Backend& Current();
+
+// Stops the backend in use (nothing when none was chosen): the program calls
+// it before its exit handlers run, so no display thread is left working
+// against what they take down.
+void Shutdown();
 
 }  // namespace platform::display

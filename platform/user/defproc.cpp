@@ -78,6 +78,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       Window* w = Find(hwnd);
       if (!w) return FALSE;
       w->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
+      if (IsTop(w)) display::Current().Retitle(hwnd);  // a captioned window's title bar shows it
       return TRUE;
     }
     case WM_GETTEXT: {
@@ -113,8 +114,9 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return MA_ACTIVATE;
     }
     case WM_ACTIVATE:
-      // An activated window takes the focus; frames and dialogs move it on to a child.
-      if (LOWORD(wParam) != WA_INACTIVE && !IsIconic(hwnd)) SetFocus(hwnd);
+      // An activated window takes the focus back where it left it, else
+      // itself (frames and dialogs move it on to a child).
+      if (LOWORD(wParam) != WA_INACTIVE && !IsIconic(hwnd)) SetFocus(FocusOnActivation(hwnd));
       return 0;
     case WM_MOUSEWHEEL: {
       HWND parent = (GetWindowLongPtrA(hwnd, GWL_STYLE) & WS_CHILD) ? GetParent(hwnd) : nullptr;

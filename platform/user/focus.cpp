@@ -43,6 +43,20 @@ void MoveFocusOutOf(HWND hwnd) {
   ChangeFocus(q, to);
 }
 
+HWND FocusOnActivation(HWND top) {
+  Lock lk(S().mu);
+  Window* t = Find(top);
+  if (!t) return top;
+  Window* f = Find(t->lastFocus);
+  t->lastFocus = nullptr;
+  auto takes = [&](const Window* w) {
+    for (const Window* p = w; p && p != t; p = p->parent)
+      if (!(p->style & WS_VISIBLE) || (p->style & WS_DISABLED)) return false;
+    return true;
+  };
+  return f && !f->destroying && f->queue == t->queue && IsDescendant(t, f) && takes(f) ? f->hwnd : top;
+}
+
 void ActivationMoved(HWND oldTop, HWND newTop) {
   std::shared_ptr<ThreadQueue> q;
   {

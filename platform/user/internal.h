@@ -105,12 +105,19 @@ struct Window {
   std::string text;
   RECT rect{};         // parent's client coordinates (child) or screen (top-level)
   RECT restoreRect{};  // the rectangle before maximising
+  RECT restoreFrame{};  // the window system's frame in it (a maximised window's may differ)
   RECT fitInsets{};    // the decorations the maximised rectangle left room for
+  // A captioned top-level window: the frame and title bar the window system
+  // draws around it, inside its window rectangle and outside its surface.
+  RECT frame{};
   struct {
     bool pending = false;
+    bool placed = false;  // `rect` holds a placement
     RECT rect{};
+    UINT kind = 0;        // a size kind it set (SIZE_MAXIMIZED ...), 0 for none
     uint32_t serial = 0;
   } systemPlaced;  // the window system's latest report, not yet taken (window_system.h)
+  HWND lastFocus{};  // top-level windows: what had the focus when it last lost the activation
   bool destroying = false;
   bool closed = false;  // past WM_DESTROY: posts fail, nothing is queued
   Region update;        // client coordinates, always within the visible part
@@ -143,6 +150,12 @@ struct SentMessage {
 struct InputMsg {
   MSG msg{};
   bool routed = false;
+  // A key or typed character routed while the thread's focus lay outside the
+  // active window (an activation whose WM_ACTIVATE the thread has not handled
+  // yet): it goes to the thread's focus as of its retrieval. `systemKey`: a
+  // system key by itself (Alt, F10), not only for want of a focus.
+  bool toFocus = false;
+  bool systemKey = false;
 };
 
 struct Timer {
@@ -301,6 +314,7 @@ void SendNotify(Lock& lk, Window* w, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // The same under the lock, for routed device input (time: the layer clock's).
 bool QueueInput(Lock& lk, Window* w, const MSG& m, bool routed);
+bool QueueInput(Lock& lk, Window* w, const InputMsg& m);
 // Posts from a thread that may have no queue (the router, the listener).
 BOOL PostFromOutside(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 bool IsInputMessage(UINT msg);
@@ -324,10 +338,17 @@ int Border(const Window* w);
 // The frame a window of these styles has: 1 for WS_BORDER or a client edge,
 // none for a top-level caption.
 int FrameWidth(DWORD style, DWORD exStyle, bool top);
-// The non-client area's width at each side: the frame, and the scroll bars
-// at the right and the bottom.
+// The window system's frame around a top-level window (zero unless captioned).
+RECT SystemFrame(const Window* w);
+// The non-client area's width at each side: the window system's frame, the
+// layer's own, and the scroll bars at the right and the bottom.
 RECT NonClientInsets(const Window* w);
+// Whether the layer draws a non-client part (a frame or scroll bars).
 bool HasNonClient(const Window* w);
+// A top-level window's surface holds its window rectangle less the window
+// system's frame: where it lies on the screen.
+RECT SurfaceScreenRect(const Window* top);
+POINT SurfaceOrigin(const Window* top);
 POINT WindowOrigin(const Window* w);  // screen
 POINT ClientOrigin(const Window* w);  // screen
 SIZE ClientSize(const Window* w);
@@ -351,15 +372,29 @@ void PointerLayoutChanged();  // lock not held
 // (or nowhere for a top-level window). Lock not held.
 void MoveFocusOutOf(HWND hwnd);
 // Where keys, typed text and the wheel go (lock held): the foreground thread's
-// focus, else the foreground window itself (`sys`: as system keys).
-Window* KeyboardTarget(bool* sys);
+// focus, else the foreground window itself (`sys`: as system keys). `later`
+// (may be null) is set when the focus lies outside the foreground window, so
+// that the message is sent on to the thread's focus when it is retrieved.
+Window* KeyboardTarget(bool* sys, bool* later = nullptr);
 // A message to a window on its own thread: called at once there, queued for
 // its thread from anywhere else (no waiting). Lock not held.
 void NotifyWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Activation moved from `oldTop` to `newTop`: a thread losing it loses its focus.
 void ActivationMoved(HWND oldTop, HWND newTop);  // lock not held
-// Makes a top-level window the foreground with the given WM_ACTIVATE state.
-BOOL ActivateTop(HWND hwnd, UINT state);
+// Makes a top-level window the foreground with the given WM_ACTIVATE state;
+// the display is told unless the window system made the activation itself.
+BOOL ActivateTop(HWND hwnd, UINT state, bool bySystem = false);
+// The window to activate when `gone` (the active window) hides or goes: its
+// nearest shown owner, else the topmost shown, enabled captioned window that
+// it does not own; null for none (lock held).
+Window* NextActive(Window* gone);
+// After the active window hid or went: activates `next` (from NextActive)
+// unless something else was activated meanwhile. Lock not held.
+void ActivateNext(HWND next);
+// What a top-level window's default activation focuses: the control that had
+// the focus when it lost the activation, while it can still take it, else the
+// window itself. Lock not held.
+HWND FocusOnActivation(HWND top);
 // Takes on the window system's latest placement of a top-level window (its thread, lock not held).
 void TakeSystemPlacement(HWND hwnd);
 // A child or its parent chain up to the screen, as the router sees it.

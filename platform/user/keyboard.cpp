@@ -121,17 +121,22 @@ void RouteKey(BYTE vkIn, bool down, bool textFollows) {
   bool wasDown = k.down[vk];
   if (down && vk == VK_CAPITAL && !wasDown) k.capsLock = !k.capsLock;
   k.down[vk] = down;
-  bool sys = false;
-  Window* target = KeyboardTarget(&sys);
+  bool sys = false, later = false;
+  Window* target = KeyboardTarget(&sys, &later);
   if (!target) return;
   bool alt = k.down[VK_MENU];
-  if ((alt && !k.down[VK_CONTROL]) || vk == VK_MENU || vk == VK_F10) sys = true;
+  const bool systemKey = (alt && !k.down[VK_CONTROL]) || vk == VK_MENU || vk == VK_F10;
+  sys = sys || systemKey;
   ScanCode sc = ScanOf(vk);
   uint32_t bits = 1u | (static_cast<uint32_t>(sc.scan) << 16) | ((sc.extended || extended) ? 1u << 24 : 0u) |
                   (alt ? 1u << 29 : 0u) | ((down ? wasDown : true) ? 1u << 30 : 0u) | (down ? 0u : 1u << 31);
   UINT msg = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
   MSG m{target->hwnd, msg, vk, static_cast<LPARAM>(bits), GetTickCount(), CursorPos()};
-  if (!QueueInput(lk, target, m, false)) return;
+  InputMsg in;
+  in.msg = m;
+  in.toFocus = later;
+  in.systemKey = systemKey;
+  if (!QueueInput(lk, target, in)) return;
   KeyChar kc{m, 0, 0};
   if (down) {
     kc.ch = CharOf(vk, CurrentMods(k), textFollows);
@@ -149,11 +154,14 @@ bool SameMsg(const MSG& a, const MSG& b) {
 
 }  // namespace
 
-Window* KeyboardTarget(bool* sys) {
+Window* KeyboardTarget(bool* sys, bool* later) {
   State& s = S();
   Window* fg = Find(s.foreground);
   if (!fg || fg->closed) return nullptr;
   Window* f = Find(fg->queue->focus);
+  // The thread's focus outside its active window: the activation is on its
+  // way to the thread, which moves the focus when it takes it.
+  if (later) *later = !f || f->closed || (f != fg && !IsDescendant(fg, f));
   if (f && !f->closed) return f;
   if (sys) *sys = true;
   return fg;
@@ -196,11 +204,15 @@ void ReleaseKey(BYTE vk) { RouteKey(vk, false, false); }
 
 void TypeText(std::string_view gbk) {
   Lock lk(S().mu);
-  Window* target = KeyboardTarget(nullptr);
+  bool later = false;
+  Window* target = KeyboardTarget(nullptr, &later);
   if (!target) return;
-  for (char c : gbk)
-    QueueInput(lk, target,
-               MSG{target->hwnd, WM_CHAR, static_cast<BYTE>(c), 1, GetTickCount(), CursorPos()}, false);
+  for (char c : gbk) {
+    InputMsg in;
+    in.msg = MSG{target->hwnd, WM_CHAR, static_cast<BYTE>(c), 1, GetTickCount(), CursorPos()};
+    in.toFocus = later;
+    QueueInput(lk, target, in);
+  }
 }
 
 bool IsKeyDown(BYTE vk) {

@@ -145,7 +145,7 @@ Window* ChildAt(Window* w, POINT pt, bool enabledOnly) {
 Window* InputTargetAt(POINT pt) {
   for (Window* top : S().topLevel) {
     if (!(top->style & WS_VISIBLE)) continue;
-    RECT r = ScreenRectOf(top);
+    RECT r = SurfaceScreenRect(top);  // the window system's frame is the window system's to answer
     if (!PtInRect(&r, pt)) continue;
     if (top->style & WS_DISABLED) return nullptr;  // a disabled window takes no input, nor do its children
     Window* w = top;

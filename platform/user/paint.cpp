@@ -45,7 +45,8 @@ Region VisibleScreenRegion(Window* w, const RECT& screenRect, bool clipChildren)
       }
     cur = p;
   }
-  r.Intersect(ScreenRectOf(cur));  // a top-level window's frame is on its surface too
+  // A top-level window's own frame is on its surface too; the window system's is not.
+  r.Intersect(SurfaceScreenRect(cur));
   if (clipChildren)
     for (Window* c : w->children)
       if (c->style & WS_VISIBLE) r.Subtract(ScreenRectOf(c));
@@ -56,7 +57,7 @@ Region VisibleScreenRegion(Window* w, const RECT& screenRect, bool clipChildren)
 // area (or the window rectangle) and clipped to `clipScreen`.
 DrawTarget TargetFor(Window* w, bool wholeWindow, const Region& clipScreen) {
   Window* top = TopOf(w);
-  POINT base = WindowOrigin(top);  // the surface holds the whole window
+  POINT base = SurfaceOrigin(top);  // the surface holds the window less the window system's frame
   POINT o = wholeWindow ? WindowOrigin(w) : ClientOrigin(w);
   DrawTarget t;
   t.surface = top->surface;
@@ -82,7 +83,7 @@ void DrawFrame(Window* w) {
   Region frame = VisibleScreenRegion(w, ScreenRectOf(w), false);
   frame.Subtract(ClientScreenRect(w));
   if (frame.Empty()) return;
-  POINT base = WindowOrigin(top);
+  POINT base = SurfaceOrigin(top);
   frame.Offset(-base.x, -base.y);
   Surface& s = *top->surface;
   std::lock_guard<std::recursive_mutex> sl(s.lock);
@@ -142,7 +143,8 @@ std::shared_ptr<Surface> ComposeDesktop() {
     if (!(top->style & WS_VISIBLE) || (top->style & WS_MINIMIZE) || !top->surface) continue;
     Surface& s = *top->surface;
     std::lock_guard<std::recursive_mutex> sl(s.lock);
-    int ox = top->rect.left - screen.left, oy = top->rect.top - screen.top;
+    const POINT at = SurfaceOrigin(top);
+    int ox = at.x - screen.left, oy = at.y - screen.top;
     for (int y = 0; y < s.height; ++y) {
       int dy = oy + y;
       if (dy < 0 || dy >= d->height) continue;

@@ -18,13 +18,38 @@ std::set<DeferInfo*>& LiveDefers() {
   return *s;
 }
 
+// A restore reported by the window system (SIZE_RESTORED is 0, "no kind").
+constexpr UINT kRestoredBySystem = 0x100;
+
 UINT SizeKind(const Window* w) {
   if (w->style & WS_MINIMIZE) return SIZE_MINIMIZED;
   if (w->style & WS_MAXIMIZE) return SIZE_MAXIMIZED;
   return SIZE_RESTORED;
 }
 
+bool Unframed(const RECT& f) { return !f.left && !f.top && !f.right && !f.bottom; }
+
 std::vector<Window*>& Siblings(Window* w) { return w->parent ? w->parent->children : S().topLevel; }
+
+// An owned window always lies above its owner: one found below it is moved
+// to just above it (an owner raised takes what it owns along).
+void KeepOwnedAbove(std::vector<Window*>& tl) {
+  for (size_t pass = 0; pass <= tl.size(); ++pass) {
+    bool moved = false;
+    for (size_t i = 0; i < tl.size(); ++i) {
+      Window* w = tl[i];
+      if (!w->owner) continue;
+      auto end = tl.begin() + static_cast<std::ptrdiff_t>(i);
+      auto o = std::find(tl.begin(), end, w->owner);
+      if (o == end) continue;
+      const auto at = o - tl.begin();
+      tl.erase(end);
+      tl.insert(tl.begin() + at, w);
+      moved = true;
+    }
+    if (!moved) break;
+  }
+}
 
 // Moves a window within its siblings as `after` asks; true when the order
 // or the topmost state changed.
@@ -64,28 +89,34 @@ bool Reorder(Window* w, HWND after) {
       sib.insert(it + 1, w);
     }
   }
+  if (top) KeepOwnedAbove(sib);
   return sib != before || w->exStyle != exBefore;
 }
 
-// Shows or hides after WM_SHOWWINDOW, repainting what changes.
-void SetShown(HWND hwnd, bool show) {
+// Shows or hides after WM_SHOWWINDOW, repainting what changes. Returns the
+// window to activate when the active one hid (ActivateNext).
+HWND SetShown(HWND hwnd, bool show) {
   Lock lk(S().mu);
   Window* w = Find(hwnd);
-  if (!w) return;
+  if (!w) return nullptr;
+  HWND next = nullptr;
   if (show) {
     w->style |= WS_VISIBLE;
   } else {
     w->style &= ~WS_VISIBLE;
     ClearUpdates(w);
-    if (S().foreground && (S().foreground == hwnd || IsDescendant(w, Find(S().foreground))))
+    if (S().foreground && (S().foreground == hwnd || IsDescendant(w, Find(S().foreground)))) {
       S().foreground = nullptr;
+      if (Window* n = IsTop(w) ? NextActive(w) : nullptr) next = n->hwnd;
+    }
   }
   if (IsTop(w)) {
     if (show) InvalidateTree(w, true);
-    display::Current().PlaceWindow(hwnd, ScreenRectOf(w), show);
+    display::Current().PlaceWindow(hwnd, SurfaceScreenRect(w), show);
   } else {
     InvalidateExposed(w->parent, w->rect);
   }
+  return next;
 }
 
 // Applies a position change: WM_WINDOWPOSCHANGING (whose WINDOWPOS the
@@ -130,6 +161,7 @@ BOOL Reposition(WINDOWPOS wp, bool announceSize) {
   if (!(wp.flags & SWP_NOSENDCHANGING)) SendMessageA(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
 
   bool moved, sized, activate = false, hidden;
+  HWND next = nullptr;
   LPARAM movePos, newSize;
   WINDOWPOS changed = wp;  // what WM_WINDOWPOSCHANGED reports: the place taken
   UINT kind;
@@ -158,20 +190,27 @@ BOOL Reposition(WINDOWPOS wp, bool announceSize) {
     if (!nowVisible && wasVisible) ClearUpdates(w);
     bool redraw = !(wp.flags & SWP_NOREDRAW);
     if (IsTop(w)) {
-      if (resized && w->surface) {
+      const RECT shown = SurfaceScreenRect(w);
+      if (w->surface) {
         std::lock_guard<std::recursive_mutex> sl(w->surface->lock);
-        w->surface->Resize(w->rect.right - w->rect.left, w->rect.bottom - w->rect.top);
+        if (w->surface->width != shown.right - shown.left || w->surface->height != shown.bottom - shown.top) {
+          w->surface->Resize(shown.right - shown.left, shown.bottom - shown.top);
+          resized = true;
+        }
       }
       if (nowVisible && (resized || sized || !wasVisible)) InvalidateTree(w, true);
-      display::Current().PlaceWindow(hwnd, ScreenRectOf(w), nowVisible);
+      display::Current().PlaceWindow(hwnd, shown, nowVisible);
       activate = !(wp.flags & SWP_NOACTIVATE) && nowVisible && (z || (nowVisible && !wasVisible));
-      if (!nowVisible && S().foreground == hwnd) S().foreground = nullptr;
+      if (!nowVisible && S().foreground == hwnd) {
+        S().foreground = nullptr;
+        if (Window* n = NextActive(w)) next = n->hwnd;
+      }
     } else if (redraw && (moved || resized || z || nowVisible != wasVisible)) {
       if (wasVisible) InvalidateExposed(w->parent, oldRect);
       if (nowVisible) InvalidateExposed(w->parent, w->rect);
     }
-    int b = Border(w);
-    movePos = MAKELPARAM(static_cast<WORD>(w->rect.left + b), static_cast<WORD>(w->rect.top + b));
+    RECT in = NonClientInsets(w);
+    movePos = MAKELPARAM(static_cast<WORD>(w->rect.left + in.left), static_cast<WORD>(w->rect.top + in.top));
     newSize = MAKELPARAM(static_cast<WORD>(newClient.cx), static_cast<WORD>(newClient.cy));
     kind = SizeKind(w);
   }
@@ -180,6 +219,7 @@ BOOL Reposition(WINDOWPOS wp, bool announceSize) {
   if (moved) SendMessageA(hwnd, WM_MOVE, 0, movePos);
   if (sized || announceSize) SendMessageA(hwnd, WM_SIZE, kind, newSize);
   if (activate) SetForegroundWindow(hwnd);
+  if (next) ActivateNext(next);
   PointerLayoutChanged();
   return TRUE;
 }
@@ -193,7 +233,7 @@ void Minimize(HWND hwnd) {
     w->style |= WS_MINIMIZE;
     ClearUpdates(w);
     if (IsTop(w))
-      display::Current().PlaceWindow(hwnd, ScreenRectOf(w), (w->style & WS_VISIBLE) != 0);
+      display::Current().PlaceWindow(hwnd, SurfaceScreenRect(w), (w->style & WS_VISIBLE) != 0);
     else
       InvalidateExposed(w->parent, w->rect);
     changed = WINDOWPOS{hwnd, nullptr, w->rect.left, w->rect.top, 0, 0, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE};
@@ -204,21 +244,35 @@ void Minimize(HWND hwnd) {
 
 bool Captioned(const Window* w) { return (w->style & WS_CAPTION) == WS_CAPTION; }
 
+// The window system's frame of a captioned top-level window, as it tells it now.
+RECT FrameNow(Window* w) {
+  RECT d = Captioned(w) && IsTop(w) ? display::Current().Decorations(w->hwnd) : RECT{0, 0, 0, 0};
+  return RECT{std::max(0, static_cast<int>(d.left)), std::max(0, static_cast<int>(d.top)),
+              std::max(0, static_cast<int>(d.right)), std::max(0, static_cast<int>(d.bottom))};
+}
+
+// A new frame for a top-level window (lock held): the window rectangle grows
+// or shrinks around its surface, which stays where the window system has it.
+void TakeFrame(Window* w, const RECT& frame) {
+  if (EqualRect(&frame, &w->frame)) return;
+  RECT shown = SurfaceScreenRect(w);
+  w->frame = frame;
+  if (w->style & WS_MINIMIZE) return;
+  RECT f = SystemFrame(w);
+  w->rect = RECT{shown.left - f.left, shown.top - f.top, shown.right + f.right, shown.bottom + f.bottom};
+}
+
 // What a maximised window fills (lock held): its parent's client area, or for
-// a top-level window the work area, less the decorations the window system
-// adds around a captioned one, which must fit the usable area too.
+// a top-level window the work area, its frame included (whatever the window
+// system adds around a captioned one must fit the usable area too).
 RECT MaximizedRect(Window* w) {
   if (!IsTop(w)) {
     SIZE c = ClientSize(w->parent);
     return RECT{0, 0, c.cx, c.cy};
   }
-  RECT area = display::Current().WorkArea();
-  w->fitInsets = Captioned(w) ? display::Current().Decorations(w->hwnd) : RECT{0, 0, 0, 0};
-  area.left += std::max(0, static_cast<int>(w->fitInsets.left));
-  area.top += std::max(0, static_cast<int>(w->fitInsets.top));
-  area.right = std::max(area.left, area.right - std::max(0, static_cast<int>(w->fitInsets.right)));
-  area.bottom = std::max(area.top, area.bottom - std::max(0, static_cast<int>(w->fitInsets.bottom)));
-  return area;
+  w->fitInsets = FrameNow(w);
+  TakeFrame(w, w->fitInsets);
+  return display::Current().WorkArea();
 }
 
 void Maximize(HWND hwnd) {
@@ -228,7 +282,10 @@ void Maximize(HWND hwnd) {
     Window* w = Find(hwnd);
     if (!w || ((w->style & WS_MAXIMIZE) && !(w->style & WS_MINIMIZE))) return;
     bool wasMin = (w->style & WS_MINIMIZE) != 0;
-    if (!(w->style & WS_MAXIMIZE)) w->restoreRect = w->rect;
+    if (!(w->style & WS_MAXIMIZE)) {
+      w->restoreRect = w->rect;
+      w->restoreFrame = SystemFrame(w);
+    }
     w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
     RECT area = MaximizedRect(w);
     wp.x = area.left;
@@ -260,7 +317,14 @@ void Restore(HWND hwnd) {
         InvalidateExposed(w->parent, w->rect);
     } else {
       w->style &= ~WS_MAXIMIZE;
-      target = w->restoreRect;
+      // The inside comes back as it was, in whatever frame the window system
+      // gives the window now; a rectangle taken before any frame was known
+      // keeps its place, frame included.
+      const RECT now = SystemFrame(w);
+      const RECT was = Unframed(w->restoreFrame) ? now : w->restoreFrame;
+      const RECT& r = w->restoreRect;
+      target = RECT{r.left + was.left - now.left, r.top + was.top - now.top, r.right - was.right + now.right,
+                    r.bottom - was.bottom + now.bottom};
     }
     wp.x = target.left;
     wp.y = target.top;
@@ -272,14 +336,33 @@ void Restore(HWND hwnd) {
 
 }  // namespace
 
-void PlacedBySystem(HWND top, const RECT& rect, uint32_t serial) {
+namespace {
+
+// Only the latest report matters: one message takes it.
+void NoteSystemReport(HWND top, const RECT* rect, UINT kind, uint32_t serial) {
   Lock lk(S().mu);
   Window* w = Find(top);
   if (!w || !IsTop(w) || w->closed) return;
-  // Only the latest report matters: one message takes it.
-  const bool queued = w->systemPlaced.pending;
-  w->systemPlaced = {true, rect, serial};
+  auto& r = w->systemPlaced;
+  const bool queued = r.pending;
+  if (r.serial != serial) r = {};  // an older report is answered by this one
+  r.pending = true;
+  r.serial = serial;
+  if (rect) {
+    r.placed = true;
+    r.rect = *rect;
+  }
+  if (kind) r.kind = kind;
   if (!queued) SendNotify(lk, w, kMsgSystemPlaced, 0, 0);
+}
+
+}  // namespace
+
+void PlacedBySystem(HWND top, const RECT& rect, uint32_t serial) { NoteSystemReport(top, &rect, 0, serial); }
+
+void ShownBySystem(HWND top, UINT sizeKind, uint32_t serial) {
+  if (sizeKind == SIZE_RESTORED || sizeKind == SIZE_MINIMIZED || sizeKind == SIZE_MAXIMIZED)
+    NoteSystemReport(top, nullptr, sizeKind == SIZE_RESTORED ? kRestoredBySystem : sizeKind, serial);
 }
 
 void TakeSystemPlacement(HWND hwnd) {
@@ -288,19 +371,48 @@ void TakeSystemPlacement(HWND hwnd) {
     Lock lk(S().mu);
     Window* w = Find(hwnd);
     if (!w || !w->systemPlaced.pending) return;
-    w->systemPlaced.pending = false;
-    target = w->systemPlaced.rect;
+    auto report = w->systemPlaced;
+    w->systemPlaced = {};
+    if (!IsTop(w)) return;
+    // The frame as the window system tells it now (perhaps learnt only now)
+    // lies around the window's inside, whatever the program asked since.
+    const RECT frame = FrameNow(w);
+    TakeFrame(w, frame);
+    const bool zoomed = (w->style & WS_MAXIMIZE) != 0, iconic = (w->style & WS_MINIMIZE) != 0;
+    // A maximised window is fitted again when the frame turned out other than
+    // it left room for; otherwise the window system has the last word, so one
+    // that insists on a place of its own is never fought.
+    const bool refit = zoomed && !iconic && Captioned(w) && !EqualRect(&frame, &w->fitInsets);
     // A place asked for since the report was seen outranks it: the window
     // system answers that request with a report of its own.
-    if (!IsTop(w) || (w->style & WS_MINIMIZE) ||
-        display::Current().RequestSerial(hwnd) != w->systemPlaced.serial)
-      return;
-    // A maximised window is fitted again when the decorations turned out other
-    // than it left room for; otherwise the window system has the last word, so
-    // one that insists on a place of its own is never fought.
-    if ((w->style & WS_MAXIMIZE) && Captioned(w)) {
-      RECT d = display::Current().Decorations(hwnd);
-      if (!EqualRect(&d, &w->fitInsets)) target = MaximizedRect(w);
+    const bool current = display::Current().RequestSerial(hwnd) == report.serial;
+    if (current) {
+      // A maximise, minimise or restore comes first; what the window system
+      // placed with it is answered by the layer's own placement of that kind.
+      if (report.kind == SIZE_MAXIMIZED && (!zoomed || iconic)) {
+        lk.unlock();
+        Maximize(hwnd);
+        return;
+      }
+      if (report.kind == SIZE_MINIMIZED && !iconic) {
+        lk.unlock();
+        Minimize(hwnd);
+        return;
+      }
+      if (report.kind == kRestoredBySystem && (zoomed || iconic)) {
+        lk.unlock();
+        Restore(hwnd);
+        if (IsZoomed(hwnd)) Restore(hwnd);  // out of the minimised state straight to normal
+        return;
+      }
+    }
+    if (iconic || !(refit || (current && report.placed))) return;
+    if (refit) {
+      target = MaximizedRect(w);
+    } else {
+      const RECT f = SystemFrame(w);
+      target = RECT{report.rect.left - f.left, report.rect.top - f.top, report.rect.right + f.right,
+                    report.rect.bottom + f.bottom};
     }
   }
   Reposition(WINDOWPOS{hwnd, nullptr, target.left, target.top, target.right - target.left,
@@ -321,7 +433,7 @@ void NotifyWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   CallProc(hwnd, msg, wParam, lParam);
 }
 
-BOOL ActivateTop(HWND hwnd, UINT state) {
+BOOL ActivateTop(HWND hwnd, UINT state, bool bySystem) {
   HWND old, now;
   {
     Lock lk(S().mu);
@@ -330,20 +442,90 @@ BOOL ActivateTop(HWND hwnd, UINT state) {
     Window* top = TopOf(w);
     now = top->hwnd;
     bool raised = Reorder(top, HWND_TOP);
-    display::Current().PlaceWindow(now, ScreenRectOf(top), (top->style & WS_VISIBLE) != 0);
+    display::Current().PlaceWindow(now, SurfaceScreenRect(top), (top->style & WS_VISIBLE) != 0);
     old = S().foreground;
     if (old == now) {
       lk.unlock();
       if (raised) PointerLayoutChanged();
       return TRUE;
     }
+    // The control focused in the window losing the activation gets the focus
+    // back when it returns (its default WM_ACTIVATE).
+    if (Window* o = Find(old)) {
+      Window* f = Find(o->queue->focus);
+      if (f && (f == o || IsDescendant(o, f))) o->lastFocus = f->hwnd;
+    }
     S().foreground = now;
+    if (!bySystem) display::Current().Activate(now);
   }
   if (old) NotifyWindow(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(now));
   ActivationMoved(old, now);
   NotifyWindow(now, WM_ACTIVATE, state, reinterpret_cast<LPARAM>(old));
   PointerLayoutChanged();
   return TRUE;
+}
+
+namespace {
+
+bool Shown(const Window* w) { return !w->destroying && !w->closed && (w->style & WS_VISIBLE); }
+
+bool OwnedBy(const Window* w, const Window* owner) {
+  for (const Window* o = w->owner; o; o = o->owner)
+    if (o == owner) return true;
+  return false;
+}
+
+// The topmost shown, enabled captioned window `w` owns (the modal dialog of a
+// disabled owner; its popups and lists are no place for the activation).
+Window* EnabledOwned(Window* w) {
+  for (Window* t : S().topLevel)
+    if (t->owner == w && Shown(t) && !(t->style & WS_DISABLED) && Captioned(t)) return t;
+  return nullptr;
+}
+
+}  // namespace
+
+Window* NextActive(Window* gone) {
+  // The owner even while disabled: a modal loop ending with its dialog's hiding
+  // enables it again at once.
+  for (Window* o = gone->owner; o; o = o->owner)
+    if (Shown(o) && !(o->style & WS_MINIMIZE)) return o;
+  for (Window* t : S().topLevel)
+    if (t != gone && Shown(t) && !(t->style & (WS_DISABLED | WS_MINIMIZE)) && Captioned(t) && !OwnedBy(t, gone))
+      return t;
+  return nullptr;
+}
+
+void ActivateNext(HWND next) {
+  {
+    Lock lk(S().mu);
+    if (S().foreground || !Find(next)) return;
+  }
+  ActivateTop(next, WA_ACTIVE);
+}
+
+HWND ActivatedBySystem(HWND top) {
+  HWND target;
+  {
+    Lock lk(S().mu);
+    Window* fg = Find(S().foreground);
+    HWND active = fg && Shown(fg) ? fg->hwnd : nullptr;
+    Window* w = Find(top);
+    if (!w || !IsTop(w) || !Shown(w)) return active;
+    Window* t = w;
+    for (int depth = 0; (t->style & WS_DISABLED) && depth < 32; ++depth) {
+      Window* d = EnabledOwned(t);
+      if (!d) break;
+      t = d;
+    }
+    if (t == fg) return t->hwnd;
+    // A popup takes no activation from the window system: the program shows
+    // those without one (menus, lists, tips), and activates those it wants.
+    if (t == w && !Captioned(t)) return active;
+    target = t->hwnd;
+  }
+  ActivateTop(target, WA_ACTIVE, true);
+  return target;
 }
 
 }  // namespace platform::user
@@ -440,8 +622,17 @@ HWND WindowFromPoint(POINT pt) {
 
 BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL, DWORD exStyle) {
   if (!rect) return FALSE;
-  const int b = FrameWidth(style, exStyle, !(style & WS_CHILD) || (style & WS_POPUP));
+  const bool top = !(style & WS_CHILD) || (style & WS_POPUP);
+  const int b = FrameWidth(style, exStyle, top);
   InflateRect(rect, b, b);
+  if (top && (style & WS_CAPTION) == WS_CAPTION) {
+    // The window system's frame as far as it is known yet (platform/user/window.cpp).
+    RECT f = display::Current().Decorations(nullptr);
+    rect->left -= std::max(0, static_cast<int>(f.left));
+    rect->top -= std::max(0, static_cast<int>(f.top));
+    rect->right += std::max(0, static_cast<int>(f.right));
+    rect->bottom += std::max(0, static_cast<int>(f.bottom));
+  }
   return TRUE;
 }
 
@@ -507,8 +698,9 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   if (cmd == SW_HIDE) {
     if (!wasVisible) return FALSE;
     SendMessageA(hwnd, WM_SHOWWINDOW, FALSE, 0);
-    SetShown(hwnd, false);
+    HWND next = SetShown(hwnd, false);
     MoveFocusOutOf(hwnd);
+    if (next) ActivateNext(next);
     PointerLayoutChanged();
     return TRUE;
   }

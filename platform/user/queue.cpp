@@ -102,8 +102,33 @@ bool TakePosted(PostedList& posted, MSG* out, HWND filter, UINT lo, UINT hi, boo
   return false;
 }
 
-bool TakeInput(std::deque<InputMsg>& input, MSG* out, HWND filter, UINT lo, UINT hi, bool remove, bool* routed) {
+// A key or character routed before the thread took its activation goes to
+// the focus the thread has now (state lock held); the untranslated key it was
+// remembered as follows it.
+void SendOnToFocus(ThreadQueue& q, InputMsg& in) {
+  MSG& m = in.msg;
+  Window* f = Find(q.focus);
+  const bool focused = f && !f->closed;
+  const HWND to = focused ? f->hwnd : m.hwnd;
+  const bool sys = in.systemKey || !focused;
+  UINT msg = m.message;
+  if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) msg = sys ? WM_SYSKEYDOWN : WM_KEYDOWN;
+  if (msg == WM_KEYUP || msg == WM_SYSKEYUP) msg = sys ? WM_SYSKEYUP : WM_KEYUP;
+  for (KeyChar& kc : q.keyChars)
+    if (kc.key.hwnd == m.hwnd && kc.key.message == m.message && kc.key.wParam == m.wParam &&
+        kc.key.lParam == m.lParam && kc.key.time == m.time) {
+      kc.key.hwnd = to;
+      kc.key.message = msg;
+    }
+  m.hwnd = to;
+  m.message = msg;
+  in.toFocus = false;
+}
+
+bool TakeInput(ThreadQueue& q, MSG* out, HWND filter, UINT lo, UINT hi, bool remove, bool* routed) {
+  auto& input = q.input;
   for (auto it = input.begin(); it != input.end(); ++it) {
+    if (it->toFocus) SendOnToFocus(q, *it);
     const MSG& m = it->msg;
     if (!InRange(m.message, lo, hi) || !MatchWindow(filter, m.hwnd)) continue;
     *out = m;
@@ -128,7 +153,7 @@ bool Retrieve(Lock& lk, ThreadQueue& q, MSG* out, HWND filter, UINT lo, UINT hi,
     QueueLock ql(q.mu);
     found = TakePosted(q.posted, out, filter, lo, hi, remove);
     if (found && remove) q.streaming = true;
-    found = found || TakeInput(q.input, out, filter, lo, hi, remove, routed);
+    found = found || TakeInput(q, out, filter, lo, hi, remove, routed);
     if (!found && q.quit && InRange(WM_QUIT, lo, hi)) {
       quit = true;
       quitCode = q.quitCode;
@@ -447,18 +472,26 @@ BOOL PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return QueueInput(lk, w, MSG{hwnd, msg, wParam, lParam, GetTickCount(), CursorPos()}, false) ? TRUE : FALSE;
 }
 
-bool QueueInput(Lock&, Window* w, const MSG& m, bool routed) {
+bool QueueInput(Lock& lk, Window* w, const MSG& m, bool routed) {
+  InputMsg in;
+  in.msg = m;
+  in.routed = routed;
+  return QueueInput(lk, w, in);
+}
+
+bool QueueInput(Lock&, Window* w, const InputMsg& in) {
   if (w->closed || !w->queue->alive) return false;
   {
     QueueLock ql(w->queue->mu);
     auto& input = w->queue->input;
+    const MSG& m = in.msg;
     // Moves not yet retrieved collapse into the latest one, as on Windows, so a
     // busy thread sees where the pointer is rather than every step it took.
     if (m.message == WM_MOUSEMOVE && !input.empty() && input.back().msg.message == WM_MOUSEMOVE &&
-        input.back().msg.hwnd == m.hwnd && input.back().routed == routed)
+        input.back().msg.hwnd == m.hwnd && input.back().routed == in.routed)
       input.back().msg = m;
     else
-      input.push_back(InputMsg{m, routed});
+      input.push_back(in);
   }
   Wake(*w->queue);
   return true;

@@ -211,7 +211,7 @@ bool DragTo(HWND hwnd, POINT pt, int* pos) {
 void DrawScrollBars(Window* w, Surface& surface, const Region& clip) {
   bool v = Shown(w, SB_VERT), h = Shown(w, SB_HORZ);
   if (!v && !h) return;
-  Painter p{surface, clip, WindowOrigin(TopOf(w))};
+  Painter p{surface, clip, SurfaceOrigin(TopOf(w))};
   if (v) DrawBar(p, w, SB_VERT);
   if (h) DrawBar(p, w, SB_HORZ);
   if (v && h) {

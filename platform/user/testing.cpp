@@ -5,6 +5,7 @@
 #include "platform/display/headless/headless.h"
 #include "platform/kernel/clock.h"
 #include "platform/user/internal.h"
+#include "platform/user/window_system.h"
 
 namespace platform::testing {
 
@@ -76,6 +77,17 @@ void SetWindowDecorations(const RECT& insets) {
 
 void PlaceBySystem(HWND top, const RECT& rect) {
   if (auto* h = display::Headless()) h->PlaceBySystem(top, rect);
+}
+
+void ShowBySystem(HWND top, UINT sizeKind) {
+  if (auto* h = display::Headless()) user::ShownBySystem(top, sizeKind, h->RequestSerial(top));
+}
+
+HWND ActivateBySystem(HWND top) { return user::ActivatedBySystem(top); }
+
+HWND SystemFocus() {
+  auto* h = display::Headless();
+  return h ? h->Activated() : nullptr;
 }
 
 std::shared_ptr<Surface> WindowSurface(HWND top) {

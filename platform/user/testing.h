@@ -29,11 +29,22 @@ void SetScreenSize(int width, int height);
 void SetWorkArea(const RECT& area);
 // A window manager on the headless screen: the thickness of the frame and
 // title bar it adds around captioned top-level windows (left, top, right,
-// bottom; none by default), and a move or resize it makes of a top-level
-// window (its window rectangle), which reaches the window's thread as WM_MOVE
-// and WM_SIZE when that thread next looks at its queue.
+// bottom; none by default; counted in their window rectangles), and a move or
+// resize it makes of a top-level window (where its inside, the area the layer
+// draws, now lies), which reaches the window's thread as WM_MOVE and WM_SIZE
+// when that thread next looks at its queue.
 void SetWindowDecorations(const RECT& insets);
 void PlaceBySystem(HWND top, const RECT& rect);
+// The simulated window manager maximises (SIZE_MAXIMIZED), minimises or
+// restores (SIZE_RESTORED) a window, taken like PlaceBySystem.
+void ShowBySystem(HWND top, UINT sizeKind);
+// It gives a window the keyboard focus (a click on its frame, alt-tab): the
+// layer's activation follows (platform/user/window_system.h); returns the
+// window active afterwards.
+HWND ActivateBySystem(HWND top);
+// The window the layer last asked the window system to focus (the program's
+// own activations).
+HWND SystemFocus();
 
 // The surface a top-level window draws into, null for other windows.
 std::shared_ptr<Surface> WindowSurface(HWND top);

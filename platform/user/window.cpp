@@ -184,17 +184,33 @@ POINT WindowOrigin(const Window* w) {
   return POINT{p.x + w->rect.left, p.y + w->rect.top};
 }
 
+RECT SystemFrame(const Window* w) {
+  if (!IsTop(w) || (w->style & WS_CAPTION) != WS_CAPTION) return RECT{0, 0, 0, 0};
+  return w->frame;
+}
+
 RECT NonClientInsets(const Window* w) {
   int b = Border(w);
-  RECT r{b, b, b, b};
+  RECT f = SystemFrame(w);
+  RECT r{b + f.left, b + f.top, b + f.right, b + f.bottom};
   if (w->style & WS_VSCROLL) r.right += kScrollBarSize;
   if (w->style & WS_HSCROLL) r.bottom += kScrollBarSize;
   return r;
 }
 
-bool HasNonClient(const Window* w) {
-  RECT r = NonClientInsets(w);
-  return r.left || r.top || r.right || r.bottom;
+bool HasNonClient(const Window* w) { return Border(w) || (w->style & (WS_VSCROLL | WS_HSCROLL)); }
+
+RECT SurfaceScreenRect(const Window* top) {
+  POINT o = WindowOrigin(top);
+  SIZE s = WindowSize(top);
+  RECT f = SystemFrame(top);
+  return RECT{o.x + f.left, o.y + f.top, o.x + std::max(f.left, s.cx - f.right),
+              o.y + std::max(f.top, s.cy - f.bottom)};
+}
+
+POINT SurfaceOrigin(const Window* top) {
+  RECT r = SurfaceScreenRect(top);
+  return POINT{r.left, r.top};
 }
 
 POINT ClientOrigin(const Window* w) {
@@ -396,6 +412,10 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     height = std::max(0, height);
     w->rect = RECT{x, y, x + width, y + height};
     w->restoreRect = w->rect;
+    // Whatever frame the window system will give it is inside the rectangle
+    // asked for: what is known of it now (it may be learnt better once shown).
+    if (top && (style & WS_CAPTION) == WS_CAPTION) w->frame = display::Current().Decorations(nullptr);
+    w->restoreFrame = w->frame;
     hwnd = AllocWindowHandle(w);
     if (!hwnd) {
       SetLastError(ERROR_NOT_ENOUGH_QUOTA);
@@ -417,7 +437,15 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
                        windowName, className, exStyle};
   }
   if (top) {
-    auto surface = display::Current().CreateSurface(hwnd, cs.cx, cs.cy);
+    SIZE size{cs.cx, cs.cy};
+    {
+      Lock lk(S().mu);
+      if (Window* w = Find(hwnd)) {
+        RECT r = SurfaceScreenRect(w);
+        size = SIZE{r.right - r.left, r.bottom - r.top};
+      }
+    }
+    auto surface = display::Current().CreateSurface(hwnd, size.cx, size.cy);
     Lock lk(S().mu);
     if (Window* w = Find(hwnd)) w->surface = surface;
   }
@@ -435,9 +463,9 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     Window* w = Find(hwnd);
     if (!w || w->destroying) return nullptr;
     SIZE c = ClientSize(w);
-    int b = Border(w);
+    RECT in = NonClientInsets(w);
     size = MAKELPARAM(static_cast<WORD>(c.cx), static_cast<WORD>(c.cy));
-    pos = MAKELPARAM(static_cast<WORD>(w->rect.left + b), static_cast<WORD>(w->rect.top + b));
+    pos = MAKELPARAM(static_cast<WORD>(w->rect.left + in.left), static_cast<WORD>(w->rect.top + in.top));
   }
   CallProc(hwnd, WM_SIZE, SIZE_RESTORED, size);
   CallProc(hwnd, WM_MOVE, 0, pos);
@@ -448,6 +476,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
 BOOL DestroyWindow(HWND hwnd) {
   std::vector<HWND> order;
   std::vector<HWND> ownedHere;
+  HWND next = nullptr;
   {
     Lock lk(S().mu);
     auto self = EnsureQueue(lk);
@@ -470,9 +499,11 @@ BOOL DestroyWindow(HWND hwnd) {
       RECT r = w->rect;
       InvalidateExposed(w->parent, r);
     }
-    if (IsTop(w)) display::Current().PlaceWindow(hwnd, w->rect, false);
-    if (S().foreground == hwnd || (S().foreground && IsDescendant(w, Find(S().foreground))))
+    if (IsTop(w)) display::Current().PlaceWindow(hwnd, SurfaceScreenRect(w), false);
+    if (S().foreground == hwnd || (S().foreground && IsDescendant(w, Find(S().foreground)))) {
       S().foreground = nullptr;
+      if (Window* n = IsTop(w) ? NextActive(w) : nullptr) next = n->hwnd;
+    }
   }
   MoveFocusOutOf(hwnd);
   for (HWND h : order) CallProc(h, WM_DESTROY, 0, 0);
@@ -497,6 +528,7 @@ BOOL DestroyWindow(HWND hwnd) {
   }
   for (HWND h : ownedHere) DestroyWindow(h);
   FinishDestroy(hwnd);
+  if (next) ActivateNext(next);
   PointerLayoutChanged();
   return TRUE;
 }

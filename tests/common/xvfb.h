@@ -1,134 +1,74 @@
-// An X server of the test's own (Xvfb) on a display number the server picks
-// itself, with a window manager (openbox) when asked; both stop with the
-// object. Every wait is bounded and reports what it waited for.
+// An X server of the test's own: Xvfb on a display it picks itself, with or
+// without a window manager (openbox), and what a player does to it and sees
+// on it: the screen's pixels, which window has the keyboard, the stacking of
+// windows and their frames, keys and clicks through xdotool. Xlib stays in
+// the .cpp: its macros would meet the platform layer's names.
 #pragma once
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <xcb/xcb.h>
+#include <sys/types.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
+#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
-extern char** environ;
+#include "platform/gdi/testing.h"
 
 namespace xvfb {
+
+using XWindow = unsigned long;
+
+// A managed top-level window as the X server sees it.
+struct TopWindow {
+  XWindow client = 0;  // the program's own window
+  XWindow frame = 0;   // the window manager's frame around it (the client without one)
+  pid_t pid = 0;       // _NET_WM_PID
+  std::string title;   // _NET_WM_NAME / WM_NAME (UTF-8)
+  RECT outer{};        // the frame on the screen
+  RECT inside{};       // the client on the screen
+  bool viewable = false;
+};
 
 class Server {
  public:
   Server() = default;
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
-  ~Server() {
-    Stop(wm_);
-    Stop(server_);
-  }
+  ~Server();
 
-  // `screen` is Xvfb's WIDTHxHEIGHTxDEPTH. False, with `error` set, when the
-  // server does not come up within ten seconds.
-  bool Start(const std::string& screen, std::string* error) {
-    int ready[2];
-    if (pipe(ready) != 0) return Fail(error, "pipe");
-    const std::string fd = std::to_string(ready[1]);
-    std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp"};
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addclose(&fa, ready[0]);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    server_ = Spawn("/usr/bin/Xvfb", args, environ, &fa);
-    posix_spawn_file_actions_destroy(&fa);
-    close(ready[1]);
-    std::string number;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (server_ > 0 && number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
-      pollfd p{ready[0], POLLIN, 0};
-      if (poll(&p, 1, 100) <= 0) continue;
-      char c;
-      if (read(ready[0], &c, 1) != 1) break;
-      number += c;
-    }
-    close(ready[0]);
-    if (number.find('\n') == std::string::npos) return Fail(error, "Xvfb " + screen + " did not report a display");
-    display_ = ":" + number.substr(0, number.find('\n'));
-    return true;
-  }
+  // Xvfb with `screen` as WIDTHxHEIGHTxDEPTH. False with the reason when it
+  // names no display within thirty seconds.
+  bool Start(const std::string& screen, std::string* error);
+  // openbox on the started server, ready to manage windows when this returns.
+  bool StartWindowManager(std::string* error);
+  // Both at width x height (24 bits), openbox when `windowManager`.
+  bool Start(int width, int height, bool windowManager, std::string* error);
+  // ":N", for DISPLAY.
+  const std::string& Display() const { return name_; }
+  // The X server goes away at once (SIGKILL), as when a remote session drops.
+  void Kill();
 
-  // Starts openbox on the server and waits until it manages the screen.
-  bool StartWindowManager(std::string* error) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-      if (std::strncmp(*e, "DISPLAY=", 8) != 0) env.emplace_back(*e);
-    env.push_back("DISPLAY=" + display_);
-    std::vector<char*> envp;
-    for (std::string& s : env) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    wm_ = Spawn("/usr/bin/openbox", {"openbox", "--sm-disable"}, envp.data(), &fa);
-    posix_spawn_file_actions_destroy(&fa);
-    if (wm_ <= 0) return Fail(error, "openbox did not start");
-    // A window manager owns the selection WM_S<screen> once it manages.
-    xcb_connection_t* c = xcb_connect(display_.c_str(), nullptr);
-    bool managed = false;
-    if (!xcb_connection_has_error(c)) {
-      xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 5, "WM_S0"), nullptr);
-      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (atom && !managed && std::chrono::steady_clock::now() < until) {
-        xcb_get_selection_owner_reply_t* owner =
-            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
-        managed = owner && owner->owner != XCB_NONE;
-        std::free(owner);
-        if (!managed) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-      std::free(atom);
-    }
-    xcb_disconnect(c);
-    return managed || Fail(error, "openbox did not manage " + display_ + " within ten seconds");
-  }
-
-  const std::string& Display() const { return display_; }
+  // xdotool with these arguments on this display; its exit status.
+  int Xdotool(const std::vector<std::string>& args, std::string* out = nullptr);
+  // The screen's pixels (0x00BBGGRR, as the layer's pictures).
+  bool Grab(platform::testing::PixelImage* image);
+  // The mapped top-level windows, bottom of the stack first.
+  std::vector<TopWindow> Windows();
+  // The top-level client window holding the keyboard focus, 0 for none.
+  XWindow Focus();
+  // Polls (every 20 ms) until `found` returns a window from Windows(), or
+  // `seconds` pass; 0 then.
+  XWindow WaitFor(const std::function<bool(const TopWindow&)>& found, int seconds = 20);
+  // Polls until `done` holds or `seconds` pass.
+  static bool Until(const std::function<bool()>& done, int seconds = 20);
+  // A plain window of another program (a mapped 200 x 100 window titled
+  // `title`), for the player to switch to.
+  XWindow OtherProgramWindow(const std::string& title);
 
  private:
-  static pid_t Spawn(const char* path, std::vector<std::string> args, char* const* envp,
-                     const posix_spawn_file_actions_t* fa) {
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    return posix_spawn(&pid, path, fa, nullptr, argv.data(), envp) == 0 ? pid : -1;
-  }
-  static void Stop(pid_t& pid) {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    int status = 0;
-    pid_t done = 0;
-    for (int i = 0; i < 250 && done == 0; ++i) {
-      done = waitpid(pid, &status, WNOHANG);
-      if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (done == 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-    }
-    pid = -1;
-  }
-  static bool Fail(std::string* error, const std::string& what) {
-    if (error) *error = what;
-    return false;
-  }
-
-  pid_t server_ = -1, wm_ = -1;
-  std::string display_;
+  pid_t xvfb_ = -1, wm_ = -1;
+  std::string name_;
+  void* display_ = nullptr;  // the test's own connection (Display*)
 };
 
 }  // namespace xvfb

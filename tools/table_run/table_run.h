@@ -35,6 +35,7 @@ struct Options {
   int seconds = 0;         // the lobby's bound (0: none)
   bool echo = false;       // the lobby's lines also go to standard output as they come
   std::vector<std::string> serverArgs;  // more for the server, e.g. --seed N
+  std::vector<std::string> env;         // more environment ("NAME=value") for the lobby and its client
   // The port the lobby names to the client, given the server's (a relay in
   // between, say); unset: the server's own.
   std::function<int(int serverPort)> route;

@@ -70,6 +70,16 @@ void HeadlessBackend::CapturePointer(bool on) {
   captured_ = on;
 }
 
+void HeadlessBackend::Activate(HWND top) {
+  std::lock_guard<std::mutex> lock(mu_);
+  activated_ = top;
+}
+
+HWND HeadlessBackend::Activated() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return activated_;
+}
+
 bool HeadlessBackend::PointerCaptured() {
   std::lock_guard<std::mutex> lock(mu_);
   return captured_;

@@ -26,6 +26,7 @@ class HeadlessBackend : public Backend {
   void SetCursor(HCURSOR cursor) override;
   void CapturePointer(bool on) override;
   void WarpPointer(POINT) override {}  // the layer keeps the pointer's place itself
+  void Activate(HWND top) override;
   RECT ScreenRect() override;
   RECT WorkArea() override;
   RECT Decorations(HWND top) override;
@@ -41,6 +42,8 @@ class HeadlessBackend : public Backend {
   int PresentCount();
   HCURSOR ShownCursor();
   bool PointerCaptured();
+  // The window the program last activated, as a window system would be told.
+  HWND Activated();
 
  private:
   std::mutex mu_;
@@ -51,6 +54,7 @@ class HeadlessBackend : public Backend {
   int presents_ = 0;
   HCURSOR cursor_{};
   bool captured_ = false;
+  HWND activated_{};
 };
 
 // The headless backend when it is the one in use, else null.

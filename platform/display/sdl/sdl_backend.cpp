@@ -1,10 +1,16 @@
 #include "platform/display/sdl/sdl_backend.h"
 
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/display/sdl/x11_link.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/gbk.h"
 #include "platform/user/input.h"
@@ -66,6 +72,21 @@ bool ParseScreen(const char* v, int* w, int* h) {
 }
 
 SdlBackend* g_sdl = nullptr;
+
+// A window system may tell a frame's size only some time after the window
+// showed, with no event of the window's; it is asked for so long.
+constexpr Uint32 kBordersAskedMs = 3000;
+// While the pointer is outside our windows its place is looked at this often.
+constexpr int kFollowOutsideMs = 50;
+// After the display was lost, the time the program has to close itself
+// before its threads are told to quit.
+constexpr auto kLostGrace = std::chrono::seconds(10);
+
+std::atomic<SdlBackend*> g_losing{nullptr};
+
+void DisplayWentAway() {
+  if (SdlBackend* b = g_losing.load()) b->NoteLoss();
+}
 
 }  // namespace
 
@@ -129,18 +150,66 @@ BYTE VirtualKeyOf(SDL_Keycode key, SDL_Scancode scan) {
 SdlBackend* Sdl() { return g_sdl && &Current() == g_sdl ? g_sdl : nullptr; }
 
 SdlBackend* SdlBackend::Start() {
-  // Never torn down, like the rest of the layer: windows end after main returns.
+  // Never deleted, like the rest of the layer: windows end after main returns.
   auto* b = new SdlBackend();
+  b->wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (b->wakeFd_ < 0) {
+    delete b;
+    return nullptr;
+  }
   std::promise<bool> started;
   std::future<bool> ok = started.get_future();
-  std::thread([b, &started] { b->Run(&started); }).detach();
+  b->thread_ = std::thread([b, &started] {
+    pthread_setname_np(pthread_self(), "mj-display");  // found by name in pidstat, perf and the tests
+    b->Run(&started);
+    SDL_TLSCleanup();  // SDL's per-thread data (its error text) of a thread SDL did not start
+    b->ended_.store(true);
+  });
   if (!ok.get()) {
-    // The thread has ended; its object goes with it.
+    b->thread_.join();
+    ::close(b->wakeFd_);
     delete b;
     return nullptr;
   }
   g_sdl = b;
+  // An exit() that does not come through the program's end stops the thread
+  // before the handlers registered earlier (libraries' among them) run.
+  std::atexit([] {
+    if (g_sdl) g_sdl->Stop();
+  });
   return b;
+}
+
+void SdlBackend::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (stopRequested_) return;
+    stopped_ = true;
+    stopRequested_ = true;
+    queue_.clear();
+    pendingPresents_.clear();
+  }
+  cv_.notify_all();
+  Wake();
+  if (!thread_.joinable()) return;
+  // After a loss the thread stays inside Xlib, waiting, touching nothing; an
+  // exit() on the display thread itself is ending it anyway.
+  if (lost_.load() || thread_.get_id() == std::this_thread::get_id())
+    thread_.detach();
+  else
+    thread_.join();
+}
+
+// Called inside Xlib, on the thread that met the dead connection. SDL's
+// connections are the display thread's alone; SDL cannot go on from there
+// (it would read what Xlib no longer gives), so that thread never returns:
+// it closes the program's windows and then only waits for the process to end.
+void SdlBackend::NoteLoss() {
+  if (std::this_thread::get_id() != thread_.get_id()) return;  // not SDL's: Xlib's own way
+  if (!lost_.exchange(true)) std::fprintf(stderr, "display: the X display was lost; closing\n");
+  AfterLoss();
+  std::unique_lock<std::mutex> lock(mu_);
+  cv_.wait(lock, [] { return false; });
 }
 
 void SdlBackend::Run(std::promise<bool>* started) {
@@ -176,22 +245,102 @@ void SdlBackend::Run(std::promise<bool>* started) {
     }
     platform::SetVirtualScreenSize(screen_.right, screen_.bottom);
   }
+  g_losing.store(this);
+  x11::CatchDisplayLoss(DisplayWentAway);
   SDL_StartTextInput();
   started->set_value(true);
-  for (;;) {
-    SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, 50)) {
-      HandleEvent(e);
-      while (SDL_PollEvent(&e)) HandleEvent(e);
-    }
+  while (Waiting(PollInterval())) {
     RunQueued();
     FollowOutside();
-    // A window manager may tell a frame's size only after the window showed,
-    // with no event of the window's: asked until it is told. Later changes
-    // come with a move or a resize.
+    // A window manager may tell a frame's size some time after the window
+    // showed or changed state (maximised windows lose their borders), with
+    // no event of the window's: asked for a while.
+    const Uint32 now = SDL_GetTicks();
     for (auto& [top, w] : wins_)
-      if (!w.bordersKnown || Unframed(w.borders))
+      if (now - w.stateAt < kBordersAskedMs)
         if (LearnBorders(top, w)) Report(top, w);
+    Pump();  // what the work made SDL read, before the wait looks at the connection
+  }
+  // The windows go from the screen; SDL itself stays as it is until the
+  // process ends (its sound side may still be in use).
+  for (auto& [top, w] : wins_)
+    if (w.sdl) SDL_DestroyWindow(w.sdl);
+  wins_.clear();
+}
+
+// Handles every event SDL has or can read without waiting.
+void SdlBackend::Pump() {
+  SDL_Event e;
+  while (!lost_.load() && SDL_PollEvent(&e)) HandleEvent(e);
+}
+
+// One sleep of the display thread, until work is queued, the X connection has
+// something to read, or `timeoutMs` passed (-1: no time-out). On X11 the wait
+// is on the connection itself, so no other thread ever writes to it (waking
+// SDL's own wait would). Other drivers wait in SDL and are woken through it.
+// False once the thread is to end.
+bool SdlBackend::Waiting(int timeoutMs) {
+  bool sdlWindow = false;
+  for (auto& [top, w] : wins_) sdlWindow = sdlWindow || w.sdl;
+  {
+    // Work queued already: its wake may have been taken with other events.
+    std::lock_guard<std::mutex> lock(mu_);
+    if (wakePending_ || stopRequested_) timeoutMs = 0;
+  }
+  if (sdlWindow && xFd_ < 0) {
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, timeoutMs)) {
+      HandleEvent(e);
+      Pump();
+    }
+  } else {
+    pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {xFd_, POLLIN, 0}};
+    ::poll(fds, xFd_ >= 0 ? 2 : 1, timeoutMs);
+    uint64_t n;
+    while (::read(wakeFd_, &n, sizeof n) > 0) {
+    }
+    if (xFd_ >= 0) Pump();
+  }
+  std::lock_guard<std::mutex> lock(mu_);
+  return !stopRequested_ && !lost_.load();
+}
+
+int SdlBackend::PollInterval() {
+  int ms = -1;
+  const Uint32 now = SDL_GetTicks();
+  for (auto& [top, w] : wins_)
+    if (w.sdl && w.visible && w.decorated && now - w.stateAt < kBordersAskedMs)
+      ms = kFollowOutsideMs;
+  bool shown = false;
+  for (auto& [top, w] : wins_) shown = shown || (w.sdl && w.visible);
+  if (shown && !pointerWindow_ && !captured_) ms = kFollowOutsideMs;
+  return ms;
+}
+
+// The display is gone: its windows are closed as the window system's close
+// button would close them; whatever a player can no longer answer (a question
+// the close asks) is ended by telling the windows' threads to quit.
+void SdlBackend::AfterLoss() {
+  std::deque<std::function<void()>> dropped;  // destroyed outside the lock: a Call waiting on one ends
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    stopped_ = true;
+    dropped.swap(queue_);
+    pendingPresents_.clear();
+  }
+  dropped.clear();
+  std::vector<HWND> closing;
+  for (auto& [top, w] : wins_)
+    if (w.sdl && w.decorated && !w.owner) closing.push_back(top);
+  wins_.clear();  // SDL keeps its windows: nothing of it may run on the dead connection
+  for (HWND top : closing) PostMessageA(top, WM_CLOSE, 0, 0);
+  {
+    std::unique_lock<std::mutex> lock(mu_);
+    if (cv_.wait_for(lock, kLostGrace, [&] { return stopRequested_; })) return;
+  }
+  for (HWND top : closing) {
+    DWORD thread = GetWindowThreadProcessId(top, nullptr);
+    if (thread && IsWindow(top)) PostThreadMessageA(thread, WM_QUIT, 0, 0);
   }
 }
 
@@ -217,6 +366,7 @@ void SdlBackend::FollowOutside() {
 void SdlBackend::Post(std::function<void()> fn) {
   {
     std::lock_guard<std::mutex> lock(mu_);
+    if (stopped_) return;
     queue_.push_back(std::move(fn));
   }
   Kick();
@@ -226,6 +376,7 @@ void SdlBackend::Kick() {
   bool wake = false;
   {
     std::lock_guard<std::mutex> lock(mu_);
+    if (stopped_) return;
     wake = !wakePending_;
     wakePending_ = true;
   }
@@ -233,19 +384,30 @@ void SdlBackend::Kick() {
 }
 
 void SdlBackend::Call(std::function<void()> fn) {
-  std::promise<void> done;
-  std::future<void> f = done.get_future();
-  Post([&] {
-    fn();
-    done.set_value();
-  });
-  f.wait();
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> f = done->get_future();
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (stopped_) return;  // nothing answers any more
+    queue_.push_back([&fn, done] {
+      fn();
+      done->set_value();
+    });
+  }
+  Kick();
+  f.wait();  // a stop or a lost display drops the work: the promise breaks and the wait ends
 }
 
 void SdlBackend::Wake() {
-  SDL_Event e{};
-  e.type = wakeEvent_;
-  SDL_PushEvent(&e);
+  const uint64_t one = 1;
+  ssize_t r = ::write(wakeFd_, &one, sizeof one);
+  (void)r;  // full: a wake is on its way anyway
+  // A thread waiting inside SDL (a driver other than X11) is woken through it.
+  if (!x11_.load() && !lost_.load()) {
+    SDL_Event e{};
+    e.type = wakeEvent_;
+    SDL_PushEvent(&e);
+  }
 }
 
 void SdlBackend::RunQueued() {
@@ -258,7 +420,10 @@ void SdlBackend::RunQueued() {
     wakePending_ = false;
   }
   // Work first: a window is made or moved before what it shows is copied.
-  for (auto& fn : work) fn();
+  for (auto& fn : work) {
+    if (lost_.load()) return;
+    fn();
+  }
   for (auto& [top, r] : presents) PresentNow(top, r);
 }
 
@@ -286,6 +451,8 @@ void SdlBackend::EnsureWindow(HWND top, Win& w) {
   Uint32 flags = SDL_WINDOW_HIDDEN;
   w.decorated = (style & WS_CAPTION) == WS_CAPTION;
   if (!w.decorated) flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR;
+  // A sizing frame or a maximise box: the window system may resize and maximise it.
+  if (w.decorated && (style & (WS_THICKFRAME | WS_MAXIMIZEBOX))) flags |= SDL_WINDOW_RESIZABLE;
   if (ex & WS_EX_TOPMOST) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
   POINT o;
   RECT frame{0, 0, 0, 0};
@@ -298,7 +465,10 @@ void SdlBackend::EnsureWindow(HWND top, Win& w) {
   {
     // Read here, not asked with WM_GETTEXT: the owning thread may be blocked.
     user::Lock lk(user::S().mu);
-    if (user::Window* uw = user::Find(top)) title = uw->text;
+    if (user::Window* uw = user::Find(top)) {
+      title = uw->text;
+      w.owner = uw->owner ? uw->owner->hwnd : nullptr;
+    }
   }
   // A window manager puts a new window's frame where the window was asked
   // for: asked that much higher and to the left, its inside lands in place.
@@ -306,21 +476,77 @@ void SdlBackend::EnsureWindow(HWND top, Win& w) {
                            width, height, flags);
   if (!w.sdl) std::fprintf(stderr, "display: SDL window: %s\n", SDL_GetError());
   w.actual = RECT{w.placed.left, w.placed.top, w.placed.left + width, w.placed.top + height};
+  if (!w.sdl) return;
+  if (xFd_ < 0 && !x11Tried_) {
+    x11Tried_ = true;
+    xFd_ = x11::WatchConnection(w.sdl);
+    x11_.store(xFd_ >= 0);
+  }
+  w.xid = x11::WindowOf(w.sdl);
+  MakeTransient(w);
+  for (auto& [h, other] : wins_)
+    if (other.owner == top) MakeTransient(other);
+}
+
+// An owned window belongs to its owner's window: the window system keeps it
+// above the owner (and modal dialogs with it) and treats both as one.
+void SdlBackend::MakeTransient(Win& w) {
+  if (w.transient || !w.sdl || !w.owner) return;
+  auto it = wins_.find(w.owner);
+  if (it == wins_.end() || !it->second.sdl) return;
+  if (SDL_SetWindowModalFor(w.sdl, it->second.sdl) == 0) w.transient = true;
+}
+
+// The window system's keyboard focus to a window of ours; raised too when it
+// must be seen (a modal dialog over the owner the player clicked).
+void SdlBackend::GiveFocus(HWND top, bool raise) {
+  auto it = wins_.find(top);
+  if (it == wins_.end() || !it->second.sdl || !it->second.visible) return;
+  if (raise) SDL_RaiseWindow(it->second.sdl);
+  // SDL's account lags behind activations made in quick succession (it may
+  // still name this window after the focus went to another): X11 asks the server.
+  const bool has = x11_.load() ? x11::FocusedWindow(it->second.sdl) == it->second.xid
+                               : SDL_GetKeyboardFocus() == it->second.sdl;
+  if (!has) SDL_SetWindowInputFocus(it->second.sdl);
+}
+
+// The window system gave one of our windows the keyboard focus (a click on
+// its frame, alt-tab, a window shown): the layer activates it, or another one
+// (the enabled dialog of a disabled owner; the active window again for a popup
+// that does not activate), which then gets the focus back.
+void SdlBackend::SystemFocused(HWND top) {
+  if (x11_.load()) {
+    // SDL tells focus changes late and, several at once, in no fixed order:
+    // the server says which window has the focus now.
+    const unsigned long focus = x11::FocusedWindow(wins_[top].sdl);
+    top = nullptr;
+    for (auto& [h, w] : wins_)
+      if (w.xid && w.xid == focus) top = h;
+    if (!top) return;  // another program's window, or none
+  }
+  HWND active = user::ActivatedBySystem(top);
+  if (!active || active == top) return;
+  GiveFocus(active, !IsWindowEnabled(top));
 }
 
 // The frame's thickness as the window system now tells it; true when that
 // changed (a maximised window then fits itself again).
 bool SdlBackend::LearnBorders(HWND top, Win& w) {
   if (!w.sdl || !w.decorated || !w.visible) return false;
-  int t = 0, l = 0, b = 0, r = 0;
-  if (SDL_GetWindowBordersSize(w.sdl, &t, &l, &b, &r) != 0) return false;
-  RECT now{l, t, r, b};
+  RECT now{0, 0, 0, 0};
+  // SDL reads the frame once; a window manager changes it with the window's state.
+  if (!x11_.load() || !x11::FrameExtents(w.sdl, &now)) {
+    int t = 0, l = 0, b = 0, r = 0;
+    if (SDL_GetWindowBordersSize(w.sdl, &t, &l, &b, &r) != 0) return false;
+    now = RECT{l, t, r, b};
+  }
   if (w.bordersKnown && EqualRect(&now, &w.borders)) return false;
   w.bordersKnown = true;
   w.borders = now;
   std::lock_guard<std::mutex> lock(mu_);
   borders_[top] = now;
-  if (!Unframed(now)) lastBorders_ = now;
+  // The guess for a window not yet framed: a maximised window's frame is often thinner.
+  if (!Unframed(now) && !w.askedMax) lastBorders_ = now;
   return true;
 }
 
@@ -340,6 +566,7 @@ void SdlBackend::SystemMoved(HWND top, Win& w, const SDL_WindowEvent& e) {
     w.actual.right = w.actual.left + std::max(1, static_cast<int>(e.data1));
     w.actual.bottom = w.actual.top + std::max(1, static_cast<int>(e.data2));
     PresentNow(top, RECT{0, 0, 32767, 32767});
+    w.stateAt = SDL_GetTicks();  // a window manager may change the frame after the size
   }
   bool framed = LearnBorders(top, w);
   if (framed || !EqualRect(&w.actual, &w.placed)) Report(top, w);
@@ -387,10 +614,26 @@ void SdlBackend::HandleEvent(const SDL_Event& e) {
     case SDL_WINDOWEVENT: {
       HWND top = WindowOfId(e.window.windowID);
       if (!top) return;
+      Win& w = wins_[top];
+      if (e.window.event == SDL_WINDOWEVENT_MAXIMIZED || e.window.event == SDL_WINDOWEVENT_MINIMIZED ||
+          e.window.event == SDL_WINDOWEVENT_RESTORED)
+        w.stateAt = SDL_GetTicks();
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
         PostMessageA(top, WM_CLOSE, 0, 0);
+      } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        SystemFocused(top);
+      } else if (e.window.event == SDL_WINDOWEVENT_MAXIMIZED) {
+        // Only the window system's own changes come as events: SDL's calls
+        // change its state at once.
+        w.askedMax = true;
+        user::ShownBySystem(top, SIZE_MAXIMIZED, w.serial);
+      } else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+        user::ShownBySystem(top, SIZE_MINIMIZED, w.serial);
+      } else if (e.window.event == SDL_WINDOWEVENT_RESTORED) {
+        w.askedMax = (SDL_GetWindowFlags(w.sdl) & SDL_WINDOW_MAXIMIZED) != 0;
+        user::ShownBySystem(top, w.askedMax ? SIZE_MAXIMIZED : SIZE_RESTORED, w.serial);
       } else if (e.window.event == SDL_WINDOWEVENT_MOVED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-        SystemMoved(top, wins_[top], e.window);
+        SystemMoved(top, w, e.window);
       } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
         PresentNow(top, RECT{0, 0, 32767, 32767});
       } else if (e.window.event == SDL_WINDOWEVENT_LEAVE) {
@@ -438,6 +681,10 @@ void SdlBackend::HandleEvent(const SDL_Event& e) {
     case SDL_KEYUP: {
       BYTE vk = VirtualKeyOf(e.key.keysym.sym, e.key.keysym.scancode);
       if (!vk) return;
+      // A key comes to the window the window system activated: the layer's
+      // activation follows it before the key is routed.
+      if (e.type == SDL_KEYDOWN)
+        if (HWND top = WindowOfId(e.key.windowID)) SystemFocused(top);
       if (e.type == SDL_KEYDOWN) input::PressKey(vk, MakesText(e.key.keysym.sym, e.key.keysym.mod));
       else input::ReleaseKey(vk);
       return;
@@ -507,13 +754,51 @@ void SdlBackend::PlaceWindow(HWND top, const RECT& screen, bool visible) {
     if (visible && !w.visible) {
       SDL_ShowWindow(w.sdl);
       w.visible = true;
+      w.stateAt = SDL_GetTicks();
       PresentNow(top, RECT{0, 0, 32767, 32767});
       if (LearnBorders(top, w)) Report(top, w);
     } else if (!visible && w.visible) {
       SDL_HideWindow(w.sdl);
     }
     w.visible = visible;
+    if (visible) FollowSizeKind(top, w);
   });
+}
+
+// The window system learns when the layer maximises or restores a window, so
+// that its own maximise and restore (buttons, a title double-click) start from
+// the state the player sees. Geometry is asked for all the same: without a
+// window manager nobody else would give it.
+void SdlBackend::FollowSizeKind(HWND top, Win& w) {
+  if (!w.sdl || !w.decorated || !(SDL_GetWindowFlags(w.sdl) & SDL_WINDOW_RESIZABLE)) return;
+  const LONG_PTR style = GetWindowLongPtrA(top, GWL_STYLE);
+  const bool maximised = (style & WS_MAXIMIZE) && !(style & WS_MINIMIZE);
+  if (style & WS_MINIMIZE) return;  // a program's minimise keeps the window on the screen
+  if (maximised == w.askedMax) return;
+  w.askedMax = maximised;
+  w.stateAt = SDL_GetTicks();  // its frame may change with the state
+  if (maximised)
+    SDL_MaximizeWindow(w.sdl);
+  else
+    SDL_RestoreWindow(w.sdl);
+}
+
+void SdlBackend::Retitle(HWND top) {
+  Post([this, top] {
+    auto it = wins_.find(top);
+    if (it == wins_.end() || !it->second.sdl) return;  // a window made later takes its text then
+    std::string title;
+    {
+      // Read here, not asked with WM_GETTEXT: the owning thread may be blocked.
+      user::Lock lk(user::S().mu);
+      if (user::Window* uw = user::Find(top)) title = uw->text;
+    }
+    SDL_SetWindowTitle(it->second.sdl, GbkToUtf8(title).c_str());
+  });
+}
+
+void SdlBackend::Activate(HWND top) {
+  Post([this, top] { GiveFocus(top, true); });
 }
 
 void SdlBackend::Present(HWND top, const RECT& changed) {
@@ -657,6 +942,14 @@ bool SdlBackend::MouseCaptured() {
   bool c = false;
   Call([&] { c = captured_; });
   return c;
+}
+
+HWND SdlBackend::KeyboardFocus() {
+  HWND h = nullptr;
+  Call([&] {
+    if (SDL_Window* f = SDL_GetKeyboardFocus()) h = WindowOfId(SDL_GetWindowID(f));
+  });
+  return h;
 }
 
 void SdlBackend::WithWindow(HWND top, const std::function<void(SDL_Window*)>& fn) {

@@ -9,6 +9,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -39,6 +40,9 @@ class SdlBackend : public Backend {
   void SetCursor(HCURSOR cursor) override;
   void CapturePointer(bool on) override;
   void WarpPointer(POINT screen) override;
+  void Activate(HWND top) override;
+  void Retitle(HWND top) override;
+  void Stop() override;
   RECT ScreenRect() override;
   RECT WorkArea() override;
   RECT Decorations(HWND top) override;
@@ -55,11 +59,19 @@ class SdlBackend : public Backend {
   bool ReadShown(HWND top, int* width, int* height, std::vector<uint32_t>* pixels);
   // The surface area last copied to the SDL window.
   RECT LastUpload(HWND top);
-  // The SDL window's title (UTF-8): the window text at its first show.
+  // The SDL window's title (UTF-8): the window's text.
   std::string TitleOf(HWND top);
   // The system cursor shown (false while hidden).
   bool ShownCursorShape(CursorShape* shape);
   bool MouseCaptured();
+  // The window whose SDL window has the keyboard focus, null for none.
+  HWND KeyboardFocus();
+  // The display went away (the X server ended); the program is being closed.
+  bool DisplayLost() const { return lost_.load(); }
+  // Called by the connection's error handler, on whichever thread met the loss.
+  void NoteLoss();
+  // The display thread has not ended yet.
+  bool Running() const { return !ended_.load(); }
   // Runs `fn` on the display thread with the window's SDL window (null while
   // it has none): what a window manager would do to it.
   void WithWindow(HWND top, const std::function<void(SDL_Window*)>& fn);
@@ -74,6 +86,11 @@ class SdlBackend : public Backend {
     RECT actual{0, 0, 0, 0};  // where the window system has it: asked for, or as it last said
     bool visible = false;
     bool decorated = false;     // the window system frames it (a captioned window)
+    HWND owner{};               // the top-level window it belongs to
+    unsigned long xid = 0;      // its X window (X11 only)
+    bool transient = false;     // the window system was told so
+    bool askedMax = false;      // maximised as the window system knows it
+    Uint32 stateAt = 0;         // SDL ticks at the last show or change of state: its frame is asked for a while
     bool bordersKnown = false;
     RECT borders{0, 0, 0, 0};   // its frame's thickness, side by side
     SIZE shownSize{0, 0};       // the window surface's size at the last copy
@@ -82,6 +99,10 @@ class SdlBackend : public Backend {
   };
 
   void Run(std::promise<bool>* started);
+  bool Waiting(int timeoutMs);  // sleeps until an event or work; false once stopping
+  void Pump();
+  int PollInterval();           // ms until something must be looked at without an event; -1: none
+  void AfterLoss();
   void Post(std::function<void()> fn);
   void Kick();  // wakes the display thread unless a wake is on its way
   void Call(std::function<void()> fn);
@@ -93,6 +114,10 @@ class SdlBackend : public Backend {
   POINT ToScreen(HWND top, int x, int y);
   void FollowOutside();
   void SystemMoved(HWND top, Win& w, const SDL_WindowEvent& e);
+  void SystemFocused(HWND top);
+  void GiveFocus(HWND top, bool raise);
+  void MakeTransient(Win& w);
+  void FollowSizeKind(HWND top, Win& w);
   bool LearnBorders(HWND top, Win& w);
   void Report(HWND top, const Win& w);
 
@@ -107,6 +132,16 @@ class SdlBackend : public Backend {
   RECT lastBorders_{0, 0, 0, 0};   // the latest seen, the guess for a window not yet framed
   Uint32 wakeEvent_ = 0;
   bool wakePending_ = false;
+  std::condition_variable cv_;  // wakes the thread after a loss, for its stop
+  int wakeFd_ = -1;             // an eventfd the display thread's waits watch
+  int xFd_ = -1;                // the X connection's descriptor, once known; the display thread's
+  bool x11Tried_ = false;       // the display thread's
+  std::atomic<bool> x11_{false};  // the thread waits on the X connection, not inside SDL
+  bool stopRequested_ = false;
+  bool stopped_ = false;  // no work is taken any more
+  std::thread thread_;
+  std::atomic<bool> lost_{false};
+  std::atomic<bool> ended_{false};
 
   // The display thread's own.
   std::map<HWND, Win> wins_;

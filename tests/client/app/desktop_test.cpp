@@ -134,9 +134,12 @@ TEST_P(Screens, TheMaximisedFrameFitsTheScreenWithItsTitleBar) {
   Open(c.cx, c.cy, c.decorations);
   const CRect screen(0, 0, c.cx, c.cy);
   EXPECT_TRUE(frame_->IsZoomed());
-  CRect frame = Screen(*frame_);
-  EXPECT_TRUE(Inside(frame + &c.decorations, screen)) << "with its title bar on the screen";
-  EXPECT_EQ(frame.bottom, c.cy - c.decorations.bottom) << "and filling it";
+  EXPECT_EQ(Screen(*frame_), screen) << "with its title bar, filling the screen";
+  CRect frame;  // its inside
+  frame_->GetClientRect(&frame);
+  frame_->ClientToScreen(&frame);
+  EXPECT_EQ(frame, CRect(c.decorations.left, c.decorations.top, c.cx - c.decorations.right,
+                         c.cy - c.decorations.bottom));
 
   // What the player needs at the bottom: the chat input, the own tiles' pane, the list.
   CComboBox& input = chat_->GetInput();

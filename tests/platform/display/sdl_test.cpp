@@ -255,6 +255,11 @@ TEST(DisplaySdl, AWindowShowsItsSurface) {
   EXPECT_EQ(up.right, 31);
   EXPECT_EQ(up.bottom, 21);
   EXPECT_EQ(Backend().TitleOf(t.hwnd()), "t\xE6\xA0\x87\xE9\xA2\x98");  // the GBK text in UTF-8
+  // A later text is the title too (the program titles its frame once shown).
+  SetWindowTextA(t.hwnd(), "麻将桌");
+  for (int i = 0; i < 200 && Backend().TitleOf(t.hwnd()) != "\xE9\xBA\xBB\xE5\xB0\x86\xE6\xA1\x8C"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(Backend().TitleOf(t.hwnd()), "\xE9\xBA\xBB\xE5\xB0\x86\xE6\xA1\x8C");
 
   // Hidden, the SDL window goes away from the screen.
   PostMessageA(t.hwnd(), WM_USER + 1, 0, 0);
@@ -504,6 +509,31 @@ TEST(DisplaySdl, AnInterruptStillEndsTheProgram) {
   }
   EXPECT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGINT);
+}
+
+// Returning from main runs the exit handlers: the display thread has ended
+// before those registered ahead of it (libraries', a program's own) run.
+TEST(DisplaySdl, TheDisplayThreadEndsBeforeTheExitHandlers) {
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  posix_spawn_file_actions_addclose(&fa, out[0]);
+  char* argv[] = {const_cast<char*>(EXIT_PROBE_PATH), nullptr};
+  char* envp[] = {const_cast<char*>("MJ_DISPLAY=sdl"), const_cast<char*>("SDL_VIDEODRIVER=dummy"), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, EXIT_PROBE_PATH, &fa, nullptr, argv, envp), 0);
+  posix_spawn_file_actions_destroy(&fa);
+  close(out[1]);
+  std::string said;
+  char c;
+  while (read(out[0], &c, 1) == 1) said += c;
+  close(out[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+  EXPECT_EQ(said, "display thread stopped\n");
 }
 
 TEST(DisplaySdl, VirtualKeys) {

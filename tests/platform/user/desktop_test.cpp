@@ -1,7 +1,8 @@
 // Top-level geometry under a window manager, as the headless display simulates
-// one: a maximised captioned window leaves room for the decorations, and moves
-// and resizes made by the window system reach the window as WM_MOVE / WM_SIZE,
-// so mapping, the pointer and popups agree with where the window really is.
+// one: a captioned window's rectangle holds the decorations, a maximised one
+// fits them into the work area, and moves and resizes made by the window
+// system reach the window as WM_MOVE / WM_SIZE, so mapping, the pointer and
+// popups agree with where the window really is.
 #include <optional>
 
 #include "platform/user/menu.h"
@@ -27,6 +28,16 @@ RECT Rect(HWND h) {
 
 bool Same(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; }
 
+// The client area on the screen.
+RECT Inside(HWND h) {
+  RECT c;
+  GetClientRect(h, &c);
+  POINT o{0, 0};
+  ClientToScreen(h, &o);
+  OffsetRect(&c, o.x, o.y);
+  return c;
+}
+
 TEST_F(Desktop, AMaximisedCaptionedWindowFitsTheWorkAreaWithItsDecorations) {
   struct Case {
     const char* what;
@@ -50,21 +61,13 @@ TEST_F(Desktop, AMaximisedCaptionedWindowFitsTheWorkAreaWithItsDecorations) {
     HWND h = Top(10, 10, 300, 200, c.style);
     rec::Clear();
     ShowWindow(h, SW_SHOWMAXIMIZED);
-    EXPECT_TRUE(Same(Rect(h), c.want));
+    EXPECT_TRUE(Same(Inside(h), c.want));
     auto size = rec::Last(h, WM_SIZE);
     ASSERT_TRUE(size);
     EXPECT_EQ(size->wParam, static_cast<WPARAM>(SIZE_MAXIMIZED));
     EXPECT_EQ(size->lParam, MAKELPARAM(c.want.right - c.want.left, c.want.bottom - c.want.top));
-    if (c.style & WS_CAPTION) {  // with what the window system adds, it is inside the usable area
-      RECT framed = Rect(h);
-      framed.left -= c.insets.left;
-      framed.top -= c.insets.top;
-      framed.right += c.insets.right;
-      framed.bottom += c.insets.bottom;
-      RECT inside;
-      IntersectRect(&inside, &framed, &c.work);
-      EXPECT_TRUE(Same(inside, framed));
-    }
+    // With what the window system adds, the window fills the usable area.
+    EXPECT_TRUE(Same(Rect(h), (c.style & WS_CAPTION) ? c.work : c.want));
     DestroyWindow(h);
   }
 }
@@ -102,6 +105,42 @@ TEST_F(Desktop, MovesAndResizesByTheWindowSystemArriveAsMoveAndSize) {
   EXPECT_TRUE(rec::Msgs(top, {WM_MOVE, WM_SIZE, WM_WINDOWPOSCHANGED}).empty());
 }
 
+// A captioned window placed by the program: its rectangle holds the window
+// system's frame, so another window put at its top-left has its title bar
+// there, not above; the frame learnt later grows the rectangle around the
+// inside, which stays where the window system has it.
+TEST_F(Desktop, ACaptionedWindowsRectangleHoldsTheWindowSystemsFrame) {
+  platform::testing::SetWindowDecorations(RECT{4, 24, 4, 4});
+  RECT adjusted{0, 0, 100, 50};
+  AdjustWindowRectEx(&adjusted, WS_OVERLAPPEDWINDOW, FALSE, 0);
+  EXPECT_TRUE(Same(adjusted, RECT{-4, -24, 104, 54}));
+  RECT plain{0, 0, 100, 50};
+  AdjustWindowRectEx(&plain, WS_POPUP | WS_BORDER, FALSE, 0);
+  EXPECT_TRUE(Same(plain, RECT{-1, -1, 101, 51})) << "a window without a caption draws its own frame";
+
+  HWND h = Top(100, 50, 300, 200, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  EXPECT_TRUE(Same(Rect(h), RECT{100, 50, 400, 250}));
+  EXPECT_TRUE(Same(Inside(h), RECT{104, 74, 396, 246}));
+  auto surface = platform::testing::WindowSurface(h);
+  ASSERT_TRUE(surface);
+  EXPECT_EQ(surface->width, 292) << "the surface is what the layer draws: the frame is the window system's";
+  EXPECT_EQ(surface->height, 172);
+  rec::Clear();
+  SetWindowPos(h, nullptr, 20, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  EXPECT_TRUE(Same(Rect(h), RECT{20, 30, 320, 230}));
+  EXPECT_EQ(rec::Last(h, WM_MOVE)->lParam, MAKELPARAM(24, 54)) << "WM_MOVE gives the inside's place";
+  EXPECT_EQ(WindowFromPoint(POINT{30, 40}), h) << "the title bar belongs to the window";
+
+  // The window manager's frame turns out thicker: the inside stays.
+  platform::testing::SetWindowDecorations(RECT{2, 30, 2, 2});
+  rec::Clear();
+  platform::testing::PlaceBySystem(h, RECT{24, 54, 316, 226});
+  platform::testing::RunUntilIdle();
+  EXPECT_TRUE(Same(Inside(h), RECT{24, 54, 316, 226}));
+  EXPECT_TRUE(Same(Rect(h), RECT{22, 24, 318, 228}));
+  EXPECT_EQ(rec::Count(h, WM_SIZE), 0);
+}
+
 // A report the window system made before the program asked for another place
 // is stale: taking it would undo the request.
 TEST_F(Desktop, AReportOlderThanTheProgramsRequestIsDropped) {
@@ -127,13 +166,16 @@ TEST_F(Desktop, AMaximisedWindowRefitsWhenTheDecorationsBecomeKnown) {
   platform::testing::SetWindowDecorations(RECT{0, 20, 0, 0});
   platform::testing::PlaceBySystem(h, RECT{0, 20, 1024, 788});
   platform::testing::RunUntilIdle();
-  EXPECT_TRUE(Same(Rect(h), RECT{0, 20, 1024, 768}));
+  EXPECT_TRUE(Same(Rect(h), RECT{0, 0, 1024, 768}));
+  EXPECT_TRUE(Same(Inside(h), RECT{0, 20, 1024, 768}));
   EXPECT_TRUE(IsZoomed(h));
   EXPECT_EQ(rec::Last(h, WM_SIZE)->wParam, static_cast<WPARAM>(SIZE_MAXIMIZED));
+  EXPECT_EQ(rec::Last(h, WM_SIZE)->lParam, MAKELPARAM(1024, 748));
   // With the decorations as assumed, the window system has the last word.
   platform::testing::PlaceBySystem(h, RECT{0, 40, 1024, 768});
   platform::testing::RunUntilIdle();
-  EXPECT_TRUE(Same(Rect(h), RECT{0, 40, 1024, 768}));
+  EXPECT_TRUE(Same(Inside(h), RECT{0, 40, 1024, 768}));
+  EXPECT_TRUE(Same(Rect(h), RECT{0, 20, 1024, 768}));
 }
 
 // The right click a player makes after the window manager moved the window:

@@ -1,0 +1,79 @@
+#include "platform/display/sdl/x11_link.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <atomic>
+
+namespace platform::display::x11 {
+namespace {
+
+std::atomic<void (*)()> g_lost{nullptr};
+
+// Returning instead of exiting is what keeps the process; Xlib has marked
+// the connection dead by then.
+void KeepRunning(Display*, void*) {}
+
+int OnIOError(Display*) {
+  if (auto lost = g_lost.load()) lost();
+  return 0;  // then the connection's exit handler: ours, or Xlib's exit() on any other
+}
+
+bool Info(SDL_Window* window, SDL_SysWMinfo* info) {
+  SDL_VERSION(&info->version);
+  return window && SDL_GetWindowWMInfo(window, info) && info->subsystem == SDL_SYSWM_X11 && info->info.x11.display;
+}
+
+}  // namespace
+
+void CatchDisplayLoss(void (*lost)()) {
+  g_lost.store(lost);
+  static const bool installed = (XSetIOErrorHandler(OnIOError), true);
+  (void)installed;
+}
+
+int WatchConnection(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  if (!Info(window, &info)) return -1;
+  XSetIOErrorExitHandler(info.info.x11.display, KeepRunning, nullptr);
+  return ConnectionNumber(info.info.x11.display);
+}
+
+unsigned long WindowOf(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  return Info(window, &info) ? info.info.x11.window : 0;
+}
+
+unsigned long FocusedWindow(SDL_Window* any) {
+  SDL_SysWMinfo info;
+  if (!Info(any, &info)) return 0;
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(info.info.x11.display, &focus, &revert);
+  return focus == None || focus == PointerRoot ? 0 : focus;
+}
+
+bool FrameExtents(SDL_Window* window, RECT* frame) {
+  SDL_SysWMinfo info;
+  if (!Info(window, &info)) return false;
+  Display* d = info.info.x11.display;
+  const Atom extents = XInternAtom(d, "_NET_FRAME_EXTENTS", True);
+  if (extents == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, info.info.x11.window, extents, 0, 4, False, XA_CARDINAL, &type, &format, &n, &after,
+                         &data) != Success)
+    return false;
+  bool ok = data && type == XA_CARDINAL && format == 32 && n == 4;
+  if (ok) {
+    const long* v = reinterpret_cast<const long*>(data);  // left, right, top, bottom
+    *frame = RECT{static_cast<LONG>(v[0]), static_cast<LONG>(v[2]), static_cast<LONG>(v[1]), static_cast<LONG>(v[3])};
+  }
+  if (data) XFree(data);
+  return ok;
+}
+
+}  // namespace platform::display::x11
