@@ -28,7 +28,6 @@ struct Options {
   std::string kelo;        // Kelo.ini's text, written when not empty
   bool headless = false;
   std::string display;     // an X display for the lobby and the client (SDL), e.g. a VirtualDisplay's
-  std::vector<std::string> env;  // more NAME=VALUE for the lobby and the client it starts
   bool quick = true;       // the server's quick clocks
   bool autoStart = true;   // hands start by themselves, not at the client's start
   int hands = 0;           // the server ends after them (0: when the client closes)
