@@ -32,6 +32,7 @@
 #include "engine/script/resource_manager.h"
 #include "platform/user/testing.h"
 #include "net/vek_socket.h"
+#include "tests/common/watchdog.h"
 #include "tests/table/table_harness.h"
 #include "tools/game_server/process.h"
 
@@ -786,9 +787,16 @@ class FatalBox : public ClientRoad {
     };
     boxAnswer_ = 0;  // shown, with its loop: no answer from the test
     const size_t shown = boxes_.size();
+    // Only a key ends the box's loop: a start that never comes closes it too, late, and fails.
+    testwatch::Watchdog late(std::chrono::seconds(60), [] {
+      platform::testing::KeyDown(0x1B);
+      platform::testing::KeyUp(0x1B);
+    });
     const int answer = MessageBoxA(host->GetMainWindow(), "资源:x.png未能正确的载入,请重新下载游戏!", nullptr, MB_OK);
+    late.Disarm();
     onServerMessage = nullptr;
-    return answer == IDOK && boxes_.size() == shown + 1 && taken == std::vector<int>{GAME_STARTED};
+    if (late.Fired()) ADD_FAILURE() << "the frame took no game start within 60 s; the box was closed for it";
+    return answer == IDOK && !late.Fired() && boxes_.size() == shown + 1 && taken == std::vector<int>{GAME_STARTED};
   }
   MahjongVariantTable table;
 };
