@@ -27,11 +27,14 @@ std::string Joined(const std::vector<std::string>& lines) {
   return all;
 }
 
-bool Has(const std::vector<std::string>& lines, const std::string& prefix) {
-  for (const std::string& l : lines)
-    if (l.rfind(prefix, 0) == 0) return true;
-  return false;
+// The index of the first line starting with `prefix`, -1 for none.
+int Find(const std::vector<std::string>& lines, const std::string& prefix) {
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].rfind(prefix, 0) == 0) return static_cast<int>(i);
+  return -1;
 }
+
+bool Has(const std::vector<std::string>& lines, const std::string& prefix) { return Find(lines, prefix) >= 0; }
 
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -84,8 +87,10 @@ TEST(TableProcess, OneQuickHandEndsAllThreeCleanly) {
   EXPECT_EQ(out.client, 0);
   EXPECT_TRUE(Has(said, "client ended status=0"));
   EXPECT_FALSE(Has(said, "stopping the client"));
-  // The client entered, the hand ran to its result and nobody was refused.
-  EXPECT_TRUE(Has(served, "sent reply 200500 GAME_ENTER_OK"));
+  // The client entered, the hand began only then (its dice and deal shown), ran to its result and nobody was refused.
+  const int entered = Find(served, "sent reply 200500 GAME_ENTER_OK");
+  EXPECT_GE(entered, 0);
+  EXPECT_GT(Find(served, "hand 1 start "), entered) << "the hand began before the client was at the table";
   EXPECT_TRUE(Has(served, "hand 1 end "));
   EXPECT_TRUE(Has(served, "sent notify 211080 GAME_RESULT"));
   EXPECT_TRUE(Has(served, "table done"));
