@@ -396,10 +396,13 @@ std::vector<std::string> g_warnings;
 void Collect(const char* text) { g_warnings.push_back(text); }
 
 #ifdef MJ_ALLOCATOR_HOOKS
-// The largest single allocation while a hook is in: libpng's buffers are
-// reached only through the allocator.
+// The largest single allocation while recording: libpng's buffers are
+// reached only through the allocator. A hook stays in for the process's life
+// once installed, so it is installed once and only records when asked.
 std::atomic<size_t> g_largestMalloc{0};
+std::atomic<bool> g_recording{false};
 void NoteMalloc(const volatile void*, size_t size) {
+  if (!g_recording.load(std::memory_order_relaxed)) return;
   size_t seen = g_largestMalloc.load();
   while (size > seen && !g_largestMalloc.compare_exchange_weak(seen, size)) {
   }
@@ -417,10 +420,12 @@ TEST(Png, AnOversizedTextChunkIsNeverAllocated) {
   const Bytes huge = {0x4B, 0x47, 0x44, 0x25, 't', 'E', 'X', 't', 'd', 'a', 't', 'e'};
   file.insert(file.begin() + afterHeader, huge.begin(), huge.end());
   file.resize(afterHeader + huge.size() + 16);
+  static const int installed = __sanitizer_install_malloc_and_free_hooks(NoteMalloc, NoteFree);
+  ASSERT_NE(installed, 0) << "no room for the allocator hook";
   g_largestMalloc = 0;
-  ASSERT_EQ(__sanitizer_install_malloc_and_free_hooks(NoteMalloc, NoteFree), 1);
+  g_recording = true;
   CPicture pic = Decode(file);
-  __sanitizer_install_malloc_and_free_hooks(nullptr, nullptr);
+  g_recording = false;
   EXPECT_FALSE(pic.IsValid());
   EXPECT_LT(g_largestMalloc.load(), size_t{64} << 20);
 #else
