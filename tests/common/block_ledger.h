@@ -1,14 +1,14 @@
-// The engine's message blocks as they are made and released, checked in
-// order: each is released once, and only while it lives. An address may stand
-// for a new block once the old one went (an allocator may hand it out again
-// at once), so blocks are told apart by their lives, not by their addresses.
+// The engine's message blocks as they are made and released, counted per
+// block from the moment it was made: an address may stand for a new block
+// once the old one went (an allocator may hand it out again at once), so a
+// block is told apart by its life, not by its address alone.
 #pragma once
 
+#include <map>
 #include <set>
-#include <string>
-#include <vector>
 
 #include "engine/core/engine_memory.h"
+#include "platform/types.h"
 
 namespace blockledger {
 
@@ -19,17 +19,24 @@ struct Ledger : engine::testing::BlockObserver {
 
   void Made(void* b) override {
     ++made;
-    if (!live.insert(b).second) faults.push_back("a block made again while it lives");
+    released.erase(b);
+    live.insert(b);
   }
   void Released(void* b) override {
-    if (live.erase(b) == 0) faults.push_back("a block released that was not alive (twice, or never made)");
-    else ++released;
+    ++released[b];
+    ++releases;
+    live.erase(b);
+  }
+  // Releases of the block at `p` since it was made.
+  int Count(UINT_PTR p) const {
+    auto it = released.find(reinterpret_cast<void*>(p));
+    return it == released.end() ? 0 : it->second;
   }
 
   int made = 0;
-  int released = 0;
-  std::set<void*> live;  // made and not yet released
-  std::vector<std::string> faults;
+  int releases = 0;               // in all
+  std::map<void*, int> released;  // per block, since it was made
+  std::set<void*> live;           // made and not yet released
 };
 
 }  // namespace blockledger

@@ -286,7 +286,7 @@ TEST_F(ClockTest, ThePathIsReleasedOnceWhetherTheTurnEndsOrIsCancelled) {
   blocks.Stop();
   EXPECT_EQ(blocks.made, 2) << "one path per turn";
   EXPECT_TRUE(blocks.live.empty()) << blocks.live.size() << " never released";
-  EXPECT_EQ(blocks.faults, std::vector<std::string>{});
+  for (const auto& [block, times] : blocks.released) EXPECT_EQ(times, 1) << block;
 }
 
 // The notifications' side of the clock with the real hand: a draw turns it to

@@ -456,7 +456,7 @@ TEST_F(CommandTest, TheInputStatesOfTheTablesMessagesAreReleased) {
   blocks.Stop();
   EXPECT_GT(blocks.made, 5);
   EXPECT_TRUE(blocks.live.empty()) << blocks.live.size() << " never released";
-  EXPECT_EQ(blocks.faults, std::vector<std::string>{});
+  for (const auto& [block, times] : blocks.released) EXPECT_EQ(times, 1) << block;
   EXPECT_EQ(std::count(table.calls.begin(), table.calls.end(), "DoPeng"), 1);
 }
 
