@@ -53,6 +53,50 @@ struct RleCursor {
   }
 };
 
+// The command stream both run-length forms share: a count and a value make a
+// run; after a zero, 0 ends the row, 1 the picture, 2 a delta, and any other
+// count introduces that many literal pixels. The form writes the pixels
+// (`run` (count, value), `literal` (count) -> false at the stream's end) and
+// turns a delta's pixels into columns.
+template <class Run, class Literal, class RowEnd, class DeltaColumns>
+void RunRleCommands(ByteReader& in, RleCursor& cur, int64_t height, DWORD rowBytes, Run run, Literal literal,
+                    RowEnd rowEnd, DeltaColumns deltaColumns) {
+  cur.Select(0, height, rowBytes);
+  for (;;) {
+    int n = in.Get();
+    if (n < 0) return;
+    if (n > 0) {
+      int value = in.Get();
+      if (value < 0) return;
+      run(n, value);
+      continue;
+    }
+    int cmd = in.Get();
+    if (cmd < 0) return;
+    switch (cmd) {
+      case 0:
+        cur.col = 0;
+        rowEnd();
+        cur.Select(++cur.row, height, rowBytes);
+        break;
+      case 1:
+        return;
+      case 2: {
+        int dx = in.Get();
+        int dy = in.Get();
+        if (dx < 0 || dy < 0) return;
+        cur.col += deltaColumns(dx);
+        cur.row += dy;
+        cur.Select(cur.row, height, rowBytes);
+        break;
+      }
+      default:
+        if (!literal(cmd)) return;
+        break;
+    }
+  }
+}
+
 }  // namespace
 
 bool CPictureBMP::ReadBitmapInfo(CPicFile* stream, BITMAPINFOHEADER* bh, DWORD masks[3], bool* hasMasks) {
@@ -306,63 +350,36 @@ void CPictureBMP::ReadRows(CPicFile* stream) {
 
 void CPictureBMP::DecodeRle8(CPicFile* stream) {
   ByteReader in(stream);
-  const int64_t height = GetHeight();
   const DWORD rowBytes = GetEffWidth();
   BYTE* pixels = GetBits(0);
   RleCursor cur;
-  cur.Select(0, height, rowBytes);
   // The column is tested before every write: a delta may already have moved it past the row.
   auto put = [&](int value) {
     if (cur.writable && cur.col < rowBytes) pixels[cur.rowOffset + cur.col] = static_cast<BYTE>(value);
     cur.col++;
   };
-  for (;;) {
-    int n = in.Get();
-    if (n < 0) return;
-    if (n > 0) {
-      int value = in.Get();
-      if (value < 0) return;
-      for (int i = 0; i < n; i++) put(value);
-      continue;
-    }
-    int cmd = in.Get();
-    if (cmd < 0) return;
-    switch (cmd) {
-      case 0:
-        cur.col = 0;
-        cur.Select(++cur.row, height, rowBytes);
-        break;
-      case 1:
-        return;
-      case 2: {
-        int dx = in.Get();
-        int dy = in.Get();
-        if (dx < 0 || dy < 0) return;
-        cur.col += dx;
-        cur.row += dy;
-        cur.Select(cur.row, height, rowBytes);
-        break;
-      }
-      default:
-        for (int i = 0; i < cmd; i++) {
+  RunRleCommands(
+      in, cur, GetHeight(), rowBytes,
+      [&](int n, int value) {
+        for (int i = 0; i < n; i++) put(value);
+      },
+      [&](int n) {
+        for (int i = 0; i < n; i++) {
           int b = in.Get();
-          if (b < 0) return;
+          if (b < 0) return false;
           put(b);
         }
-        if (cmd & 1) in.Get();
-        break;
-    }
-  }
+        if (n & 1) in.Get();
+        return true;
+      },
+      [] {}, [](int dx) { return dx; });
 }
 
 void CPictureBMP::DecodeRle4(CPicFile* stream) {
   ByteReader in(stream);
-  const int64_t height = GetHeight();
-  const DWORD rowBytes = GetEffWidth();
   const int64_t total = head.biSizeImage;
   BYTE* pixels = GetBits(0);
   RleCursor cur;
-  cur.Select(0, height, rowBytes);
   bool high = true;
   // A run may go on into the next row, but never past the pixel buffer.
   auto put = [&](int nibble) {
@@ -374,47 +391,23 @@ void CPictureBMP::DecodeRle4(CPicFile* stream) {
     if (!high) cur.col++;
     high = !high;
   };
-  for (;;) {
-    int n = in.Get();
-    if (n < 0) return;
-    if (n > 0) {
-      int value = in.Get();
-      if (value < 0) return;
-      for (int i = 0; i < n; i++) put((i & 1) ? (value & 0x0F) : (value >> 4));
-      continue;
-    }
-    int cmd = in.Get();
-    if (cmd < 0) return;
-    switch (cmd) {
-      case 0:
-        cur.col = 0;
-        high = true;
-        cur.Select(++cur.row, height, rowBytes);
-        break;
-      case 1:
-        return;
-      case 2: {
-        int dx = in.Get();
-        int dy = in.Get();
-        if (dx < 0 || dy < 0) return;
-        cur.col += dx / 2;
-        cur.row += dy;
-        cur.Select(cur.row, height, rowBytes);
-        break;
-      }
-      default: {
+  RunRleCommands(
+      in, cur, GetHeight(), GetEffWidth(),
+      [&](int n, int value) {
+        for (int i = 0; i < n; i++) put((i & 1) ? (value & 0x0F) : (value >> 4));
+      },
+      [&](int n) {
         int b = in.Get();
-        if (b < 0) return;
-        for (int i = 0; i < cmd; i++) {
+        if (b < 0) return false;
+        for (int i = 0; i < n; i++) {
           put((i & 1) ? (b & 0x0F) : (b >> 4));
-          if ((i & 1) && i + 1 < cmd) {
+          if ((i & 1) && i + 1 < n) {
             b = in.Get();
-            if (b < 0) return;
+            if (b < 0) return false;
           }
         }
-        if (((cmd + 1) >> 1) & 1) in.Get();
-        break;
-      }
-    }
-  }
+        if (((n + 1) >> 1) & 1) in.Get();
+        return true;
+      },
+      [&] { high = true; }, [](int dx) { return dx / 2; });
 }

@@ -223,6 +223,8 @@ void CVekSocket::ResetState() {
     m_nReplyId = 0;
     m_bResponse = false;
     m_bReplyQuit = false;
+    m_nFaults = 0;
+    m_bPeerGone = false;
   }
   m_reader.Reset();
   m_joiner.Reset();
@@ -320,6 +322,7 @@ unsigned CVekSocket::ThreadMain() {
         // After whatever a reading caller is posting, so the owner gets it all in order.
         std::lock_guard<std::mutex> lock(m_readLock);
         if (WSAGETSELECTERROR(msg.lParam) != 0) {
+          MarkPeerGone();
           NotifyError();
         } else if (event == FD_READ) {
           // A notice from before a caller began to read: the caller reads it now.
@@ -329,6 +332,7 @@ unsigned CVekSocket::ThreadMain() {
           u_long left = 0;
           if (!m_bCallerReads && ioctlsocket(m_socket, FIONREAD, &left) == 0 && left > 0 && !OnRead())
             NotifyError();
+          MarkPeerGone();
           NotifyClosed();
         }
       } else {
@@ -502,6 +506,13 @@ BOOL CVekSocket::PostToOwner(VekEnvelope* envelope, VekMessage* message) {
 }
 
 BOOL CVekSocket::NotifyEvent(int eventId) {
+  {
+    // A request waiting for its reply hears of it first: the owner cannot
+    // take the event while its thread is blocked in that very wait.
+    std::lock_guard<std::mutex> lock(m_replyLock);
+    ++m_nFaults;
+  }
+  m_replyCond.notify_all();
   if (!m_hOwnerWindow && !m_dwOwnerThread) return TRUE;
   auto* envelope = new (std::nothrow) VekEnvelope{};
   auto* message = new (std::nothrow) VekMessage{};
@@ -514,6 +525,16 @@ BOOL CVekSocket::NotifyEvent(int eventId) {
   message->header.nId = eventId;
   PostToOwner(envelope, message);
   return TRUE;
+}
+
+void CVekSocket::MarkPeerGone() {
+  std::lock_guard<std::mutex> lock(m_replyLock);
+  m_bPeerGone = true;
+}
+
+bool CVekSocket::PeerGone() {
+  std::lock_guard<std::mutex> lock(m_replyLock);
+  return m_bPeerGone;
 }
 
 BOOL CVekSocket::NotifyError() { return NotifyEvent(VEK_EVENT_ERROR); }
@@ -531,6 +552,7 @@ BOOL CVekSocket::SendRequest(VekEnvelope* envelope, const VekMessage* request, V
     CVekSocket* self;
     ~Use() { self->LeaveUse(); }
   } use{this};
+  if (PeerGone()) return FALSE;
 
   const CodecSettings c = Codec();
   CVekBuffer encoded;
@@ -555,13 +577,15 @@ BOOL CVekSocket::SendRequest(VekEnvelope* envelope, const VekMessage* request, V
     CVekSocket* self;
     ~Turn() { self->ReleaseCall(); }
   } turn{this};
+  int faults = 0;
   {
     std::lock_guard<std::mutex> lock(m_replyLock);
     m_bResponse = false;
+    faults = m_nFaults;
   }
   if (!SendMessagePieces(pieces, TRUE, crcFlag, &messageId)) return FALSE;
   ReadForReply(messageId, deadline);
-  if (!WaitForReply(messageId, deadline, reply)) {
+  if (!WaitForReply(messageId, faults, deadline, reply)) {
     if (timedOut) *timedOut = 1;
     return FALSE;
   }
@@ -633,7 +657,11 @@ void CVekSocket::ReadForReply(int messageId, Clock::time_point deadline) {
     if (platform::WaitForSocketOrObjects(s, 1, &m_hQuitEvent, ms) != WAIT_OBJECT_0 + 1) break;
     std::lock_guard<std::mutex> lock(m_readLock);
     m_dwLastReceived = 0;
-    if (!OnRead()) NotifyError();
+    if (!OnRead()) {
+      // The reader dropped what it held: this reply may be gone with it.
+      NotifyError();
+      break;
+    }
     // Readable with nothing to read: the end of the stream or a reset, which
     // the worker reports; the reply can only come from the worker now, if at all.
     if (m_dwLastReceived == 0) break;
@@ -646,13 +674,13 @@ void CVekSocket::ReadForReply(int messageId, Clock::time_point deadline) {
   platform::EndReadingSocket(s);
 }
 
-BOOL CVekSocket::WaitForReply(int messageId, Clock::time_point deadline, VekMessage* reply) {
+BOOL CVekSocket::WaitForReply(int messageId, int faults, Clock::time_point deadline, VekMessage* reply) {
   std::unique_lock<std::mutex> lock(m_replyLock);
   // Only the reply to this request; a late one to an earlier request stays
-  // where it is until replaced.
-  auto done = [&] { return m_bReplyQuit || m_nReplyId == messageId; };
+  // where it is until replaced. A reply read before the peer's close still counts.
+  auto done = [&] { return m_bReplyQuit || m_nReplyId == messageId || m_bPeerGone || m_nFaults != faults; };
   if (!WaitUntil(m_replyCond, lock, deadline, done)) return FALSE;
-  if (m_nReplyId != messageId) return FALSE;  // Close
+  if (m_nReplyId != messageId) return FALSE;  // Close, or the connection failed
   m_bResponse = false;
   const BOOL copied = reply ? VekCopyMessage(reply, &m_pendingReply) : TRUE;
   VekFreeMessageBody(&m_pendingReply);
@@ -779,7 +807,7 @@ int CVekSocket::GetConnectionId() { return InterlockedCompareExchange(&m_nConnec
 
 int CVekSocket::SetConnectionId(int id) { return InterlockedExchange(&m_nConnectionId, id); }
 
-BOOL CVekSocket::IsAlive() { return VekIsSocketAlive(m_socket); }
+BOOL CVekSocket::IsAlive() { return !PeerGone() && VekIsSocketAlive(m_socket); }
 
 BOOL CVekSocket::SetCodec(const BYTE* key, int keyBits, int cipherFlags, int compressFlags) {
   std::lock_guard<std::mutex> lock(m_codecLock);

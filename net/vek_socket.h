@@ -58,8 +58,9 @@ class CVekSocket {
                       int greetingLength, DWORD handshakeMs);
   // Sends the request; with the envelope's reply flag waits up to timeoutMs for
   // the reply to this very request and copies it into *reply (the caller frees
-  // its body). FALSE with *timedOut 0: not encoded or not written; FALSE with
-  // *timedOut 1: no reply in time, or Close during the wait. Flags 0 take the
+  // its body). FALSE with *timedOut 0: not encoded or not written (or the peer
+  // is gone); FALSE with *timedOut 1: no reply in time, Close during the wait,
+  // or a close or an error the connection reported meanwhile. Flags 0 take the
   // connection's own. Requests that wait are answered one at a time: a second
   // one waits for the first within its own time-out.
   virtual BOOL SendRequest(VekEnvelope* envelope, const VekMessage* request, VekMessage* reply, int* timedOut,
@@ -67,6 +68,7 @@ class CVekSocket {
   virtual SOCKET GetSocket();
   virtual int GetConnectionId();
   virtual int SetConnectionId(int id);  // the previous id
+  // The socket is connected and the peer has not closed or reset it.
   virtual BOOL IsAlive();
   virtual BOOL SetCodec(const BYTE* key, int keyBits, int cipherFlags, int compressFlags);
 
@@ -110,10 +112,14 @@ class CVekSocket {
   BOOL Launch(const void* greeting, int greetingLength, DWORD handshakeMs);
   BOOL PostToOwner(VekEnvelope* envelope, VekMessage* message);
   BOOL NotifyEvent(int eventId);
+  // The peer closed or reset the connection (an error notice of the socket, or its close).
+  void MarkPeerGone();
+  bool PeerGone();
   // The waiting caller reads the socket itself until its reply is in, Close
   // begins, the deadline passes or reading brings nothing more.
   void ReadForReply(int messageId, std::chrono::steady_clock::time_point deadline);
-  BOOL WaitForReply(int messageId, std::chrono::steady_clock::time_point deadline, VekMessage* reply);
+  // `faults`: the faults reported before the request went out; a later one ends the wait.
+  BOOL WaitForReply(int messageId, int faults, std::chrono::steady_clock::time_point deadline, VekMessage* reply);
   void CancelPendingRequest(int messageId);
   void SignalResponse();
   void ResetState();
@@ -161,6 +167,10 @@ class CVekSocket {
   int m_nReplyId = 0;        // message id of the request m_pendingReply answers
   bool m_bResponse = false;  // the response event: a reply (or the handshake) came
   bool m_bReplyQuit = false; // Close is under way: every wait for a reply ends
+  // A close or an error the connection reported ends the waits under way;
+  // once the peer closed or reset, no reply can come and none is waited for.
+  int m_nFaults = 0;
+  bool m_bPeerGone = false;
 
   // Reading and everything below it (framing, joining, decoding, posting in
   // order) belong to whoever holds m_readLock: the worker on its notices, or a

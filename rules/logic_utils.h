@@ -2,6 +2,7 @@
 // the score-level tables, name-record lookup and the wall-tail index.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -24,6 +25,12 @@ int RollDicePair(int* die1, int* die2, int k);
 // Inserts a random permutation of 0..n-1 in front of what the array held;
 // returns 1 (0 for an n that rand cannot index, more than 32768).
 int RandomPermutation(CDWordArray& array, int n, int k);
+
+// ---- integers from the server or the lobby ------------------------------------------------
+
+// Any of them may be extreme: a sum, difference, product or negation of them
+// is computed in 64 bits and held to the int range.
+inline int ClampToInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // ---- int arrays (-1 marks an empty entry where stated) -------------------------------
 

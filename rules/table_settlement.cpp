@@ -5,12 +5,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "rules/logic_utils.h"
 #include "rules/table_logic.h"
 #include "rules/tiles.h"
 
 namespace {
-
-int ClampToInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
 
 int ClampToInt(double v) {
   if (std::isnan(v)) return 0;

@@ -166,7 +166,7 @@ void MahjongTableBase::OnKongMade(int id, const void* body, size_t length) {
     }
     // The GDI table gives an added kong three seconds, like a concealed one.
     if (IsGdiTable())
-      m_clock.nSecondsLeft += 3;
+      AddClockSeconds(3);
     else
       m_clock.nSecondsLeft = discardTime;
   } else {
@@ -175,7 +175,7 @@ void MahjongTableBase::OnKongMade(int id, const void* body, size_t length) {
     if (!shown) {
       PlaceConcealedKong(s, b.v);
       LayoutSeat(s);
-      m_clock.nSecondsLeft += 3;
+      AddClockSeconds(3);
     }
   }
   QX_MoveClockHand(m_clock.nPointTo, 2 * s);

@@ -283,7 +283,7 @@ int MahjongTableBase::MakeConcealedKong(int tile, bool storePending) {
     m_clock.nPending = OP_NONE;
   else
     SetPendingOperation(OP_NONE);
-  m_clock.nSecondsLeft += 3;
+  AddClockSeconds(3);
   m_clock.bCountdownSound = 0;
   PlaceConcealedKong(kLocal, body);
   FinishOwnKong(MJ_CONCEALED_KONG_MADE, body, answer);

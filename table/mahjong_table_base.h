@@ -326,6 +326,8 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   virtual int GetClockSeconds();
   virtual void SetClockSeconds(int seconds);
   virtual void DecClockSeconds();
+  // The clock's seconds come from the server and may be extreme: held to the int range.
+  void AddClockSeconds(int seconds);
   virtual int GetPendingOperation();
   virtual void SetPendingOperation(int operation);
   virtual void GetClockRect(RECT* out);
@@ -416,6 +418,10 @@ class MahjongTableBase : public EngineSystem, public TableGame {
   // The drawn-tile places and the local hand's records from the enter reply.
   void RestoreOwnHandRecords();
   bool ValidSeatCount() const { return m_seats.m_nSeatCount == 3 || m_seats.m_nSeatCount == 4; }
+  // The wall's geometry, shared by both tables, which differ only in their steps.
+  void WallSideRectOf(int side, int sideStep, int sideLength, int topStep, RECT* out);
+  // Clears the wall and lays its ring face down.
+  void LayWallRing(int sideStep, int topStep, int depth);
 
   // Members in the table's order.
   TileAreas m_places{};

@@ -36,78 +36,49 @@ constexpr MeldLayout kLayouts[4] = {
 bool ValidSeat(int seat) { return seat >= 0 && seat < kTableSeats; }
 const int* Ints(const void* message) { return static_cast<const int*>(message); }
 
+// Calls the view position's own variant (virtual, so a table may replace one);
+// another position does nothing.
+template <class Arg, class... Variants>
+void ForSeat(MahjongTableBase* table, int seat, Arg arg, Variants... variants) {
+  int position = 0;
+  ((position++ == seat ? (table->*variants)(arg) : void()), ...);
+}
+using Table = MahjongTableBase;
+
 }  // namespace
 
 // ---- dispatchers ------------------------------------------------------------------------
 
 void MahjongTableBase::PlacePeng(int seat, const void* message) {
-  switch (seat) {
-    case 0: PlacePeng0(message); break;
-    case 1: PlacePeng1(message); break;
-    case 2: PlacePeng2(message); break;
-    case 3: PlacePeng3(message); break;
-    default: break;
-  }
+  ForSeat(this, seat, message, &Table::PlacePeng0, &Table::PlacePeng1, &Table::PlacePeng2, &Table::PlacePeng3);
 }
 
 void MahjongTableBase::PlaceChi(int seat, const void* message) {
-  switch (seat) {
-    case 0: PlaceChi0(message); break;
-    case 1: PlaceChi1(message); break;
-    case 2: PlaceChi2(message); break;
-    case 3: PlaceChi3(message); break;
-    default: break;
-  }
+  ForSeat(this, seat, message, &Table::PlaceChi0, &Table::PlaceChi1, &Table::PlaceChi2, &Table::PlaceChi3);
 }
 
 void MahjongTableBase::PlaceExposedKong(int seat, const void* message) {
-  switch (seat) {
-    case 0: PlaceExposedKong0(message); break;
-    case 1: PlaceExposedKong1(message); break;
-    case 2: PlaceExposedKong2(message); break;
-    case 3: PlaceExposedKong3(message); break;
-    default: break;
-  }
+  ForSeat(this, seat, message, &Table::PlaceExposedKong0, &Table::PlaceExposedKong1, &Table::PlaceExposedKong2,
+          &Table::PlaceExposedKong3);
 }
 
 void MahjongTableBase::PlaceConcealedKong(int seat, const void* message) {
-  switch (seat) {
-    case 0: PlaceConcealedKong0(message); break;
-    case 1: PlaceConcealedKong1(message); break;
-    case 2: PlaceConcealedKong2(message); break;
-    case 3: PlaceConcealedKong3(message); break;
-    default: break;
-  }
+  ForSeat(this, seat, message, &Table::PlaceConcealedKong0, &Table::PlaceConcealedKong1, &Table::PlaceConcealedKong2,
+          &Table::PlaceConcealedKong3);
 }
 
 void MahjongTableBase::PlaceAddedKong(int seat, const void* message) {
-  switch (seat) {
-    case 0: PlaceAddedKong0(message); break;
-    case 1: PlaceAddedKong1(message); break;
-    case 2: PlaceAddedKong2(message); break;
-    case 3: PlaceAddedKong3(message); break;
-    default: break;
-  }
+  ForSeat(this, seat, message, &Table::PlaceAddedKong0, &Table::PlaceAddedKong1, &Table::PlaceAddedKong2,
+          &Table::PlaceAddedKong3);
 }
 
 void MahjongTableBase::LayDownHand(int seat, const int* list) {
-  switch (seat) {
-    case 0: LayDownHand0(list); break;
-    case 1: LayDownHand1(list); break;
-    case 2: LayDownHand2(list); break;
-    case 3: LayDownHand3(list); break;
-    default: break;
-  }
+  ForSeat(this, seat, list, &Table::LayDownHand0, &Table::LayDownHand1, &Table::LayDownHand2, &Table::LayDownHand3);
 }
 
 void MahjongTableBase::LayDownHandWithDrawn(int seat, const int* list) {
-  switch (seat) {
-    case 0: LayDownHandWithDrawn0(list); break;
-    case 1: LayDownHandWithDrawn1(list); break;
-    case 2: LayDownHandWithDrawn2(list); break;
-    case 3: LayDownHandWithDrawn3(list); break;
-    default: break;
-  }
+  ForSeat(this, seat, list, &Table::LayDownHandWithDrawn0, &Table::LayDownHandWithDrawn1, &Table::LayDownHandWithDrawn2,
+          &Table::LayDownHandWithDrawn3);
 }
 
 // ---- placing a meld -----------------------------------------------------------------------

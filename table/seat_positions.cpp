@@ -4,94 +4,35 @@
 #include "client/frame/game_frame.h"
 #include "table/mahjong_table_base.h"
 
-namespace {
-
-// Never negative, as the seat arithmetic wants.
-int Mod(int v, int d) { return ((v % d) + d) % d; }
-
-}  // namespace
-
 int MahjongTableBase::LocalChair() {
   CGameAppBase* app = GetGameAppBase();
   return app ? app->GetChairNo() : 0;
 }
 
-// Counts other than 3 and 4 are refused, so nothing divides by zero.
-int MahjongTableBase::GetNextChair(int chair) {
-  return ValidSeatCount() ? Mod(chair + 1, m_seats.m_nSeatCount) : -1;
-}
-
-int MahjongTableBase::GetPrevChair(int chair) {
-  return ValidSeatCount() ? Mod(m_seats.m_nSeatCount + chair - 1, m_seats.m_nSeatCount) : -1;
-}
-
-int MahjongTableBase::GetOppositeChair(int chair) { return Mod(chair + 2, 4); }
-int MahjongTableBase::GetOppositeSeat(int position) { return Mod(position + 2, 4); }
-
-int MahjongTableBase::ChairToSeat(int chair) {
-  const int m = LocalChair();
-  // Before the lobby named a chair, or for "none", there is no position.
-  if (chair < 0 || m < 0 || !ValidSeatCount()) return -1;
-  if (chair == m) return 3;
-  if (chair == GetNextChair(m)) return 0;
-  if (chair == GetPrevChair(m)) return 2;
-  if (chair == GetOppositeChair(m)) return 1;
-  return -1;
-}
-
-int MahjongTableBase::SeatToChair(int position) {
-  const int m = LocalChair();
-  switch (position) {
-    case 3:
-      return m;
-    case 0:
-      return GetNextChair(m);
-    case 1:
-      return GetOppositeChair(m);
-    case 2:
-      return GetPrevChair(m);
-    default:
-      return -1;
-  }
-}
-
-// A three-seat table skips the empty top position.
-int MahjongTableBase::GetNextTurnSeat(int position) {
-  if (m_seats.m_nSeatCount == 3 && position == 2) return 0;
-  return Mod(position + 3, 4);
-}
-
-int MahjongTableBase::GetPrevTurnSeat(int position) {
-  if (m_seats.m_nSeatCount == 3 && position == 0) return 2;
-  return Mod(position + 1, 4);
-}
+// The table's seat map does the arithmetic, so the table and the name plates
+// never disagree about where a chair sits. The turn passes towards lower
+// positions, the map's steps towards higher ones.
+int MahjongTableBase::GetNextChair(int chair) { return m_seats.GetNextChair(chair); }
+int MahjongTableBase::GetPrevChair(int chair) { return m_seats.GetPrevChair(chair); }
+int MahjongTableBase::GetOppositeChair(int chair) { return m_seats.GetOppositeChair(chair); }
+int MahjongTableBase::GetOppositeSeat(int position) { return m_seats.GetOppositePosition(position); }
+int MahjongTableBase::ChairToSeat(int chair) { return m_seats.ChairToPosition(chair); }
+int MahjongTableBase::SeatToChair(int position) { return m_seats.PositionToChair(position); }
+int MahjongTableBase::GetNextTurnSeat(int position) { return m_seats.PrevPosition(position); }
+int MahjongTableBase::GetPrevTurnSeat(int position) { return m_seats.NextPosition(position); }
 
 void MahjongTableBase::GetSideSeats(int position, int* first, int* second) {
-  static constexpr int kFour[4][2] = {{1, 3}, {0, 2}, {1, 3}, {0, 2}};
-  static constexpr int kThree[4][2] = {{2, 3}, {0, 2}, {0, 3}, {0, 2}};
-  if (!ValidSeatCount()) {
-    *first = *second = -1;
-    return;
-  }
-  if (position < 0 || position > 3) return;
-  const auto& row = m_seats.m_nSeatCount == 3 ? kThree[position] : kFour[position];
-  *first = row[0];
-  *second = row[1];
+  m_seats.GetNeighbourPositions(position, first, second);
 }
 
 void MahjongTableBase::GetOtherSeats(int position, int* first, int* second) {
-  static constexpr int kOthers[3][2] = {{2, 1}, {0, 2}, {0, 1}};
-  if (position < 0 || position > 2) return;
-  *first = kOthers[position][0];
-  *second = kOthers[position][1];
+  m_seats.GetOtherPositions(position, first, second);
 }
 
 int MahjongTableBase::GetTableWidth() { return m_seats.GetTableWidth(); }
 int MahjongTableBase::GetTableHeight() { return m_seats.GetTableHeight(); }
 
-void MahjongTableBase::PlayWaveResource(UINT id, UINT flags) {
-  if (CGameAppBase* app = GetGameAppBase()) app->PlayGameSound(id, flags);
-}
+void MahjongTableBase::PlayWaveResource(UINT id, UINT flags) { m_seats.PlayWaveResource(id, flags); }
 
 // The table runs inside this pane, so its callers take the answer as it is.
 CWnd* GetTableView() {

@@ -12,6 +12,7 @@ constexpr UINT kNoTint = 0xFF00FF;
 constexpr UINT kBarSlideEnd = 210039;
 constexpr INT kSlideSpeed = 50, kSlideInterval = 30;
 constexpr int kWinParticles = 5;
+constexpr COLORREF kTipText = 0xFF0000;
 }  // namespace
 
 // The mouse tests are the other way round from the message names: entering
@@ -93,7 +94,9 @@ void MahjongTableGame::ShowTip(UINT_PTR parameter) {
   MoveEntityTo(tip, mouse.x, mouse.y - board.height / 2);
   tip->Commit();
   DrawPlaneTopLeft(tip->GetId(), 0, 0, board.width, board.height, board.pictureId, 0, 1.0, 0.0);
-  SetTextColor(0xFF0000);
+  SetTextColor(kTipText);
+  // A plane writes in its own style, not the shared renderer's: the colour must be the plane's.
+  CanvasEntity(*tip).SetTextColor(kTipText);
   if (text) WritePlane(tip->GetId(), board.width / 4, board.height / 4, text, nullptr);
   FadeTo(tip, 0.15, 0.8, 0, 0, 0, 0, FALSE, 0);
 }

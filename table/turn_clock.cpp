@@ -10,6 +10,7 @@
 #include "engine/core/engine_memory.h"
 #include "engine/core/entity.h"
 #include "engine/core/kinds.h"
+#include "rules/logic_utils.h"
 #include "table/mahjong_table_game.h"
 
 namespace {
@@ -41,7 +42,10 @@ int MahjongTableBase::IsCountdownSoundOn() { return m_clock.bCountdownSound; }
 int MahjongTableBase::IsClaimWindowOpen() { return m_clock.bClaimWindow; }
 int MahjongTableBase::GetClockSeconds() { return m_clock.nSecondsLeft; }
 void MahjongTableBase::SetClockSeconds(int seconds) { m_clock.nSecondsLeft = seconds; }
-void MahjongTableBase::DecClockSeconds() { --m_clock.nSecondsLeft; }
+void MahjongTableBase::DecClockSeconds() { AddClockSeconds(-1); }
+void MahjongTableBase::AddClockSeconds(int seconds) {
+  m_clock.nSecondsLeft = ClampToInt(int64_t{m_clock.nSecondsLeft} + seconds);
+}
 int MahjongTableBase::GetPendingOperation() { return m_clock.nPending; }
 int MahjongTableBase::GetClockSize() { return kClockSize; }
 

@@ -11,6 +11,7 @@
 #include "platform/kernel/clock.h"
 #include "platform/mfc/afxwin.h"
 #include "rules/claims.h"
+#include "rules/logic_utils.h"
 #include "table/mahjong_table_base.h"
 
 namespace {
@@ -120,7 +121,7 @@ void MahjongTableBase::OnCmdChi() {
   LayoutSeat(kLocal);
   m_clock.nPending = OP_CHI;
   const int timeout = ClaimTime(GetGameInfo());
-  m_claimOptions[CLAIM_REC_CHI].nChowTime = timeout - GetClockSeconds();
+  m_claimOptions[CLAIM_REC_CHI].nChowTime = ClampToInt(int64_t{timeout} - GetClockSeconds());
   SetClockSeconds(timeout);
 }
 
@@ -195,15 +196,15 @@ int MahjongTableBase::DoAddedKong(int tile) {
   const bool robbable = AnyMayWin(call);
   if (robbable) {
     const int claimTime = ClaimTime(info);
-    const int elapsed = DiscardTime(info) - GetClockSeconds();
-    const int wait = claimTime - elapsed;
+    const int64_t elapsed = int64_t{DiscardTime(info)} - GetClockSeconds();
+    const int64_t wait = claimTime - elapsed;
     if (wait > 0 && wait < claimTime) ::Sleep(static_cast<DWORD>(wait) * 1000u);
   }
   int body[kBodyInts] = {}, answer[kAnswerInts] = {0, -1, -1, 0, 0, 0, 0, 0};
   if (!RequestAddedKong(tiles, body, answer)) return 0;
   m_clock.nPending = OP_NONE;
   m_clock.bCountdownSound = 0;
-  if (!robbable) m_clock.nSecondsLeft += 3;
+  if (!robbable) AddClockSeconds(3);
   PlaceAddedKong(kLocal, body);
   FinishOwnKong(MJ_ADDED_KONG_MADE, body, answer);
   return 1;

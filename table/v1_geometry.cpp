@@ -63,69 +63,10 @@ void MahjongTableBase::GetCentrePanelRect(RECT* out) {
 // ---- wall
 
 void MahjongTableBase::GetWallSideRect(int side, RECT* out) {
-  if (!out) return;
-  *out = RECT{};
-  RECT c{};
-  GetCentrePanelRect(&c);
-  const int n = GetWallSideStacks(side);
-  const bool four = GetChairCount() == 4;
-  switch (side) {
-    case 0:
-      *out = four ? RECT{c.left - kSideLength, c.top - 20, c.left, c.top + kSideStep * n}
-                  : RECT{c.left - kSideLength, c.bottom - 20 - kSideStep * n, c.left, c.bottom};
-      break;
-    case 1: *out = RECT{c.right - kTopStep * n, c.top - 36, c.right, c.top}; break;
-    case 2:
-      *out = four ? RECT{c.right, c.bottom - kSideStep * n, c.right + kSideLength, c.bottom + 20}
-                  : RECT{c.right, c.bottom - 20 - kSideStep * n, c.right + kSideLength, c.bottom};
-      break;
-    case 3: {
-      const int left = four ? c.left : c.left + (c.right - c.left) / 2 - kTopStep * n / 2;
-      *out = RECT{left, c.bottom, left + kTopStep * n, c.bottom + 36};
-      break;
-    }
-    default: break;
-  }
+  WallSideRectOf(side, kSideStep, kSideLength, kTopStep, out);
 }
 
-// The ring runs right to left along the bottom, up the left, left to right
-// along the top and down the right; every tile starts face down.
-void MahjongTableBase::InitWall() {
-  std::memset(m_places.wall, 0, sizeof m_places.wall);
-  for (int s = 0; s < 4; ++s) {
-    RECT r{};
-    GetWallSideRect(s, &r);
-    const int n = GetWallSideStacks(s), first = GetWallSideFirstRecord(s);
-    for (int j = 0; j < n; ++j) {
-      const int upper = first + 2 * j;
-      if (upper < 0 || upper + 1 >= kWallPlaces) break;
-      TileRecord& u = m_places.wall[upper];
-      TileRecord& l = m_places.wall[upper + 1];
-      u.nSeat = l.nSeat = s;
-      u.nShow = l.nShow = SHOW_BACK;
-      switch (s) {
-        case 0:
-          u.nY = (r.bottom - r.top) - kSideStep * j - 33, l.nY = u.nY + 9;
-          u.nZ = 1400 - upper, l.nZ = 1200 - upper;
-          break;
-        case 1:
-          u.nX = l.nX = kTopStep * j;
-          l.nY = kDepth;
-          u.nZ = 1200, l.nZ = 1000;
-          break;
-        case 2:
-          u.nY = kSideStep * j, l.nY = kSideStep * j + kDepth;
-          u.nZ = 1400 + upper, l.nZ = 1200 + upper;
-          break;
-        default:
-          u.nX = l.nX = (r.right - r.left) - kTopStep * (j + 1);
-          l.nY = kDepth;
-          u.nZ = 1600, l.nZ = 1400;
-          break;
-      }
-    }
-  }
-}
+void MahjongTableBase::InitWall() { LayWallRing(kSideStep, kTopStep, kDepth); }
 
 void MahjongTableBase::RebuildWall() {
   if (IsGdiTable()) RebuildWallRecords();

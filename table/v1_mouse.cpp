@@ -4,6 +4,7 @@
 
 #include "client/app/game_app.h"
 #include "client/seats/game_info.h"
+#include "rules/logic_utils.h"
 #include "table/mahjong_table_base.h"
 
 namespace {
@@ -301,7 +302,7 @@ void MahjongTableBase::V1ChiChosen() {
   }
   const long long left = timeout - used;
   if (left > 0) {
-    SetClockSeconds(static_cast<int>(left));
+    SetClockSeconds(ClampToInt(left));
     return;
   }
   SetClockSeconds(0);

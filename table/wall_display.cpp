@@ -51,7 +51,8 @@ void MahjongTableBase::GetWallPortionStacks(int* out) {
 int MahjongTableBase::WallSidePortion(int side) {
   if (side < 0 || side > 3) return -1;
   const int c = LocalChair();
-  if (GetChairCount() == 4) return c >= 0 ? (c + side) % 4 : -1;
+  // Wide: a looker-on's chair is whatever the lobby named.
+  if (GetChairCount() == 4) return c >= 0 ? static_cast<int>((int64_t{c} + side) % 4) : -1;
   if (GetChairCount() == 3) return c >= 0 && c < 3 ? kThreeChairPortions[c][side] : -1;
   return -1;
 }
@@ -78,8 +79,19 @@ int MahjongTableBase::GetWallSideFirstRecord(int side) {
 // ---- the engine table's wall ----
 
 void MahjongTableGame::GetWallSideRect(int side, RECT* out) {
-  if (!out) return;
   const WallSizes z = SizesOf(m_metrics);
+  WallSideRectOf(side, z.sideStep, z.sideLength, z.topStep, out);
+}
+
+void MahjongTableGame::InitWall() {
+  const WallSizes z = SizesOf(m_metrics);
+  LayWallRing(z.sideStep, z.topStep, z.depth);
+}
+
+// ---- both tables: the ring's sides and places ----
+
+void MahjongTableBase::WallSideRectOf(int side, int sideStep, int sideLength, int topStep, RECT* out) {
+  if (!out) return;
   *out = RECT{};
   RECT c{};
   GetCentrePanelRect(&c);
@@ -87,31 +99,26 @@ void MahjongTableGame::GetWallSideRect(int side, RECT* out) {
   const bool four = GetChairCount() == 4;
   switch (side) {
     case 0:
-      *out = four ? RECT{c.left - z.sideLength, c.top - 20, c.left, c.top + z.sideStep * n}
-                  : RECT{c.left - z.sideLength, c.bottom - 20 - z.sideStep * n, c.left, c.bottom};
+      *out = four ? RECT{c.left - sideLength, c.top - 20, c.left, c.top + sideStep * n}
+                  : RECT{c.left - sideLength, c.bottom - 20 - sideStep * n, c.left, c.bottom};
       break;
-    case 1:
-      *out = RECT{c.right - z.topStep * n, c.top - 36, c.right, c.top};
-      break;
+    case 1: *out = RECT{c.right - topStep * n, c.top - 36, c.right, c.top}; break;
     case 2:
-      *out = four ? RECT{c.right, c.bottom - z.sideStep * n, c.right + z.sideLength, c.bottom + 20}
-                  : RECT{c.right, c.bottom - 20 - z.sideStep * n, c.right + z.sideLength, c.bottom};
+      *out = four ? RECT{c.right, c.bottom - sideStep * n, c.right + sideLength, c.bottom + 20}
+                  : RECT{c.right, c.bottom - 20 - sideStep * n, c.right + sideLength, c.bottom};
       break;
-    case 3:
-      if (four) {
-        *out = RECT{c.left, c.bottom, c.left + z.topStep * n, c.bottom + 36};
-      } else {
-        const int left = c.left + (c.right - c.left) / 2 - z.topStep * n / 2;
-        *out = RECT{left, c.bottom, left + z.topStep * n, c.bottom + 36};
-      }
+    case 3: {
+      const int left = four ? c.left : c.left + (c.right - c.left) / 2 - topStep * n / 2;
+      *out = RECT{left, c.bottom, left + topStep * n, c.bottom + 36};
       break;
-    default:
-      break;
+    }
+    default: break;
   }
 }
 
-void MahjongTableGame::InitWall() {
-  const WallSizes z = SizesOf(m_metrics);
+// The ring runs right to left along the bottom, up the left, left to right
+// along the top and down the right; every tile starts face down.
+void MahjongTableBase::LayWallRing(int sideStep, int topStep, int depth) {
   std::memset(m_places.wall, 0, sizeof m_places.wall);
   for (int s = 0; s < 4; ++s) {
     RECT r{};
@@ -127,30 +134,26 @@ void MahjongTableGame::InitWall() {
       u.nShow = l.nShow = SHOW_BACK;
       switch (s) {
         case 0:
-          u.nX = l.nX = 0;
-          u.nY = (r.bottom - r.top) - z.sideStep * j - 33;
+          u.nY = (r.bottom - r.top) - sideStep * j - 33;
           l.nY = u.nY + 9;
           u.nZ = 1400 - upper;
           l.nZ = 1200 - upper;
           break;
         case 1:
-          u.nX = l.nX = z.topStep * j;
-          u.nY = 0;
-          l.nY = z.depth;
+          u.nX = l.nX = topStep * j;
+          l.nY = depth;
           u.nZ = 1200;
           l.nZ = 1000;
           break;
         case 2:
-          u.nX = l.nX = 0;
-          u.nY = z.sideStep * j;
-          l.nY = z.sideStep * j + z.depth;
+          u.nY = sideStep * j;
+          l.nY = sideStep * j + depth;
           u.nZ = 1400 + upper;
           l.nZ = 1200 + upper;
           break;
         default:
-          u.nX = l.nX = (r.right - r.left) - z.topStep * (j + 1);
-          u.nY = 0;
-          l.nY = z.depth;
+          u.nX = l.nX = (r.right - r.left) - topStep * (j + 1);
+          l.nY = depth;
           u.nZ = 1600;
           l.nZ = 1400;
           break;

@@ -69,6 +69,13 @@ BOOL CGameApp::CreateMainFrame() {
 }
 
 void CGameApp::OnNetworkError() {
+  // The table's timers keep running in the failed recovery's box: a request
+  // that fails there, or after the connection was given up, starts nothing.
+  if (m_networkState != NetworkState::Online) {
+    VekLogWrite("network: a request failed while the connection is being recovered or was given up");
+    return;
+  }
+  m_networkState = NetworkState::Recovering;
   GameServerLink* conn = GetConnection();
   BOOL refreshed = FALSE;
   for (int attempt = 0; attempt < 3 && !refreshed; ++attempt) {
@@ -82,12 +89,17 @@ void CGameApp::OnNetworkError() {
       boxes->ShowConfirmBox(text, 10, MB_OKCANCEL | MB_ICONASTERISK);
     else
       VekLogPrintf("network: %s", text);
+    // Without a main window nothing ends, and the next failure tries again.
+    m_networkState = NetworkState::Online;
     if (CWnd* main = AfxGetMainWnd()) {
+      m_networkState = NetworkState::Lost;
       CGameAppBase::Disconnect();
       main->PostMessage(WM_CLOSE);
     }
     return;
   }
+  // Before the rebuild: the restore tells the server that this player is back.
+  m_networkState = NetworkState::Online;
   TableGame* game = GetGame();
   if (m_nGameVersion == 1) {
     if (frame) frame->ResetTablePane();

@@ -29,6 +29,7 @@ class CGameApp : public CGameAppBase {
   virtual CMJAppTablePlayers* GetTablePlayers() { return nullptr; }
   virtual CMJAppGameInfo* GetGameInfo() { return nullptr; }
   // Recovery after a failed game request: refresh the table image, or give up.
+  // One at a time, and none once the connection was given up.
   virtual void OnNetworkError();
   virtual BOOL CreateMainFrame();
   virtual void ShowPlayerDetails(GamePlayerRecord* /*record*/) {}
@@ -43,6 +44,15 @@ class CGameApp : public CGameAppBase {
   int ExitInstance() override { return CGameAppBase::ExitInstance(); }
 
   int GetGameVersion() const { return m_nGameVersion; }
+
+  // Where the game stands with its server connection: in use; being
+  // recovered (the refreshes, then the box of a failed recovery); or given up
+  // for good (a failed recovery, or the connection lost). Table requests go
+  // out only while it is in use.
+  enum class NetworkState { Online, Recovering, Lost };
+  NetworkState GetNetworkState() const { return m_networkState; }
+  // The frame saw the connection end: no recovery starts after it.
+  void MarkNetworkLost() { m_networkState = NetworkState::Lost; }
   // The game message box; null while its piece is missing (the question is then only logged).
   virtual MessageBoxLink* GetMessageBoxes() { return nullptr; }
 
@@ -55,4 +65,5 @@ class CGameApp : public CGameAppBase {
 
   int m_nGameVersion = 1;
   bool m_bGameHalted = false;
+  NetworkState m_networkState = NetworkState::Online;
 };

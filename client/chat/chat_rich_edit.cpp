@@ -1,5 +1,7 @@
 #include "client/chat/chat_rich_edit.h"
 
+#include <algorithm>
+
 #include "client/chat/chat_markup.h"
 #include "net/vek_log.h"
 #include "net/vek_util.h"
@@ -20,6 +22,7 @@ void CChatRichEdit::AddText(const CString& text) {
     size_t length = p.tag.size() + p.text.size();
     if (length > 0) AddSegment(CString(p.tag.empty() ? p.text.data() : p.tag.data(), static_cast<int>(length)));
   }
+  DropOldLines();
   int after = GetLineCount();
   DWORD flags = 0;
   VekGetOSVersion(&flags);
@@ -27,6 +30,36 @@ void CChatRichEdit::AddText(const CString& text) {
     LineScroll(after - before, 0);
   else
     SendMessage(WM_VSCROLL, SB_BOTTOM);
+}
+
+// Relayed lines arrive as fast as a server sends them: the display keeps its
+// newest lines only, dropping whole paragraphs so the top line is never cut.
+void CChatRichEdit::DropOldLines() {
+  int lines = GetLineCount();
+  const long length = GetTextLength();
+  // The empty line after the last break is where text goes next, not a line shown.
+  if (lines > 1 && LineIndex(lines - 1) == length) --lines;
+  if (lines <= kMaxLines) return;
+  // The selection is where the next emoticon goes: it stays on the same text.
+  CHARRANGE kept{};
+  GetSel(kept);
+  long cut = LineIndex(lines - kMaxLines);
+  for (int line = lines - kMaxLines; line < lines; ++line) {
+    const long at = LineIndex(line);
+    if (StartsParagraph(at)) {
+      cut = at;
+      break;
+    }
+  }
+  SetSel(0, cut);
+  ReplaceSel("", FALSE);
+  SetSel(std::max(0L, static_cast<long>(kept.cpMin) - cut), std::max(0L, static_cast<long>(kept.cpMax) - cut));
+}
+
+bool CChatRichEdit::StartsParagraph(long cp) {
+  if (cp <= 0) return true;
+  SetSel(cp - 1, cp);
+  return GetSelText() == "\r";
 }
 
 void CChatRichEdit::AddSegment(const CString& piece) {

@@ -8,6 +8,9 @@
 
 class CChatRichEdit : public CRichEditCtrl {
  public:
+  // Lines beyond these are dropped from the top as new ones arrive.
+  static constexpr int kMaxLines = 1000;
+
   CChatRichEdit() = default;
 
   virtual void EnableAutoUrl(BOOL enable);
@@ -29,6 +32,8 @@ class CChatRichEdit : public CRichEditCtrl {
   void AddSegment(const CString& piece);
   void ParseChatTag(CString tag, CHARFORMAT& format);
   void InsertFace(int faceNumber);
+  void DropOldLines();
+  bool StartsParagraph(long cp);
 
   int m_nMaxTagSize = 2000;
   CFont m_font;

@@ -9,6 +9,7 @@
 #include "client/connection/game_connection.h"
 #include "client/seats/game_info.h"
 #include "platform/kernel/clock.h"
+#include "rules/logic_utils.h"
 #include "strings/string_helpers.h"
 
 namespace {
@@ -316,7 +317,7 @@ LRESULT CGameChatView::OnViewInit(WPARAM, LPARAM) {
   if (app != nullptr) {
     CString line;
     line.Format(" 欢迎来到<s=180,c=%d,e=b>%s\n<> 您的位置： %s 第%d桌\r\n", static_cast<int>(kWelcomeColor),
-                app->GetAreaName().GetString(), app->GetRoomName().GetString(), app->GetTableNo() + 1);
+                app->GetAreaName().GetString(), app->GetRoomName().GetString(), ClampToInt(int64_t{app->GetTableNo()} + 1));
     Append(line);
   }
   if (auto* frame = dynamic_cast<MainFrameLink*>(AfxGetMainWnd())) frame->RefreshNotice();

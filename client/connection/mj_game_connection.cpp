@@ -5,6 +5,7 @@
 
 #include "client/app/game_app.h"
 #include "client/protocol/game_protocol.h"
+#include "net/vek_log.h"
 
 namespace {
 
@@ -29,10 +30,19 @@ int DiscardBytes(const void* body) {
 BOOL CMJGameConnection::DoRequest(CString* err, int id, int* length, const void* body, int* replyId,
                                   void** replyBody, BOOL wait) {
   if (id < kFirstMahjongRequest) return CGameConnection::DoRequest(err, id, length, body, replyId, replyBody, wait);
+  CGameApp* app = GetApp();
+  if (app && app->GetNetworkState() != CGameApp::NetworkState::Online) {
+    // The table's timers still tick in the recovery's box and while the game
+    // ends: their moves stay here, so no failed one stacks a second recovery.
+    if (replyBody) *replyBody = nullptr;
+    if (err) *err = kSendFailedText;
+    VekLogPrintf("request %d not sent: the connection is being recovered or was given up", id);
+    return wait ? FALSE : TRUE;
+  }
   const BOOL ok = CGameConnection::DoRequest(err, id, length, body, replyId, replyBody, wait);
   if (!wait) return TRUE;
   if (ok) return TRUE;
-  if (CGameApp* app = GetApp()) app->OnNetworkError();
+  if (app) app->OnNetworkError();
   return FALSE;
 }
 

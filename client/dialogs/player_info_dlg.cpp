@@ -1,5 +1,6 @@
 #include "client/dialogs/player_info_dlg.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "client/app/client_utils.h"
@@ -66,7 +67,7 @@ void CPlayerInfoDlg::Fill(const GamePlayerRecord* record) {
   GetWealthTitle(r.nSilver, title);
   CString silver;
   silver.Format("%d两", r.nSilver);
-  int games = r.nWins + r.nLosses + r.nDraws;
+  const int64_t games = int64_t{r.nWins} + r.nLosses + r.nDraws;
   // No games yet: nothing broken off, nothing lost.
   CString breakRate = games == 0 ? CString("0.00%") : Percent(static_cast<double>(r.nBroken) / games * 100.0);
   CString winRate = games == 0 ? CString("100%") : Percent(static_cast<double>(r.nWins) / games * 100.0);

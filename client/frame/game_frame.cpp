@@ -184,6 +184,13 @@ LRESULT CGameFrameWnd::OnSocketMessage(WPARAM w, LPARAM l) {
 void CGameFrameWnd::OnDisconnect() {
   CGameApp* app = App();
   if (!app) return;
+  // A recovery under way reaches this only from its own box, after its
+  // refreshes failed: it ends the game itself, with that one box.
+  if (app->GetNetworkState() == CGameApp::NetworkState::Recovering) {
+    VekLogWrite("network: the connection ended while it was being recovered");
+    return;
+  }
+  app->MarkNetworkLost();
   const UINT clock = app->GetTableTimerID();
   app->SetDisconnectClockID(clock);
   app->CGameAppBase::Disconnect();

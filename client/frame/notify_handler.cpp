@@ -9,6 +9,7 @@
 #include "client/seats/table_players.h"
 #include "net/vek_log.h"
 #include "platform/user/msgbox.h"
+#include "rules/logic_utils.h"
 
 namespace {
 
@@ -170,7 +171,8 @@ void CMJGameNotifyHandler::OnGameAborted(const void* body, size_t length) {
   const CString name = app ? app->GetPlayerFullName(IntAt(body, 1)) : CString();
   CString text;
   if (IntAt(body, 2) != 0)
-    text.Format("%s 已经强行退出，游戏结束。(扣除%d两,%d分)", (LPCSTR)name, -IntAt(body, 6), -IntAt(body, 5));
+    text.Format("%s 已经强行退出，游戏结束。(扣除%d两,%d分)", (LPCSTR)name, ClampToInt(-int64_t{IntAt(body, 6)}),
+                ClampToInt(-int64_t{IntAt(body, 5)}));
   else
     text.Format("%s 已经离开，游戏结束。", (LPCSTR)name);
   if (!main) return;

@@ -9,6 +9,7 @@
 #include "client/protocol/game_protocol.h"
 #include "client/ui/ask_look_dlg.h"
 #include "platform/kernel/profile.h"
+#include "rules/logic_utils.h"
 #include "strings/string_helpers.h"
 
 namespace {
@@ -179,8 +180,8 @@ void CGamePlayerView::UpdateResults(const GameResultRecord* result) {
     std::memset(r->szLevelTitle, 0, sizeof r->szLevelTitle);
     std::memcpy(r->szLevelTitle, title.GetString(), std::min<size_t>(title.GetLength(), sizeof r->szLevelTitle - 1));
     r->nLevel = result->nLevelAfter[i];
-    r->nScore = result->nScoreBefore[i] + result->nPointChange[i];
-    r->nSilver = result->nDeposit[i] + result->nMoneyChange[i];
+    r->nScore = ClampToInt(int64_t{result->nScoreBefore[i]} + result->nPointChange[i]);
+    r->nSilver = ClampToInt(int64_t{result->nDeposit[i]} + result->nMoneyChange[i]);
     // The row is the seat's player's, wherever it stands now.
     const int row = m_list.FindItemByData(static_cast<DWORD_PTR>(r->nUserID));
     if (row < 0) continue;

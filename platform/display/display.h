@@ -37,6 +37,14 @@ class Backend {
 
   virtual RECT ScreenRect() = 0;
   virtual RECT WorkArea() = 0;
+  // The real screen's pixels under `screen` (the layer's coordinates) into
+  // `into`, where the window system lets us read them. False when it does
+  // not: the desktop is then our own windows composed.
+  virtual bool ReadScreen(const RECT& screen, Surface* into) {
+    (void)screen;
+    (void)into;
+    return false;
+  }
   // The thickness, side by side, of the frame and title bar the window system
   // adds around a captioned top-level window; zero while it is not known.
   // Never waits for the display's own thread.

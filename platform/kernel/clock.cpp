@@ -156,16 +156,22 @@ void RemoveChangeListener(int id) {
 
 DWORD GetTickCount() { return static_cast<DWORD>(platform::clock::NowMs()); }
 
+namespace {
+
+// On the manual clock local and system time are one: its base plus the time advanced.
+bool ManualTime(LPSYSTEMTIME st) {
+  ClockState& s = State();
+  std::lock_guard<std::mutex> lock(s.mu);
+  if (!s.manual) return false;
+  FromEpochMs(ToEpochMs(s.localBase) + static_cast<int64_t>(s.manualMs), st);
+  return true;
+}
+
+}  // namespace
+
 void GetLocalTime(LPSYSTEMTIME st) {
   if (!st) return;
-  ClockState& s = State();
-  {
-    std::lock_guard<std::mutex> lock(s.mu);
-    if (s.manual) {
-      FromEpochMs(ToEpochMs(s.localBase) + static_cast<int64_t>(s.manualMs), st);
-      return;
-    }
-  }
+  if (ManualTime(st)) return;
   auto now = std::chrono::system_clock::now();
   std::time_t t = std::chrono::system_clock::to_time_t(now);
   std::tm tm{};
@@ -183,14 +189,7 @@ void GetLocalTime(LPSYSTEMTIME st) {
 
 void GetSystemTime(LPSYSTEMTIME st) {
   if (!st) return;
-  ClockState& s = State();
-  {
-    std::lock_guard<std::mutex> lock(s.mu);
-    if (s.manual) {
-      FromEpochMs(ToEpochMs(s.localBase) + static_cast<int64_t>(s.manualMs), st);
-      return;
-    }
-  }
+  if (ManualTime(st)) return;
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                 std::chrono::system_clock::now().time_since_epoch())
                 .count();

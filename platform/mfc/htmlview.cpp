@@ -20,7 +20,6 @@ namespace {
 
 constexpr UINT kMsgFetched = 0xC0C1;  // lParam: Done*, owned by the receiver
 constexpr size_t kMaxPage = 4 << 20;
-constexpr size_t kMaxImage = 8 << 20;
 constexpr int kWheelStep = 40;
 constexpr int kLineStep = 20;  // an arrow of the bar
 constexpr int kMaxDepth = 400;          // litehtml recurses per level (and slows down with the square)
@@ -97,7 +96,7 @@ class Worker {
         done->result.error = 1;  // not fetched: the page it belongs to is gone
       } else {
         web::FetchLimits limits;
-        limits.maxBytes = job.image ? kMaxImage : kMaxPage;
+        limits.maxBytes = job.image ? kMaxPictureBytes : kMaxPage;
         done->result = web::Fetch(job.url, limits, job.cancel.get());
       }
       std::lock_guard<std::mutex> lock(s->lock);
@@ -204,7 +203,8 @@ struct ViewState {
     if (done->job.image) {
       ++record.imagesArrived;
       Image image;
-      if (r.error == 0 && pixels < kMaxPixels) image.bitmap = DecodeImage(r.body, &image.width, &image.height);
+      // A picture larger than what is left of the page's budget is never decoded.
+      if (r.error == 0) image.bitmap = DecodeImage(r.body, kMaxPixels - pixels, &image.width, &image.height);
       pixels += static_cast<int64_t>(image.width) * image.height;
       painter.SetImage(done->job.key, image);
       Layout();

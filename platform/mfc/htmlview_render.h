@@ -1,5 +1,5 @@
 // The HTML view's drawing side: litehtml's document container over the
-// layer's GDI and fonts, page text to UTF-8, and image decoding.
+// layer's GDI and fonts, page text to UTF-8.
 #pragma once
 
 #include <litehtml.h>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/gdi/gdi.h"
+#include "platform/mfc/htmlview_image.h"
 
 namespace platform::html {
 
@@ -21,10 +22,6 @@ std::string PageToUtf8(const std::string& bytes, const std::string& contentType)
 // those closed implicitly, comments, scripts and styles skipped). litehtml
 // recurses per level, so very deep pages are not laid out.
 int NestingDepth(const std::string& html);
-
-// PNG, JPEG, GIF (first frame) or BMP as a 32-bit bitmap, transparent pixels
-// over white; null when undecodable or above 4096 pixels a side.
-HBITMAP DecodeImage(const std::string& bytes, int* width, int* height);
 
 // Resolves `ref` against `base` (both UTF-8); fragments dropped.
 std::string ResolveUrl(const std::string& base, const std::string& ref);

@@ -158,7 +158,12 @@ std::shared_ptr<Surface> ComposeDesktop() {
 
 HDC DesktopDc() {
   DrawTarget t;
-  {
+  // Read outside the layer's lock: the window system answers in its own time.
+  display::Backend& backend = display::Current();
+  auto shown = std::make_shared<Surface>();
+  if (backend.ReadScreen(backend.ScreenRect(), shown.get())) {
+    t.surface = shown;
+  } else {
     Lock lk(S().mu);
     t.surface = ComposeDesktop();
   }

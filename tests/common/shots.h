@@ -64,7 +64,8 @@ inline bool Save(HWND top, const std::string& name, const RECT* part = nullptr) 
   return SaveImage(cut, name);
 }
 
-// The desktop as a player sees it: our windows over the plain background.
+// The desktop as a player sees it: the X screen itself under SDL on X11,
+// else our windows over the plain background.
 inline bool SaveScreen(const std::string& name) {
   HDC dc = GetDC(nullptr);
   platform::testing::PixelImage image;

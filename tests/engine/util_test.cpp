@@ -26,21 +26,60 @@ std::string ReadAll(const std::string& gbkPath) {
   return ss.str();
 }
 
-TEST(EngineHashes, KnownValuesAndSignedBytes) {
-  EXPECT_EQ(HashName(""), 0u);
-  EXPECT_EQ(HashNameShiftXor(""), 1315423911u);
-  EXPECT_EQ(HashNameMul31(""), 0u);
-  EXPECT_EQ(HashNameMul31("ab"), 3105u);
+// Values worked out from the formulas by hand, one table per hash. A byte of
+// 0x80 and above counts as negative in the first two: \xB0 alone gives
+// HashName (0 - 80) & 0x7FFFFFFF = 0x7FFFFFB0, where the unsigned byte would give 0xB0.
+struct HashCase {
+  const char* name;
+  UINT value;
+};
 
-  // Bytes of 0x80 and above count as negative in the first two hashes.
-  const char text[] = "a\xB0z";
-  UINT h = 0, a = 63689;
-  for (const char* p = text; *p; ++p) {
-    h = h * a + static_cast<unsigned char>(*p);
-    a *= 378551;
-  }
-  EXPECT_NE(HashName(text), h & 0x7FFFFFFF);
-  EXPECT_EQ(HashNameMul31("\xB0"), 0xB0u);  // the third one reads them unsigned
+TEST(EngineHashes, HashName) {
+  const HashCase cases[] = {
+      {"", 0},
+      {"a", 97},
+      {"ab", 15167409},  // 97 * (63689 * 378551 mod 2^32) + 98, masked
+      {"\xB0", 0x7FFFFFB0},
+      {"\x80", 0x7FFFFF80},
+      {"\xFF", 0x7FFFFFFF},
+      {"a\xB0z", 2059007329},  // 1486622305 with unsigned bytes
+      {"\xB0\xA1", 1825028337},
+      {".imge", 1397249876},
+      {"table.imge", 765554118},
+      {"\xC5\xC6.imge", 296378477},
+  };
+  for (const HashCase& c : cases) EXPECT_EQ(HashName(c.name), c.value) << c.name;
+}
+
+TEST(EngineHashes, HashNameShiftXor) {
+  const HashCase cases[] = {
+      {"", 1315423911},
+      {"a", 0x2EF5004D},  // 0x4E67C6A7 ^ (0xCCF8D4E0 + 0x1399F1A9 + 0x61), masked
+      {"\xB0", 0x2EF5009E},  // the same with 0x61 replaced by -80
+      {"\x80", 0x2EF500AE},
+      {"\xFF", 0x2EF5002F},
+      {"ab", 615008856},
+      {"a\xB0z", 446394795},
+      {"\xB0\xA1", 615011094},
+      {".imge", 1032105973},
+      {"table.imge", 1168468544},
+      {"\xC5\xC6.imge", 181679916},
+  };
+  for (const HashCase& c : cases) EXPECT_EQ(HashNameShiftXor(c.name), c.value) << c.name;
+}
+
+TEST(EngineHashes, HashNameMul31) {
+  const HashCase cases[] = {
+      {"", 0},
+      {"ab", 3105},
+      {"\xB0", 0xB0},  // unsigned bytes, no mask
+      {"\xB0\xA1", 176 * 31 + 161},
+      {"a\xB0z", 98795},
+      {".imge", 45718064},
+      {"table.imge", 2744946466u},  // the top bit stays
+      {"\xC5\xC6.imge", 163888687},
+  };
+  for (const HashCase& c : cases) EXPECT_EQ(HashNameMul31(c.name), c.value) << c.name;
 }
 
 TEST(EngineHashes, PictureTypeNames) {

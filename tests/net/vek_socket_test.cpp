@@ -498,16 +498,52 @@ TEST_F(VekSocketTest, TheConnectionEndingDuringTheWaitIsReportedAtOnce) {
       server_.ResetConnection();
     else
       server_.CloseConnection();
-    // Not held back until the caller's time-out.
+    // Not held back until the caller's time-out, and the caller no longer waits for a reply that cannot come.
     ExpectEvent(c.event, 2000);
-    EXPECT_FALSE(caller.Done());
     const Outcome o = caller.result.get();
     EXPECT_FALSE(o.ok);
     EXPECT_EQ(o.timedOut, 1);
-    EXPECT_GE(o.ms, 2900);
+    EXPECT_LT(o.ms, 2000);
+    // The peer is gone: a later request fails before it is sent, waited or not.
+    EXPECT_FALSE(sock_.IsAlive());
+    for (bool wait : {true, false}) {
+      const Outcome after = Request(sock_, 2, "after", wait, 3000);
+      EXPECT_FALSE(after.ok);
+      EXPECT_EQ(after.timedOut, 0);
+      EXPECT_LT(after.ms, 500);
+    }
     ExpectNothingDelivered(100);
     sock_.Close();
   }
+}
+
+// An error the connection reports ends the wait under way at once; the
+// connection itself stays for the next request. A reply read before the
+// peer's close still answers its request.
+TEST_F(VekSocketTest, AReportedErrorEndsTheWaitAndAReplyBeforeTheCloseStillCounts) {
+  Connect();
+  Caller caller;
+  caller.Start(sock_, 1, "q", 5000);
+  vekpeer::Received r;
+  ASSERT_TRUE(server_.ReadMessage(&r));
+  std::string badCrc = Packet(VEK_PACKET_MESSAGE, 1, 1, true, vekpeer::EncodePieces(1, "x")[0]);
+  badCrc.back() ^= 1;
+  ASSERT_TRUE(server_.Send(badCrc));
+  ExpectEvent(VEK_EVENT_ERROR, 2000);
+  const Outcome o = caller.result.get();
+  EXPECT_FALSE(o.ok);
+  EXPECT_EQ(o.timedOut, 1);
+  EXPECT_LT(o.ms, 2000);
+  EXPECT_TRUE(sock_.IsAlive());
+
+  auto next = RequestAsync(sock_, 2, "again", 5000);
+  ASSERT_TRUE(server_.ReadMessage(&r));
+  ASSERT_TRUE(server_.Reply(r.messageId, 22, "answer"));
+  server_.CloseConnection();
+  const Outcome answered = next.get();
+  EXPECT_TRUE(answered.ok);
+  EXPECT_EQ(answered.body, "answer");
+  ExpectEvent(VEK_EVENT_CLOSED);
 }
 
 TEST_F(VekSocketTest, ReplyPiecesOutOfOrder) {

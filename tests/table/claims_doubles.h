@@ -1,8 +1,7 @@
-// A table for the claim and meld tests: the hand upkeep it reads is written
-// out here as the table keeps it, the buttons and display steps are recorded.
+// A table for the claim and meld tests: the hand upkeep is the table's own
+// (only the list writer is recorded); the buttons and display steps are recorded.
 #pragma once
 
-#include <algorithm>
 #include <initializer_list>
 #include <set>
 #include <string>
@@ -25,7 +24,6 @@ class ClaimTable : public table_test::RecordingTable {
  public:
   DWORD ruleFlags = 0;
   std::set<int> jokers;
-  int handKnown[4] = {0, 0, 0, 1};
   int handRecords = 18;
 
   DWORD GetRuleFlags() override { return ruleFlags; }
@@ -33,39 +31,6 @@ class ClaimTable : public table_test::RecordingTable {
   int IsJoker(int tile) override { return jokers.count(tile) ? 1 : 0; }
   void ShowOperateButton(int button, int show) override {
     Rec("Button " + std::to_string(button) + "=" + std::to_string(show));
-  }
-  int IsHandKnown(int seat) override { return seat >= 0 && seat < 4 ? handKnown[seat] : 0; }
-  int GetStandingFaces(int seat, int* out) override {
-    std::fill(out, out + 32, -1);
-    int n = 0;
-    for (int i = 0; i < GetHandSize(); ++i) {
-      const TileRecord& r = Places().hands[seat][i];
-      if (r.bUsed && r.bStand) out[n++] = r.nFace;
-    }
-    return n;
-  }
-  int TileSortKey(int tile) override { return TileCode(tile, 0); }
-  // Takes the last standing record holding the tile out, closing the run.
-  void RemoveHandTile(int seat, int tile) override {
-    TileRecord* h = Places().hands[seat];
-    int at = -1;
-    for (int i = 0; i < GetHandSize(); ++i)
-      if (h[i].bUsed && h[i].bStand && h[i].nFace == tile) at = i;
-    if (at < 0) return;
-    const int last = GetLastStandingIndex(seat);
-    for (int i = at; i < last; ++i) h[i].nFace = h[i + 1].nFace;
-    h[last].bUsed = h[last].bStand = 0;
-  }
-  void GetOtherCopies(int tile, int* out) override {
-    int n = 0;
-    for (int id = 0; id <= kMaxTileId && n < 3; ++id)
-      if (id != tile && TileCode(id, 0) == TileCode(tile, 0)) out[n++] = id;
-  }
-  int FindHandTile(int seat, int tile) override {
-    int found = -1;
-    for (int i = 0; i < GetHandRecordCount(); ++i)
-      if (Places().hands[seat][i].bUsed && Places().hands[seat][i].nFace == tile) found = i;
-    return found;
   }
   void SetHandTiles(int seat, const int* list) override {
     int n = 0;

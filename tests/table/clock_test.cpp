@@ -4,6 +4,7 @@
 // buffer released once.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -43,7 +44,7 @@ class ClockTest : public TableHarness {
  protected:
   void SetUp() override {
     TableHarness::SetUp();
-    if (!HaveAssets()) GTEST_SKIP() << "the asset tree is not built";
+    ASSERT_TRUE(HaveAssets());
     UseAssets();
     ASSERT_TRUE(StartIdle(&table));
   }
@@ -231,20 +232,37 @@ TEST_F(ClockTest, ZeroSecondsAtTheStartNeitherCountNorExpire) {
   EXPECT_EQ(PictureOf(table.GetClockDigit(1))->sourceX, 0);
 }
 
-// Started for the chair on turn: its seat's direction, the discard time and
-// the countdown sound on; the local seat refreshes the tile controls.
+// Started for the chair on turn: its seat's direction, the discard time while
+// a discard is awaited (state bit 0x100), else the claim time, and the
+// countdown sound on; only the local seat refreshes the tile controls.
 TEST_F(ClockTest, StartingPointsAtTheChairOnTurn) {
-  table.refreshes = 0;
-  table.StartTurnClock();
-  const int seat = table.ChairToSeat(app.info.GetTurnChair());
-  EXPECT_EQ(table.QX_GetPointTo(), 2 * seat);
-  EXPECT_EQ(table.Clock().nFrame, 2 * seat);
-  EXPECT_EQ(table.Clock().bEnabled, 1);
-  EXPECT_EQ(table.IsCountdownSoundOn(), 1);
-  EXPECT_EQ(table.Clock().bDigitsShown, 1);
-  EXPECT_EQ(table.GetClockSeconds(),
-            app.info.IsStateBit100() ? app.info.GetWord18() : app.info.GetClaimTimeout());
-  EXPECT_EQ(table.refreshes, seat == 3 ? 1 : 0);
+  const int local = app.GetChairNo();
+  int* option = app.info.GetOptionRecord();
+  option[18] = 25;  // discard time
+  option[39] = 9;   // claim time
+  struct Case {
+    int after;  // turn chair after the local one
+    int state, direction, seconds, refreshes;
+  } cases[] = {
+      {1, 0x100, 0, 25, 0}, {2, 0x100, 2, 25, 0}, {3, 0x101, 4, 25, 0}, {0, 0x100, 6, 25, 1},
+      {1, 0, 0, 9, 0},      {0, 1, 6, 9, 1},      {2, 0x1, 2, 9, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("chair +" + std::to_string(c.after) + " state " + std::to_string(c.state));
+    option[13] = (local + c.after) % 4;
+    option[14] = c.state;
+    table.refreshes = 0;
+    table.Clock().bCountdownSound = 0;
+    table.Clock().bDigitsShown = 0;
+    table.StartTurnClock();
+    EXPECT_EQ(table.QX_GetPointTo(), c.direction);
+    EXPECT_EQ(table.Clock().nFrame, c.direction);
+    EXPECT_EQ(table.Clock().bEnabled, 1);
+    EXPECT_EQ(table.IsCountdownSoundOn(), 1);
+    EXPECT_EQ(table.Clock().bDigitsShown, 1);
+    EXPECT_EQ(table.GetClockSeconds(), c.seconds);
+    EXPECT_EQ(table.refreshes, c.refreshes);
+  }
 }
 
 // A turn chair the seat map does not know: a log line, and the hand stays
@@ -356,6 +374,7 @@ TEST_F(ClockTest, FlowersAndConcealedKongsSetTheClock) {
     int pointTo, seconds, sound;
     std::vector<int> frames;
     bool wallTaken;
+    int before = 9;  // seconds running
   };
   const Case cases[] = {
       {"flower, none, view 1", kFlower, 1, -1, 0, 8, 0, {1, 0}, false},
@@ -363,6 +382,7 @@ TEST_F(ClockTest, FlowersAndConcealedKongsSetTheClock) {
       {"flower, replaced", kFlower, 1, 20, 2, 15, 0, {}, true},
       {"concealed kong, view 2", kConcealedKong, 2, 0, 4, 12, 1, {}, true},
       {"concealed kong, view 0", kConcealedKong, 0, 0, 0, 12, 1, {}, true},
+      {"concealed kong at the int limit", kConcealedKong, 2, 0, 4, INT_MAX, 1, {}, true, INT_MAX - 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -374,7 +394,7 @@ TEST_F(ClockTest, FlowersAndConcealedKongsSetTheClock) {
       p.hands[c.seat][i].nFace = FACE_HIDDEN;
     }
     RestAt(2 * c.seat);
-    table.SetClockSeconds(9);
+    table.SetClockSeconds(c.before);
     table.SetCountdownSound(1);
     const int chair = table.SeatToChair(c.seat);
     if (c.move == kFlower) {

@@ -99,7 +99,7 @@ class CommandTest : public TableHarness {
  protected:
   void SetUp() override {
     TableHarness::SetUp();
-    if (!HaveAssets()) GTEST_SKIP() << "the asset tree is not built";
+    ASSERT_TRUE(HaveAssets());
     UseAssets();
   }
   ::testing::AssertionResult Start(const std::string& script) {
@@ -478,7 +478,7 @@ class OperationButtons : public TableHarness {
  protected:
   void SetUp() override {
     TableHarness::SetUp();
-    if (!HaveAssets()) GTEST_SKIP() << "the asset tree is not built";
+    ASSERT_TRUE(HaveAssets());
   }
   OfferTable table;
 };

@@ -145,7 +145,7 @@ class DiscardHarness : public TableHarness {
  protected:
   void SetUp() override {
     TableHarness::SetUp();
-    if (!HaveAssets()) GTEST_SKIP() << "the asset tree is not built";
+    ASSERT_TRUE(HaveAssets());
     ASSERT_TRUE(StartClassic(&table));
   }
   // The frame a drawn face shows at its centre's patch.

@@ -222,7 +222,7 @@ class ClientRoad : public TableHarness {
  protected:
   void SetUp() override {
     TableHarness::SetUp();
-    ASSERT_TRUE(HaveAssets()) << "the asset tree is missing: the client would end at its first picture";
+    ASSERT_TRUE(HaveAssets()) << "the client would end at its first picture";
     UseAssets();
     app.commThreadClass = RUNTIME_CLASS(CGameCommThread);
     ASSERT_TRUE(app.StartCommThread());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/entity.h"
+#include "engine/core/kinds.h"
 #include "engine/render/renderer.h"
 #include "platform/kernel/clock.h"
 #include "platform/user/testing.h"
@@ -66,7 +67,7 @@ TEST_F(TableSounds, TileNumbersAndTheSubstitute) {
 // The discard notification plays the laid tile (synchronous: it blocks for
 // its length on the layer clock), then the seat's own voice of the tile.
 TEST_F(TableSounds, ASeatsDiscardSpeaksFromItsOwnFolder) {
-  if (!HaveAssets()) GTEST_SKIP() << "the asset tree is not built";
+  ASSERT_TRUE(HaveAssets());
   UseAssets();
   ASSERT_TRUE(Serve(Script("enter_running.txt")));
   app.table = &table;
@@ -93,7 +94,7 @@ TEST_F(TableSounds, ASeatsDiscardSpeaksFromItsOwnFolder) {
 }
 
 TEST_F(TableSounds, AVoiceOrA0x11SoundIsDroppedWhileASoundPlays) {
-  if (!HaveAssets()) GTEST_SKIP() << "the asset tree is not built";
+  ASSERT_TRUE(HaveAssets());
   UseAssets();
   app.table = &table;
   app.players.m_seedSource = [] { return 3u; };
@@ -232,7 +233,7 @@ class RealSkinSwitch : public TableHarness {
  protected:
   void SetUp() override {
     TableHarness::SetUp();
-    if (!HaveAssets()) GTEST_SKIP() << "the asset tree is not built";
+    ASSERT_TRUE(HaveAssets());
     UseAssets();
     WriteIni("[SKIN]\nStyle0=Classic\nStyle1=Jade\nStyle2=Classic\nDefault=0\n");
   }
@@ -358,7 +359,7 @@ class BarLayout : public TableHarness {
  protected:
   void SetUp() override {
     TableHarness::SetUp();
-    if (!HaveAssets()) GTEST_SKIP() << "the asset tree is not built";
+    ASSERT_TRUE(HaveAssets());
     UseAssets();
   }
   ::testing::AssertionResult Start(bool lookOn, bool small) {
@@ -508,7 +509,7 @@ class TableEffects : public TableHarness {
  protected:
   void SetUp() override {
     TableHarness::SetUp();
-    if (!HaveAssets()) GTEST_SKIP() << "the asset tree is not built";
+    ASSERT_TRUE(HaveAssets());
     UseAssets();
   }
   ::testing::AssertionResult Start(bool small) {
@@ -600,11 +601,28 @@ TEST_F(TableEffects, ATipShowsTheTextAndHides) {
   MouseAt(tip->GetLayer(), 500, 400);
   const int centreY = 400 - tip->GetHeight() / 2;
   const uint32_t cloth = WorldPixel(tip->GetLayer(), 500, centreY);
+  // The board alone first: what the text then changes is the text's ink.
+  static const char kNone[] = "";
+  EXPECT_EQ(table.OnGameMessage(EngineMessage{210051, reinterpret_cast<UINT_PTR>(kNone), 0}), 0);
+  auto pixels = [&] {
+    std::vector<DWORD> all;
+    for (int y = 0; y < tip->GetHeight(); ++y)
+      for (int x = 0; x < tip->GetWidth(); ++x) all.push_back(CanvasEntity(*tip).GetPixel(x, y));
+    return all;
+  };
+  const std::vector<DWORD> board = pixels();
   static const char kText[] = "换肤";
   EXPECT_EQ(table.OnGameMessage(EngineMessage{210051, reinterpret_cast<UINT_PTR>(kText), 0}), 0);
   EXPECT_TRUE(tip->IsVisible());
   EXPECT_EQ(tip->GetX(), 500);
   EXPECT_EQ(tip->GetY(), centreY);
+  const std::vector<DWORD> written = pixels();
+  ASSERT_EQ(written.size(), board.size());
+  int blue = 0, other = 0;
+  for (size_t i = 0; i < written.size(); ++i)
+    if (written[i] != board[i]) (written[i] == ColorToPixel(0xFF0000, 0xFF00FF) ? blue : other) += 1;
+  EXPECT_GT(blue, 40) << "the text is drawn in blue";
+  EXPECT_EQ(other, 0) << "text pixels of another colour";
   Frames(20);
   EXPECT_NEAR(tip->GetAlpha(), 0.8, 1e-9) << "faded in";
   EXPECT_NE(WorldPixel(tip->GetLayer(), 500, centreY), cloth) << "the board covers the table";

@@ -85,7 +85,7 @@ class HandTest : public TableHarness {
  protected:
   void SetUp() override {
     TableHarness::SetUp();
-    if (!HaveAssets()) GTEST_SKIP() << "the asset tree is not built";
+    ASSERT_TRUE(HaveAssets());
     UseAssets();
     ASSERT_TRUE(StartIdle(&table));
     Deal(true);

@@ -103,7 +103,7 @@ class RealTableHarnessBase : public TableHarness {
  protected:
   void SetUp() override {
     TableHarness::SetUp();
-    if (!HaveAssets()) GTEST_SKIP() << "the asset tree is not built";
+    ASSERT_TRUE(HaveAssets());
   }
   MahjongVariantTable real;
 };
@@ -282,6 +282,66 @@ TEST_F(RealTableHarnessBase, SoundsAndChatLinesReachTheirReaders) {
   EXPECT_EQ(ChatLines()[0], "<c=255>系统\r\n");
 }
 
+// A running hand comes back whole when the table starts at it: the areas the
+// image names are filled after the reset emptied them, and the local hand is
+// sorted once restored, its drawn tile among it when the local player is on
+// turn. A reset then empties every area again.
+class RestoredHand : public RealTableHarnessBase {
+ protected:
+  void Restore(const std::string& extras) {
+    UseAssets();
+    WriteIni(kClassicSkin);
+    ASSERT_TRUE(Serve(EnterScript(extras)));
+    ASSERT_TRUE(StartTable(&real));
+    ASSERT_EQ(real.IsHandRunning(), 1);
+  }
+  std::vector<int> LocalFaces(int from) {
+    std::vector<int> faces;
+    for (int i = from; i < kHandPlaces && real.Places().hands[3][i].bUsed; ++i)
+      faces.push_back(real.Places().hands[3][i].nFace);
+    return faces;
+  }
+  void ExpectTheImagesDiscards() {
+    // Chair 0 is local; chair 1 sits left, 3 right.
+    const auto& d = real.Places().discards;
+    EXPECT_EQ(d[3][0].nFace, 30);
+    EXPECT_EQ(d[3][1].nFace, 31);
+    EXPECT_EQ(d[0][1].nFace, 65);
+    EXPECT_EQ(d[2][0].nFace, 20);
+  }
+};
+
+TEST_F(RestoredHand, AnotherChairOnTurn) {
+  Restore("");  // chair 3 on turn
+  ExpectTheImagesDiscards();
+  EXPECT_EQ(real.Places().hands[3][0].bUsed, 0) << "no drawn tile";
+  EXPECT_EQ(LocalFaces(1), (std::vector<int>{80, 89, 77, 76, 42, 51, 36, 5, 4, 3, 2, 1, 0}));
+  EXPECT_EQ(real.QX_GetPointTo(), 4);
+
+  real.ResetTable();
+  const TileAreas& a = real.Places();
+  for (int seat = 0; seat < kTableSeats; ++seat) {
+    SCOPED_TRACE(seat);
+    for (const TileRecord& r : a.hands[seat]) EXPECT_EQ(r.bUsed, 0);
+    for (const TileRecord& r : a.discards[seat]) EXPECT_EQ(r.bUsed, 0);
+    for (const TileRecord& r : a.flowers[seat]) EXPECT_EQ(r.bUsed, 0);
+    EXPECT_EQ(a.shown[seat].bUsed, 0);
+  }
+  for (int i = 0; i < real.GetWallSize(); ++i) {
+    EXPECT_EQ(a.wall[i].bUsed, 1) << i;
+    EXPECT_EQ(a.wall[i].nShow, SHOW_BACK) << i;
+  }
+  for (int i = 0; i < kTileEntities; ++i) EXPECT_EQ(real.TileEntities()[i].face, FACE_HIDDEN) << i;
+}
+
+TEST_F(RestoredHand, TheLocalPlayerOnTurnWithADrawnTile) {
+  Restore("state=0x101 turn=0 handcounts=14 hand=0,1,2,3,4,5,42,51,80,89,76,77,36,99");
+  ExpectTheImagesDiscards();
+  EXPECT_EQ(real.Places().hands[3][0].bUsed, 1);
+  EXPECT_EQ(LocalFaces(0), (std::vector<int>{80, 89, 77, 76, 99, 42, 51, 36, 5, 4, 3, 2, 1, 0}));
+  EXPECT_EQ(real.QX_GetPointTo(), 6);
+}
+
 class RealTableHarness : public TableHarness {
  protected:
   MahjongVariantTable real;
@@ -289,7 +349,7 @@ class RealTableHarness : public TableHarness {
 
 // Every picture the table names is in the asset tree, in both styles.
 TEST_F(RealTableHarness, TheRealTableLoadsTheAssetTreeAndStarts) {
-  if (!HaveAssets()) GTEST_SKIP() << "the asset tree is not built";
+  ASSERT_TRUE(HaveAssets());
   UseAssets();
   for (const char* style : {"Classic", "Jade"}) {
     SCOPED_TRACE(style);

@@ -313,13 +313,16 @@ TEST_F(ClaimNotifications, SeeHandRefusal) {
       {1, 2, kUser + 1, 0, false}, {1, 2, kUser, 1, false},
   };
   for (const Case& c : cases) {
-    table.Hand(3, 9, {1, 2, 3});
-    table.handKnown[3] = c.known;
+    if (c.known)
+      table.Hand(3, 9, {1, 2, 3});
+    else
+      table.Hand(3, FACE_HIDDEN, {FACE_HIDDEN, FACE_HIDDEN, FACE_HIDDEN});
     reply[3] = c.chair, reply[4] = c.user, reply[5] = c.answer;
     table.calls.clear();
     table.OnKanPaiReply(reply, sizeof reply);
-    EXPECT_EQ(table.At(3, 2).nFace, c.hides ? FACE_HIDDEN : 2) << c.known << c.chair << c.user << c.answer;
-    EXPECT_EQ(table.At(3, 0).nFace, c.hides ? FACE_HIDDEN : 9);
+    const bool faceDown = c.hides || !c.known;
+    EXPECT_EQ(table.At(3, 2).nFace, faceDown ? FACE_HIDDEN : 2) << c.known << c.chair << c.user << c.answer;
+    EXPECT_EQ(table.At(3, 0).nFace, faceDown ? FACE_HIDDEN : 9);
     EXPECT_EQ(!table.calls.empty() && table.calls.back() == "Wave 29102/5", c.hides);
   }
 }
@@ -395,7 +398,7 @@ class NoticesInThePane : public TableHarness {
 };
 
 TEST_F(NoticesInThePane, NoticesWriteTheirChatLines) {
-  if (!HaveAssets()) GTEST_SKIP() << "the asset tree is not built";
+  ASSERT_TRUE(HaveAssets());
   UseAssets();
   ASSERT_TRUE(StartIdle(&real));
   std::strcpy(app.Seated()[1].szUserName, "阿明");

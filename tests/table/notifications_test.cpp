@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -325,6 +327,51 @@ TEST_F(TableNotifications, EndingALocalOperationAndTheServersTimeOut) {
   table.pending = OP_CHI;
   table.EndLocalOperation();
   EXPECT_TRUE(table.calls.empty()) << "a looker-on has no operation";
+}
+
+// Every notification the table takes, each int of its body at a limit of the
+// int range (or -1, "none"), through the real dispatch into the running
+// table: the sanitizer build stops at any sum that leaves the range, and the
+// table is still there to draw afterwards.
+class LimitsTable : public ClassicTableHarness {
+ protected:
+  MahjongVariantTable table;  // outlives the pane, which TearDown closes
+};
+
+TEST_F(LimitsTable, EveryNotificationWithItsIntsAtTheLimits) {
+  ASSERT_TRUE(StartIdle(&table));
+  app.table = &table;
+  size_t count = 0;
+  const GameMessageInfo* all = GameMessages(&count);
+  const size_t bytes = GameResultMessageSize(kRecordSeats);  // the longest record read
+  int dispatched = 0;
+  auto sweep = [&] {
+    for (int32_t fill : {INT_MAX, INT_MIN, -1}) {
+      for (size_t i = 0; i < count; ++i) {
+        const GameMessageInfo& m = all[i];
+        // These end the table with a box and a close: the dispatch's own tests take them.
+        if (m.kind == MessageKind::Request || m.id == GAME_ABORTED || m.id == GAME_SILVER_SHORT ||
+            m.id == MJ_IDLE_REPORT)
+          continue;
+        SCOPED_TRACE(std::string(m.name) + " " + std::to_string(fill));
+        std::vector<int32_t> body(bytes / 4, fill);
+        if (m.id == GAME_RESULT) body[offsetof(GameResultRecord, nSeatRecordCount) / 4] = kRecordSeats;
+        if (m.id == GAME_SCORES) body[0] = 2;
+        app.notify.Dispatch(m.id, body.data(), body.size() * 4);
+        Frames(2);
+        ++dispatched;
+      }
+    }
+  };
+  sweep();
+  // A looker-on whose lobby names a chair at the limit: every seat is counted from it.
+  const auto lobby = static_cast<int>(reinterpret_cast<uintptr_t>(app.GetHallWnd()));
+  CommandLine("12|127.0.0.1|7|" + std::to_string(lobby) + "|0|1001|3|2147483647|1");
+  ASSERT_TRUE(app.ParseLobbyCommandLine());
+  sweep();
+  EXPECT_GT(dispatched, 120);
+  EXPECT_TRUE(::IsWindow(Pane()->GetSafeHwnd()));
+  SaveShot("table/notifications_at_limits");
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ class Opening : public TableHarness {
  protected:
   void SetUp() override {
     TableHarness::SetUp();
-    if (!HaveAssets()) GTEST_SKIP() << "the asset tree is not built";
+    ASSERT_TRUE(HaveAssets());
     ASSERT_TRUE(StartClassic(&table));
     Options()[11] = 0;  // the local player deals: view position 3
     table.steps.clear();  // the start's own redraw

@@ -18,12 +18,15 @@
 #include "table/screenshot.h"
 #include "tests/client/app/app_doubles.h"
 #include "tests/client/app/app_fixture.h"
+#include "tests/table/jpeg_decode.h"
 #include "tests/table/table_doubles.h"
 
 namespace {
 
 using screenshot::ConvertDibRows;
 using screenshot::RgbRowStride;
+using jpegtest::Decode;
+using jpegtest::Decoded;
 
 // ---- conversion ----
 
@@ -92,45 +95,6 @@ TEST(ScreenshotConversion, OtherDepthsWriteNothing) {
 }
 
 // ---- JPEG ----
-
-struct Decoded {
-  int width = 0, height = 0;
-  std::vector<BYTE> rgb;  // top row first, width x 3 per row
-};
-
-struct DecodeError {
-  jpeg_error_mgr base;
-  jmp_buf back;
-};
-
-bool Decode(const std::string& path, Decoded* out) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  jpeg_decompress_struct d{};
-  DecodeError err{};
-  d.err = jpeg_std_error(&err.base);
-  err.base.error_exit = [](j_common_ptr c) { longjmp(reinterpret_cast<DecodeError*>(c->err)->back, 1); };
-  jpeg_create_decompress(&d);
-  if (setjmp(err.back)) {
-    jpeg_destroy_decompress(&d);
-    std::fclose(f);
-    return false;
-  }
-  jpeg_stdio_src(&d, f);
-  jpeg_read_header(&d, TRUE);
-  jpeg_start_decompress(&d);
-  out->width = static_cast<int>(d.output_width);
-  out->height = static_cast<int>(d.output_height);
-  out->rgb.assign(static_cast<size_t>(out->width) * 3 * out->height, 0);
-  while (d.output_scanline < d.output_height) {
-    JSAMPROW row = out->rgb.data() + static_cast<size_t>(d.output_scanline) * out->width * 3;
-    jpeg_read_scanlines(&d, &row, 1);
-  }
-  jpeg_finish_decompress(&d);
-  jpeg_destroy_decompress(&d);
-  std::fclose(f);
-  return d.out_color_components == 3 || d.output_components == 3;
-}
 
 class Scratch : public ::testing::Test {
  protected:

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -233,7 +234,7 @@ class SettlementPanel : public table_harness::TableHarness {
   // trustee mark shown first when `trusteeMark`.
   ::testing::AssertionResult Start(const std::string& before, const std::string& result, int extra = 0,
                                    bool trusteeMark = false) {
-    if (!HaveAssets()) return ::testing::AssertionFailure() << "no asset tree";
+    if (auto assets = HaveAssets(); !assets) return assets;
     UseAssets();
     WriteIni(table_harness::kClassicSkin);
     auto started = StartTable(&table);
@@ -267,7 +268,7 @@ const char kDiscardWin[] =
     "flags=0x3000000 winner=0,0,1,0 paying=1 firstwinner=2 tile=40 winners=1 i276=10,11,12,40 i502=2 i534=2";
 
 TEST_F(SettlementPanel, AResultLaysHandsOpenMarksTheWinnerAndCentresThePanel) {
-  if (!HaveAssets()) GTEST_SKIP() << "the asset tree was not built";
+  ASSERT_TRUE(HaveAssets());
   table.drawnSeat = 2;
   std::strcpy(app.Seated()[0].szUserName, "东风");
   std::strcpy(app.Seated()[1].szUserName, "南风");
@@ -309,7 +310,7 @@ TEST_F(SettlementPanel, AResultLaysHandsOpenMarksTheWinnerAndCentresThePanel) {
 // rows do not move down. The panel is drawn and shown; each name keeps the
 // lines drawn before the one that the restart cannot fill.
 TEST_F(SettlementPanel, NamesThatMoveTheLineStartEndThePanel) {
-  if (!HaveAssets()) GTEST_SKIP() << "the asset tree was not built";
+  ASSERT_TRUE(HaveAssets());
   testwatch::HangGuard guard("SettlementPanel.NamesThatMoveTheLineStartEndThePanel");
   gditest::BoxGlyphs boxes;  // every glyph its whole cell
   // The own column: a, then lines of height 0 (32 bytes, the whole field).
@@ -350,8 +351,38 @@ TEST_F(SettlementPanel, NamesThatMoveTheLineStartEndThePanel) {
   EXPECT_TRUE(SaveShot("settlement_hostile_names"));
 }
 
-TEST_F(SettlementPanel, ADrawnHandPlaysTheResultSound) {
+// The panel's picture draws rules of its own across the columns; none may run
+// through a row of 12-pixel text: the names (120), the marks (135), the fan
+// lines (from 150, 15 apart), the kongs (245, 260, 275) and the changes (295, 315).
+TEST_F(SettlementPanel, ThePicturesRulesKeepOutOfTheTextRows) {
   if (!HaveAssets()) GTEST_SKIP() << "the asset tree was not built";
+  ASSERT_TRUE(Start("", "flags=2"));
+  Entity* panel = table.GetSettlementPanel();
+  ASSERT_NE(panel, nullptr);
+  CanvasEntity canvas(*panel);
+  // The picture's body colour: the commonest pixel of a row free of text and rules.
+  std::map<DWORD, int> counts;
+  for (int x = 20; x < 546; ++x) ++counts[canvas.GetPixel(x, 100)];
+  const DWORD body = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                       return a.second < b.second;
+                     })->first;
+  // A rule: a row that one colour other than the body's spans nearly across.
+  std::vector<int> rules;
+  for (int y = 0; y < panel->GetHeight(); ++y) {
+    std::map<DWORD, int> row;
+    for (int x = 20; x < 546; ++x) ++row[canvas.GetPixel(x, y)];
+    for (const auto& [pixel, n] : row)
+      if (pixel != body && n > 480) rules.push_back(y);
+  }
+  ASSERT_GE(rules.size(), 2u) << "the picture has rules to keep apart";
+  std::vector<int> rows = {120, 135, 245, 260, 275, 295, 315};
+  for (int y = 150; y < 245; y += 15) rows.push_back(y);
+  for (int rule : rules)
+    for (int row : rows) EXPECT_FALSE(rule >= row && rule < row + 12) << "a rule at y " << rule << " crosses the row at " << row;
+}
+
+TEST_F(SettlementPanel, ADrawnHandPlaysTheResultSound) {
+  ASSERT_TRUE(HaveAssets());
   ASSERT_TRUE(Start("", "flags=2"));
   EXPECT_TRUE(table.Has("Wave 29106/0"));
   EXPECT_FALSE(table.Has("ShowWinEffect 1"));
@@ -360,7 +391,7 @@ TEST_F(SettlementPanel, ADrawnHandPlaysTheResultSound) {
 }
 
 TEST_F(SettlementPanel, ConfirmHidesThePanelAndResets) {
-  if (!HaveAssets()) GTEST_SKIP() << "the asset tree was not built";
+  ASSERT_TRUE(HaveAssets());
   ASSERT_TRUE(Start("", kDiscardWin));
   app.m_pMainWnd = &frame;
   ShowCentre();
@@ -379,7 +410,7 @@ TEST_F(SettlementPanel, ConfirmHidesThePanelAndResets) {
 // nothing (its leave sound is a boolean), its picture shows the state, and a
 // click reaches the same message.
 TEST_F(SettlementPanel, TheButtonSoundsItsStatesAndItsClickConfirms) {
-  if (!HaveAssets()) GTEST_SKIP() << "the asset tree was not built";
+  ASSERT_TRUE(HaveAssets());
   ASSERT_TRUE(Start("", kDiscardWin));
   app.m_pMainWnd = &frame;
   Control* button = table.GetSettlementButton();
@@ -416,7 +447,7 @@ TEST_F(SettlementPanel, TheButtonSoundsItsStatesAndItsClickConfirms) {
 }
 
 TEST_F(SettlementPanel, TrusteeModeSkipsThePanelAndStartsAgain) {
-  if (!HaveAssets()) GTEST_SKIP() << "the asset tree was not built";
+  ASSERT_TRUE(HaveAssets());
   table.SetTrustee(3);
   app.m_pMainWnd = &frame;
   ASSERT_TRUE(Start("", kDiscardWin, 0, true));
@@ -433,7 +464,7 @@ TEST_F(SettlementPanel, TrusteeModeSkipsThePanelAndStartsAgain) {
 // One or two expiries count towards trustee play, but until the third shows
 // the mark the player still plays himself: he sees the panel.
 TEST_F(SettlementPanel, ExpiriesShortOfTrusteePlayStillShowThePanel) {
-  if (!HaveAssets()) GTEST_SKIP() << "the asset tree was not built";
+  ASSERT_TRUE(HaveAssets());
   table.SetTrustee(1);
   app.m_pMainWnd = &frame;
   ASSERT_TRUE(Start("", kDiscardWin));
@@ -455,7 +486,7 @@ TEST_F(SettlementPanel, ExpiriesShortOfTrusteePlayStillShowThePanel) {
 }
 
 TEST_F(SettlementPanel, TheDragMovesPanelAndButtonUnlessAnActionRuns) {
-  if (!HaveAssets()) GTEST_SKIP() << "the asset tree was not built";
+  ASSERT_TRUE(HaveAssets());
   ASSERT_TRUE(Start("", kDiscardWin));
   Entity* panel = table.GetSettlementPanel();
   const int x = panel->GetX(), y = panel->GetY(), by = ButtonEntity()->GetY();
@@ -480,7 +511,7 @@ TEST_F(SettlementPanel, TheDragMovesPanelAndButtonUnlessAnActionRuns) {
 }
 
 TEST_F(SettlementPanel, ReadyIconsIgnoreChairsOutsideTheSeats) {
-  if (!HaveAssets()) GTEST_SKIP() << "the asset tree was not built";
+  ASSERT_TRUE(HaveAssets());
   // Chair 2's notification arrives through the dispatch before the result.
   ASSERT_TRUE(Start("send GAME_START i3=2\n", "flags=2", 1));
   for (int chair = 0; chair < 4; ++chair) {
@@ -499,7 +530,7 @@ TEST_F(SettlementPanel, ReadyIconsIgnoreChairsOutsideTheSeats) {
 // the hand; a looker-on gets no bars and no start button; only the trustee
 // mark, not the expiry count, presses start again.
 TEST_F(SettlementPanel, TheResetsGates) {
-  if (!HaveAssets()) GTEST_SKIP() << "the asset tree was not built";
+  ASSERT_TRUE(HaveAssets());
   ASSERT_TRUE(Start("", "flags=2"));
   struct Case {
     bool main;

@@ -131,7 +131,7 @@ class Hands : public TableHarness {
  protected:
   void SetUp() override {
     TableHarness::SetUp();
-    if (!HaveAssets()) GTEST_SKIP() << "the asset tree is not built";
+    ASSERT_TRUE(HaveAssets());
   }
   // The table started at an idle table; `small` chooses the screen class.
   // `pane` is the pane's client size; 1024 x 768 is the world the rectangles are told for.

@@ -109,7 +109,12 @@ fs::path GameAssets() { return fs::path(MJ_ASSETS_DIR) / "game"; }
   return StartIdle(table);
 }
 
-bool TableHarness::HaveAssets() { return fs::is_directory(GameAssets() / "skins" / "Common"); }
+::testing::AssertionResult TableHarness::HaveAssets() {
+  const fs::path common = GameAssets() / "skins" / "Common";
+  if (fs::is_directory(common)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the asset tree is missing (" << common.string()
+                                       << "): build the assets target";
+}
 
 // The pictures and sounds are shared; the ini file stays the test's own.
 void TableHarness::UseAssets() {

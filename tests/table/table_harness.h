@@ -118,7 +118,8 @@ class TableHarness : public client_test::AppFixture {
   ::testing::AssertionResult StartIdle(MahjongVariantTable* table);
   // Links the asset tree, writes the classic skin and starts an idle table.
   ::testing::AssertionResult StartClassic(MahjongVariantTable* table);
-  static bool HaveAssets();
+  // The asset tree the `assets` target builds; a failure names where it was looked for.
+  static ::testing::AssertionResult HaveAssets();
   // StartTable leaves the process clock real: timers, the turn clock and the
   // robot run in real time (the table's end-to-end runs against a server).
   void KeepRealClock() { realClock_ = true; }
@@ -196,7 +197,7 @@ class ClassicTableHarness : public TableHarness {
  protected:
   void SetUp() override {
     TableHarness::SetUp();
-    if (!HaveAssets()) GTEST_SKIP() << "the asset tree is not built";
+    ASSERT_TRUE(HaveAssets());
     UseAssets();
     WriteIni(kClassicSkin);
   }

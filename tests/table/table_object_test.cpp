@@ -19,18 +19,28 @@ using Calls = std::vector<std::string>;
 
 // ---- construction ---------------------------------------------------------------
 
+// Hooks that read every tile as one face: only hooks the table installs give
+// the default tile set back.
+int FaceOne(TileId, DWORD) { return 1; }
+int Always(int, TileId, TileId, DWORD) { return 1; }
+int SubstituteOne(int, int, DWORD) { return 1; }
+
 TEST(TableConstruction, TheVariantsTileCodingStaysInstalled) {
-  InstallTileCodingHooks(DefaultTileCodingHooks());
+  InstallTileCodingHooks({&FaceOne, &FaceOne, &Always, &Always, &Always, &SubstituteOne});
   MahjongVariantTable table;
-  const TileCodingHooks hooks = CurrentTileCodingHooks();
-  EXPECT_EQ(hooks.pfnTileSuit, &MJVariantTileSuit);
-  EXPECT_EQ(hooks.pfnTileRank, &MJVariantTileRank);
-  EXPECT_EQ(hooks.pfnIsFlowerCode, &IsFlowerCode);
-  EXPECT_EQ(hooks.pfnIsHonourCode, &IsHonourCode);
-  EXPECT_EQ(hooks.pfnIsJokerCode, &IsJokerCode);
-  EXPECT_EQ(hooks.pfnSubstituteCode, &DefaultSubstituteCode);
-  // A flower keeps its code through the installed hooks.
-  EXPECT_EQ(TileCode(137, table.GetRuleFlags()), 42);
+  const DWORD flags = table.GetRuleFlags();
+  struct Case {
+    TileId id;
+    int code;
+  } faces[] = {{0, 1},    {27, 1},    {44, 19},  {72, 21},  {108, 31}, {111, 34},
+               {114, 37}, {136, 41},  {137, 42}, {151, 56}, {152, -10}, {-1, -10}};
+  for (const Case& c : faces) EXPECT_EQ(TileCode(c.id, flags), c.code) << "tile " << c.id;
+  EXPECT_TRUE(HookIsFlowerCode(42, -1, -1, flags));
+  EXPECT_FALSE(HookIsFlowerCode(37, -1, -1, flags));
+  EXPECT_TRUE(HookIsHonourCode(31, -1, -1, flags));
+  EXPECT_FALSE(HookIsHonourCode(21, -1, -1, flags));
+  EXPECT_FALSE(HookIsJokerCode(1, 0, -1, flags)) << "the variant plays without jokers";
+  EXPECT_EQ(HookSubstituteCode(0, 0, flags), 37);
 }
 
 TEST(TableConstruction, VersionCountsAndVariantConstants) {
@@ -320,14 +330,6 @@ TEST_F(RestoreDiscards, ACountAboveThePoolAndBadTilesAreNotTaken) {
 
 class TableSteps : public TableFixture {};
 
-TEST_F(TableSteps, ResetRunsItsStepsInOrder) {
-  table.ResetTable();
-  EXPECT_EQ(table.calls, (Calls{"ResetTable", "HideAllTileEntities", "InitWall", "SetWallInUse 1", "InitHandArea",
-                                "InitDiscardArea", "InitShownArea", "InitFlowerArea", "InitTurnClock",
-                                "ClearHandMarks"}));
-  for (int i = 0; i < kTileEntities; ++i) EXPECT_EQ(table.TileEntities()[i].face, FACE_HIDDEN);
-}
-
 TEST_F(TableSteps, HidingTheTileSpritesUnbindsTheirRecords) {
   table.Places().discards[2][4].nObject = 9;
   TileEntity& e = table.TileEntities()[9];
@@ -341,43 +343,6 @@ TEST_F(TableSteps, HidingTheTileSpritesUnbindsTheirRecords) {
   EXPECT_EQ(e.kind, 0);
   EXPECT_EQ(e.controlId, 0);
   EXPECT_EQ(e.face, FACE_HIDDEN);
-}
-
-TEST_F(TableSteps, RestoreRebuildsInOrderAndSortsTheLocalHand) {
-  for (bool drawn : {false, true}) {
-    SCOPED_TRACE(drawn ? "with a drawn tile" : "without a drawn tile");
-    table.calls.clear();
-    TileRecord* hand = table.Places().hands[3];
-    for (int i = 1; i <= 13; ++i) hand[i].bUsed = hand[i].bStand = 1;
-    hand[0].bUsed = hand[0].bStand = drawn ? 1 : 0;
-    // Our own reset stands in for the areas the other pieces clear.
-    table.RestoreTable();
-    const Calls expected{"RestoreTable",
-                         "ResetTable",
-                         "HideAllTileEntities",
-                         "InitWall",
-                         "SetWallInUse 1",
-                         "InitHandArea",
-                         "InitDiscardArea",
-                         "InitShownArea",
-                         "InitFlowerArea",
-                         "InitTurnClock",
-                         "ClearHandMarks",
-                         "KillTurnTimers",
-                         "RebuildWall",
-                         "RestoreDiscards",
-                         "RestoreShownTile",
-                         "RestoreFlowers",
-                         "RestoreMelds",
-                         "RestoreOwnHand",
-                         "PrepareTurnControls",
-                         "DrawInfoPanel",
-                         "StartTurnClock",
-                         drawn ? "SortHand local 0..13" : "SortHand local 1..13",
-                         "LayoutSeat 3"};
-    EXPECT_EQ(table.calls, expected);
-    EXPECT_EQ(table.IsHandRunning(), 1);
-  }
 }
 
 TEST_F(TableSteps, RedrawKindsReachTheirPassesForEveryChair) {

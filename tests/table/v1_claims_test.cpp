@@ -3,7 +3,9 @@
 // that may be robbed waits out the claim window; all waits on the manual clock.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -668,6 +670,72 @@ TEST_F(V1Claims, HuAnswersTheRequestsOwnResult) {
     EXPECT_EQ(t.calls, want);
     EXPECT_EQ(t.GetPendingOperation(), OP_NONE);
   }
+}
+
+// The seconds come from the server's records and may be any int: every sum
+// and difference the clock makes of them stays in the int range.
+class ExposedTable : public MoveTable {
+ public:
+  using MahjongTableBase::V1ChiChosen;
+};
+
+TEST_F(V1Claims, SecondsAtTheIntLimitsStayInTheIntRange) {
+  constexpr int kMax = INT_MAX, kMin = INT_MIN;
+  struct Case {
+    const char* what;
+    int discard, claim, clock;
+    std::function<void(ExposedTable&)> move;
+    int clockAfter;
+    uint64_t waitMs;  // the kong's pause before its replacement, the expiry's before a held claim
+  } cases[] = {
+      {"a concealed kong adds three seconds", kDiscardTime, kClaimTime, kMax,
+       [](ExposedTable& t) {
+         t.SetPendingOperation(OP_KONG);
+         t.MahjongTableBase::DoConcealedKong(21);
+       },
+       kMax, 200},
+      {"an added kong nobody may rob adds three", kDiscardTime, kClaimTime, kMax - 1,
+       [](ExposedTable& t) { t.MahjongTableBase::DoAddedKong(21); }, kMax, 200},
+      {"an added kong that may be robbed, long past its window", kMax, kMax, kMin,
+       [](ExposedTable& t) {
+         t.mayWin[2] = 8;
+         t.MahjongTableBase::DoAddedKong(21);
+       },
+       kMin, 200},
+      {"a contested peng loses a second, then expires and is made", kDiscardTime, kClaimTime, kMin,
+       [](ExposedTable& t) {
+         t.pengReplies = {MJ_RESULT_OK};
+         t.GetClaimOption(CLAIM_REC_PENG)->nChair = 2;
+         t.GetClaimOption(CLAIM_REC_PENG)->nContested = 1;
+         t.OnCmdPeng();
+       },
+       kDiscardTime, 500},
+      {"a chow choice starts the claim time", kDiscardTime, kMax, kMin, [](ExposedTable& t) { t.OnCmdChi(); }, kMax, 0},
+      {"a contested chow waits out what is left", kDiscardTime, kMax, kMax,
+       [](ExposedTable& t) {
+         t.GetClaimOption(CLAIM_REC_CHI)->nContested = 1;
+         t.GetClaimOption(CLAIM_REC_CHI)->nChowTime = kMin;
+         t.V1ChiChosen();
+       },
+       kMax, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::clock::SetNow(1000);
+    ExposedTable t;
+    t.info.GetOptionRecord()[18] = c.discard;
+    t.info.GetOptionRecord()[39] = c.claim;
+    Stand(t.Hand(3)[0], 21, 0);
+    t.SetClockSeconds(c.clock);
+    c.move(t);
+    EXPECT_EQ(t.GetClockSeconds(), c.clockAfter);
+    EXPECT_EQ(platform::clock::NowMs(), 1000u + c.waitMs);
+  }
+  ExposedTable chow;
+  chow.info.GetOptionRecord()[39] = kMax;
+  chow.SetClockSeconds(kMin);
+  chow.OnCmdChi();
+  EXPECT_EQ(chow.GetClaimOption(CLAIM_REC_CHI)->nChowTime, kMax) << "the claim time less the seconds left";
 }
 
 }  // namespace

@@ -230,7 +230,7 @@ class WallHarness : public TableHarness {
  protected:
   void SetUp() override {
     TableHarness::SetUp();
-    if (!HaveAssets()) GTEST_SKIP() << "the asset tree is not built";
+    ASSERT_TRUE(HaveAssets());
     ASSERT_TRUE(StartClassic(&table));
   }
   MahjongVariantTable table;

@@ -219,7 +219,9 @@ Canvas Settlement(const Asset& a) {
   RoundBox(c, 0, 0, a.width, a.height, a.arg == 1 ? RGB(30, 50, 90) : RGB(60, 40, 24), RGB(220, 180, 90), a.key);
   c.Fill(8, 36, a.width - 8, 37, RGB(220, 180, 90));
   c.Text(a.text.c_str(), 0, 4, a.width, 34, kFont, 22, RGB(255, 226, 120), 700);
-  for (int row = 0; row < 4; ++row) c.Fill(12, 80 + row * 60, a.width - 12, 81 + row * 60, RGB(150, 120, 70));
+  // Rules only in the gaps between the rows the table writes (12-pixel text at
+  // 120 and 135, fan lines from 150, kongs from 245, changes at 295 and 315).
+  for (int y : {112, 148, 290, 334}) c.Fill(12, y, a.width - 12, y + 1, RGB(150, 120, 70));
   return c;
 }
 

@@ -1,7 +1,7 @@
 // The engine drawing in a window: a background, a sprite travelling a lap of
 // chained moves with a trail of sparks, and a text button, all made in code,
 // animated by timed actions and drawn by the engine's renderer.
-//   engine_demo [--seconds N]   (MJ_DISPLAY=sdl|headless chooses the backend)
+//   engine_demo [--seconds N] [--auto-click]   (MJ_DISPLAY=sdl|headless chooses the backend)
 // The button is an engine text button whose click opens the engine's message
 // box; --auto-click clicks it and then the box's OK through SDL's own event
 // queue, so a screenshot shows input taken the real way.
@@ -213,7 +213,7 @@ void PushAt(HWND hwnd, Uint32 type, POINT at) {
 
 int main(int argc, char** argv) {
   const char* usage =
-      "usage: engine_demo [--seconds N]\n"
+      "usage: engine_demo [--seconds N] [--auto-click]\n"
       "  the engine in a window: a sprite moved by chained actions with a spark trail\n"
       "  --seconds N    close after N seconds (default 10)\n"
       "  --auto-click   click the button, then the message box's OK, through SDL's input\n"

@@ -210,32 +210,22 @@ bool GameServer::AcceptClient(int timeoutMs) {
     const int r = ::poll(fds, 2, timeoutMs < 0 ? -1 : MsLeft(deadline));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0 || (fds[1].revents & POLLIN)) return false;
-    const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
-    const int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    // A client that stops reading must not hold the script (or Stop) for ever.
-    const timeval sendLimit = {5, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
-    m_client = fd;
-    // Each connection starts its counters afresh, as the client's do.
-    m_messageCounter = 0;
-    m_serialCounter = 0;
-    Line("accept");
-    if (ReadGreeting()) return true;
-    CloseClient();
+    if (AcceptOne()) return true;
   }
 }
 
-// Takes one waiting connection and its greeting (table mode, whose table runs meanwhile).
+// Takes one waiting connection and its greeting (also table mode, whose table
+// runs meanwhile); a bad greeting closes it.
 bool GameServer::AcceptOne() {
   const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
   if (fd < 0) return false;
   const int one = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  // A client that stops reading must not hold the script (or Stop) for ever.
   const timeval sendLimit = {5, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
   m_client = fd;
+  // Each connection starts its counters afresh, as the client's do.
   m_messageCounter = 0;
   m_serialCounter = 0;
   Line("accept");

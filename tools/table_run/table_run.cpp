@@ -282,8 +282,13 @@ bool Run::Start(const Options& o, std::string* error) {
   std::vector<std::string> env;
   if (o.headless) env.push_back("MJ_DISPLAY=headless");
   m_lobby.m_echo = o.echo;
+  const int clientPort = o.route ? o.route(m_port) : m_port;
+  if (clientPort <= 0) {
+    *error = "no route to the game server";
+    return false;
+  }
   if (!m_lobby.Start({LobbyDir() + "/lobby", "--client", ProgramDir() + "/mjclient",
-                      "--port", std::to_string(m_port), "--advert", advert, "--table-file", o.tableFile, "--seconds",
+                      "--port", std::to_string(clientPort), "--advert", advert, "--table-file", o.tableFile, "--seconds",
                       std::to_string(o.seconds)},
                      env, true)) {
     *error = "the lobby did not start";

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,6 +33,9 @@ struct Options {
   int seconds = 0;         // the lobby's bound (0: none)
   bool echo = false;       // the lobby's lines also go to standard output as they come
   std::vector<std::string> serverArgs;  // more for the server, e.g. --seed N
+  // The port the lobby names to the client, given the server's (a relay in
+  // between, say); unset: the server's own.
+  std::function<int(int serverPort)> route;
 };
 
 // Puts the client into its folder beside the asset tree's pictures and sounds,

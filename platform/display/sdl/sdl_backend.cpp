@@ -149,6 +149,10 @@ void SdlBackend::Run(std::promise<bool>* started) {
   SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C and SIGTERM keep ending the program
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // The program composes every frame itself and presents small rectangles: a
+  // GL texture behind the window surface would re-upload the whole window at
+  // each present (software GL where there is no GPU driver).
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "display: SDL video: %s\n", SDL_GetError());
     started->set_value(false);

@@ -42,6 +42,8 @@ class SdlBackend : public Backend {
   RECT ScreenRect() override;
   RECT WorkArea() override;
   RECT Decorations(HWND top) override;
+  // X11 only (platform/display/sdl/sdl_screen.cpp).
+  bool ReadScreen(const RECT& screen, Surface* into) override;
 
   // For tests and tools; each waits for the display thread to finish what
   // was queued before it. Never call them on the display thread.

@@ -1,6 +1,7 @@
 // The lobby's side of the player details: a window that answers the client's
 // request for a player with the player's record (WM_COPYDATA of kind 7,
-// encrypted with the link key), and a record builder for such players.
+// encrypted with the link key) and keeps the status blocks the client reports,
+// and a record builder for such players.
 #pragma once
 
 #include <cstring>
@@ -37,9 +38,24 @@ class DetailsLobby : public CWnd {
   }
   ~DetailsLobby() override { DestroyWindow(); }
   int asked = 0;
+  struct Status {
+    ULONG_PTR kind;
+    LobbyStatusBlock block;
+  };
+  std::vector<Status> statuses;
 
  protected:
   LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
+    if (m == WM_COPYDATA) {
+      const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(l);
+      if ((cds->dwData == COPYDATA_GAME_STATUS || cds->dwData == COPYDATA_GAME_STATUS_LOST) &&
+          cds->cbData == sizeof(LobbyStatusBlock)) {
+        Status s{cds->dwData, {}};
+        std::memcpy(&s.block, cds->lpData, sizeof s.block);
+        statuses.push_back(s);
+        return 1;
+      }
+    }
     if (m != WM_PLAYER_DETAILS) return CWnd::WindowProc(m, w, l);
     ++asked;
     GamePlayerRecord r = know_(static_cast<int>(l));

@@ -4,12 +4,17 @@
 // its bars, and the chat display's bar.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "client/chat/chat_view.h"
 #include "client/frame/game_frame.h"
+#include "client/frame/notify_handler.h"
+#include "client/protocol/game_protocol.h"
 #include "client/players/player_view.h"
 #include "mjclient/mj_game_app.h"
 #include "platform/gdi/testing.h"
@@ -192,6 +197,65 @@ TEST_F(OnScreen, TwelveRowsReachTheirLastRowAndColumnByTheBars) {
   ClickList(watched.CenterPoint().x, watched.CenterPoint().y);
   EXPECT_EQ(List().GetNextItem(-1, LVNI_SELECTED), 11);
   EXPECT_GT(Count(watched, 0xFFFFFF), 0) << "his watched player's name in the highlight's text colour";
+}
+
+// A hand's result whose scores and silver sit at the int limits, as a server
+// may send them: each seat's sum is held to the int range in its row and its
+// record; records with every int at a limit pass the whole frame.
+TEST_F(OnScreen, ResultsAtTheIntLimitsAreHeldToTheIntRange) {
+  Show();
+  struct Seat {
+    int32_t before, change, deposit, money;
+    const char *score, *silver;
+  } seats[4] = {
+      {INT_MAX, 1, INT_MAX, INT_MAX, "2147483647", "2147483647"},
+      {INT_MIN, -1, INT_MIN, INT_MIN, "-2147483648", "-2147483648"},
+      {INT_MAX, INT_MIN, INT_MIN, INT_MAX, "-1", "-1"},
+      {100, -30, 5000, 250, "70", "5250"},
+  };
+  GameResultRecord result{};
+  result.nSeatCount = 4;
+  result.nSeatRecordCount = 4;
+  for (int i = 0; i < 4; ++i) {
+    result.nScoreBefore[i] = seats[i].before;
+    result.nPointChange[i] = seats[i].change;
+    result.nDeposit[i] = seats[i].deposit;
+    result.nMoneyChange[i] = seats[i].money;
+    std::strcpy(result.szLevelTitle[i], "大师");
+  }
+  std::vector<char> body(GameResultMessageSize(4));
+  std::memcpy(body.data(), &result, sizeof result);
+  CGameNotifyHandler* notify = app.GetNotifyHandler();
+  notify->Dispatch(GAME_RESULT, body.data(), body.size());
+  t::RunUntilIdle();
+  Shot("player_list_results_at_limits");
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const int row = List().FindItemByData(static_cast<DWORD_PTR>(11 + i));
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(std::string(List().GetItemText(row, 4).GetString()), seats[i].score);
+    EXPECT_EQ(std::string(List().GetItemText(row, 2).GetString()), seats[i].silver);
+    EXPECT_EQ(std::to_string(app.Seated()[i].nScore), seats[i].score);
+    EXPECT_EQ(std::to_string(app.Seated()[i].nSilver), seats[i].silver);
+  }
+  // The silver column of the first row shows all ten digits where a player reads them.
+  EXPECT_GT(Count(Column(List().FindItemByData(11), 2), 0x000000), 40);
+
+  for (int32_t fill : {INT_MAX, INT_MIN}) {
+    SCOPED_TRACE(fill);
+    std::vector<int32_t> start(kGameStartRecordSize / 4, fill);
+    notify->Dispatch(GAME_STARTED, start.data(), start.size() * 4);
+    std::vector<int32_t> ints(GameResultMessageSize(4) / 4, fill);
+    ints[offsetof(GameResultRecord, nSeatRecordCount) / 4] = 4;
+    notify->Dispatch(GAME_RESULT, ints.data(), ints.size() * 4);
+    std::vector<int32_t> scores((kScoresHeadBytes + 4 * sizeof(GameScoreEntry)) / 4, fill);
+    scores[0] = 4;
+    for (int i = 0; i < 4; ++i) scores[(kScoresHeadBytes + i * sizeof(GameScoreEntry)) / 4] = 11 + i;
+    notify->Dispatch(GAME_SCORES, scores.data(), scores.size() * 4);
+    t::RunUntilIdle();
+  }
+  EXPECT_TRUE(::IsWindow(frameWnd));
+  EXPECT_EQ(List().GetItemCount(), 4);
 }
 
 // The chat display asks for WS_VSCROLL in its template: its bar stands

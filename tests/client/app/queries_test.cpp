@@ -125,8 +125,8 @@ TEST_F(Paths, FoldersFilesAndAddresses) {
   EXPECT_EQ(std::string(app.GetHallIniPath()), hall + "GameHall.ini");
   EXPECT_EQ(std::string(app.GetUserDataFile()), hall + "temp\\55.dat");
   EXPECT_EQ(std::string(app.GetPortraitDir()), hall + "Share\\Image\\portrait\\");
-  EXPECT_STREQ(app.GetRulesURL(), "http://localhost/rules/Kelo.html");
-  EXPECT_STREQ(app.GetSkinURL(), "http://localhost/skin/Kelo/");
+  EXPECT_EQ(std::string(app.GetRulesURL()), std::string(HOME_PAGE_URL) + "rules/Kelo.html");
+  EXPECT_EQ(std::string(app.GetSkinURL()), std::string(HOME_PAGE_URL) + "skin/Kelo/");
   EXPECT_STREQ(app.GetAppName(), "Kelo");
 }
 

@@ -1,6 +1,8 @@
 // The chat pane: the send interval on the manual clock, the input's limit,
 // every line it writes byte for byte, the notice's larger sizes and links,
 // a link click, the emoticon button and picker, layout, clear, phrases.
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,8 @@
 #include "client/seats/game_info.h"
 #include "tests/client/app/app_doubles.h"
 #include "tests/client/chat/chat_fixture.h"
+#include "tests/common/heap_probe.h"
+#include "tests/common/shots.h"
 
 namespace client_test {
 namespace {
@@ -202,6 +206,74 @@ TEST_F(Pane, ShortChatBodiesShowTheTextTheyHold) {
   EXPECT_TRUE(pane_->lines.empty());
 }
 
+// A relayed chat line from bob, as the dispatcher hands it over.
+void Relay(ChatPaneLink* pane, const std::string& text) {
+  std::vector<unsigned char> body(48 + text.size(), 0);
+  const int bob = 12;
+  std::memcpy(body.data(), &bob, 4);
+  std::memcpy(body.data() + 48, text.data(), text.size());
+  pane->NoteChatLine(body.data(), body.size());
+}
+
+// A flood of relayed lines: the display keeps the newest thousand, shows the
+// newest at its bottom, and what it keeps stays put for the next piece.
+TEST_F(Pane, AFloodLeavesTheNewestThousandLines) {
+  CChatRichEdit& display = pane_->GetDisplay();
+  constexpr int kExtra = 37;
+  for (int i = 0; i < CChatRichEdit::kMaxLines + kExtra; ++i) {
+    Relay(pane_, "line " + std::to_string(i));
+    pane_->lines.clear();
+  }
+  CString shown;
+  display.GetWindowText(shown);
+  const std::string text = shown.GetString();
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), CChatRichEdit::kMaxLines);
+  EXPECT_EQ(text.rfind(" bob[b]说: line 37\r", 0), 0u) << text.substr(0, 40);
+  EXPECT_EQ(text.substr(text.size() - 10), "line 1036\r");
+  EXPECT_EQ(display.GetLineCount(), CChatRichEdit::kMaxLines + 1);  // and the empty one the next line starts
+
+  // The newest line is in view at the bottom, as before the cut.
+  platform::testing::RunUntilIdle();
+  CRect client;
+  display.GetClientRect(&client);
+  const int visible = display.GetLineCount() - display.GetFirstVisibleLine();
+  EXPECT_GT(visible, 1);
+  EXPECT_LT(visible, 20);
+  shots::Save(top_.m_hWnd, "chat/flood");
+  int ink = 0;
+  for (int y = client.bottom - 40; y < client.bottom; ++y)
+    for (int x = 0; x < client.right; ++x) ink += platform::testing::ClientPixel(display.m_hWnd, x, y) != 0xFFFFFF;
+  EXPECT_GT(ink, 50) << "the lines at the bottom are drawn";
+
+  // An emoticon that starts an appended text lands where it would have
+  // without the cut: over the newest line's own text, not at the top.
+  Face("1.bmp");
+  pane_->SendMessage(WM_CHAT_APPEND, reinterpret_cast<WPARAM>("<z=1>"));
+  const V runs = RunsOf(display.m_hWnd);
+  ASSERT_GE(runs.size(), 2u);
+  EXPECT_EQ(runs.back(), "[obj 20x20]");
+  EXPECT_EQ(runs[1].rfind("line 37|", 0), 0u) << runs[1];
+}
+
+// The display's memory stays flat however long the flood runs, emoticons
+// (the display's own copies of their pictures) included.
+TEST_F(Pane, AFloodHoldsNoMoreMemoryThanAThousandLines) {
+  if (!heapprobe::kAvailable) GTEST_SKIP() << "needs the sanitizer's allocator";
+  Face("1.bmp");
+  auto flood = [&](int from, int count) {
+    for (int i = from; i < from + count; ++i) {
+      Relay(pane_, "a longer line of chat that a flooding player sends, number " + std::to_string(i) +
+                       (i % 3 == 0 ? "<><z=1>" : ""));
+      pane_->lines.clear();
+    }
+  };
+  flood(0, 1500);
+  const size_t held = heapprobe::AllocatedBytes();
+  flood(1500, 3000);
+  const size_t after = heapprobe::AllocatedBytes();
+  EXPECT_LT(after, held + (256u << 10)) << "3,000 more lines kept " << (after - held) << " bytes";
+}
+
 TEST_F(Pane, SpecialUsersOwnLineIsRedBoldAndLarge) {
   app_.Seated()[0].nFlags = 0x1000;
   Enter("hey");
@@ -233,6 +305,13 @@ TEST_F(Pane, WelcomeBannerAndRoundLines) {
   pane_->ShowRoundResult(nullptr);
   EXPECT_EQ(pane_->lines, (V{std::string(info_.GetRoundLine()), std::string(info_.GetResultLine())}));
   EXPECT_TRUE(pane_->GetInput().IsWindowVisible());
+
+  // The lobby's table number is shown counted from one, held to the int range.
+  app_.SetTableNo(INT_MAX);
+  pane_->lines.clear();
+  pane_->SendMessage(WM_VIEW_INIT);
+  ASSERT_FALSE(pane_->lines.empty());
+  EXPECT_NE(pane_->lines[0].find(" 第2147483647桌\r\n"), std::string::npos) << pane_->lines[0];
 }
 
 TEST_F(Pane, NoticesMayBeLargerAndCarryLinksChatMayNot) {

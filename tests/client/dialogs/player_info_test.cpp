@@ -2,6 +2,8 @@
 // that a refill replaces, and the two links.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -12,6 +14,7 @@
 #include "platform/user/testing.h"
 #include "tests/client/app/app_fixture.h"
 #include "tests/client/ui/ui_test_util.h"
+#include "tests/common/shots.h"
 
 namespace {
 
@@ -82,6 +85,10 @@ TEST_F(PlayerDetails, FiguresAndRates) {
       {3, 1, 0, 1, 1200, "25.00%", "75.00%", "1200两", "副主管"},
       {1, 1, 1, 1, -5, "33.33%", "33.33%", "-5两", "负债"},
       {0, 4, 0, 0, 100, "0.00%", "0.00%", "100两", "临时工"},
+      // Counts from the lobby at the int limits: their sum is taken past the int range.
+      {INT_MAX, INT_MAX, 2, INT_MAX, INT_MAX, "50.00%", "50.00%", "2147483647两", "世界首富"},
+      {INT_MAX, 1, 0, 0, INT_MIN, "0.00%", "100.00%", "-2147483648两", "负债"},
+      {INT_MIN, INT_MIN, 0, INT_MIN, 0, "50.00%", "50.00%", "0两", "待业"},
   };
   for (const Case& c : cases) {
     GamePlayerRecord r = {};
@@ -158,6 +165,42 @@ TEST_F(PlayerDetails, RefillKeepsOneFaceAndDrawsThePortrait) {
   SelectObject(dc, old);
   DeleteObject(canvas);
   DeleteDC(dc);
+}
+
+// The face is painted at (10, 4), 32 x 32, over the dialog's first rows: the
+// 昵称 label below it must leave every face pixel and show its own ink.
+TEST_F(PlayerDetails, TheNicknameLabelClearsTheFace) {
+  Write("hall/Share/Image/portrait/5_0.bmp", client_test::SolidBmp(32, 32, 0x2040C0));
+  GamePlayerRecord r = {};
+  r.nFaceID = 5;
+  dlg->Fill(&r);
+  dlg->ShowWindow(SW_SHOW);
+  platform::testing::RunUntilIdle();
+  const HWND top = dlg->m_hWnd;
+  POINT origin{0, 0};
+  ::ClientToScreen(top, &origin);
+  const RECT face = shots::OnTop(top, RECT{origin.x + 10, origin.y + 4, origin.x + 42, origin.y + 36});
+  int facePixels = 0;
+  for (int y = face.top; y < face.bottom; ++y)
+    for (int x = face.left; x < face.right; ++x) facePixels += (platform::testing::PixelAt(top, x, y) & 0xFFFFFF) == 0x2040C0;
+  EXPECT_EQ(facePixels, 32 * 32) << "something is drawn over the face";
+  HWND label = nullptr;
+  for (HWND c = ::GetWindow(top, GW_CHILD); c && !label; c = ::GetWindow(c, GW_HWNDNEXT)) {
+    char text[16] = {};
+    ::GetWindowTextA(c, text, sizeof text);
+    if (std::strcmp(text, "昵称") == 0) label = c;
+  }
+  ASSERT_NE(label, nullptr);
+  const RECT box = shots::ControlOnTop(top, label);
+  int ink = 0, topInk = box.bottom;
+  for (int y = box.top; y < box.bottom; ++y)
+    for (int x = box.left; x < box.right; ++x)
+      if ((platform::testing::PixelAt(top, x, y) & 0xFFFFFF) != 0xFFFFFF) {
+        ++ink;
+        topInk = std::min(topInk, y);
+      }
+  EXPECT_GT(ink, 20) << "the label shows";
+  EXPECT_GE(topInk, face.bottom) << "the label's text reaches into the face's rows";
 }
 
 TEST_F(PlayerDetails, RefreshAsksTheLobbyAndCloseHides) {

@@ -3,6 +3,7 @@
 // information and the lobby; short bodies and bad chairs refused.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 
 #include "client/frame/frame_links.h"
@@ -206,6 +207,22 @@ TEST_F(Dispatch, ForcedAbortNamesTheDeductionsAndClosesTheFrame) {
   EXPECT_EQ(FramePosts(), std::vector<UINT>{WM_CLOSE});
   const Log left = Run(GAME_ABORTED, {0, 1, 0, 0, 0, -20, -300});
   EXPECT_NE(left[2].find("已经离开，游戏结束。 10 65"), std::string::npos) << left[2];
+
+  // Deductions at the int limits: negated past the int range, then held to it.
+  struct Case {
+    int32_t points, silver;
+    const char* text;
+  } cases[] = {
+      {INT_MIN, INT_MIN, "(扣除2147483647两,2147483647分)"},
+      {INT_MAX, INT_MIN + 1, "(扣除2147483647两,-2147483647分)"},
+      {0, INT_MAX, "(扣除-2147483647两,0分)"},
+  };
+  for (const Case& c : cases) {
+    const Log calls = Run(GAME_ABORTED, {0, 1, 1, 0, 0, c.points, c.silver});
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_NE(calls[2].find(c.text), std::string::npos) << calls[2];
+    FramePosts();
+  }
 }
 
 TEST_F(Dispatch, SilverShortShowsTheNameThenCloses) {

@@ -392,6 +392,39 @@ TEST_F(Frame, TheWatchdogEndsTheProgramWithoutLeavingWhenTheLobbyIsGone) {
 }
 
 // After a refresh the version-1 table pane is erased and painted at once.
+// One fault, one box. The connection's end reported inside the failed
+// recovery's box leaves that box the only one (the recovery ends the game);
+// a request that fails inside the lost connection's box, or after a failed
+// recovery, starts no recovery at all.
+TEST_F(Frame, ALostConnectionAndAFailedRecoveryShowOneBoxBetweenThem) {
+  const std::string recoveryBox =
+      "box 您的网络出现了异常，请重新登录大厅。 10 " + std::to_string(MB_OKCANCEL | MB_ICONASTERISK);
+  frame->pane.clock = 12;
+  boxes.during = [&] { Send(7, VEK_EVENT_CLOSED, {}); };
+  app.OnNetworkError();
+  EXPECT_EQ(log, (Log{recoveryBox, "conn Disconnect"}));
+  EXPECT_EQ(conn.calls, (std::vector<std::string>(3, "RefreshGameData")));
+  EXPECT_EQ(app.GetDisconnectClockID(), 0u) << "the recovery reports an ordinary end";
+  MSG msg;
+  EXPECT_TRUE(PeekMessageA(&msg, frameHwnd(), WM_CLOSE, WM_CLOSE, PM_REMOVE));
+  EXPECT_FALSE(PeekMessageA(&msg, frameHwnd(), WM_CLOSE, WM_CLOSE, PM_REMOVE)) << "one close";
+  // Given up for good: a later failure starts nothing.
+  log.clear();
+  boxes.during = nullptr;
+  app.OnNetworkError();
+  EXPECT_EQ(log, Log{});
+  EXPECT_EQ(conn.calls.size(), 3u);
+}
+
+TEST_F(Frame, ARequestFailingInTheLostConnectionsBoxStartsNoRecovery) {
+  boxes.during = [&] { app.OnNetworkError(); };
+  Send(7, VEK_EVENT_ERROR, {});
+  EXPECT_EQ(log, (Log{"conn Disconnect", "pane ResetTable", "box 与服务器连接断开。 15 " + std::to_string(MB_ICONHAND)}));
+  EXPECT_TRUE(conn.calls.empty()) << "no refresh";
+  EXPECT_TRUE(app.waits.empty());
+  EXPECT_EQ(app.GetNetworkState(), CGameApp::NetworkState::Lost);
+}
+
 TEST_F(Frame, NetworkRecoveryRefreshesTheVersionOneTablePane) {
   auto* table = new CountingPane;
   ASSERT_TRUE(table->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 100), frame,

@@ -1,6 +1,8 @@
 // Seat arithmetic: chairs to screen positions and back, stepping, neighbours.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "tests/client/seats/seats_fixture.h"
 
 namespace client_test {
@@ -69,6 +71,32 @@ TEST_F(SeatMap, StepsNeverGoNegative) {
   map.m_nSeatCount = 0;  // before any setter ran: no division by zero
   EXPECT_EQ(map.GetNextChair(1), -1);
   EXPECT_EQ(map.GetPrevChair(1), -1);
+}
+
+// A chair from the lobby or the server may be any int: the steps count on
+// as numbers do, past the int range.
+TEST_F(SeatMap, StepsFromChairsAtTheIntLimits) {
+  CSeatMap map;
+  struct Case {
+    int value, next, prev, opposite;
+    bool seated;  // a negative chair is nobody's: no position, no neighbour
+  } cases[] = {
+      {INT_MAX, 0, 2, 1, true},   // 2^31 - 1 is 3 modulo 4
+      {INT_MIN, 1, 3, 2, false},  // -2^31 is 0 modulo 4
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(map.GetNextChair(c.value), c.next);
+    EXPECT_EQ(map.GetPrevChair(c.value), c.prev);
+    EXPECT_EQ(map.GetOppositeChair(c.value), c.opposite);
+    EXPECT_EQ(map.GetOppositePosition(c.value), c.opposite);
+    EXPECT_EQ(map.NextPosition(c.value), c.next);
+    EXPECT_EQ(map.PrevPosition(c.value), (c.opposite + 1) % 4);
+    app.SetChair(c.value);  // a looker-on watching a chair no table has
+    EXPECT_EQ(map.ChairToPosition(c.value), c.seated ? 3 : -1);
+    EXPECT_EQ(map.ChairToPosition(c.next), c.seated ? 0 : -1);
+    EXPECT_EQ(map.PositionToChair(2), c.prev);
+  }
 }
 
 TEST_F(SeatMap, NeighbourAndOtherPositions) {

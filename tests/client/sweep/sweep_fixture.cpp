@@ -60,13 +60,17 @@ GamePlayerRecord TablePlayer(int user) {
   return client_test::PlayerRecord(user, "路人", 0, 1);
 }
 
-bool ClientFixture::HaveAssets() {
-  return fs::is_directory(Assets() / "game" / "skins" / "skin1") && fs::is_directory(Assets() / "lobby" / "Share");
+::testing::AssertionResult ClientFixture::HaveAssets() {
+  for (const fs::path& dir : {Assets() / "game" / "skins" / "skin1", Assets() / "lobby" / "Share"})
+    if (!fs::is_directory(dir))
+      return ::testing::AssertionFailure() << "the asset tree is missing (" << dir.string()
+                                           << "): build the assets target";
+  return ::testing::AssertionSuccess();
 }
 
 void ClientFixture::SetUp() {
   AppFixture::SetUp();
-  if (!HaveAssets()) GTEST_SKIP() << "the asset tree is not built";
+  ASSERT_TRUE(HaveAssets());
   boxAnswer_ = 0;  // message boxes show
   std::error_code ec;
   for (const char* folder : {"skins", "sound"})
@@ -93,14 +97,19 @@ void ClientFixture::TearDown() {
   AppFixture::TearDown();
 }
 
+bool ClientFixture::LoadScript(std::string* error) {
+  return server.LoadFile(std::string(GAME_SERVER_SCRIPTS) + "/enter_idle_image.txt", error);
+}
+
 ::testing::AssertionResult ClientFixture::OpenClient() {
   std::string error;
-  if (!server.LoadFile(std::string(GAME_SERVER_SCRIPTS) + "/enter_idle_image.txt", &error))
-    return ::testing::AssertionFailure() << "script: " << error;
+  if (!LoadScript(&error)) return ::testing::AssertionFailure() << "script: " << error;
   if (!server.Start()) return ::testing::AssertionFailure() << "no game server";
+  const int port = ClientPort();
+  if (port <= 0) return ::testing::AssertionFailure() << "no way to the game server";
   CommandLine(std::to_string(kGame) + "|127.0.0.1|" + std::to_string(kRoom) + "|" +
               std::to_string(reinterpret_cast<uintptr_t>(lobby.m_hWnd)) + "|0|" + std::to_string(kUser) + "|" +
-              std::to_string(kTableNo) + "|0|0|1|麻将|" + std::to_string(server.Port()));
+              std::to_string(kTableNo) + "|0|0|1|麻将|" + std::to_string(port));
   started_ = true;
   if (!app->InitInstance()) return ::testing::AssertionFailure() << "start-up failed";
   platform::clock::SetManual(2000000);

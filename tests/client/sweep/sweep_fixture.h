@@ -40,7 +40,7 @@ class ClientFixture : public client_test::AppFixture {
   void SetUp() override;
   void TearDown() override;
 
-  static bool HaveAssets();
+  static ::testing::AssertionResult HaveAssets();
   // Start-up, the snapshot and the view-init; false with a reason.
   ::testing::AssertionResult OpenClient();
   // Engine frames and timers on the manual clock.
@@ -48,6 +48,10 @@ class ClientFixture : public client_test::AppFixture {
 
   // The application a test runs; made once the program folder is in place.
   virtual std::unique_ptr<SweepApp> MakeApp() { return std::make_unique<SweepApp>(); }
+  // The game server's script (an idle table's entry) and the port the lobby
+  // names to the client (the server's own).
+  virtual bool LoadScript(std::string* error);
+  virtual int ClientPort() { return server.Port(); }
 
   CMJGameFrameWnd* Frame() { return app ? dynamic_cast<CMJGameFrameWnd*>(app->m_pMainWnd) : nullptr; }
 

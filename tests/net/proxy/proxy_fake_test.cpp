@@ -282,33 +282,39 @@ TEST(ProxySocket, ProxySpeakingFirstFails) {
   EXPECT_EQ(sock.m_hSocket, INVALID_SOCKET);
 }
 
-TEST(ProxyConnect, Socks4UnresolvableNameFailsAtOnce) {
-  Recorder sock;
-  const auto start = Clock::now();
-  EXPECT_FALSE(sock.ConnectWithTimeout("peer.invalid", kPort, PROXYTYPE_SOCKS4, "127.0.0.1", FreePort(), "", "", 20));
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
-  EXPECT_EQ(sock.GetProxyError(), PROXYERROR_CANTRESOLVEHOST);
-  EXPECT_EQ(sock.m_hSocket, INVALID_SOCKET);
-}
-
-TEST(ProxyConnect, UnresolvableProxyFailsAtOnce) {
-  Recorder sock;
-  const auto start = Clock::now();
-  EXPECT_FALSE(sock.ConnectWithTimeout("127.0.0.1", kPort, PROXYTYPE_SOCKS5, "proxy.invalid", 1080, "", "", 20));
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
-  EXPECT_EQ(sock.GetProxyError(), PROXYERROR_NOCONN);
-}
-
-TEST(ProxyConnect, UnreachableProxyEndsByTimeOut) {
-  uint16_t port = 0;
-  int refusing = peer::BindRefusing(&port);
-  Recorder sock;
-  const auto start = Clock::now();
-  EXPECT_FALSE(sock.ConnectWithTimeout("127.0.0.1", kPort, PROXYTYPE_SOCKS5, "127.0.0.1", port, "", "", 1));
-  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(900));
-  EXPECT_EQ(sock.GetProxyError(), PROXYERROR_NOCONN);
-  EXPECT_EQ(sock.GetProxyOperation(), PROXYOP_NONE);
-  EXPECT_EQ(sock.m_hSocket, INVALID_SOCKET);
+// A name that cannot be resolved fails at once, whatever the time-out; a
+// proxy that refuses the connection is given the whole time-out.
+TEST(ProxyConnect, NamesThatDoNotResolveFailAtOnceARefusingProxyAtItsTimeOut) {
+  uint16_t refused = 0;
+  int refusing = peer::BindRefusing(&refused);
+  struct Case {
+    const char* what;
+    const char* host;
+    int type;
+    const char* proxy;
+    int proxyPort;
+    int seconds;
+    int error;
+    bool atOnce;
+  } cases[] = {
+      {"a SOCKS4 peer name", "peer.invalid", PROXYTYPE_SOCKS4, "127.0.0.1", FreePort(), 20, PROXYERROR_CANTRESOLVEHOST,
+       true},
+      {"the proxy's name", "127.0.0.1", PROXYTYPE_SOCKS5, "proxy.invalid", 1080, 20, PROXYERROR_NOCONN, true},
+      {"a refusing proxy", "127.0.0.1", PROXYTYPE_SOCKS5, "127.0.0.1", refused, 1, PROXYERROR_NOCONN, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Recorder sock;
+    const auto start = Clock::now();
+    EXPECT_FALSE(sock.ConnectWithTimeout(c.host, kPort, c.type, c.proxy, c.proxyPort, "", "", c.seconds));
+    if (c.atOnce)
+      EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+    else
+      EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(900));
+    EXPECT_EQ(sock.GetProxyError(), c.error);
+    EXPECT_EQ(sock.GetProxyOperation(), PROXYOP_NONE);
+    EXPECT_EQ(sock.m_hSocket, INVALID_SOCKET);
+  }
   peer::Close(refusing);
 }
 

@@ -30,6 +30,7 @@ class AppStart : public ::testing::Test {
   }
   // Runs the child with one argument in the temporary folder: its exit code and log.
   std::pair<int, std::string> Run(const char* scenario) {
+    std::filesystem::remove(dir_ + "/app.log");  // the child appends
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
@@ -48,51 +49,29 @@ class AppStart : public ::testing::Test {
   std::string dir_;
 };
 
-TEST_F(AppStart, AFailedInitInstanceRunsExitInstanceAndEndsWithoutAWindow) {
-  auto [code, log] = Run("fail");
-  EXPECT_EQ(log,
-            "ctor app thread metrics\n"
-            "InitInstance fail\n"
-            "ExitInstance 0 no-main\n");  // the main window it left was destroyed first
-  EXPECT_EQ(code, 7);
-}
-
-TEST_F(AppStart, RunIdlesTranslatesDispatchesAndEndsWithTheMainWindow) {
-  auto [code, log] = Run("run");
-  EXPECT_EQ(log,
-            "ctor app thread metrics\n"
-            "InitInstance run\n"
-            "idle 0\n"
-            "pretranslate\n"
-            "handler\n"
-            "ExitInstance 0 no-main\n");
-  EXPECT_EQ(code, 40);
-}
-
-TEST_F(AppStart, FileNewMakesTheMainWindowThroughTheDocumentSeam) {
-  auto [code, log] = Run("filenew");
-  EXPECT_EQ(log,
-            "ctor app thread metrics\n"
-            "InitInstance filenew\n"
-            "without a handler FALSE\n"
-            "file new\n"
-            "with a handler TRUE\n"
-            "pretranslate\n"
-            "handler\n"
-            "ExitInstance 0 no-main\n");
-  EXPECT_EQ(code, 40);
-}
-
-// Constructed without a name, the application is named at its start after
-// its program, and its message boxes carry that name.
-TEST_F(AppStart, AnApplicationWithoutANameTakesItsProgramsName) {
-  auto [code, log] = Run("name");
-  EXPECT_EQ(log,
-            "ctor app thread metrics\n"
-            "InitInstance name\n"
-            "name mfc_app_child exe mfc_app_child box mfc_app_child\n"
-            "ExitInstance 0 no-main\n");
-  EXPECT_EQ(code, 40);
+// Each scenario of the child: what it logs after the constructor and
+// InitInstance, and its exit code. Every run ends without a main window: the
+// one a failed InitInstance left was destroyed first. Constructed without a
+// name, the application is named at its start after its program, and its
+// message boxes carry that name.
+TEST_F(AppStart, TheProgramsStartRunAndEnd) {
+  struct Case {
+    const char* scenario;
+    const char* log;  // between InitInstance and ExitInstance
+    int code;
+  } cases[] = {
+      {"fail", "", 7},
+      {"run", "idle 0\npretranslate\nhandler\n", 40},
+      {"filenew", "without a handler FALSE\nfile new\nwith a handler TRUE\npretranslate\nhandler\n", 40},
+      {"name", "name mfc_app_child exe mfc_app_child box mfc_app_child\n", 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scenario);
+    auto [code, log] = Run(c.scenario);
+    EXPECT_EQ(log, std::string("ctor app thread metrics\nInitInstance ") + c.scenario + "\n" + c.log +
+                       "ExitInstance 0 no-main\n");
+    EXPECT_EQ(code, c.code);
+  }
 }
 
 // ---- command line and shell command, on an application made for the test ----

@@ -4,20 +4,28 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/gdi/testing.h"
 #include "platform/mfc/afxwin.h"
 #include "platform/mfc/htmlview.h"
+#include "platform/mfc/htmlview_image.h"
 #include "platform/mfc/htmlview_testing.h"
 #include "platform/mfc/internet_fetch.h"
 #include "platform/user/testing.h"
 #include "tests/platform/web/held_lookup.h"
 #include "tests/platform/web/http_peer.h"
-#include "tests/platform/bmp_file.h"
+#include "tests/common/heap_probe.h"
 #include "tests/common/shots.h"
 #include "tests/common/thread_state.h"
+#include "tests/engine/picture_files.h"
+#include "tests/image/fixtures.h"
+#include "tests/image/jpeg_fixtures.h"
+#include "tests/platform/bmp_file.h"
 
 namespace {
 
@@ -42,7 +50,22 @@ class RecordingView : public CHtmlView {
   IWebBrowser2* Browser() { return m_pBrowserApp; }
 };
 
-using test_bmp::SolidBmp;
+std::string Str(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// A w x h RGB(A) PNG whose pixel (x, y) is rgba(x, y) = 0xRRGGBBAA.
+template <class Rgba>
+std::string Png(int w, int h, Rgba rgba) {
+  picfiles::Png p;
+  p.width = w;
+  p.height = h;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t v = rgba(x, y);
+      p.samples.insert(p.samples.end(), {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16),
+                                         static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)});
+    }
+  return Str(picfiles::WritePng(p));
+}
 
 // Heading 0-40, red block 40-70, GBK paragraph 70-86, blue picture 86-96, yellow link 96-116.
 const char kPage[] =
@@ -50,7 +73,7 @@ const char kPage[] =
     "<h1 style=\"margin:0;height:40px;font-size:24px;color:#000080\">Head</h1>"
     "<div style=\"background-color:#ff0000;width:100px;height:30px\"></div>"
     "<p style=\"margin:0;color:#008000;font-size:16px;line-height:16px\">中文段落</p>"
-    "<img style=\"display:block\" src=\"blue pic.bmp\" width=\"20\" height=\"10\">"
+    "<img style=\"display:block\" src=\"blue pic.png\" width=\"20\" height=\"10\">"
     "<a href=\"next.html\" style=\"display:block;width:100px;height:20px;background-color:#ffff00\"></a>"
     "</body></html>";
 
@@ -95,7 +118,7 @@ class HtmlViewTest : public ::testing::Test {
 
   void PutPage() {
     peer.Put("page.gbk.html", kPage);
-    peer.Put("blue pic.bmp", SolidBmp(2, 2, 0x0000FF));  // asked for as "blue%20pic.bmp"
+    peer.Put("blue pic.png", Png(2, 2, [](int, int) { return 0x0000FFFFu; }));  // asked for as "blue%20pic.png"
     peer.Put("next.html", "<html><body style=\"background-color:#00ff00\"></body></html>");
   }
 
@@ -196,6 +219,158 @@ TEST_F(HtmlViewTest, BadPagesGiveABlankOrPartialPage) {
     EXPECT_EQ(Pixel(0, 0), c.at00) << c.path;
   }
   EXPECT_EQ(HtmlViewState(view).imagesArrived, 2);  // the missing and the junk picture, both failed
+}
+
+// 0xRRGGBB of a colour with alpha a drawn over the page's white.
+uint32_t OverWhite(uint32_t rgb, unsigned a) {
+  uint32_t out = 0;
+  for (int shift = 16; shift >= 0; shift -= 8) {
+    const unsigned c = (rgb >> shift) & 0xFF;
+    out |= ((c * a + 255 * (255 - a) + 127) / 255) << shift;
+  }
+  return out;
+}
+
+// 0xRRGGBB of libjpeg's own decode of a file.
+std::function<uint32_t(int, int)> JpegPixels(const std::vector<uint8_t>& file) {
+  const jfx::Decoded d = jfx::Reference(file);
+  return [d](int x, int y) {
+    const uint8_t* p = &d.samples[(static_cast<size_t>(y) * d.width + x) * d.components];
+    if (d.components == 4) {  // inks stored inverted, as Adobe's files do (and browsers read them)
+      uint32_t rgb = 0;
+      for (int c = 0; c < 3; ++c) rgb = rgb << 8 | (p[c] * p[3] + 127u) / 255u;
+      return rgb;
+    }
+    return d.components == 1 ? p[0] * 0x010101u : (p[0] << 16 | p[1] << 8 | p[2]);
+  };
+}
+
+// A PNG of 1 x 1 whose data chunk claims 2 GB of the 63 bytes there are.
+std::string LyingPng() {
+  std::string good = Png(1, 1, [](int, int) { return 0xFF0000FFu; });
+  std::string png = good.substr(0, 33);  // signature and header
+  const char idat[] = {0x7F, static_cast<char>(0xFF), static_cast<char>(0xFF), static_cast<char>(0xF0), 'I', 'D', 'A', 'T'};
+  png.append(idat, sizeof idat);
+  png.append(22, '\x78');
+  return png;
+}
+
+// Every kind of picture a page may hold, each in a 20 x 10 box of its own row:
+// a good one is drawn with its own pixels, a bad one leaves its box white,
+// and no picture makes the view ask for a large block before it is refused.
+TEST_F(HtmlViewTest, PicturesAreDrawnByKindAndABadOneLeavesItsBoxWhite) {
+  constexpr int kW = 20, kH = 10;
+  const auto white = [](int, int) { return 0xFFFFFFu; };
+  const auto rgba = [](int x, int y) { return static_cast<uint32_t>(x * 12) << 24 | (y * 25) << 16 | 200u << 8 | ((x + y) % 2 ? 255u : 90u); };
+
+  // The first frame (interlaced, placed inside the screen, index 0 transparent) is drawn; the second never.
+  fx::Gif twoFrames;
+  twoFrames.width = kW;
+  twoFrames.height = kH;
+  twoFrames.global = {{0, 0, 0}, {255, 0, 0}, {0, 128, 0}, {0, 0, 255}};
+  std::vector<uint8_t> indices;
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 10; ++x) indices.push_back(static_cast<uint8_t>((x + 2 * y) % 4));
+  fx::GifFrame first = fx::Frame(5, 2, 10, 6, indices);
+  first.interlaced = true;
+  first.gce = true;
+  first.trans = 0;
+  twoFrames.frames = {first, fx::Frame(0, 0, kW, kH, std::vector<uint8_t>(kW * kH, 3))};
+  const auto gifPixel = [indices](int x, int y) {
+    if (x < 5 || x >= 15 || y < 2 || y >= 8) return 0xFFFFFFu;
+    static const uint32_t kColours[4] = {0xFFFFFF, 0xFF0000, 0x008000, 0x0000FF};
+    return kColours[indices[static_cast<size_t>((y - 2) * 10 + (x - 5))]];
+  };
+  fx::Gif bomb;  // a screen of 16384 x 16383 in a few hundred bytes
+  bomb.width = 16384;
+  bomb.height = 16383;
+  bomb.global = twoFrames.global;
+  bomb.frames = {fx::Frame(0, 0, 1, 1, {1})};
+  fx::Gif hugeFrame = bomb;
+  hugeFrame.width = kW;
+  hugeFrame.height = kH;
+  hugeFrame.frames = {fx::Frame(0, 0, 5000, 1, std::vector<uint8_t>(5000, 1))};
+
+  jfx::Jpeg colour = jfx::Make(kW, kH, 3);
+  jfx::Jpeg progressive = jfx::Make(kW, kH, 3, true, false);
+  jfx::Jpeg grey = jfx::Make(kW, kH, 1);
+  jfx::Jpeg cmyk = jfx::Make(kW, kH, 4);
+  const std::vector<uint8_t> colourJpeg = jfx::Encode(colour), progressiveJpeg = jfx::Encode(progressive),
+                             greyJpeg = jfx::Encode(grey), cmykJpeg = jfx::Encode(cmyk);
+  std::ifstream in(FUZZ_SEED_DIR "/image_jpeg/d09582d004d5802c1b3ef1b3f669b6417b27f9ff", std::ios::binary);
+  const std::string seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(seed.empty());
+  const std::string goodPng = Png(kW, kH, rgba);
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::function<uint32_t(int, int)> pixel;
+  } cases[] = {
+      {"rgba.png", goodPng, [&](int x, int y) { return OverWhite(rgba(x, y) >> 8, rgba(x, y) & 0xFF); }},
+      {"colour.jpg", Str(colourJpeg), JpegPixels(colourJpeg)},
+      {"progressive.jpg", Str(progressiveJpeg), JpegPixels(progressiveJpeg)},
+      {"grey.jpg", Str(greyJpeg), JpegPixels(greyJpeg)},
+      {"cmyk.jpg", Str(cmykJpeg), JpegPixels(cmykJpeg)},
+      {"frames.gif", Str(fx::Encode(twoFrames)), gifPixel},
+      {"huffman.jpg", seed, white},  // its code counts overrun the tables
+      {"lying.png", LyingPng(), white},
+      {"truncated.png", goodPng.substr(0, goodPng.size() / 2), white},
+      {"wide.png", Png(4097, 1, [](int, int) { return 0xFF0000FFu; }), white},
+      {"bomb.gif", Str(fx::Encode(bomb)), white},
+      {"frame.gif", Str(fx::Encode(hugeFrame)), white},
+      {"blue.bmp", test_bmp::SolidBmp(kW, kH, 0x0000FF), [](int, int) { return 0x0000FFu; }},
+      {"tall.bmp", test_bmp::SolidBmp(1, 5000, 0x0000FF), white},
+  };
+  ASSERT_EQ(LyingPng().size(), 63u);
+  std::string page = "<html><body style=\"margin:0\">";
+  for (const Case& c : cases) {
+    peer.Put(c.name, c.bytes);
+    page += std::string("<img style=\"display:block\" width=\"20\" height=\"10\" src=\"") + c.name + "\">";
+  }
+  peer.Put("pictures.html", page + "</body></html>");
+
+  heapprobe::LargestBlock largest;
+  view->Navigate(peer.Url("/pictures.html").c_str());
+  ASSERT_TRUE(Settled(1));
+  EXPECT_EQ(HtmlViewState(view).imagesArrived, static_cast<int>(std::size(cases)));
+  shots::Save(top.m_hWnd, "web/pictures");
+  if (heapprobe::kAvailable) {
+    EXPECT_LT(largest.bytes(), 16u << 20);
+  }
+  for (size_t row = 0; row < std::size(cases); ++row) {
+    int wrong = 0;
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        const uint32_t got = Pixel(x, static_cast<int>(row) * kH + y), want = cases[row].pixel(x, y);
+        if (got != want && ++wrong == 1) {
+          ADD_FAILURE() << cases[row].name << " at " << x << "," << y << ": " << std::hex << got << " not " << want;
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0) << cases[row].name;
+  }
+  EXPECT_EQ(Pixel(kW, 0), 0xFFFFFFu);  // right of the pictures
+}
+
+// The page's pixel budget: a picture larger than what is left is refused before it is decoded.
+TEST(HtmlViewPictures, BudgetAndSideAreCheckedBeforeDecoding) {
+  const std::string png = Png(100, 50, [](int, int) { return 0x00FF00FFu; });
+  struct Case {
+    int64_t budget;
+    int width;
+  } cases[] = {{5000, 100}, {4999, 0}, {0, 0}, {-1, 0}, {int64_t{1} << 40, 100}};
+  for (const Case& c : cases) {
+    int w = -1, h = -1;
+    HBITMAP bitmap = platform::html::DecodeImage(png, c.budget, &w, &h);
+    EXPECT_EQ(bitmap != nullptr, c.width != 0) << c.budget;
+    EXPECT_EQ(w, c.width) << c.budget;
+    EXPECT_EQ(h, c.width ? 50 : 0) << c.budget;
+    if (bitmap) DeleteObject(bitmap);
+  }
+  int w = 0, h = 0;
+  EXPECT_EQ(platform::html::DecodeImage(Png(4097, 1, [](int, int) { return 0xFFu; }), &w, &h), nullptr);
+  EXPECT_EQ(platform::html::DecodeImage(std::string(platform::html::kMaxPictureBytes + 1, '\xFF'), &w, &h), nullptr);
 }
 
 TEST_F(HtmlViewTest, UnreachableAndOtherAddressesShowABlankPage) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/net/proxy/servers.h"
+#include "tools/relay/relay.h"
 #include "tools/table_run/table_run.h"
 
 namespace {
@@ -104,6 +105,66 @@ TEST(TableProcess, OneQuickHandEndsAllThreeCleanly) {
   EXPECT_EQ(log.find("emoticon 1 has no picture"), std::string::npos);
   // No sound device was probed for: the headless client chose SDL's silent driver.
   for (const std::string& l : said) EXPECT_EQ(l.find("ALSA"), std::string::npos) << l;
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+}
+
+// The network between the client and its server goes silent mid-hand, right
+// after the client drew: the client's next request gets no answer, its
+// recovery none either, and it ends by itself after its one box, with status
+// 0 and the lobby told.
+TEST(TableProcess, ASilentNetworkMidHandEndsTheClientByItself) {
+  ::unsetenv("MJ_SOUND");
+  const std::filesystem::path folder =
+      std::filesystem::path(::testing::TempDir()) / ("table_silent_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder / "lobby");
+  tcp_relay::Relay relay;
+  table_run::Options o;
+  o.buildDir = MJ_BUILD_DIR;
+  o.tableFile = TABLE_FILE;
+  o.programDir = (folder / "game").string();
+  o.lobbyDir = (folder / "lobby").string();
+  o.headless = true;
+  o.seconds = 300;
+  o.serverArgs = {"--seed", "7"};
+  o.route = [&](int port) { return relay.Start(static_cast<uint16_t>(port)) ? relay.Port() : 0; };
+  // A request's 10 s, three refreshes' 10 s and 3 s each, the box's 10 s, and the start.
+  const Clock::time_point until = Clock::now() + std::chrono::seconds(200);
+  table_run::Outcome out;
+  std::vector<std::string> served, said;
+  bool silent = false;
+  size_t quiet = 0;
+  {
+    table_run::Run run;
+    std::string error;
+    ASSERT_TRUE(run.Start(o, &error)) << error;
+    silent = run.Server().WaitForLine("move chair=0 draw", until);
+    if (silent) {
+      relay.GoSilent();
+      quiet = run.Lobby().Lines().size();
+    }
+    // The lobby reports the client's end as it sees it; nobody stops the client here.
+    run.Lobby().WaitForLine("client ended", until);
+    out = run.Finish(std::chrono::seconds(10), until);
+    served = run.Server().Lines();
+    said = run.Lobby().Lines();
+  }
+  relay.Stop();
+  const std::string log = table_run::ClientLog((folder / "game").string());
+  SCOPED_TRACE("server:\n" + Joined(served) + "lobby:\n" + Joined(said) + "client log:\n" + log);
+  ASSERT_TRUE(silent) << "the client never drew";
+  EXPECT_EQ(out.client, 0);
+  EXPECT_EQ(out.lobby, 0);
+  EXPECT_FALSE(Has(said, "stopping the client"));
+  const std::vector<std::string> after(said.begin() + static_cast<std::ptrdiff_t>(std::min(quiet, said.size())),
+                                       said.end());
+  EXPECT_TRUE(Has(after, "recv status kind=2")) << "the lobby was told";
+  // One recovery: its three refreshes, and no other.
+  size_t refreshes = 0;
+  for (size_t at = log.find("request 201140 failed"); at != std::string::npos;
+       at = log.find("request 201140 failed", at + 1))
+    ++refreshes;
+  EXPECT_EQ(refreshes, 3u);
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
 }
