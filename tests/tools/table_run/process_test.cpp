@@ -169,4 +169,33 @@ TEST(TableProcess, ASilentNetworkMidHandEndsTheClientByItself) {
   std::filesystem::remove_all(folder, ec);
 }
 
+// The player closes the client while the server still has hands to play:
+// they wait for him, so the run ends with the lobby and stops the server
+// instead of waiting for it.
+TEST(TableProcess, AClientClosedBeforeItsHandsEndsTheRun) {
+  const std::filesystem::path folder =
+      std::filesystem::path(::testing::TempDir()) / ("table_process_quit_" + std::to_string(::getpid()));
+  table_run::Options o;
+  o.buildDir = MJ_BUILD_DIR;
+  o.tableFile = TABLE_FILE;
+  o.programDir = (folder / "game").string();
+  o.headless = true;
+  o.hands = 3;
+  o.seconds = 300;
+  o.serverArgs = {"--seed", "7"};
+  const Clock::time_point until = Clock::now() + std::chrono::seconds(240);
+  table_run::Run run;
+  std::string error;
+  ASSERT_TRUE(run.Start(o, &error)) << error;
+  ASSERT_TRUE(run.Server().WaitForLine("hand 1 start", until)) << Joined(run.Server().Lines());
+  run.Lobby().Say("quit");  // the lobby's window goes: the client ends by itself
+  const table_run::Outcome out = run.Finish(std::chrono::seconds(60), until);
+  EXPECT_LT(Clock::now(), until) << "the run waited for hands nobody would play";
+  EXPECT_TRUE(run.Server().Ended());
+  EXPECT_NE(out.server, 0) << "the server was stopped before its hands";
+  EXPECT_FALSE(Has(run.Server().Lines(), "hand 2 start")) << Joined(run.Server().Lines());
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+}
+
 }  // namespace
