@@ -27,9 +27,16 @@ BOOL IsWebAddress(const char* url) {
 }
 
 // A post and a window's end exclude each other: a job is either posted before
-// the window takes its queued jobs, or not posted at all.
-std::mutex g_urlPostLock;
-std::vector<HWND> g_urlStopped;
+// the window takes its queued jobs, or not posted at all. Never destroyed: an
+// opener thread nobody waits for may still post while the program exits.
+struct UrlPosts {
+  std::mutex lock;
+  std::vector<HWND> stopped;
+};
+UrlPosts& Posts() {
+  static UrlPosts* posts = new UrlPosts;
+  return *posts;
+}
 
 DWORD WINAPI OpenUrlThread(LPVOID param) {
   auto* job = static_cast<UrlJob*>(param);
@@ -43,8 +50,9 @@ DWORD WINAPI OpenUrlThread(LPVOID param) {
 BOOL PostUrlJob(UrlJob* job) {
   if (job == nullptr) return FALSE;
   {
-    std::lock_guard<std::mutex> lock(g_urlPostLock);
-    const bool stopped = std::find(g_urlStopped.begin(), g_urlStopped.end(), job->hWnd) != g_urlStopped.end();
+    std::lock_guard<std::mutex> lock(Posts().lock);
+    const std::vector<HWND>& gone = Posts().stopped;
+    const bool stopped = std::find(gone.begin(), gone.end(), job->hWnd) != gone.end();
     if (job->hWnd != nullptr && !stopped &&
         ::PostMessageA(job->hWnd, WM_URL_OPENED, reinterpret_cast<WPARAM>(job), 0))
       return TRUE;
@@ -56,10 +64,10 @@ BOOL PostUrlJob(UrlJob* job) {
 void StopUrlJobs(HWND window) {
   if (window == nullptr) return;
   {
-    std::lock_guard<std::mutex> lock(g_urlPostLock);
+    std::lock_guard<std::mutex> lock(Posts().lock);
     // Windows already gone refuse posts by themselves.
-    std::erase_if(g_urlStopped, [](HWND h) { return !::IsWindow(h); });
-    g_urlStopped.push_back(window);
+    std::erase_if(Posts().stopped, [](HWND h) { return !::IsWindow(h); });
+    Posts().stopped.push_back(window);
   }
   MSG msg;
   while (::PeekMessageA(&msg, window, WM_URL_OPENED, WM_URL_OPENED, PM_REMOVE))

@@ -24,6 +24,17 @@ int RunUntilIdle(int limit) {
   return n;
 }
 
+bool SendWaiting(DWORD threadId) {
+  std::shared_ptr<user::ThreadQueue> q;
+  {
+    user::Lock lk(user::S().mu);
+    auto it = user::S().queues.find(threadId);
+    if (it == user::S().queues.end()) return false;
+    q = it->second;
+  }
+  return user::SentWaiting(*q);
+}
+
 namespace {
 
 // A pending quit outranks timers, so a due timer would never be taken and

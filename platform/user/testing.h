@@ -24,6 +24,11 @@ int RunUntilIdle(int limit = 100000);
 // run early and stays pending.
 int RunFor(DWORD ms, int limit = 1000000);
 
+// Whether a message sent from another thread waits in the queue of thread
+// `threadId` for that thread to take it: lets a test act once a send is
+// under way instead of after a guessed time.
+bool SendWaiting(DWORD threadId);
+
 // The headless screen (1024 × 768 unless set); setting it resets the work area.
 void SetScreenSize(int width, int height);
 void SetWorkArea(const RECT& area);

@@ -37,10 +37,10 @@ inline long BlockedIn(pid_t tid) {
 }
 
 // Returns true once thread `tid` sleeps in one of `calls`; false once `gaveUp`
-// holds or after 5 s.
+// holds or after 30 s (a loaded machine may keep a thread from its sleep for seconds).
 inline bool AwaitBlockedIn(pid_t tid, std::initializer_list<long> calls,
                            const std::function<bool()>& gaveUp = nullptr) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < until && !(gaveUp && gaveUp())) {
     const long call = tid ? BlockedIn(tid) : -1;
     if (std::find(calls.begin(), calls.end(), call) != calls.end()) return true;

@@ -16,23 +16,13 @@
 #include "engine/core/world.h"
 #include "engine/render/recording_renderer.h"
 #include "platform/kernel/clock.h"
+#include "tests/common/block_ledger.h"
 #include "tests/engine/input_recorder.h"
 
 namespace enginetest {
 
 // Counts, per block, how often it was released.
-struct BlockCounter : engine::testing::BlockObserver {
-  std::map<void*, int> released;
-  int made = 0;
-  BlockCounter() { engine::testing::SetBlockObserver(this); }
-  ~BlockCounter() override { engine::testing::SetBlockObserver(nullptr); }
-  void Made(void*) override { ++made; }
-  void Released(void* b) override { ++released[b]; }
-  int Count(UINT_PTR p) const {
-    auto it = released.find(reinterpret_cast<void*>(p));
-    return it == released.end() ? 0 : it->second;
-  }
-};
+using BlockCounter = blockledger::Ledger;
 
 // An owner that answers with `answer` and logs "<id>:<parameter>".
 struct Owner : EngineObject {

@@ -276,9 +276,8 @@ TEST_F(Input, EveryInputStateCopyIsReleasedOnce) {
     Do(step);
   engine->PumpMessages();
   EXPECT_GT(blocks.made, 20);
-  int released = 0;
-  for (auto& [block, times] : blocks.released) released += times;
-  EXPECT_EQ(released, blocks.made);
+  EXPECT_EQ(blocks.releases, blocks.made);
+  for (const auto& [block, times] : blocks.released) EXPECT_EQ(times, 1) << block;
 }
 
 TEST_F(Input, AClickSlotWithTheDefaultBehaviourPostsTheCommand) {

@@ -19,6 +19,7 @@
 #include "fuzz/engine_text/text_input.h"
 #include "platform/gdi/testing.h"
 #include "platform/kernel/path_map.h"
+#include "tests/common/watchdog.h"
 
 namespace {
 
@@ -305,7 +306,10 @@ TEST_F(EngineText, NamesThatMoveTheLineStartEnd) {
       {"<rowspace=-99><leftmargin=999><break><leftmargin=999>", 0, {}, {0, -97}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.text + " from x " + std::to_string(c.x));
+    const std::string name = c.text + " from x " + std::to_string(c.x);
+    SCOPED_TRACE(name);
+    // Without the stop the walk never returns: a hang would name no case.
+    testwatch::HangGuard guard("EngineText.NamesThatMoveTheLineStartEnd, " + name);
     SetUp();
     Canvas seat(200, 50);
     Draw(seat, c.text.c_str(), c.x, 15);
@@ -315,6 +319,7 @@ TEST_F(EngineText, NamesThatMoveTheLineStartEnd) {
     EXPECT_EQ(m.cx, c.measured.cx);
     EXPECT_EQ(m.cy, c.measured.cy);
   }
+  testwatch::HangGuard guard("EngineText.NamesThatMoveTheLineStartEnd, after the cases");
   // The text that stopped gives the style back: the next name draws as usual.
   SetUp();
   Canvas seat(200, 50);

@@ -535,7 +535,8 @@ TEST_F(Frames, FadeButtonFrameReenablesPictureButtonsThroughCallback67) {
   EXPECT_DOUBLE_EQ(f->GetEntity()->GetAlpha(), 1.0);
   EXPECT_TRUE(p->enabled);
   EXPECT_EQ(tint(), 0u);
-  EXPECT_EQ(blocks.made, static_cast<int>(blocks.released.size()));
+  EXPECT_EQ(blocks.releases, blocks.made);
+  for (const auto& [block, times] : blocks.released) EXPECT_EQ(times, 1) << block;
 
   // A fade whose frame goes before it completes, and a stale 67: nothing happens.
   engine->FadeButtonFrame(f, 0.1, 1.0);

@@ -11,14 +11,8 @@
 
 #include "image/picture.h"
 #include "image/picture_png.h"
+#include "tests/common/heap_probe.h"
 #include "tests/image/fixtures.h"
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define MJ_ALLOCATOR_HOOKS 1
-// The sanitizer runtimes export it; not every compiler ships its header.
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
-                                                         void (*)(const volatile void*));
-#endif
 
 namespace {
 
@@ -395,37 +389,26 @@ TEST(Png, HostileSizesAreRefusedBeforeAllocation) {
 std::vector<std::string> g_warnings;
 void Collect(const char* text) { g_warnings.push_back(text); }
 
-#ifdef MJ_ALLOCATOR_HOOKS
-// The largest single allocation while a hook is in: libpng's buffers are
-// reached only through the allocator.
-std::atomic<size_t> g_largestMalloc{0};
-void NoteMalloc(const volatile void*, size_t size) {
-  size_t seen = g_largestMalloc.load();
-  while (size > seen && !g_largestMalloc.compare_exchange_weak(seen, size)) {
-  }
-}
-void NoteFree(const volatile void*) {}
-#endif
-
 // A short file whose text chunk claims about a gigabyte: refused, never
 // allocated (the fuzz seed huge_chunk_length.png guards the same under the
 // smoke's malloc limit).
 TEST(Png, AnOversizedTextChunkIsNeverAllocated) {
-#ifdef MJ_ALLOCATOR_HOOKS
+  if (!heapprobe::kAvailable) GTEST_SKIP() << "needs the sanitizer's allocator hooks";
   Bytes file = WritePng(Matrix(PNG_COLOR_TYPE_GRAY, 8, false, Trns::kNone, 9));
   const size_t afterHeader = 8 + 25;
   const Bytes huge = {0x4B, 0x47, 0x44, 0x25, 't', 'E', 'X', 't', 'd', 'a', 't', 'e'};
   file.insert(file.begin() + afterHeader, huge.begin(), huge.end());
   file.resize(afterHeader + huge.size() + 16);
-  g_largestMalloc = 0;
-  ASSERT_EQ(__sanitizer_install_malloc_and_free_hooks(NoteMalloc, NoteFree), 1);
-  CPicture pic = Decode(file);
-  __sanitizer_install_malloc_and_free_hooks(nullptr, nullptr);
-  EXPECT_FALSE(pic.IsValid());
-  EXPECT_LT(g_largestMalloc.load(), size_t{64} << 20);
-#else
-  GTEST_SKIP() << "needs the sanitizer's allocator hooks";
-#endif
+  size_t largest = 0;
+  bool valid = true;
+  {
+    // libpng's buffers are reached only through the allocator.
+    heapprobe::LargestBlock watch;
+    valid = Decode(file).IsValid();
+    largest = watch.bytes();
+  }
+  EXPECT_FALSE(valid);
+  EXPECT_LT(largest, size_t{64} << 20);
 }
 
 TEST(Png, WarningsGoToTheSink) {

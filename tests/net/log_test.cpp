@@ -135,7 +135,8 @@ TEST_F(LogFiles, JoinErrorsAreLogged) {
   EXPECT_EQ(ReadAll(PathFor(2027, 4, 5)), "2027/04/05  09:30:00  packet length error! len = 4001\r\n");
 }
 
-// Each test runs in a process of its own, so this one sees the log untouched.
+// The other tests give the log its first name and options back, so this one
+// sees it as before any VekLogInit.
 TEST(Log, DefaultsBeforeInit) {
   SYSTEMTIME base{2031, 7, 1, 9, 10, 11, 12, 0};
   platform::clock::SetManual(0, base);
@@ -167,6 +168,7 @@ TEST(Log, FileBesideTheExecutable) {
   EXPECT_EQ(win.substr(win.size() - 18), "\\\\Game20261210.log");  // folder, a further separator, the name
   std::remove(linuxPath.c_str());
   ::rmdir(tmpl);
+  VekLogInit("VEKLog", VEK_LOG_DEFAULT_OPTIONS);
   platform::fakes::SetModulePath("");
   platform::clock::SetReal();
 }

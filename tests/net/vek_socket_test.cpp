@@ -53,11 +53,30 @@ class TestSocket : public CVekSocket {
   std::function<void()> afterRead;
   // The thread that completed the latest reply.
   std::atomic<DWORD> replyCompletedOn{0};
+  // Reads finished, whoever made them; closed events made.
+  std::atomic<int> reads{0};
+  std::atomic<int> closes{0};
+
+  // True once `count` reads have finished in all; false after 30 s.
+  bool AwaitReads(int count) const {
+    const auto until = Clock::now() + std::chrono::seconds(30);
+    while (reads.load() < count) {
+      if (Clock::now() >= until) return false;
+      std::this_thread::yield();
+    }
+    return true;
+  }
 
  protected:
   BOOL OnRead() override {
     const BOOL ok = CVekSocket::OnRead();
     if (afterRead) afterRead();
+    ++reads;
+    return ok;
+  }
+  BOOL NotifyClosed() override {
+    const BOOL ok = CVekSocket::NotifyClosed();
+    ++closes;
     return ok;
   }
   BOOL CompleteResponse(const BYTE* joined, DWORD n) override {
@@ -242,10 +261,12 @@ TEST_F(VekSocketTest, ReplyInOneOrManyPiecesAndSplitReads) {
       const std::string p =
           Packet(VEK_PACKET_RESPONSE, r.messageId, static_cast<int>(i + 1), i + 1 == pieces.size(), pieces[i]);
       if (c.trickle) {
+        // Each write is read before the next comes: a read of its own.
+        const int read = sock_.reads;
         ASSERT_TRUE(server_.Send(p.substr(0, 30)));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(sock_.AwaitReads(read + 1)) << "the first part was not read";
         ASSERT_TRUE(server_.Send(p.substr(30)));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(sock_.AwaitReads(read + 2)) << "the rest was not read";
       } else {
         ASSERT_TRUE(server_.Send(p));
       }
@@ -270,15 +291,18 @@ TEST_F(VekSocketTest, TimedOutRequestsNeverLendTheirLateReplies) {
   EXPECT_FALSE(oa.ok);
   EXPECT_EQ(oa.timedOut, 1);
   EXPECT_GE(oa.ms, 290);
+  const int readBeforeLateA = sock_.reads;
   ASSERT_TRUE(server_.Reply(ra.messageId, 11, "late A"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  ASSERT_TRUE(sock_.AwaitReads(readBeforeLateA + 1)) << "the late reply was not read";
 
-  auto b = RequestAsync(sock_, 2, "B", 3000);
+  // B's reply comes while B waits on the socket.
+  Caller b;
+  b.Start(sock_, 2, "B", 30000);
   vekpeer::Received rb;
   ASSERT_TRUE(server_.ReadMessage(&rb));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  AwaitCallerReading(b, sock_.GetSocket());
   ASSERT_TRUE(server_.Reply(rb.messageId, 22, "B"));
-  Outcome ob = b.get();
+  Outcome ob = b.result.get();
   EXPECT_TRUE(ob.ok);
   EXPECT_EQ(ob.id, 22);
   EXPECT_EQ(ob.body, "B");
@@ -290,16 +314,18 @@ TEST_F(VekSocketTest, TimedOutRequestsNeverLendTheirLateReplies) {
   ASSERT_TRUE(server_.ReadMessage(&rc));
   EXPECT_EQ(c.get().timedOut, 1);
   sock_.beforeSend = [&] {
+    const int read = sock_.reads;
     server_.Reply(rc.messageId, 33, "late C");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(sock_.AwaitReads(read + 1)) << "the late reply was not read while D was on its way";
   };
-  auto d = RequestAsync(sock_, 4, "D", 3000);
+  auto d = RequestAsync(sock_, 4, "D", 30000);
   vekpeer::Received rd;
   ASSERT_TRUE(server_.ReadMessage(&rd));
   sock_.beforeSend = nullptr;
   // A reply for an older id while D waits is ignored, too.
+  const int readBeforeOlder = sock_.reads;
   ASSERT_TRUE(server_.Reply(rc.messageId, 34, "older"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(sock_.AwaitReads(readBeforeOlder + 1)) << "the older reply was not read";
   ASSERT_TRUE(server_.Reply(rd.messageId, 44, "D"));
   const Outcome od = d.get();
   EXPECT_TRUE(od.ok);
@@ -677,10 +703,16 @@ TEST_F(VekSocketTest, UnreceivedMessagesAreFreed) {
     SCOPED_TRACE(ownerThread);
     ASSERT_TRUE(sock_.Open("127.0.0.1", server_.Port(), 5, nullptr, ownerThread, 0, kGreeting, 21, 1000));
     ASSERT_TRUE(server_.Accept());
+    // The greeting read, the server's close is an end of stream, not a reset that drops what came.
+    ASSERT_EQ(server_.Read(25).size(), 25u);
+    const int closesBefore = sock_.closes;
     ASSERT_TRUE(server_.Notify(1, 500, "nobody"));
     ASSERT_TRUE(server_.Send("\x01\x00\x00\x00"));  // a framing error: an event nobody takes
     server_.CloseConnection();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The closed event comes after all that came before it was read and handed on (or freed).
+    const auto until = Clock::now() + std::chrono::seconds(30);
+    while (sock_.closes == closesBefore && Clock::now() < until) std::this_thread::yield();
+    EXPECT_GT(sock_.closes, closesBefore) << "the end of the stream was not seen";
     sock_.Close();
   }
   ExpectNothingDelivered(50);
@@ -813,7 +845,7 @@ TEST_F(VekSocketTest, HandshakeModeWaitsForTheServerAndDiscardsOnlyItsFirstBytes
   EXPECT_TRUE(server_.Quiet(200));  // no greeting in this mode
   ASSERT_TRUE(server_.Send("hello, client"));
   EXPECT_TRUE(open.get());
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // Sent after Open took the handshake: a read of its own.
   ASSERT_TRUE(server_.Notify(1, 800, "after the handshake"));
   Delivered d;
   ASSERT_TRUE(NextDelivered(&d));
@@ -845,7 +877,7 @@ TEST_F(VekSocketTest, ConnectsThatFail) {
   };
   const Case cases[] = {
       {"refused", "127.0.0.1", refusing, 0, 2000},
-      {"unresolvable host", "no-such-host.invalid", server_.Port(), 0, 2000},
+      {"unresolvable host", "no-such-host.invalid", server_.Port(), 0, 8000},  // lookups may take 5 s
       {"no answer within the time-out", "127.0.0.1", full, 900, 4000},
   };
   for (const Case& c : cases) {
@@ -960,7 +992,9 @@ TEST_F(VekSocketTest, DestroyingAnOpenConnectionStopsTheWorkerFirst) {
     for (int i = 1; !stop && server_.Notify(i, i, "flood"); ++i) {
     }
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // Deleted while its worker is busy with the flood.
+  Delivered first;
+  EXPECT_TRUE(NextDelivered(&first, 30000)) << "the worker delivered nothing";
   delete s;  // no Close: the worker must be gone before the members
   stop = true;
   flood.join();

@@ -317,7 +317,11 @@ TEST(Wire, JoinerCapsTheJoinedSize) {
 
 // Joined pieces and decoded runs that cannot hold what they claim are refused.
 TEST(Wire, MalformedJoinedMessagesAreRefused) {
-  VekLogInit(nullptr, VEK_LOG_CRLF);  // the join errors are logged: not to a file here
+  // The join errors are logged: not to a file here, and the log's options back afterwards.
+  struct QuietLog {
+    QuietLog() { VekLogInit(nullptr, VEK_LOG_CRLF); }
+    ~QuietLog() { VekLogInit(nullptr, VEK_LOG_DEFAULT_OPTIONS); }
+  } quiet;
   auto joined = [](const Bytes& pieceList) {
     Bytes b(24, 0);
     b.insert(b.end(), pieceList.begin(), pieceList.end());

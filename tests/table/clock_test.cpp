@@ -7,7 +7,6 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "engine/core/kinds.h"
 #include "engine/render/kind_data.h"
 #include "rules/tiles.h"
+#include "tests/common/block_ledger.h"
 #include "tests/table/table_harness.h"
 
 namespace table_harness {
@@ -292,15 +292,8 @@ TEST_F(ClockTest, APendingOperationRefreshesTheTilesOnlyWhenItChanges) {
 
 // The path is both the countdown's owned block and its messages' parameter:
 // released once when the turn ends, also when the turn is cancelled midway.
-struct PathBlocks : engine::testing::BlockObserver {
-  std::multiset<void*> made, released;
-  void Made(void* b) override { made.insert(b); }
-  void Released(void* b) override { released.insert(b); }
-};
-
 TEST_F(ClockTest, ThePathIsReleasedOnceWhetherTheTurnEndsOrIsCancelled) {
-  PathBlocks blocks;
-  engine::testing::SetBlockObserver(&blocks);
+  blockledger::Ledger blocks;
   RestAt(6);
   table.QX_MoveClockHand(6, 2);
   Watch(800);
@@ -308,9 +301,10 @@ TEST_F(ClockTest, ThePathIsReleasedOnceWhetherTheTurnEndsOrIsCancelled) {
   Time(150);
   table.CancelActions(table.GetClockHand()->GetId(), 3, 1);
   Watch(500);
-  engine::testing::SetBlockObserver(nullptr);
-  EXPECT_EQ(blocks.made.size(), 2u) << "one path per turn";
-  for (void* b : blocks.made) EXPECT_EQ(blocks.released.count(b), 1u);
+  blocks.Stop();
+  EXPECT_EQ(blocks.made, 2) << "one path per turn";
+  EXPECT_TRUE(blocks.live.empty()) << blocks.live.size() << " never released";
+  for (const auto& [block, times] : blocks.released) EXPECT_EQ(times, 1) << block;
 }
 
 // The notifications' side of the clock with the real hand: a draw turns it to

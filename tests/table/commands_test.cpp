@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "engine/render/kind_data.h"
 #include "engine/render/renderer.h"
 #include "platform/user/testing.h"
+#include "tests/common/block_ledger.h"
 #include "tests/table/table_harness.h"
 
 namespace table_harness {
@@ -440,19 +440,12 @@ TEST_F(CommandTest, ADisabledOperationButtonNeitherLightsNorClicks) {
 }
 
 // Every input state the table's messages carry is released once handled.
-struct Blocks : engine::testing::BlockObserver {
-  std::multiset<void*> made, released;
-  void Made(void* b) override { made.insert(b); }
-  void Released(void* b) override { released.insert(b); }
-};
-
 TEST_F(CommandTest, TheInputStatesOfTheTablesMessagesAreReleased) {
   ASSERT_TRUE(Start(Script("enter_idle_image.txt")));
   Control* peng = table.GetOperateButton(OperateButton::PENG);
   table.MoveEntityTo(peng->entity, 300, 300);
   table.ShowEntity(peng->entity, TRUE);
-  Blocks blocks;
-  engine::testing::SetBlockObserver(&blocks);
+  blockledger::Ledger blocks;
   table.OnCmdTrustee();
   Click(500, 200);  // the root's click ends trustee play (210032)
   Click(300, 300);  // hover (210034), press, release and the button's command
@@ -460,9 +453,10 @@ TEST_F(CommandTest, TheInputStatesOfTheTablesMessagesAreReleased) {
   platform::testing::InjectInput(Pane()->GetSafeHwnd(), WM_RBUTTONUP, 0, PanePoint(500, 200));  // 210053
   Move(600, 100);  // leaving the button (210050 is the root's leave)
   Frames(5);
-  engine::testing::SetBlockObserver(nullptr);
-  EXPECT_GT(blocks.made.size(), 5u);
-  for (void* b : blocks.made) EXPECT_EQ(blocks.released.count(b), 1u);
+  blocks.Stop();
+  EXPECT_GT(blocks.made, 5);
+  EXPECT_TRUE(blocks.live.empty()) << blocks.live.size() << " never released";
+  for (const auto& [block, times] : blocks.released) EXPECT_EQ(times, 1) << block;
   EXPECT_EQ(std::count(table.calls.begin(), table.calls.end(), "DoPeng"), 1);
 }
 

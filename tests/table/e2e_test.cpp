@@ -32,6 +32,7 @@
 #include "engine/script/resource_manager.h"
 #include "platform/user/testing.h"
 #include "net/vek_socket.h"
+#include "tests/common/watchdog.h"
 #include "tests/table/table_harness.h"
 #include "tools/game_server/process.h"
 
@@ -39,7 +40,7 @@ namespace table_harness {
 namespace {
 
 constexpr int kLocalSeat = 3;
-constexpr int kHandSeconds = 150;  // a quick hand takes about a minute; a hang fails here
+constexpr int kHandSeconds = 300;  // a quick hand takes about a minute, longer on a loaded machine; a hang fails here
 
 std::string Listed(const std::vector<int>& tiles) {
   std::string text;
@@ -135,6 +136,7 @@ class WatchedTable : public MahjongVariantTable {
     inResult_ = false;
     MahjongVariantTable::ResetForNextHand();
   }
+  void RestoreTable() override;
   // What the table shows of one seat (a view position), each list sorted.
   struct SeatView {
     std::string discards;  // the pool and the large tile in the centre
@@ -173,6 +175,12 @@ class WatchedTable : public MahjongVariantTable {
     std::sort(faces.begin(), faces.end());
     return Listed(faces);
   }
+  // The table as its restore left it, before the client played on from there.
+  struct Restored {
+    bool taken = false;
+    std::string ownHand;
+    SeatView seats[4];
+  } restored;
 
  private:
   void TakeLaidOpen() {
@@ -191,6 +199,13 @@ class WatchedTable : public MahjongVariantTable {
   }
   bool inResult_ = false;
 };
+
+void WatchedTable::RestoreTable() {
+  MahjongVariantTable::RestoreTable();
+  restored.taken = true;
+  restored.ownHand = OwnHand();
+  for (int seat = 0; seat < 4; ++seat) restored.seats[seat] = Seat(seat);
+}
 
 // One notification as the client took it: the requests it had begun before
 // and after handling it, and its own hand afterwards.
@@ -313,7 +328,7 @@ class TableEndToEnd : public ClientRoad {
     const auto all = [&](const std::vector<std::string>& lines) {
       return HandLines(lines, connection).size() >= taken_.size();
     };
-    server_.WaitUntil(all, 10);
+    server_.WaitUntil(all, 60);
     const std::vector<std::string> lines = HandLines(server_.Lines(), connection);
     ASSERT_GE(lines.size(), taken_.size()) << "the client took notifications the server did not send\n"
                                            << server_.Dump();
@@ -341,7 +356,7 @@ class TableEndToEnd : public ClientRoad {
 
   // The stored result and the hands laid open are the server's.
   void ExpectTheServersResult() {
-    server_.WaitFor("end hand chair=3 ", 10);
+    server_.WaitFor("end hand chair=3 ", 60);
     const std::vector<std::string> ends = server_.LinesStarting("hand 1 end ");
     ASSERT_EQ(ends.size(), 1u) << server_.Dump();
     const auto* r = reinterpret_cast<const GameResultRecord*>(app.info.GetResultRecord());
@@ -383,16 +398,18 @@ class TableEndToEnd : public ClientRoad {
     ExpectHandsFollowTheServer(0);
     ExpectTheServersResult();
     // Trustee play shows no settlement and asks for the next hand at once.
-    const int end = server_.WaitFor("hand 1 end", 10);
-    EXPECT_GE(server_.WaitFor("recv id=201160 GAME_START", 10, static_cast<size_t>(end)), 0) << server_.Dump();
+    const int end = server_.WaitFor("hand 1 end", 60);
+    EXPECT_GE(server_.WaitFor("recv id=201160 GAME_START", 60, static_cast<size_t>(end)), 0) << server_.Dump();
   }
 
-  // The restored table shows what the enter reply's image holds, seat by seat.
+  // The restored table shows what the enter reply's image holds, seat by
+  // seat, as the restore left it: the client may have played on since.
   void ExpectTheImage(const EnterGameReply& image) {
+    ASSERT_TRUE(watched_->restored.taken) << "the table restored nothing";
     const int me = app.GetChairNo();
     std::vector<int> own(image.nOwnHand, image.nOwnHand + std::clamp(image.nHandCounts[me], 0, kOwnHandSize));
     std::sort(own.begin(), own.end());
-    EXPECT_EQ(watched_->OwnHand(), Listed(own));
+    EXPECT_EQ(watched_->restored.ownHand, Listed(own));
     auto sorted = [](const int32_t* tiles, int count) {
       std::vector<int> v;
       for (int i = 0; i < std::clamp(count, 0, kListTilesPerSeat); ++i) v.push_back(tiles[i]);
@@ -415,7 +432,9 @@ class TableEndToEnd : public ClientRoad {
             if (t >= 0) melds.push_back(t);
       std::sort(melds.begin(), melds.end());
       melds.erase(std::unique(melds.begin(), melds.end()), melds.end());
-      const WatchedTable::SeatView seat = watched_->Seat(watched_->ChairToSeat(chair));
+      const int view = watched_->ChairToSeat(chair);
+      ASSERT_TRUE(view >= 0 && view < 4);
+      const WatchedTable::SeatView& seat = watched_->restored.seats[view];
       EXPECT_EQ(seat.discards, sorted(image.body.discards.nTiles[chair], image.body.discards.nCounts[chair]));
       EXPECT_EQ(seat.flowers, sorted(image.body.flowers.nTiles[chair], image.body.flowers.nCounts[chair]));
       EXPECT_EQ(seat.melds, Listed(melds));
@@ -452,10 +471,10 @@ TEST_F(TableEndToEnd, AClientComingBackMidHandRestoresTheTableAndPlaysOn) {
   app.connection.Disconnect();
   DropServerMessages();
   EndTable();
-  const int gone = server_.WaitFor("client gone", 10);
+  const int gone = server_.WaitFor("client gone", 60);
   ASSERT_GE(gone, 0) << server_.Dump();
   // Chair 1 plays just before chair 0: after its discard the server waits for the client.
-  ASSERT_GE(server_.WaitFor("move chair=1 discard", 30, static_cast<size_t>(gone)), 0) << server_.Dump();
+  ASSERT_GE(server_.WaitFor("move chair=1 discard", 60, static_cast<size_t>(gone)), 0) << server_.Dump();
   ASSERT_LT(server_.WaitFor("hand 1 end", 0), 0) << "the hand ended while the client was away";
 
   ASSERT_TRUE(Enter(&second_));
@@ -463,7 +482,7 @@ TEST_F(TableEndToEnd, AClientComingBackMidHandRestoresTheTableAndPlaysOn) {
   EXPECT_TRUE(app.IsPlaying()) << "a seated player at a running hand";
   ExpectTheImage(app.info.GetTableImage());
   ASSERT_TRUE(RunUntil([&] { return Took(GAME_SCORES) || closed_; }, kHandSeconds)) << server_.Dump();
-  EXPECT_GE(server_.WaitFor("notice chair=0 kind=1", 10), 0) << "the restore tells the table the client is back";
+  EXPECT_GE(server_.WaitFor("notice chair=0 kind=1", 60), 0) << "the restore tells the table the client is back";
   ExpectNoRefusal();
   ExpectHandsFollowTheServer(1);
   ExpectTheServersResult();
@@ -486,7 +505,7 @@ class ScriptedHand : public ClientRoad {
   // Waits (in real time: the messages come over the socket) until the main
   // frame has taken `target` server messages in all.
   bool TakeServerMessages(int target) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (taken_ < target && std::chrono::steady_clock::now() < deadline) {
       platform::testing::RunUntilIdle();
       if (taken_ < target) ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
@@ -632,7 +651,7 @@ TEST_F(ScriptedHand, TipMarginAndThePanelAfterATimeOut) {
   EXPECT_EQ(panel->GetX(), cx);
   EXPECT_NE(WorldPixel(panel->GetLayer(), corner.x, corner.y), cloth) << "the panel's picture on the pane";
   app.connection.Disconnect();
-  ASSERT_TRUE(Server().WaitFinished(5000)) << ServerDump();
+  ASSERT_TRUE(Server().WaitFinished(30000)) << ServerDump();
   EXPECT_FALSE(Server().Failed()) << "a second start or another request reached the server\n" << ServerDump();
 }
 
@@ -743,7 +762,7 @@ TEST_F(HeldPengNextHand, TheServersCompletionIsLaidOut) {
   EXPECT_EQ(table.Clock().nPending, OP_NONE);
   EXPECT_EQ(table.QX_GetPointTo(), 2 * kLocalSeat);
   app.connection.Disconnect();
-  ASSERT_TRUE(Server().WaitFinished(5000)) << ServerDump();
+  ASSERT_TRUE(Server().WaitFinished(30000)) << ServerDump();
   EXPECT_FALSE(Server().Failed()) << ServerDump();
 }
 
@@ -786,9 +805,16 @@ class FatalBox : public ClientRoad {
     };
     boxAnswer_ = 0;  // shown, with its loop: no answer from the test
     const size_t shown = boxes_.size();
+    // Only a key ends the box's loop: a start that never comes closes it too, late, and fails.
+    testwatch::Watchdog late(std::chrono::seconds(60), [] {
+      platform::testing::KeyDown(0x1B);
+      platform::testing::KeyUp(0x1B);
+    });
     const int answer = MessageBoxA(host->GetMainWindow(), "资源:x.png未能正确的载入,请重新下载游戏!", nullptr, MB_OK);
+    late.Disarm();
     onServerMessage = nullptr;
-    return answer == IDOK && boxes_.size() == shown + 1 && taken == std::vector<int>{GAME_STARTED};
+    if (late.Fired()) ADD_FAILURE() << "the frame took no game start within 60 s; the box was closed for it";
+    return answer == IDOK && !late.Fired() && boxes_.size() == shown + 1 && taken == std::vector<int>{GAME_STARTED};
   }
   MahjongVariantTable table;
 };

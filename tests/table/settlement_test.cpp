@@ -20,6 +20,7 @@
 #include "tests/table/table_doubles.h"
 #include "tests/platform/gdi/text_util.h"
 #include "tests/table/table_harness.h"
+#include "tests/common/watchdog.h"
 
 namespace {
 
@@ -310,6 +311,7 @@ TEST_F(SettlementPanel, AResultLaysHandsOpenMarksTheWinnerAndCentresThePanel) {
 // lines drawn before the one that the restart cannot fill.
 TEST_F(SettlementPanel, NamesThatMoveTheLineStartEndThePanel) {
   ASSERT_TRUE(HaveAssets());
+  testwatch::HangGuard guard("SettlementPanel.NamesThatMoveTheLineStartEndThePanel");
   gditest::BoxGlyphs boxes;  // every glyph its whole cell
   // The own column: a, then lines of height 0 (32 bytes, the whole field).
   std::memcpy(app.Seated()[0].szUserName, "a<size=0;break>a<leftmargin=999>", 32);

@@ -27,6 +27,7 @@
 #include "rules/tiles.h"
 #include "tests/platform/gdi/text_util.h"
 #include "tests/table/table_harness.h"
+#include "tests/common/watchdog.h"
 #include "tools/asset_builder/patch.h"
 
 namespace table_harness {
@@ -531,6 +532,9 @@ TEST_F(Hands, ANameWithTagsStaysInsideItsLabel) {
 // RedrawTable(100)) and ends: that label shown and empty, as the text's lines
 // give, and the next seat's name drawn as usual after it.
 TEST_F(Hands, ANameThatMovesTheLineStartLetsTheTableStart) {
+  // Without the stop the label's text never returns: fail with the name instead of hanging.
+  testwatch::HangGuard guard("Hands.ANameThatMovesTheLineStartLetsTheTableStart, chair 1 named "
+                             "<rowspace=-99>a<leftmargin=999>");
   gditest::BoxGlyphs boxes;  // every glyph its whole cell
   std::strcpy(app.Seated()[1].szUserName, "<rowspace=-99>a<leftmargin=999>");
   std::strcpy(app.Seated()[2].szUserName, "玩家");

@@ -136,8 +136,8 @@ class TableHarness : public client_test::AppFixture {
   // Dispatches every server message that has arrived; returns how many.
   int Pump();
   // Waits until `count` server messages were dispatched (ms of real waiting
-  // for the socket's messages).
-  bool PumpUntil(int count, DWORD timeoutMs = 5000);
+  // for the socket's messages: a bound for one that never comes).
+  bool PumpUntil(int count, DWORD timeoutMs = 30000);
   // Engine frames (the 30 ms frame interval each) or time on the manual clock.
   void Frames(int count);
   void Time(DWORD ms);

@@ -596,8 +596,10 @@ namespace {
 
 class TablePicturesDeathTest : public TableFixture {
  protected:
+  // A process of its own: a forked child keeps the blocks of threads earlier
+  // tests started but not the threads, and the leak check reports them.
   void SetUp() override {
-    GTEST_FLAG_SET(death_test_style, "fast");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     TableFixture::SetUp();
   }
 };

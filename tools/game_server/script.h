@@ -12,7 +12,8 @@
 //   accept                          wait for the next connection and its greeting
 //
 // Matchers: len=N, len>=N, iK=V (int K of the body), reply=0|1 (the packet's
-// reply-expected flag), !timeout=MS (default 10000).
+// reply-expected flag), !timeout=MS (default 60000: a bound for a client that
+// sends nothing, generous enough for one on a loaded machine).
 // Body tokens, applied in order: record=enter|start|result|version|draw
 // (a builder's default body), echo (the body of the last expected message),
 // size=N (cut or zero-extend), iK=V[,V...] (ints from int K), a record's field
@@ -72,7 +73,7 @@ struct Step {
   std::string text;  // the line as written, for the log
   int id = 0;        // expected id, reply code, notification id, or ms for wait
   std::vector<Matcher> matchers;
-  int timeoutMs = 10000;
+  int timeoutMs = 60000;
   std::vector<BodyOp> body;
   Faults faults;
 };

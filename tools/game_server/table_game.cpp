@@ -74,7 +74,8 @@ TableGame::TableGame(const TableConfig& config, const TableSettings& settings, S
     // A deposit game of a free stake: silver moves with the points.
     m_logic->m_dwSeatOptions[chair] = 4 | 2;
   }
-  if (m_config.clientChair < 0 || m_settings.autoStart) ScheduleHand(Now() + m_settings.openingPauseMs);
+  // A seated client's first hand waits for it to enter (and, without auto-start, to ask).
+  if (m_config.clientChair < 0) ScheduleHand(Now() + m_settings.openingPauseMs);
 }
 
 TableGame::~TableGame() = default;
@@ -135,12 +136,14 @@ void TableGame::Reply(int id, int messageId, const std::vector<uint8_t>& body) {
 
 void TableGame::ClientConnected() {
   m_clientPresent = true;
+  m_clientEntered = false;
   m_clientMessages = 0;
   Line("client connected");
 }
 
 void TableGame::ClientGone() {
   m_clientPresent = false;
+  m_clientEntered = false;
   Line("client gone");
 }
 
@@ -206,10 +209,16 @@ void TableGame::HandleGeneric(int id, int messageId, bool replyExpected, const s
         break;
       }
       code = GAME_ENTER_OK;
+      m_clientEntered = true;
       // The client's quick draw is its seat value's bit 1: the start record's word 27 tells every client.
       m_logic->m_nSeatValue[chair] = (m_logic->m_nSeatValue[chair] & ~1) | (r.nQuickCatch ? 1 : 0);
       // An idle table answers with nothing; a running hand with its image for the client.
-      if (m_running) reply = TableImage(chair);
+      if (m_running) {
+        reply = TableImage(chair);
+        RestartClientClock();
+      } else if (m_settings.autoStart && m_nextHandAt == 0 && !Finished()) {
+        ScheduleHand(Now());
+      }
       break;
     }
     case GAME_ASK_LEAVE:
@@ -758,7 +767,7 @@ int TableGame::SelfClaimFlags(int chair, int tile) const {
 int TableGame::Tick() {
   const uint64_t now = Now();
   if (!m_running) {
-    if (m_nextHandAt != 0 && now >= m_nextHandAt && !Finished()) {
+    if (HandDue() && now >= m_nextHandAt) {
       m_nextHandAt = 0;
       StartHand();
     }
@@ -777,11 +786,13 @@ int TableGame::Tick() {
   // The next step: a robot's turn to look, the client's due time, a claim window, the next hand.
   uint64_t next = kNever;
   if (!m_running) {
-    if (m_nextHandAt != 0 && !Finished()) next = m_nextHandAt;
+    if (HandDue()) next = m_nextHandAt;
   } else {
     for (uint64_t due : m_robotDue)
       if (due != 0) next = std::min(next, due);
-    if (m_clientDueAt != 0) next = std::min(next, m_clientWarned ? m_clientDueAt + kGraceMs : m_clientDueAt);
+    // A warned client at the table moves by itself: only its going or its idle report are awaited.
+    if (m_clientDueAt != 0 && !(m_clientWarned && AtTable()))
+      next = std::min(next, m_clientWarned ? m_clientDueAt + kGraceMs : m_clientDueAt);
     const CMJVariantLogic& t = *m_logic;
     if (t.m_dwState & (MJ_STATE_CLAIM | MJ_STATE_ROB_CLAIMED | MJ_STATE_ROB_OWN)) {
       next = std::min(next, Now() + 250);  // claim windows close by time
@@ -803,7 +814,22 @@ void TableGame::ClientTimeouts() {
     if (ClientOnline()) ToClient(MJ_TURN_TIMEOUT, {});
     return;
   }
-  if (m_clientWarned && now >= m_clientDueAt + kGraceMs) AutoMove(chair);
+  // Played for only while away: a client at the table takes its time-out itself, and the
+  // server moving first would refuse the move the client is already making.
+  if (m_clientWarned && !AtTable() && now >= m_clientDueAt + kGraceMs) AutoMove(chair);
+}
+
+// A client back at the table restores it with a full clock: the server's counts from now, too.
+void TableGame::RestartClientClock() {
+  const CMJVariantLogic& t = *m_logic;
+  const int chair = m_config.clientChair;
+  m_clientWarned = false;
+  if ((t.m_dwState & MJ_STATE_CLAIM) && t.NextSeat(t.m_nTurnSeat) == chair)
+    m_clientDueAt = Now() + 1000ull * static_cast<uint64_t>(m_settings.claimSeconds + m_settings.discardSeconds);
+  else if ((t.m_dwState & MJ_STATE_TURN) && t.m_nTurnSeat == chair)
+    m_clientDueAt = PlayNow() + 1000ull * static_cast<uint64_t>(m_settings.discardSeconds);
+  else
+    m_clientDueAt = 0;
 }
 
 // The server moves for a chair that did not: its draw once claims are over, or its discard.

@@ -70,7 +70,9 @@ class TableGame {
   TableGame(const TableGame&) = delete;
   TableGame& operator=(const TableGame&) = delete;
 
-  // The client's connection came or went; a gone client is played for by time-outs.
+  // The client's connection came or went. A client that has not entered on its
+  // connection is played for by time-outs; one at the table is sent its
+  // time-out and moves itself, or is moved for once it reports the table idle.
   void ClientConnected();
   void ClientGone();
   bool ClientPresent() const { return m_clientPresent; }
@@ -135,10 +137,15 @@ class TableGame {
   bool RobotRequest(int chair, int id, const std::vector<int>& r);
   int RobotDiscardChoice(int chair);
   void ClientTimeouts();
+  void RestartClientClock();
   void AutoMove(int chair);
 
   bool IsRobot(int chair) const { return chair != m_config.clientChair; }
   bool ClientOnline() const { return m_config.clientChair >= 0 && m_clientPresent; }
+  // Connected and entered: the client shows the table and plays its chair itself.
+  bool AtTable() const { return ClientOnline() && m_clientEntered; }
+  // A hand is scheduled and may start: a seated client has to be at the table for it.
+  bool HandDue() const { return m_nextHandAt != 0 && !Finished() && (m_config.clientChair < 0 || AtTable()); }
   void Line(const std::string& text) const;
   uint64_t Now() const;
   uint64_t PlayNow() const { return std::max(Now(), m_playFrom); }  // no move counts before the opening ends
@@ -151,6 +158,7 @@ class TableGame {
   std::mt19937 m_rng;
 
   bool m_clientPresent = false;
+  bool m_clientEntered = false;  // entered on its current connection
   int m_clientMessages = 0;  // handled since the client connected
   bool m_running = false;
   uint64_t m_nextHandAt = 0;  // 0: not scheduled

@@ -345,6 +345,11 @@ void Run::StopClient() {
 Outcome Run::Finish(Clock::duration grace, Clock::time_point until) {
   Outcome out;
   if (m_options.hands > 0) {
+    // The hands wait for the client at the table: a client that ended before
+    // them (its lobby with it) leaves a server that is stopped then.
+    while (!m_server.Ended() && !m_lobby.Ended() && Clock::now() < until)
+      m_server.Wait(std::min(until, Clock::now() + std::chrono::milliseconds(200)));
+    if (!m_server.Ended()) m_server.Terminate();
     out.server = m_server.Wait(until);
     if (m_lobby.Wait(std::min(until, Clock::now() + grace)) < 0 && !m_lobby.Ended()) m_lobby.Say("quit");
     out.lobby = m_lobby.Wait(until);

@@ -112,7 +112,8 @@ class Run {
   // The three ends: the server's (after its hands), then the client's and the
   // lobby's. A client still running `grace` after the server is stopped
   // through the lobby; whatever still runs at `until` is ended. Without a hand
-  // count the lobby's end comes first and the server is stopped then (its
+  // count, or when the client ends before the hands are played (they wait for
+  // it), the lobby's end comes first and the server is stopped then (its
   // status says nothing).
   Outcome Finish(Clock::duration grace, Clock::time_point until);
   int Port() const { return m_port; }

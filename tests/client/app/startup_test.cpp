@@ -136,10 +136,15 @@ struct StartupRun : AppFixture {
 };
 
 TEST_F(StartupRun, TheRichEditLibraryIsLoadedBeforeTheCommunicationThread) {
+  // The library stays loaded for the process once a start-up loaded it: only
+  // a process where none did yet shows the refused start leaving it alone.
+  const bool loadedBefore = GetModuleHandleA("RICHED20.DLL") != nullptr;
   CommandLine("7|h|3|1234|0|55|2|1");
   boxAnswer_ = IDNO;
   EXPECT_FALSE(app.InitInstance());
-  EXPECT_EQ(GetModuleHandleA("RICHED20.DLL"), nullptr) << "a refused command line ends before it";
+  if (!loadedBefore) {
+    EXPECT_EQ(GetModuleHandleA("RICHED20.DLL"), nullptr) << "a refused command line ends before it";
+  }
   CommandLine("7|127.0.0.1|3|" + std::to_string(lobby.Number()) + "|0|55|2|1|0|1|t|8000");
   app.commClass = nullptr;
   EXPECT_FALSE(app.InitInstance());
@@ -403,6 +408,7 @@ TEST_F(NetworkError, MainFrameAnswersForItsPanes) {
     }
   };
   SetWindowLongPtrA(chat.hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Sub::Proc));
+  Sub::Texts().clear();  // a repeat's
   AppendChatText("<c=255>hello");
   EXPECT_EQ(Sub::Texts(), std::vector<std::string>{"<c=255>hello"});
   app.m_pMainWnd = nullptr;

@@ -161,6 +161,14 @@ TEST(Texts, RgbTexts) {
 
 namespace snd = platform::sound::testing;
 
+// The sound backend is chosen once per process: the recording sink, before
+// any test (a dialog's sound, say) lets the layer choose by itself.
+struct RecordingSinkFirst : ::testing::Environment {
+  void SetUp() override { ASSERT_TRUE(snd::UseRecordingSink()); }
+};
+[[maybe_unused]] const ::testing::Environment* const kSinkFirst =
+    ::testing::AddGlobalTestEnvironment(new RecordingSinkFirst);
+
 struct Sounds : ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(snd::UseRecordingSink());

@@ -543,6 +543,7 @@ std::atomic<const void*> kept{nullptr};
 LRESULT CALLBACK NeverReached(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_WAIT_SETSKIN) {
     kept = reinterpret_cast<const void*>(w);
+    heapprobe::Watch(kept);
     return 0;
   }
   return ::CallWindowProcA(dialogProc, h, m, w, l);
@@ -847,15 +848,18 @@ struct FrameEnd : Frame {
 // pane's address, all still queued, are freed with the frame.
 TEST_F(FrameEnd, BlocksStillQueuedAreFreedWithTheFrame) {
   const Packet packet(conn.connectionId);
+  for (const void* block : packet.Blocks()) heapprobe::Watch(block);
   Relay(packet);
   ASSERT_TRUE(WaitUntil([&] { return Queued(window, WM_VEK_MESSAGE); })) << "relayed to the frame";
   auto* job = new UrlJob{window, "http://x.example/skin/"};
+  heapprobe::Watch(job);
   ASSERT_TRUE(PostUrlJob(job));
   real->SendMessage(WM_VIEW_INIT);
   MSG advert;
   ASSERT_TRUE(Queued(real->GetAdvertView()->m_hWnd, WM_VIEW_INIT, &advert));
   const auto* address = reinterpret_cast<const char*>(advert.wParam);
   ASSERT_NE(address, nullptr);
+  heapprobe::Watch(address);
   EXPECT_TRUE(Queued(window, WM_URL_OPENED));
 
   real->DestroyWindow();
@@ -880,9 +884,11 @@ TEST_F(FrameEnd, NothingIsPostedToTheFrameWhileItGoes) {
     ASSERT_TRUE(::PostThreadMessageA(comm->m_nThreadID, WM_COMM_SETWND, reinterpret_cast<WPARAM>(window), 0));
     const Packet packet(conn.connectionId);
     blocks = packet.Blocks();
+    for (const void* block : blocks) heapprobe::Watch(block);
     Relay(packet);
     relayedFreed = WaitUntil([&] { return heapprobe::Freed(packet.envelope); });
     auto* job = new UrlJob{window, "http://x.example/skin/"};
+    heapprobe::Watch(job);
     blocks.push_back(job);
     jobPosted = PostUrlJob(job);
   };

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/chat/chat_view.h"
@@ -123,14 +124,16 @@ TEST_F(Sweep, SkinMenu) {
   RECT button{0, 0, 0, 24};
   WithMenu(
       "skin_menu", [&] { Frame()->SendMessage(WM_SKIN_MENU, reinterpret_cast<WPARAM>(&button)); }, 20000);
-  // The page opens on a thread of its own, which then hands its job back to the frame.
-  const HWND frame = Frame()->m_hWnd;
-  EXPECT_TRUE(client_test::WaitUntil([frame] {
-    MSG m;
-    return PeekMessageA(&m, frame, WM_URL_OPENED, WM_URL_OPENED, PM_NOREMOVE) != FALSE;
-  })) << "the skin page was not opened";
+  // The page opens on a thread of its own: its recorded spawn stays, whenever
+  // the frame takes the job the thread hands back.
+  std::vector<platform::fakes::Spawn> spawns;
+  const auto take = [&spawns] {
+    for (platform::fakes::Spawn& s : platform::fakes::TakeSpawns()) spawns.push_back(std::move(s));
+    return !spawns.empty();
+  };
+  EXPECT_TRUE(client_test::WaitUntil(take)) << "the skin page was not opened";
   RunUntilIdle();
-  const std::vector<platform::fakes::Spawn> spawns = platform::fakes::TakeSpawns();
+  take();
   ASSERT_EQ(spawns.size(), 1u);
   EXPECT_EQ(spawns[0].kind, platform::fakes::Spawn::Browser);
 }

@@ -6,8 +6,10 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <pwd.h>
+#include <linux/sockios.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,6 +20,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "tests/platform/winsock/peer.h"
 
@@ -51,6 +54,43 @@ std::string FindProgram(const std::string& name) {
     if (access(full.c_str(), X_OK) == 0) return full;
   }
   return "";
+}
+
+// The descriptor of this process at the other end of connection `fd`: the
+// client under test, which runs in the test's own process; -1 when none is.
+int LocalPeerOf(int fd) {
+  sockaddr_in far{};
+  socklen_t farLength = sizeof far;
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&far), &farLength) != 0) return -1;
+  DIR* dir = opendir("/proc/self/fd");
+  if (!dir) return -1;
+  int found = -1;
+  while (dirent* e = readdir(dir)) {
+    const int other = std::atoi(e->d_name);
+    if (e->d_name[0] < '0' || e->d_name[0] > '9' || other == fd) continue;
+    sockaddr_in near{};
+    socklen_t nearLength = sizeof near;
+    if (getsockname(other, reinterpret_cast<sockaddr*>(&near), &nearLength) == 0 && nearLength == sizeof near &&
+        near.sin_family == AF_INET && near.sin_port == far.sin_port && near.sin_addr.s_addr == far.sin_addr.s_addr) {
+      found = other;
+      break;
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
+// Returns once the client has taken every byte sent on `fd` so far: its end
+// acknowledged them and holds none unread (or after 10 s, or when either end
+// has gone), so the next piece reaches it in a read of its own.
+void AwaitTaken(int fd, int client) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (client >= 0 && std::chrono::steady_clock::now() < until) {
+    int unacknowledged = 0, unread = 0;
+    if (ioctl(fd, SIOCOUTQ, &unacknowledged) != 0 || ioctl(client, FIONREAD, &unread) != 0) return;
+    if (unacknowledged == 0 && unread == 0) return;
+    std::this_thread::yield();
+  }
 }
 
 }  // namespace
@@ -119,6 +159,7 @@ void FakeProxy::Run() {
     return;
   }
   bool open = true;
+  const int client = LocalPeerOf(fd);
   for (const Step& step : script_) {
     if (step.expect) {
       std::string got = peer::Read(fd, step.expect, 3000);
@@ -126,7 +167,7 @@ void FakeProxy::Run() {
       if (got.size() < step.expect) break;
     }
     for (size_t i = 0; i < step.chunks.size(); ++i) {
-      if (i) std::this_thread::sleep_for(std::chrono::milliseconds(60));
+      if (i) AwaitTaken(fd, client);
       peer::SendText(fd, step.chunks[i]);
     }
     if (step.close) {
@@ -147,7 +188,10 @@ void FakeProxy::Run() {
 }
 
 std::string FakeProxy::Received() {
-  while (!scriptDone_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // The script's own reads give up after 3 s and its accept after 10 s.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!scriptDone_ && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  if (!scriptDone_) return "(the scripted proxy is still running after 60 s)";
   return received_;
 }
 

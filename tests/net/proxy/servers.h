@@ -31,7 +31,7 @@ class EchoServer {
 };
 
 // One exchange of a scripted proxy: read exactly `expect` bytes, then send
-// the chunks (a short pause between them), then hang up when `close`.
+// the chunks (each once the client has read the one before), then hang up when `close`.
 struct Step {
   size_t expect = 0;
   std::vector<std::string> chunks;

@@ -488,17 +488,16 @@ TEST(DisplaySdl, AnInterruptStillEndsTheProgram) {
   posix_spawn_file_actions_destroy(&fa);
   posix_spawnattr_destroy(&attr);
   close(out[1]);
-  // Wait for the window to be up: the demo names its backend first.
+  // The demo names its backend once SDL is up (and would have taken the signal then).
   std::string said;
   char c;
   while (said.find('\n') == std::string::npos && read(out[0], &c, 1) == 1) said += c;
   close(out[0]);
   EXPECT_EQ(said, "display backend: sdl\n");
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   ASSERT_EQ(kill(pid, SIGINT), 0);
   int status = 0;
   pid_t done = 0;
-  for (int i = 0; i < 250 && done == 0; ++i) {
+  for (int i = 0; i < 1500 && done == 0; ++i) {  // 30 s
     done = waitpid(pid, &status, WNOHANG);
     if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

@@ -49,7 +49,8 @@ TEST(GdiImageList, UsableBeforeMain) {
   EXPECT_TRUE(ImageList_GetIconSize(g_early, &cx, &cy));
   EXPECT_EQ(cx, 16);
   EXPECT_EQ(cy, 15);
-  EXPECT_EQ(g_earlyWrapped.Add(LoadIconA(nullptr, IDI_ASTERISK)), 0);
+  const int before = g_earlyWrapped.GetImageCount();  // a repeat finds the earlier run's
+  EXPECT_EQ(g_earlyWrapped.Add(LoadIconA(nullptr, IDI_ASTERISK)), before);
 }
 
 TEST(GdiImageList, MaskColourBecomesTransparent) {

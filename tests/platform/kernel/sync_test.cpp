@@ -29,13 +29,6 @@ long ElapsedMs(SteadyClock::time_point since) {
   return static_cast<long>(std::chrono::duration_cast<Ms>(SteadyClock::now() - since).count());
 }
 
-// Sets `event` from another thread after `delayMs`.
-std::thread SetLater(HANDLE event, int delayMs) {
-  return std::thread([=] {
-    std::this_thread::sleep_for(Ms(delayMs));
-    SetEvent(event);
-  });
-}
 
 TEST(Events, AutoResetReleasesOneWaitManualStays) {
   HANDLE autoEv = CreateEventA(nullptr, FALSE, TRUE, nullptr);
@@ -84,11 +77,16 @@ TEST(Waits, LowestSignalledIndexWinsAndOnlyItIsReset) {
 
 TEST(Waits, BlockUntilAnotherThreadSignals) {
   HANDLE ev[2] = {CreateEventA(nullptr, TRUE, FALSE, nullptr), CreateEventA(nullptr, FALSE, FALSE, nullptr)};
-  auto start = SteadyClock::now();
-  std::thread setter = SetLater(ev[1], 60);
-  EXPECT_EQ(WaitForMultipleObjects(2, ev, FALSE, 5000), WAIT_OBJECT_0 + 1);
-  EXPECT_GE(ElapsedMs(start), 50);
+  // Set only once the wait sleeps: the wake, not a first look, finds it.
+  const pid_t self = threadstate::ThisThread();
+  std::atomic<bool> asleep{false};
+  std::thread setter([&] {
+    asleep = threadstate::AwaitBlockedIn(self, {SYS_futex});
+    SetEvent(ev[1]);
+  });
+  EXPECT_EQ(WaitForMultipleObjects(2, ev, FALSE, 60000), WAIT_OBJECT_0 + 1);
   setter.join();
+  EXPECT_TRUE(asleep) << "the wait never slept";
   for (auto& h : ev) CloseHandle(h);
 }
 
@@ -203,7 +201,8 @@ TEST(WaitOr, ObjectsWinOverExtraAndExtraGivesN) {
 // Ping-pong: the producer posts one item, wakes the consumer and waits for its
 // acknowledgement. The consumer's look lingers a little after finding nothing,
 // so many posts land between its look and its block; a wake lost there stalls
-// it until the time-out. Every other wait first spins, so a wake is also sent
+// it until the time-out, which nothing else reaches: a time-out with an item
+// waiting is a lost wake, however slow the machine. Every other wait first spins, so a wake is also sent
 // while the consumer spins, as it stops spinning and as it goes to sleep.
 TEST(WaitOr, NoWakeIsLost) {
   constexpr int kRounds = 5000;
@@ -215,10 +214,9 @@ TEST(WaitOr, NoWakeIsLost) {
   std::thread consumer([&] {
     consumerId = GetCurrentThreadId();
     while (consumed < kRounds) {
-      auto start = SteadyClock::now();
       const unsigned spinUs = consumed % 2 ? static_cast<unsigned>(consumed % 30) : 0;
       DWORD r = platform::WaitForObjectsOr(
-          0, nullptr, 1000,
+          0, nullptr, 30000,
           [&] {
             if (consumed < posted.load()) return true;
             auto until = SteadyClock::now() + std::chrono::microseconds(consumed % 40);
@@ -227,8 +225,10 @@ TEST(WaitOr, NoWakeIsLost) {
             return false;
           },
           nullptr, spinUs);
-      if (ElapsedMs(start) >= 500) ++stalls;
-      if (r == WAIT_TIMEOUT) continue;
+      if (r == WAIT_TIMEOUT) {
+        if (consumed < posted.load()) ++stalls;
+        continue;
+      }
       ++consumed;
       SetEvent(ack);
     }
@@ -237,7 +237,7 @@ TEST(WaitOr, NoWakeIsLost) {
   for (int i = 0; i < kRounds; ++i) {
     ++posted;
     platform::WakeThread(consumerId);
-    ASSERT_EQ(WaitForSingleObject(ack, 5000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(ack, 60000), WAIT_OBJECT_0);
   }
   consumer.join();
   EXPECT_EQ(stalls, 0);

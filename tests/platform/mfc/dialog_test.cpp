@@ -465,11 +465,12 @@ TEST_F(Dialogs, MessageBoxShownAndAnsweredByKeys) {
     ASSERT_NE(box, nullptr);
     for (int id : c.buttons) EXPECT_NE(GetDlgItem(box, id), nullptr) << id;
     EXPECT_EQ(platform::IsCloseCommandEnabled(box), c.answer != IDYES && c.answer != IDNO ? true : (c.type & MB_TYPEMASK) == MB_YESNOCANCEL);
+    // The keys queue in order; a key that closed the box too soon shows in
+    // the check before the next one or in the answer, which names the key.
     for (BYTE k : c.keys) {
       EXPECT_EQ(answer.load(), -5);
       platform::testing::KeyDown(k);
       platform::testing::KeyUp(k);
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     worker.join();
     EXPECT_EQ(answer.load(), c.answer);

@@ -1,4 +1,5 @@
 #include <pthread.h>
+#include <sys/syscall.h>
 #include <time.h>
 
 #include <algorithm>
@@ -7,6 +8,8 @@
 #include <thread>
 
 #include "platform/kernel/thread.h"
+#include "platform/user/testing.h"
+#include "tests/common/thread_state.h"
 #include "tests/platform/user/recorder.h"
 
 namespace {
@@ -16,6 +19,17 @@ using Queue = Fixture;
 using Send = Fixture;
 using Wait = Fixture;
 using SteadyClock = std::chrono::steady_clock;
+
+// True once `done` holds; false when it still does not after 30 s.
+template <class Done>
+bool WaitFor(Done done) {
+  const auto until = SteadyClock::now() + std::chrono::seconds(30);
+  while (!done()) {
+    if (SteadyClock::now() >= until) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
 
 // Runs a window on its own thread: Start makes it and pumps GetMessage until WM_QUIT.
 struct UiThread {
@@ -299,13 +313,17 @@ TEST_F(Send, DestroyedWindowOrEndedThreadAnswersAtOnce) {
   // A send waiting for a thread that ends without looking at its queue.
   HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   std::atomic<HWND> target{nullptr};
+  std::atomic<DWORD> targetThread{0};
   std::thread t([&] {
+    targetThread = GetCurrentThreadId();
     target = rec::Create(WS_POPUP, 0, 0, 5, 5);
     WaitForSingleObject(release, INFINITE);  // a kernel wait handles no sends
   });
-  while (!target) std::this_thread::yield();
+  ASSERT_TRUE(WaitFor([&] { return target.load() != nullptr; })) << "the window was not made";
+  // The thread ends once the send waits in its queue.
+  std::atomic<bool> queued{false};
   std::thread releaser([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    queued = WaitFor([&] { return platform::testing::SendWaiting(targetThread); });
     SetEvent(release);
   });
   auto start = SteadyClock::now();
@@ -313,6 +331,7 @@ TEST_F(Send, DestroyedWindowOrEndedThreadAnswersAtOnce) {
   EXPECT_LT(SteadyClock::now() - start, std::chrono::seconds(10));
   t.join();
   releaser.join();
+  EXPECT_TRUE(queued) << "the send never waited in the thread's queue";
   EXPECT_EQ(rec::Count(target, WM_USER + 3), 0);
   CloseHandle(release);
 }
@@ -412,24 +431,29 @@ TEST_F(Wait, MsgWaitForMultipleObjects) {
   SetEvent(ev);
   EXPECT_EQ(MsgWaitForMultipleObjects(1, &ev, FALSE, 1000, QS_ALLINPUT), WAIT_OBJECT_0);
 
+  // A post to a thread asleep in the wait ends it.
+  const pid_t self = threadstate::ThisThread();
+  std::atomic<bool> asleep{false};
   std::thread poster([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    asleep = threadstate::AwaitBlockedIn(self, {SYS_futex});
     PostMessageA(h, WM_USER, 0, 0);
   });
-  EXPECT_EQ(MsgWaitForMultipleObjects(1, &ev, FALSE, 10000, QS_ALLINPUT), WAIT_OBJECT_0 + 1);
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &ev, FALSE, 60000, QS_ALLINPUT), WAIT_OBJECT_0 + 1);
   poster.join();
+  EXPECT_TRUE(asleep) << "the wait never slept";
   MSG m;
   ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
   EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT), WAIT_TIMEOUT);
 
   // A manual clock moved by another thread makes a timer due: the wait ends.
   SetTimer(h, 3, 500, nullptr);
-  std::thread mover([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::thread mover([&] {
+    asleep = threadstate::AwaitBlockedIn(self, {SYS_futex});
     platform::clock::Advance(600);
   });
-  EXPECT_EQ(MsgWaitForMultipleObjects(1, &ev, FALSE, 10000, QS_ALLINPUT), WAIT_OBJECT_0 + 1);
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &ev, FALSE, 60000, QS_ALLINPUT), WAIT_OBJECT_0 + 1);
   mover.join();
+  EXPECT_TRUE(asleep) << "the wait never slept";
   ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
   EXPECT_EQ(m.message, static_cast<UINT>(WM_TIMER));
   CloseHandle(ev);

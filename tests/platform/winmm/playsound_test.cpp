@@ -136,17 +136,20 @@ TEST_F(EffectChannel, SynchronousPlayBlocksForTheLengthOfTheWav) {
 
 TEST_F(EffectChannel, SynchronousPlayEndsWhenAnotherThreadStopsIt) {
   platform::clock::SetReal();
-  snd::RegisterResource("sound", 29106, snd::MakeToneWav(8000, 1, 8, 5000));
+  // A minute of sound: whatever the load, the stop comes long before its end.
+  snd::RegisterResource("sound", 29106, snd::MakeToneWav(8000, 1, 8, 60000));
   std::chrono::steady_clock::duration took{};
   std::thread waiter([&] {
     auto t0 = std::chrono::steady_clock::now();
     sndPlaySoundA(Bytes(29106), SND_MEMORY | SND_NODEFAULT);
     took = std::chrono::steady_clock::now() - t0;
   });
-  while (snd::testing::Effects().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (snd::testing::Effects().empty() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  EXPECT_FALSE(snd::testing::Effects().empty()) << "the sound did not start within 30 s";
   EXPECT_EQ(sndPlaySoundA(nullptr, 0), TRUE);
   waiter.join();
-  EXPECT_LT(took, std::chrono::milliseconds(4000));
+  EXPECT_LT(took, std::chrono::seconds(40));
   auto effects = snd::testing::Effects();
   ASSERT_EQ(effects.size(), 2u);
   EXPECT_TRUE(effects[0].blocked);

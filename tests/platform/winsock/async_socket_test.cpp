@@ -103,7 +103,9 @@ class Worker {
       }
       DestroyWindow(w);
     });
-    while (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto until = Clock::now() + std::chrono::seconds(30);
+    while (!ready_ && Clock::now() < until) std::this_thread::yield();
+    if (!ready_) ADD_FAILURE() << "the worker thread made no window within 30 s";
   }
   ~Worker() {
     PostMessageA(window_, WM_QUIT, 0, 0);

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/common/thread_state.h"
 #include "ws_util.h"
 
 using namespace wstest;
@@ -388,14 +389,17 @@ TEST(Select, ReadabilityAndTimeout) {
   EXPECT_FALSE(FD_ISSET(p.app, &r));
 
   // Data arriving while select waits wake it.
+  const pid_t self = threadstate::ThisThread();
+  std::atomic<bool> waiting{false};
   std::thread sender([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    waiting = threadstate::AwaitBlockedIn(self, {SYS_poll, SYS_ppoll, SYS_select, SYS_pselect6});
     peer::SendText(p.far, "x");
   });
   FD_SET(p.app, &r);
   EXPECT_EQ(1, select(0, &r, nullptr, nullptr, nullptr));
   EXPECT_TRUE(FD_ISSET(p.app, &r));
   sender.join();
+  EXPECT_TRUE(waiting) << "select never slept";
 
   // A close is readable too; a socket in two sets counts twice.
   char buf[4];
@@ -436,13 +440,24 @@ TEST(Options, ConnectTimeAndErrors) {
   EXPECT_EQ(-1, secs);  // not connected
   closesocket(s);
 
+  // Whole seconds since the connection, within what the test saw pass around it.
   Pair p;
+  const auto beforeConnect = Clock::now();
   ASSERT_TRUE(MakeConnected(&p));
-  ASSERT_EQ(0, getsockopt(p.app, SOL_SOCKET, SO_CONNECT_TIME, reinterpret_cast<char*>(&secs), &len));
-  EXPECT_EQ(0, secs);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-  ASSERT_EQ(0, getsockopt(p.app, SOL_SOCKET, SO_CONNECT_TIME, reinterpret_cast<char*>(&secs), &len));
-  EXPECT_EQ(1, secs);
+  const auto connected = Clock::now();
+  const auto expectConnectTime = [&] {
+    const auto asked = Clock::now();
+    ASSERT_EQ(0, getsockopt(p.app, SOL_SOCKET, SO_CONNECT_TIME, reinterpret_cast<char*>(&secs), &len));
+    const auto answered = Clock::now();
+    using std::chrono::duration_cast;
+    using std::chrono::seconds;
+    EXPECT_GE(secs, duration_cast<seconds>(asked - connected).count());
+    EXPECT_LE(secs, duration_cast<seconds>(answered - beforeConnect).count());
+  };
+  expectConnectTime();
+  std::this_thread::sleep_until(connected + std::chrono::milliseconds(1100));
+  expectConnectTime();
+  EXPECT_GE(secs, 1);
 
   int v = 0;
   EXPECT_EQ(SOCKET_ERROR, getsockopt(p.app, SOL_SOCKET, 0x4444, reinterpret_cast<char*>(&v), &len));
@@ -474,7 +489,12 @@ TEST(Signals, SendAfterResetRaisesNoSigpipe) {
   ASSERT_TRUE(MakeConnected(&p));
   peer::Reset(p.far);
   p.far = -1;
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The reset has arrived once the socket reads as ready.
+  fd_set arrived;
+  FD_ZERO(&arrived);
+  FD_SET(p.app, &arrived);
+  TIMEVAL bound{30, 0};
+  ASSERT_EQ(1, select(0, &arrived, nullptr, nullptr, &bound)) << "no reset within 30 s";
   char block[4096] = {};
   int rc = 0;
   for (int i = 0; i < 50 && rc != SOCKET_ERROR; ++i) rc = send(p.app, block, sizeof block, 0);

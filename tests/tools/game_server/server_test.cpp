@@ -1,6 +1,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include "net/vek_wire.h"
 #include "rules/records.h"
@@ -306,9 +307,12 @@ TEST_F(ServerTest, InjectedFaultsReachTheClientAsWritten) {
     ASSERT_TRUE(Started(s, std::string("expect ") + std::to_string(c.request) + "\n" + c.script + "\n"));
     WireClient cl;
     ASSERT_TRUE(Greeted(cl, s.Port()));
+    // Where no reply completes, a short wait shows it; a reply may take long on a loaded machine.
+    const std::string name = c.name;
+    const bool incomplete = name == "no reply" || name == "reply as a notification" || name == "missing last piece";
     const auto t0 = std::chrono::steady_clock::now();
-    const WireEvent e =
-        cl.Request(c.request, c.request == GAME_ENTER ? EnterBody() : std::vector<uint8_t>{}, 800);
+    const WireEvent e = cl.Request(c.request, c.request == GAME_ENTER ? EnterBody() : std::vector<uint8_t>{},
+                                   incomplete ? 800 : 30000);
     const int ms = static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count());
     c.check(cl, e, ms);

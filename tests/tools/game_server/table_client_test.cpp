@@ -1,6 +1,6 @@
 // The table mode against a bare protocol client at chair 0 that plays by
-// simple rules (pass on every claim, draw, discard the drawn tile), on the
-// quick clocks: replies and notifications as the client reads them, refusals
+// simple rules (pass on every claim, draw, discard the drawn tile, move when
+// told its time is up), on the quick clocks: replies and notifications as the client reads them, refusals
 // with their codes, echoed own moves, and a client that comes back mid-hand.
 #include <gtest/gtest.h>
 
@@ -198,6 +198,10 @@ struct Player {
         return true;
       }
       case MJ_TURN_TIMEOUT:
+        // Its time is up: it moves now, as a client does.
+        if (hand.size() % 3 == 2) DiscardOne(hand.back());
+        else DrawAndDiscard();
+        return true;
       case MJ_PENG_CALLED:
       case MJ_PENG_MADE:
       case MJ_EXPOSED_KONG_MADE:

@@ -34,6 +34,19 @@ TableConfig Robots(int deposit) {
   return c;
 }
 
+template <typename T>
+std::vector<uint8_t> Raw(const T& t) {
+  const auto* p = reinterpret_cast<const uint8_t*>(&t);
+  return std::vector<uint8_t>(p, p + sizeof t);
+}
+
+// The client at chair 0 enters the table, as its start-up does.
+void Enter(TableGame& game, const TableConfig& config, int messageId) {
+  EnterGameRequest enter{};
+  enter.nUserId = config.seats[0].user;
+  game.OnClientMessage(GAME_ENTER, messageId, true, Raw(enter));
+}
+
 std::string Tail(const std::vector<std::string>& log) {
   std::string out;
   for (size_t i = log.size() > 20 ? log.size() - 20 : 0; i < log.size(); ++i) out += "\n  " + log[i];
@@ -150,9 +163,13 @@ TEST_F(ManualClock, TheFirstMoveWaitsForTheClientsOpening) {
       const bool move = line.rfind("move ", 0) == 0 || line.rfind("timeout ", 0) == 0;
       if (move && firstMove == 0) firstMove = platform::clock::NowMs();
     });
-    if (c.clientChair >= 0) game.ClientConnected();
+    if (c.clientChair >= 0) {
+      game.ClientConnected();
+      Enter(game, config, 1);
+    }
     for (int step = 0; step < 1000 && firstMove == 0; ++step) {
       const int wait = game.Tick();
+      if (firstMove != 0) break;  // a client's time-out leaves the table waiting for it
       ASSERT_GE(wait, 0) << Tail(log);
       platform::clock::Advance(static_cast<uint64_t>(std::max(wait, 1)));
     }
@@ -183,7 +200,12 @@ TEST_F(ManualClock, TheImageInTheClaimWindowNamesTheSeatThatDrawsNext) {
         if (reply && id == GAME_ENTER_OK) image = body;
       },
       [&](const std::string& line) { log.push_back(line); });
+  // The client enters and goes at once: the server plays its chair meanwhile.
   game.ClientConnected();
+  Enter(game, config, 1);
+  game.Tick();
+  ASSERT_TRUE(game.HandRunning()) << Tail(log);
+  game.ClientGone();
   // Until chair 1, who plays just before the client, has discarded.
   const CMJVariantLogic& t = game.Logic();
   for (int step = 0; step < 5000; ++step) {
@@ -192,10 +214,9 @@ TEST_F(ManualClock, TheImageInTheClaimWindowNamesTheSeatThatDrawsNext) {
     platform::clock::Advance(50);
   }
   ASSERT_TRUE(game.HandRunning() && (t.m_dwState & MJ_STATE_CLAIM) && t.m_nTurnSeat == 1) << Tail(log);
-  EnterGameRequest enter{};
-  enter.nUserId = config.seats[0].user;
-  game.OnClientMessage(GAME_ENTER, 1, true, std::vector<uint8_t>(reinterpret_cast<uint8_t*>(&enter),
-                                                                  reinterpret_cast<uint8_t*>(&enter + 1)));
+  game.ClientConnected();
+  image.clear();
+  Enter(game, config, 2);
   ASSERT_EQ(image.size(), kEnterGameReplySize);
   EnterGameReply reply;
   InitEnterGameReply(reply);
@@ -203,6 +224,106 @@ TEST_F(ManualClock, TheImageInTheClaimWindowNamesTheSeatThatDrawsNext) {
   EXPECT_EQ(reply.head.nTurnSeat, 0);
   EXPECT_EQ(reply.head.nState & 0x100, 0) << "no seat is to discard";
   EXPECT_EQ(reply.head.nState & 1, 1);
+}
+
+// A seated client is at the table once it has entered on its connection: only
+// then does a hand start, even with auto-start. There its time-out is sent to
+// it and it moves itself, however late (no move of the server's refuses it),
+// unless it reports the table idle; a client away is played for after the
+// grace, and one coming back gets a whole clock from its entry.
+TEST_F(ManualClock, AClientAtTheTableMovesItselfAndIsPlayedForOnlyWhenAway) {
+  TableConfig config = Robots(1000000);
+  config.clientChair = 0;
+  TableSettings s;
+  s.seed = 21;
+  s.hands = 1;
+  s.discardSeconds = 2;
+  s.claimSeconds = 1;
+  s.thinkMs = 100;
+  s.dealMs = 0;
+  s.openingPauseMs = 0;
+  s.autoStart = true;
+  std::vector<std::string> log;
+  std::vector<uint64_t> timeouts;  // when each time-out notice went out
+  TableGame game(
+      config, s,
+      [&](int id, bool reply, int, const std::vector<uint8_t>&) {
+        if (!reply && id == MJ_TURN_TIMEOUT) timeouts.push_back(platform::clock::NowMs());
+      },
+      [&](const std::string& line) { log.push_back(line); });
+  const auto has = [&](const std::string& prefix) {
+    return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+  };
+  const auto run = [&](uint64_t ms) {
+    for (uint64_t t = 0; t < ms; t += 50) {
+      game.Tick();
+      platform::clock::Advance(50);
+    }
+  };
+  const CMJVariantLogic& t = game.Logic();
+  const auto clientsMove = [&] {
+    const bool draw = (t.m_dwState & MJ_STATE_CLAIM) && t.NextSeat(t.m_nTurnSeat) == 0;
+    return draw || ((t.m_dwState & MJ_STATE_TURN) && t.m_nTurnSeat == 0);
+  };
+
+  game.ClientConnected();
+  run(10000);
+  EXPECT_FALSE(has("hand 1 start")) << "a hand started before the client entered" << Tail(log);
+  Enter(game, config, 1);
+  run(50);
+  ASSERT_TRUE(has("hand 1 start")) << Tail(log);
+
+  // The client's time runs out; a minute later the server still has not moved for it.
+  RunUntil(game, [&] { return !timeouts.empty(); }, 20000, log);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(clientsMove());
+  const size_t lines = log.size();
+  run(60000);
+  EXPECT_EQ(log.size(), lines) << "the table moved on without the client" << Tail(log);
+  // Its own move, late as it is, is taken: a draw when it has to, then a discard.
+  const GameRequestHeader head{config.seats[0].user, 0, 0, 0};
+  if (t.m_dwState & MJ_STATE_CLAIM) {
+    MJDrawRequest draw{};
+    draw.head = head;
+    draw.nSenderChairNo = 0;
+    draw.nSenderUserId = head.nUserId;
+    game.OnClientMessage(MJ_DRAW, 2, true, Raw(draw));
+  }
+  int hand[64];
+  const int held = t.GetOwnHand(0, hand, 64);
+  ASSERT_GT(held, 0);
+  MJDiscardRequest discard{};
+  discard.head = head;
+  discard.nSenderChairNo = 0;
+  discard.nSenderUserId = head.nUserId;
+  discard.nChosen = 1;
+  discard.nTileCount = 1;
+  std::fill(std::begin(discard.nTiles), std::end(discard.nTiles), -1);
+  discard.nTiles[0] = hand[held - 1];
+  std::vector<uint8_t> body = Raw(discard);
+  body.resize(static_cast<size_t>(DiscardRequestBytes(1)));
+  game.OnClientMessage(MJ_DISCARD, 3, true, body);
+  EXPECT_TRUE(has("move chair=0 discard tile=" + std::to_string(hand[held - 1]))) << Tail(log);
+  EXPECT_FALSE(has("refuse")) << Tail(log);
+  EXPECT_FALSE(has("auto chair=0")) << Tail(log);
+
+  // Away, its chair is played for once its time and the grace are over.
+  game.ClientGone();
+  RunUntil(game, [&] { return has("auto chair=0"); }, 20000, log);
+  if (HasFatalFailure()) return;
+  // Back once its time is up again, inside the grace: its clock starts over at the entry.
+  const auto warnings = [&] { return std::count(log.begin(), log.end(), std::string("timeout chair=0")); };
+  const auto warned = warnings();
+  RunUntil(game, [&] { return warnings() > warned; }, 20000, log);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(game.HandRunning() && clientsMove()) << Tail(log);
+  game.ClientConnected();
+  timeouts.clear();
+  Enter(game, config, 4);
+  const uint64_t entered = platform::clock::NowMs();
+  RunUntil(game, [&] { return !timeouts.empty(); }, 20000, log);
+  if (HasFatalFailure()) return;
+  EXPECT_GE(timeouts[0] - entered, 1000u * s.discardSeconds) << Tail(log);
 }
 
 TEST_F(ManualClock, AHandStartsAtTheClocksFirstMillisecond) {
@@ -217,8 +338,8 @@ TEST_F(ManualClock, AHandStartsAtTheClocksFirstMillisecond) {
 }
 
 // Without auto-start each hand waits for the client's start, also the second:
-// a passive client's first hand runs out on time-outs, and the next hand
-// begins only once the client asks again.
+// entering starts nothing, a passive client's first hand runs out on its idle
+// reports, and the next hand begins only once the client asks again.
 TEST_F(ManualClock, WithoutAutoStartEachHandWaitsForTheClientsStart) {
   TableConfig config = Robots(1000000);
   config.clientChair = 0;
@@ -239,6 +360,7 @@ TEST_F(ManualClock, WithoutAutoStartEachHandWaitsForTheClientsStart) {
       },
       [&](const std::string& line) { log.push_back(line); });
   game.ClientConnected();
+  Enter(game, config, 1);
   const auto starts = [&] {
     return std::count_if(log.begin(), log.end(), [](const std::string& line) {
       return line.rfind("hand ", 0) == 0 && line.find(" start ") != std::string::npos;
@@ -255,9 +377,17 @@ TEST_F(ManualClock, WithoutAutoStartEachHandWaitsForTheClientsStart) {
                                        reinterpret_cast<const uint8_t*>(start + 8));
   run(5000);
   EXPECT_EQ(starts(), 0) << "nothing starts before the client asks" << Tail(log);
-  game.OnClientMessage(GAME_START, 1, false, startBody);
-  RunUntil(game, [&] { return !game.Results().empty(); }, 20000, log, 1);
-  if (HasFatalFailure()) return;
+  game.OnClientMessage(GAME_START, 2, false, startBody);
+  // The client takes no move: each time-out it is sent, it reports the table idle.
+  int messageId = 10;
+  for (int step = 0; step < 20000 && game.Results().empty(); ++step) {
+    const size_t before = sent.size();
+    const int wait = game.Tick();
+    if (std::find(sent.begin() + static_cast<long>(before), sent.end(), MJ_TURN_TIMEOUT) != sent.end())
+      game.OnClientMessage(MJ_IDLE_REPORT, ++messageId, true, startBody);
+    platform::clock::Advance(static_cast<uint64_t>(std::max(wait, 1)));
+  }
+  ASSERT_FALSE(game.Results().empty()) << Tail(log);
   ASSERT_EQ(game.Results().size(), 1u) << Tail(log);
   ASSERT_EQ(starts(), 1);
   ASSERT_FALSE(game.HandRunning());
@@ -265,7 +395,7 @@ TEST_F(ManualClock, WithoutAutoStartEachHandWaitsForTheClientsStart) {
   run(10 * s.openingPauseMs + 5000);
   EXPECT_EQ(starts(), 1) << "the second hand began without the client's start" << Tail(log);
   EXPECT_EQ(std::count(sent.begin(), sent.end(), GAME_STARTED), 1);
-  game.OnClientMessage(GAME_START, 2, false, startBody);
+  game.OnClientMessage(GAME_START, 3, false, startBody);
   run(100);
   EXPECT_EQ(starts(), 2) << Tail(log);
   EXPECT_TRUE(game.HandRunning());
@@ -288,12 +418,6 @@ void Record(std::vector<uint8_t>& out, int32_t id, uint8_t flags, uint8_t steps,
   out[at + 5] = steps;
   std::memcpy(out.data() + at + 6, &length, 2);
   out.insert(out.end(), body.begin(), body.end());
-}
-
-template <typename T>
-std::vector<uint8_t> Raw(const T& t) {
-  const auto* p = reinterpret_cast<const uint8_t*>(&t);
-  return std::vector<uint8_t>(p, p + sizeof t);
 }
 
 using TableFuzzSeeds = ManualClock;

@@ -255,8 +255,9 @@ TEST_F(SocketClientTest, InjectedFaults) {
     game_server::GameServer s;
     ASSERT_TRUE(Started(s, std::string("expect ") + std::to_string(c.request) + "\n" + c.script + "\n"));
     ASSERT_TRUE(OpenSocket(s.Port()));
+    // A request whose reply never comes ends at its time-out; a reply may take long on a loaded machine.
     const Exchange e =
-        Send(c.request, c.request == GAME_ENTER ? EnterBody() : std::vector<uint8_t>{}, true, 900);
+        Send(c.request, c.request == GAME_ENTER ? EnterBody() : std::vector<uint8_t>{}, true, c.timedOut ? 900 : 30000);
     EXPECT_EQ(e.ok, c.ok);
     EXPECT_EQ(e.timedOut, c.timedOut);
     if (c.ok) {

@@ -28,11 +28,14 @@ std::string Joined(const std::vector<std::string>& lines) {
   return all;
 }
 
-bool Has(const std::vector<std::string>& lines, const std::string& prefix) {
-  for (const std::string& l : lines)
-    if (l.rfind(prefix, 0) == 0) return true;
-  return false;
+// The index of the first line starting with `prefix`, -1 for none.
+int Find(const std::vector<std::string>& lines, const std::string& prefix) {
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].rfind(prefix, 0) == 0) return static_cast<int>(i);
+  return -1;
 }
+
+bool Has(const std::vector<std::string>& lines, const std::string& prefix) { return Find(lines, prefix) >= 0; }
 
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -85,8 +88,10 @@ TEST(TableProcess, OneQuickHandEndsAllThreeCleanly) {
   EXPECT_EQ(out.client, 0);
   EXPECT_TRUE(Has(said, "client ended status=0"));
   EXPECT_FALSE(Has(said, "stopping the client"));
-  // The client entered, the hand ran to its result and nobody was refused.
-  EXPECT_TRUE(Has(served, "sent reply 200500 GAME_ENTER_OK"));
+  // The client entered, the hand began only then (its dice and deal shown), ran to its result and nobody was refused.
+  const int entered = Find(served, "sent reply 200500 GAME_ENTER_OK");
+  EXPECT_GE(entered, 0);
+  EXPECT_GT(Find(served, "hand 1 start "), entered) << "the hand began before the client was at the table";
   EXPECT_TRUE(Has(served, "hand 1 end "));
   EXPECT_TRUE(Has(served, "sent notify 211080 GAME_RESULT"));
   EXPECT_TRUE(Has(served, "table done"));
@@ -160,6 +165,35 @@ TEST(TableProcess, ASilentNetworkMidHandEndsTheClientByItself) {
        at = log.find("request 201140 failed", at + 1))
     ++refreshes;
   EXPECT_EQ(refreshes, 3u);
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+}
+
+// The player closes the client while the server still has hands to play:
+// they wait for him, so the run ends with the lobby and stops the server
+// instead of waiting for it.
+TEST(TableProcess, AClientClosedBeforeItsHandsEndsTheRun) {
+  const std::filesystem::path folder =
+      std::filesystem::path(::testing::TempDir()) / ("table_process_quit_" + std::to_string(::getpid()));
+  table_run::Options o;
+  o.buildDir = MJ_BUILD_DIR;
+  o.tableFile = TABLE_FILE;
+  o.programDir = (folder / "game").string();
+  o.headless = true;
+  o.hands = 3;
+  o.seconds = 300;
+  o.serverArgs = {"--seed", "7"};
+  const Clock::time_point until = Clock::now() + std::chrono::seconds(240);
+  table_run::Run run;
+  std::string error;
+  ASSERT_TRUE(run.Start(o, &error)) << error;
+  ASSERT_TRUE(run.Server().WaitForLine("hand 1 start", until)) << Joined(run.Server().Lines());
+  run.Lobby().Say("quit");  // the lobby's window goes: the client ends by itself
+  const table_run::Outcome out = run.Finish(std::chrono::seconds(60), until);
+  EXPECT_LT(Clock::now(), until) << "the run waited for hands nobody would play";
+  EXPECT_TRUE(run.Server().Ended());
+  EXPECT_NE(out.server, 0) << "the server was stopped before its hands";
+  EXPECT_FALSE(Has(run.Server().Lines(), "hand 2 start")) << Joined(run.Server().Lines());
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
 }
