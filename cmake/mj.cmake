@@ -50,6 +50,13 @@ endif()
 add_compile_options(${MJ_SAN_COMPILE})
 add_link_options(${MJ_SAN_LINK})
 
+# The instrumented programs are large: lld links them three times as fast as
+# the default linker, which counts on a two-core machine.
+find_program(MJ_LLD ld.lld)
+if(MJ_LLD AND (MJ_SANITIZE OR MJ_TSAN OR MJ_FUZZ))
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # Settings for our own code (libraries, tools, tests, benchmarks).
 function(mj_settings target)
   target_compile_options(${target} PRIVATE ${MJ_CHARSET_FLAGS} ${MJ_WARN_FLAGS})
