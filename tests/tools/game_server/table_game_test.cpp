@@ -516,6 +516,16 @@ TEST_F(TableFuzzSeeds, TheClientsSideOfAHandIsWhatTheServerSends) {
       },
       [&](const std::string& line) { log.push_back(line); });
   game.ClientConnected();
+  // A hand starts only with the client at the table; back on a connection of
+  // its own without entering, it is played for by its time-outs.
+  Enter(game, config, 1);
+  for (int step = 0; step < 1000 && !game.HandRunning(); ++step) {
+    game.Tick();
+    platform::clock::Advance(50);
+  }
+  ASSERT_TRUE(game.HandRunning()) << Tail(log);
+  game.ClientGone();
+  game.ClientConnected();
   // Until a dozen moves are on the table, the client's time-outs among them.
   int moves = 0;
   for (int step = 0; step < 20000 && moves < 12; ++step) {
