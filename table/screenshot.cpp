@@ -206,13 +206,7 @@ BOOL CaptureScreenToJpeg(const char* path, int quality) {
     ::BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
     ::SelectObject(memory, old);
     // Always 32 bits: whatever the screen's depth, its rows come out whole.
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = ::platform::Dib32Info(width, height, true);
     dib.resize(DibRowStride(width, 32) * static_cast<size_t>(height));
     if (::GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), dib.data(), &info, DIB_RGB_COLORS) != height)
       dib.clear();

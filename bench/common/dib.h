@@ -7,12 +7,7 @@ namespace benchdib {
 
 // A top-down 32-bit DIB section of w x h, ready to select into `dc`.
 inline HBITMAP TopDown32(HDC dc, int w, int h) {
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
+  const BITMAPINFO bi = platform::Dib32Info(w, h);
   void* bits = nullptr;
   return CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
 }

@@ -91,13 +91,7 @@ void DrawingRenderer::EnsureBackBuffer(HDC target, INT width, INT height) {
   if (bytesPerPixel_ == 4) {
     // On a 32-bit screen the work buffer already is the screen's format: the
     // back buffer's bits are the work buffer, and a frame needs no copy into it.
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = width;
-    bi.bmiHeader.biHeight = -height;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO bi = platform::Dib32Info(width, height);
     void* bits = nullptr;
     backBitmap_ = width > 0 && height > 0 ? CreateDIBSection(target, &bi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
     if (backBitmap_) backBits_ = static_cast<uint32_t*>(bits);

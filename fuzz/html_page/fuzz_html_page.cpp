@@ -11,12 +11,7 @@ namespace {
 
 HDC Canvas() {
   static HDC dc = [] {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = 300;
-    info.bmiHeader.biHeight = -200;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
+    const BITMAPINFO info = platform::Dib32Info(300, 200);
     void* bits = nullptr;
     HDC mem = CreateCompatibleDC(nullptr);
     SelectObject(mem, CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));

@@ -205,6 +205,19 @@ int GetClipBox(HDC dc, LPRECT rect);
 
 namespace platform {
 
+// The header of an uncompressed 32-bit DIB of width x height whose rows run
+// top-down (as the program's own pixel buffers do) unless bottomUp.
+inline BITMAPINFO Dib32Info(LONG width, LONG height, bool bottomUp = false) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = bottomUp ? height : -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  return info;
+}
+
 // What CDC::FillSolidRect does: the background colour becomes `color` and the
 // rectangle is filled with it.
 void FillSolidRect(HDC dc, const RECT* rect, COLORREF color);

@@ -68,13 +68,7 @@ HBITMAP CopyBitmap(HBITMAP src) {
   if (!from) return nullptr;
   HBITMAP copy = nullptr;
   if (bm.bmBitsPixel != 1) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = bm.bmWidth;
-    info.bmiHeader.biHeight = -bm.bmHeight;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = platform::Dib32Info(bm.bmWidth, bm.bmHeight);
     std::vector<uint32_t> rows(static_cast<size_t>(bm.bmWidth) * static_cast<size_t>(bm.bmHeight));
     if (GetDIBits(from, src, 0, static_cast<UINT>(bm.bmHeight), rows.data(), &info, DIB_RGB_COLORS) == bm.bmHeight)
       copy = CreateBitmap(bm.bmWidth, bm.bmHeight, 1, 32, rows.data());

@@ -13,12 +13,7 @@ namespace gditest {
 
 // A top-down 32-bit DIB section of w x h; its pixels through bits when asked.
 inline HBITMAP TopDown32(HDC dc, int w, int h, uint32_t** bits = nullptr) {
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
+  const BITMAPINFO bi = platform::Dib32Info(w, h);
   void* p = nullptr;
   HBITMAP b = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
   if (bits) *bits = static_cast<uint32_t*>(p);
