@@ -69,23 +69,14 @@ class Desktop : public AppFixture {
     t::SetScreenSize(cx, cy);
     t::SetWindowDecorations(decorations);
     app_ = std::make_unique<DesktopApp>();
-    CommandLine("7|h|3|" + std::to_string(reinterpret_cast<uintptr_t>(lobby_.hwnd)) + "|0|11|2|0|0|1|麻将桌|0");
-    ASSERT_TRUE(app_->ParseLobbyCommandLine());
-    app_->Seated()[0] = PlayerRecord(11, "我", 0, 0);
-    app_->Seated()[1] = PlayerRecord(12, "老王", 1, 0);
-    app_->Seated()[2] = PlayerRecord(13, "小李", 2, 0);
-    app_->Seated()[3] = PlayerRecord(14, "阿张", 3, 0);
-    app_->Lookers()[0] = PlayerRecord(21, "观众", 0, 1);
-    ASSERT_TRUE(app_->CreateMainFrame());
-    frame_ = dynamic_cast<CMJGameFrameWnd*>(app_->m_pMainWnd);
+    const SeatedFrame opened = OpenSeatedFrame(*app_, lobby_.hwnd, true);
+    frame_ = opened.frame;
     ASSERT_NE(frame_, nullptr);
     frameWnd_ = frame_->m_hWnd;
-    list_ = dynamic_cast<CMJGamePlayerView*>(frame_->GetPlayerView());
-    chat_ = dynamic_cast<CMJGameChatView*>(frame_->GetChatView());
+    list_ = opened.list;
+    chat_ = opened.chat;
     ASSERT_NE(list_, nullptr);
     ASSERT_NE(chat_, nullptr);
-    list_->SendMessage(WM_VIEW_INIT);
-    chat_->SendMessage(WM_VIEW_INIT);
     t::RunUntilIdle();
   }
   CRect Screen(CWnd& w) {

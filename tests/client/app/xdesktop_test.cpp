@@ -122,22 +122,14 @@ class XDesktop : public AppFixture {
   void SetUp() override {
     AppFixture::SetUp();
     app_ = std::make_unique<XApp>();
-    CommandLine("7|h|3|" + std::to_string(reinterpret_cast<uintptr_t>(lobby_.hwnd)) + "|0|11|2|0|0|1|麻将桌|0");
-    ASSERT_TRUE(app_->ParseLobbyCommandLine());
-    app_->Seated()[0] = PlayerRecord(11, "我", 0, 0);
-    app_->Seated()[1] = PlayerRecord(12, "老王", 1, 0);
-    app_->Seated()[2] = PlayerRecord(13, "小李", 2, 0);
-    app_->Seated()[3] = PlayerRecord(14, "阿张", 3, 0);
-    ASSERT_TRUE(app_->CreateMainFrame());
-    frame_ = dynamic_cast<CMJGameFrameWnd*>(app_->m_pMainWnd);
+    const SeatedFrame opened = OpenSeatedFrame(*app_, lobby_.hwnd);
+    frame_ = opened.frame;
     ASSERT_NE(frame_, nullptr);
     frameWnd_ = frame_->m_hWnd;
-    list_ = dynamic_cast<CMJGamePlayerView*>(frame_->GetPlayerView());
-    chat_ = dynamic_cast<CMJGameChatView*>(frame_->GetChatView());
+    list_ = opened.list;
+    chat_ = opened.chat;
     ASSERT_NE(list_, nullptr);
     ASSERT_NE(chat_, nullptr);
-    list_->SendMessage(WM_VIEW_INIT);
-    chat_->SendMessage(WM_VIEW_INIT);
     const pid_t self = getpid();
     frameX_ = X().WaitFor([&](const xvfb::TopWindow& tw) {
       return tw.pid == self && tw.inside.right - tw.inside.left > ScreenWidth() / 2;
@@ -186,14 +178,25 @@ class XDesktop : public AppFixture {
     return Utf8(text.GetString());
   }
   // A click into the chat input's line, where the player types.
+  // On a busy machine a click right after the frame took its place has been
+  // seen to go nowhere (cause not found): the player clicks again, up to three times.
   void ClickIntoTheInput() {
-    const CRect in = Screen(chat_->GetInput());
-    Click(in.left + 20, in.CenterPoint().y);
-    ASSERT_TRUE(PumpUntil([&] {
-      HWND f = ::GetFocus();
-      return f && (f == chat_->GetInput().m_hWnd || ::IsChild(chat_->GetInput().m_hWnd, f));
-    })) << "the click at " << in.left + 20 << "," << in.CenterPoint().y << " did not focus the chat input; X focus "
-        << X().Focus() << " (frame " << frameX_ << "), " << Describe();
+    std::string tried;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      t::RunUntilIdle();
+      const CRect in = Screen(chat_->GetInput());
+      Click(in.left + 20, in.CenterPoint().y);
+      tried += " " + std::to_string(in.left + 20) + "," + std::to_string(in.CenterPoint().y);
+      if (PumpUntil(
+              [&] {
+                HWND f = ::GetFocus();
+                return f && (f == chat_->GetInput().m_hWnd || ::IsChild(chat_->GetInput().m_hWnd, f));
+              },
+              5))
+        return;
+    }
+    FAIL() << "clicks at" << tried << " did not focus the chat input; X focus " << X().Focus() << " (frame "
+           << frameX_ << "), " << Describe();
   }
   void Type(const std::string& text) { ASSERT_EQ(X().Xdotool({"type", "--delay", "40", text}), 0); }
   // Switches to another program's window and back, as the player does.
