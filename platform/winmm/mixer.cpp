@@ -81,6 +81,14 @@ class Mixer final : public Backend {
 
   void StopEffect() override { Mix_HaltChannel(kEffectChannel); }
 
+  // The records start anew, and so do the kept sounds: what one test played
+  // must not decide what the next converts.
+  void Forget() override {
+    StopEffect();
+    for (Kept& k : kept_) Mix_FreeChunk(k.chunk);
+    kept_.clear();
+  }
+
   bool EffectSounding(uint64_t play) override {
     return play == play_.load() && Mix_Playing(kEffectChannel) != 0;
   }
