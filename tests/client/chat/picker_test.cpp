@@ -154,6 +154,9 @@ TEST_F(Picker, TooltipsAreTheRemarksOfFaceIni) {
       ::DispatchMessageA(&m);
     }
   };
+  // From outside first: a pointer already there (an earlier test's) would not move.
+  platform::testing::MouseMove(face.left - 40, face.top - 40);
+  pump();
   platform::testing::MouseMove(face.CenterPoint().x, face.CenterPoint().y);
   pump();
   platform::testing::RunFor(600);
