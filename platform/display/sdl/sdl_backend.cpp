@@ -579,14 +579,16 @@ void SdlBackend::PresentNow(HWND top, RECT r) {
   if (it == wins_.end() || !it->second.sdl || !it->second.surface) return;
   Win& w = it->second;
   Surface& s = *w.surface;
-  SDL_Surface* ws = nullptr;
+  // Asked before the surface's lock is taken: it may talk to the X server, and
+  // a lost display keeps this thread inside Xlib for good, which must not hold
+  // the lock the program's painting takes.
+  SDL_Surface* ws = SDL_GetWindowSurface(w.sdl);
+  if (!ws) return;
   int n = 0, h = 0;
   {
     std::lock_guard<std::recursive_mutex> sl(s.lock);
     if (s.width <= 0 || s.height <= 0) return;
     // The window's size is the window system's to keep: what does not fit is not shown.
-    ws = SDL_GetWindowSurface(w.sdl);
-    if (!ws) return;
     if (ws->w != w.shownSize.cx || ws->h != w.shownSize.cy) {
       r = RECT{0, 0, s.width, s.height};  // the window's surface is new
       w.shownSize = SIZE{ws->w, ws->h};
