@@ -10,10 +10,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -57,20 +59,24 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& display, in
 }
 
 // Waits for a child up to `seconds`; its status, or -1 when it ran on (it is then killed).
+// The child's exit status once it ends (its pidfd turns readable then), or -1
+// when it was killed after `seconds`.
 int Reap(pid_t pid, int seconds) {
-  const auto until = Clock::now() + std::chrono::seconds(seconds);
   int status = 0;
-  for (;;) {
-    pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (r < 0) return -1;
-    if (Clock::now() > until) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
+  const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (fd >= 0) {
+    pollfd p{fd, POLLIN, 0};
+    while (poll(&p, 1, seconds * 1000) < 0 && errno == EINTR) {
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    close(fd);
   }
+  pid_t r = waitpid(pid, &status, WNOHANG);
+  if (r == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+  }
+  return r == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 bool Property(Display* d, XWindow w, const char* name, Atom type, std::vector<unsigned char>* data, int* format) {

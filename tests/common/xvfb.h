@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/gdi/testing.h"
+#include "platform/user/user.h"
 
 namespace xvfb {
 
@@ -61,6 +62,17 @@ class Server {
   XWindow WaitFor(const std::function<bool(const TopWindow&)>& found, int seconds = 20);
   // Polls until `done` holds or `seconds` pass.
   static bool Until(const std::function<bool()>& done, int seconds = 20);
+  // A left click at (x, y), returning once the program in this process has
+  // read it (false when it never did): the pointer's next move comes to the
+  // program after the click, and after the window manager's grab let it go.
+  bool ClickRead(int x, int y) {
+    if (Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}) != 0) return false;
+    if (Xdotool({"mousemove", std::to_string(x + 1), std::to_string(y + 1)}) != 0) return false;
+    return Until([&] {
+      POINT p{};
+      return GetCursorPos(&p) && p.x == x + 1 && p.y == y + 1;
+    });
+  }
   // A plain window of another program (a mapped 200 x 100 window titled
   // `title`), for the player to switch to.
   XWindow OtherProgramWindow(const std::string& title);

@@ -238,7 +238,7 @@ TEST_F(XDesktop, AfterSwitchingAwayAndBackTypingReachesTheChatInput) {
 TEST_F(XDesktop, AClickOnTheFrameLeavesTheSettingsOnTopAndTypingGoesOnAfterwards) {
   ClickIntoTheInput();
   const CRect table = Screen(*frame_->GetTableView());
-  std::atomic<bool> shown{false}, above{false}, keyboard{false};
+  std::atomic<bool> shown{false}, read{false}, above{false}, keyboard{false};
   std::thread player([&] {
     const xvfb::XWindow dialog = X().WaitFor([](const xvfb::TopWindow& tw) { return tw.title == Utf8("设置"); });
     shown = dialog != 0;
@@ -248,8 +248,8 @@ TEST_F(XDesktop, AClickOnTheFrameLeavesTheSettingsOnTopAndTypingGoesOnAfterwards
     }
     X().Until([&] { return X().Focus() == dialog; }, 10);
     Shot("settings");
-    Click(table.left + 40, table.top + 40);  // the table, beside the dialog
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const bool clicked = X().ClickRead(table.left + 40, table.top + 40);  // the table, beside the dialog
+    read = clicked;
     above = StackIndex(dialog) > StackIndex(frameX_);
     keyboard = X().Until([&] { return X().Focus() == dialog; }, 10);
     Shot("settings_after_click");
@@ -258,6 +258,7 @@ TEST_F(XDesktop, AClickOnTheFrameLeavesTheSettingsOnTopAndTypingGoesOnAfterwards
   app_->ShowSettingsDialog();
   player.join();
   ASSERT_TRUE(shown) << "设置 never showed";
+  EXPECT_TRUE(read) << "the click on the frame never reached the program";
   EXPECT_TRUE(above) << "the frame came over 设置";
   EXPECT_TRUE(keyboard) << "设置 lost the keyboard to the disabled frame";
   ASSERT_TRUE(PumpUntil([&] { return X().Focus() == frameX_ && GetForegroundWindow() == frameWnd_; }))

@@ -227,8 +227,7 @@ TEST_F(Desktop, AfterSwitchingBackTypingReachesTheFocusedControl) {
 TEST_F(Desktop, AClickOnTheFrameLeavesItsModalDialogOnTop) {
   Win frame = Keep(Make("mj-owner", WS_OVERLAPPEDWINDOW, RECT{20, 20, 720, 520}, RGB(180, 200, 180)));
   ASSERT_NE(frame.x, 0u);
-  std::atomic<bool> found{false}, onTop{false}, focused{false}, framedAbove{false};
-  std::atomic<bool> stop{false};
+  std::atomic<bool> found{false}, clicked{false}, onTop{false}, focused{false}, framedAbove{false};
   // The player's side runs beside the modal loop.
   std::thread player([&] {
     xvfb::XWindow box = X().WaitFor([](const xvfb::TopWindow& tw) { return tw.title == "mj-question"; });
@@ -237,20 +236,17 @@ TEST_F(Desktop, AClickOnTheFrameLeavesItsModalDialogOnTop) {
     X().Until([&] { return X().Focus() == box; }, 10);
     const xvfb::TopWindow f = Top(frame.x);
     // A point of the frame well away from the centred box.
-    X().Xdotool({"mousemove", std::to_string(f.inside.left + 30), std::to_string(f.inside.top + 30),
-                 "click", "1"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    clicked = X().ClickRead(f.inside.left + 30, f.inside.top + 30);
     onTop = StackIndex(box) > StackIndex(frame.x);
     framedAbove = onTop.load();
     focused = X().Until([&] { return X().Focus() == box; }, 10);
     Shot("modal_after_click");
     X().Xdotool({"key", "Return"});
-    for (int i = 0; i < 100 && !stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   });
   const int answer = MessageBoxA(frame.hwnd, "再来一局?", "mj-question", MB_OK);
-  stop = true;
   player.join();
   ASSERT_TRUE(found) << "the box never showed";
+  EXPECT_TRUE(clicked) << "the click on the frame never reached the program";
   EXPECT_TRUE(onTop) << "the frame came over its modal dialog";
   EXPECT_TRUE(focused) << "the dialog lost the keyboard to its disabled owner";
   EXPECT_EQ(answer, IDOK) << "Enter reached the box";
