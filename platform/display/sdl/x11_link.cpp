@@ -76,4 +76,28 @@ bool FrameExtents(SDL_Window* window, RECT* frame) {
   return ok;
 }
 
+bool Maximized(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  if (!Info(window, &info)) return false;
+  Display* d = info.info.x11.display;
+  const Atom state = XInternAtom(d, "_NET_WM_STATE", True);
+  const Atom vert = XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", True);
+  const Atom horz = XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", True);
+  if (state == None || (vert == None && horz == None)) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, info.info.x11.window, state, 0, 32, False, XA_ATOM, &type, &format, &n, &after, &data) !=
+      Success)
+    return false;
+  bool maximized = false;
+  if (data && type == XA_ATOM && format == 32) {
+    const Atom* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < n; ++i) maximized = maximized || atoms[i] == vert || atoms[i] == horz;
+  }
+  if (data) XFree(data);
+  return maximized;
+}
+
 }  // namespace platform::display::x11

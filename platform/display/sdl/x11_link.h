@@ -30,5 +30,8 @@ unsigned long FocusedWindow(SDL_Window* any);
 // The frame the window manager put around the window (_NET_FRAME_EXTENTS):
 // left, top, right, bottom. False when it names none.
 bool FrameExtents(SDL_Window* window, RECT* frame);
+// Whether the window manager has the window maximised now (_NET_WM_STATE),
+// which SDL reports only after the frame that goes with it.
+bool Maximized(SDL_Window* window);
 
 }  // namespace platform::display::x11
