@@ -20,6 +20,18 @@ int OnIOError(Display*) {
   return 0;  // then the connection's exit handler: ours, or Xlib's exit() on any other
 }
 
+// A request about a window that another client (the window manager) or a
+// moment of our own just destroyed fails with BadWindow: an answer on the
+// display's connection, no reason to end the program as Xlib's handler does.
+// Errors on other connections go where they went before.
+std::atomic<Display*> g_watched{nullptr};
+XErrorHandler g_before = nullptr;
+
+int OnError(Display* d, XErrorEvent* e) {
+  if (d == g_watched.load()) return 0;
+  return g_before ? g_before(d, e) : 0;
+}
+
 bool Info(SDL_Window* window, SDL_SysWMinfo* info) {
   SDL_VERSION(&info->version);
   return window && SDL_GetWindowWMInfo(window, info) && info->subsystem == SDL_SYSWM_X11 && info->info.x11.display;
@@ -37,6 +49,9 @@ int WatchConnection(SDL_Window* window) {
   SDL_SysWMinfo info;
   if (!Info(window, &info)) return -1;
   XSetIOErrorExitHandler(info.info.x11.display, KeepRunning, nullptr);
+  g_watched.store(info.info.x11.display);
+  static const bool installed = (g_before = XSetErrorHandler(OnError), true);
+  (void)installed;
   return ConnectionNumber(info.info.x11.display);
 }
 
