@@ -143,6 +143,10 @@ class XDesktop : public AppFixture {
     platform::mfc::testing::DeleteDocTemplates();
     app_.reset();
     t::RunFor(100);
+    // The next test looks for its frame among the screen's windows: this one must be gone from there.
+    if (frameX_) {
+      EXPECT_TRUE(X().Until([&] { return Top(frameX_).client == 0; })) << "the closed frame stayed on the screen";
+    }
     AppFixture::TearDown();
   }
 
