@@ -84,8 +84,12 @@ void TextRenderer::Create() {
   }
   if (dc_) {
     SetBkColor(dc_, RGB(0, 0, 0));
+    // The scratch is all zero between characters (DrawRun clears whatever a
+    // character may ink), so filling each cell with black again is wasted.
+    SetBkMode(dc_, TRANSPARENT);
     SetTextColor(dc_, RGB(255, 255, 255));
   }
+  MeasureInkBox();
   SetColor(0xFF7D327D);
   style_.pitch = 0;
   style_.rowSpace = 0;
@@ -132,6 +136,19 @@ void TextRenderer::SetFont(INT height, INT weight, const char* face, BOOL italic
                       style_.face);
   if (font_ && dc_) SelectObject(dc_, font_);
   ResetRowHeight();
+  MeasureInkBox();
+}
+
+// From the font the scratch really holds: a height of 0 draws with the
+// font's default height, and italic glyphs lean past their advance.
+void TextRenderer::MeasureInkBox() {
+  TEXTMETRICA tm{};
+  if (!dc_ || !GetTextMetricsA(dc_, &tm)) tm = TEXTMETRICA{};
+  const INT rows = std::max<INT>(tm.tmHeight, style_.height);
+  INT cols = std::max<INT>(tm.tmMaxCharWidth, style_.fullWidth) + std::max<INT>(tm.tmOverhang, 0);
+  if (tm.tmItalic || style_.italic) cols += rows;  // a lean of up to 45 degrees
+  inkRows_ = std::clamp(rows, 0, kSide);
+  inkCols_ = std::clamp(cols, 0, kSide);
 }
 
 void TextRenderer::SetFontHeight(INT height) { SetFont(height, style_.weight, style_.face, 0, 0); }
@@ -179,15 +196,16 @@ void TextRenderer::DrawRun(const char* s, INT bytes) {
   }
   if (scratch_ && dc_) {
     TextOutA(dc_, 0, 0, s, bytes);
-    INT rows = std::min(style_.height, kSide);
-    INT cols = std::min(advance, kSide);
-    // Italic glyphs may lean past their cell: clear that margin too.
-    INT clearCols = std::min(kSide, advance + (style_.italic ? style_.height / 2 : 0));
+    const INT rows = std::min(style_.height, kSide);
+    const INT cols = std::min(advance, kSide);
     // Only the part of the cell inside the target is copied.
     const INT copyRows = target_ ? std::clamp(areaHeight_ - y, 0, rows) : 0;
     const INT copyCols = std::clamp(areaWidth_ - x_, 0, cols);
+    // Everything the character may have inked is cleared, read or not.
+    const INT clearRows = std::max(rows, inkRows_);
+    const size_t clearBytes = sizeof(DWORD) * static_cast<size_t>(std::max(cols, inkCols_));
     const DWORD pixel = colorPixel_;
-    for (INT r = 0; r < rows; ++r) {
+    for (INT r = 0; r < clearRows; ++r) {
       DWORD* line = scratch_ + static_cast<size_t>(r) * kSide;
       if (r < copyRows) {
         DWORD* out = target_ + static_cast<size_t>(y + r) * areaWidth_ + x_;
@@ -196,7 +214,7 @@ void TextRenderer::DrawRun(const char* s, INT bytes) {
           out[c] = (out[c] & ~ink) | (pixel & ink);
         }
       }
-      std::memset(line, 0, sizeof(DWORD) * clearCols);
+      std::memset(line, 0, clearBytes);
     }
   }
   x_ += advance;

@@ -424,6 +424,79 @@ TEST_F(EngineText, FontHeightLimit) {
 
 using platform::testing::ReadPng;
 
+// What one renderer leaves in its scratch must never show in a later glyph:
+// every text, drawn right after any other, looks as it does drawn alone by a
+// fresh renderer. The styles ink where the style's own cell does not reach:
+// a size of 0 draws with the font's default height, italic leans past the
+// advance, and the rest differ in cell height and width in both directions.
+TEST(EngineTextScratch, NothingOfOneTextShowsInTheNext) {
+  const char* const styles[] = {
+      "",
+      "<size=0>",
+      "<size=11>",
+      "<size=44>",
+      "<italic>",
+      "<size=44><italic>",
+      "<size=36><bold><italic>",
+      "<underline>",
+      "<size=40><underline><italic>",
+      "<fontname=楷体_GB2312;size=32><italic>",
+  };
+  // Descenders, a wide single-byte glyph, double-byte glyphs with and
+  // without descending strokes, a symbol that fills its cell.
+  const char* const glyphs[] = {"gjy", "WM", "脚本", "〓国"};
+  struct Item {
+    std::string text;
+    Canvas alone{150, 60};
+  };
+  std::vector<Item> items;
+  auto base = [](TextRenderer& r) {
+    TextStyle s;
+    std::strcpy(s.face, "宋体");
+    s.height = 20;
+    s.weight = 400;
+    s.wrap = 1;
+    s.color = RGB(255, 255, 255);
+    r.SetStyle(s);
+  };
+  for (const char* style : styles)
+    for (const char* g : glyphs) {
+      Item item{std::string(style) + g};
+      TextRenderer fresh;
+      base(fresh);
+      fresh.DrawText(item.alone.pixels.data(), item.alone.width, item.alone.height, 2, 1, item.text.c_str());
+      items.push_back(std::move(item));
+    }
+  int ink = 0;
+  for (const Item& item : items)
+    for (DWORD p : item.alone.pixels) ink += p != 0;
+  ASSERT_GT(ink, 5000);
+
+  TextRenderer shared;
+  int failures = 0;
+  const Item* previous = nullptr;
+  auto draw = [&](const Item& item) {
+    Canvas c(150, 60);
+    base(shared);
+    shared.DrawText(c.pixels.data(), c.width, c.height, 2, 1, item.text.c_str());
+    if (c.pixels != item.alone.pixels) {
+      int differ = 0;
+      for (size_t i = 0; i < c.pixels.size(); ++i) differ += c.pixels[i] != item.alone.pixels[i];
+      if (++failures <= 10)
+        ADD_FAILURE() << "\"" << item.text << "\" after \"" << (previous ? previous->text : "") << "\": " << differ
+                      << " pixels differ";
+    }
+    previous = &item;
+  };
+  // Every ordered pair, one drawn right after the other.
+  for (const Item& first : items)
+    for (const Item& second : items) {
+      draw(first);
+      draw(second);
+    }
+  EXPECT_EQ(failures, 0);
+}
+
 TEST(EngineTextGolden, TaggedLineWithTheChineseFaces) {
   TextRenderer text;
   text.SetFont(20, 400, "宋体", 0, 0);
