@@ -7,7 +7,12 @@
 #include <cstring>
 #include <string>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "engine/core/engine_log.h"
+#include "engine/render/row_road.h"
 
 namespace {
 
@@ -61,6 +66,71 @@ int ReadNumbers(const char* value, long* out, int max) {
 }
 
 long Number(const char* value) { return std::strtol(value, nullptr, 10); }
+
+// A character's cell out of the scratch: every lit pixel of the first
+// `copyCols` of the first `copyRows` rows sets the target pixel to `pixel`,
+// and the first `clearCols` of the first `clearRows` rows are cleared behind
+// it (clearRows >= copyRows, clearCols >= copyCols).
+struct Cell {
+  DWORD* scratch;
+  DWORD* target;
+  size_t targetStride;
+  INT copyRows, copyCols, clearRows, clearCols;
+  DWORD pixel;
+};
+
+void InkCellPlain(const Cell& k) {
+  for (INT r = 0; r < k.clearRows; ++r) {
+    DWORD* line = k.scratch + static_cast<size_t>(r) * kSide;
+    if (r < k.copyRows) {
+      DWORD* out = k.target + static_cast<size_t>(r) * k.targetStride;
+      for (INT c = 0; c < k.copyCols; ++c) {  // branch-free: glyph edges defeat prediction
+        const DWORD ink = 0u - static_cast<DWORD>(line[c] != 0);
+        out[c] = (out[c] & ~ink) | (k.pixel & ink);
+      }
+    }
+    std::memset(line, 0, sizeof(DWORD) * static_cast<size_t>(k.clearCols));
+  }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Eight pixels a step; a row's last few through lane masks, which neither
+// read nor write past the row.
+__attribute__((target("avx2"))) void InkCellAvx2(const Cell& k) {
+  const __m256i zero = _mm256_setzero_si256(), ink = _mm256_set1_epi32(static_cast<int>(k.pixel));
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i copyTail = _mm256_cmpgt_epi32(_mm256_set1_epi32(k.copyCols & 7), lane);
+  const __m256i clearTail = _mm256_cmpgt_epi32(_mm256_set1_epi32(k.clearCols & 7), lane);
+  const INT copyWhole = k.copyCols & ~7, clearWhole = k.clearCols & ~7;
+  for (INT r = 0; r < k.clearRows; ++r) {
+    int* line = reinterpret_cast<int*>(k.scratch + static_cast<size_t>(r) * kSide);
+    if (r < k.copyRows) {
+      int* out = reinterpret_cast<int*>(k.target + static_cast<size_t>(r) * k.targetStride);
+      INT c = 0;
+      for (; c < copyWhole; c += 8) {
+        const __m256i blank = _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + c)), zero);
+        const __m256i was = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + c));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c), _mm256_blendv_epi8(ink, was, blank));
+      }
+      if (c < k.copyCols) {
+        const __m256i blank = _mm256_cmpeq_epi32(_mm256_maskload_epi32(line + c, copyTail), zero);
+        const __m256i was = _mm256_maskload_epi32(out + c, copyTail);
+        _mm256_maskstore_epi32(out + c, copyTail, _mm256_blendv_epi8(ink, was, blank));
+      }
+    }
+    INT c = 0;
+    for (; c < clearWhole; c += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + c), zero);
+    if (c < k.clearCols) _mm256_maskstore_epi32(line + c, clearTail, zero);
+  }
+}
+#endif
+
+void InkCell(const Cell& k) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (engine::CurrentRowRoad() >= engine::RowRoad::Avx2) return InkCellAvx2(k);
+#endif
+  InkCellPlain(k);
+}
 
 }  // namespace
 
@@ -202,20 +272,10 @@ void TextRenderer::DrawRun(const char* s, INT bytes) {
     const INT copyRows = target_ ? std::clamp(areaHeight_ - y, 0, rows) : 0;
     const INT copyCols = std::clamp(areaWidth_ - x_, 0, cols);
     // Everything the character may have inked is cleared, read or not.
-    const INT clearRows = std::max(rows, inkRows_);
-    const size_t clearBytes = sizeof(DWORD) * static_cast<size_t>(std::max(cols, inkCols_));
-    const DWORD pixel = colorPixel_;
-    for (INT r = 0; r < clearRows; ++r) {
-      DWORD* line = scratch_ + static_cast<size_t>(r) * kSide;
-      if (r < copyRows) {
-        DWORD* out = target_ + static_cast<size_t>(y + r) * areaWidth_ + x_;
-        for (INT c = 0; c < copyCols; ++c) {  // branch-free: glyph edges defeat prediction
-          const DWORD ink = 0u - static_cast<DWORD>(line[c] != 0);
-          out[c] = (out[c] & ~ink) | (pixel & ink);
-        }
-      }
-      std::memset(line, 0, clearBytes);
-    }
+    const bool inside = copyRows > 0 && copyCols > 0;
+    DWORD* out = inside ? target_ + static_cast<size_t>(y) * areaWidth_ + x_ : nullptr;
+    InkCell(Cell{scratch_, out, static_cast<size_t>(areaWidth_), inside ? copyRows : 0, copyCols,
+                 std::max(rows, inkRows_), std::max(cols, inkCols_), colorPixel_});
   }
   x_ += advance;
 }

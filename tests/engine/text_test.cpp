@@ -20,6 +20,7 @@
 #include "platform/gdi/testing.h"
 #include "platform/kernel/path_map.h"
 #include "tests/common/watchdog.h"
+#include "tests/engine/row_roads.h"
 
 namespace {
 
@@ -426,10 +427,15 @@ using platform::testing::ReadPng;
 
 // What one renderer leaves in its scratch must never show in a later glyph:
 // every text, drawn right after any other, looks as it does drawn alone by a
-// fresh renderer. The styles ink where the style's own cell does not reach:
-// a size of 0 draws with the font's default height, italic leans past the
-// advance, and the rest differ in cell height and width in both directions.
-TEST(EngineTextScratch, NothingOfOneTextShowsInTheNext) {
+// fresh renderer on the plain road. The styles ink where the style's own cell
+// does not reach: a size of 0 draws with the font's default height, italic
+// leans past the advance, and the rest differ in cell height and width in
+// both directions.
+class EngineTextScratch : public enginetest::RowRoads {};
+INSTANTIATE_TEST_SUITE_P(Roads, EngineTextScratch, ::testing::Values(engine::RowRoad::Plain, engine::RowRoad::Avx2),
+                         enginetest::RowRoadName);
+
+TEST_P(EngineTextScratch, NothingOfOneTextShowsInTheNext) {
   const char* const styles[] = {
       "",
       "<size=0>",
@@ -459,6 +465,7 @@ TEST(EngineTextScratch, NothingOfOneTextShowsInTheNext) {
     s.color = RGB(255, 255, 255);
     r.SetStyle(s);
   };
+  engine::testing::CapRowRoad(engine::RowRoad::Plain);
   for (const char* style : styles)
     for (const char* g : glyphs) {
       Item item{std::string(style) + g};
@@ -467,6 +474,7 @@ TEST(EngineTextScratch, NothingOfOneTextShowsInTheNext) {
       fresh.DrawText(item.alone.pixels.data(), item.alone.width, item.alone.height, 2, 1, item.text.c_str());
       items.push_back(std::move(item));
     }
+  engine::testing::CapRowRoad(GetParam());
   int ink = 0;
   for (const Item& item : items)
     for (DWORD p : item.alone.pixels) ink += p != 0;
