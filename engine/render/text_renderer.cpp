@@ -94,40 +94,40 @@ void InkCellPlain(const Cell& k) {
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// Eight pixels a step; a row's last few through lane masks, which neither
-// read nor write past the row.
+// Eight pixels a step, copying and clearing in one pass. The target's last
+// few pixels of a row go through lane masks, so nothing past the copied
+// columns is read or written there; the scratch is cleared in whole steps
+// (its pixels past the cell are clear already), so the cell must end 8
+// pixels before the scratch's right edge.
 __attribute__((target("avx2"))) void InkCellAvx2(const Cell& k) {
   const __m256i zero = _mm256_setzero_si256(), ink = _mm256_set1_epi32(static_cast<int>(k.pixel));
-  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256i copyTail = _mm256_cmpgt_epi32(_mm256_set1_epi32(k.copyCols & 7), lane);
-  const __m256i clearTail = _mm256_cmpgt_epi32(_mm256_set1_epi32(k.clearCols & 7), lane);
-  const INT copyWhole = k.copyCols & ~7, clearWhole = k.clearCols & ~7;
+  const __m256i copyTail =
+      _mm256_cmpgt_epi32(_mm256_set1_epi32(k.copyCols & 7), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  const INT clearSteps = (k.clearCols + 7) & ~7;
   for (INT r = 0; r < k.clearRows; ++r) {
     int* line = reinterpret_cast<int*>(k.scratch + static_cast<size_t>(r) * kSide);
-    if (r < k.copyRows) {
-      int* out = reinterpret_cast<int*>(k.target + static_cast<size_t>(r) * k.targetStride);
-      INT c = 0;
-      for (; c < copyWhole; c += 8) {
-        const __m256i blank = _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + c)), zero);
+    int* out = r < k.copyRows ? reinterpret_cast<int*>(k.target + static_cast<size_t>(r) * k.targetStride) : nullptr;
+    const INT copyCols = out ? k.copyCols : 0;
+    for (INT c = 0; c < clearSteps; c += 8) {
+      __m256i* lit = reinterpret_cast<__m256i*>(line + c);
+      if (c + 8 <= copyCols) {
+        const __m256i blank = _mm256_cmpeq_epi32(_mm256_loadu_si256(lit), zero);
         const __m256i was = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + c));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c), _mm256_blendv_epi8(ink, was, blank));
-      }
-      if (c < k.copyCols) {
-        const __m256i blank = _mm256_cmpeq_epi32(_mm256_maskload_epi32(line + c, copyTail), zero);
+      } else if (c < copyCols) {
+        const __m256i blank = _mm256_cmpeq_epi32(_mm256_loadu_si256(lit), zero);
         const __m256i was = _mm256_maskload_epi32(out + c, copyTail);
         _mm256_maskstore_epi32(out + c, copyTail, _mm256_blendv_epi8(ink, was, blank));
       }
+      _mm256_storeu_si256(lit, zero);
     }
-    INT c = 0;
-    for (; c < clearWhole; c += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + c), zero);
-    if (c < k.clearCols) _mm256_maskstore_epi32(line + c, clearTail, zero);
   }
 }
 #endif
 
 void InkCell(const Cell& k) {
 #if defined(__x86_64__) || defined(__i386__)
-  if (engine::CurrentRowRoad() >= engine::RowRoad::Avx2) return InkCellAvx2(k);
+  if (engine::CurrentRowRoad() >= engine::RowRoad::Avx2 && k.clearCols <= kSide - 8) return InkCellAvx2(k);
 #endif
   InkCellPlain(k);
 }
@@ -159,7 +159,7 @@ void TextRenderer::Create() {
     SetBkMode(dc_, TRANSPARENT);
     SetTextColor(dc_, RGB(255, 255, 255));
   }
-  MeasureInkBox();
+  inkRows_ = -1;
   SetColor(0xFF7D327D);
   style_.pitch = 0;
   style_.rowSpace = 0;
@@ -206,7 +206,7 @@ void TextRenderer::SetFont(INT height, INT weight, const char* face, BOOL italic
                       style_.face);
   if (font_ && dc_) SelectObject(dc_, font_);
   ResetRowHeight();
-  MeasureInkBox();
+  inkRows_ = -1;  // measured when a character is drawn with this font
 }
 
 // From the font the scratch really holds: a height of 0 draws with the
@@ -266,6 +266,7 @@ void TextRenderer::DrawRun(const char* s, INT bytes) {
   }
   if (scratch_ && dc_) {
     TextOutA(dc_, 0, 0, s, bytes);
+    if (inkRows_ < 0) MeasureInkBox();
     const INT rows = std::min(style_.height, kSide);
     const INT cols = std::min(advance, kSide);
     // Only the part of the cell inside the target is copied.

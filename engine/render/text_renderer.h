@@ -77,8 +77,8 @@ class TextRenderer {
   HGDIOBJ firstFont_ = nullptr;
   DWORD colorPixel_ = 0;
   // The part of the scratch from its top-left that one character of the
-  // current font may ink.
-  INT inkRows_ = 0, inkCols_ = 0;
+  // current font may ink; rows < 0 until measured.
+  INT inkRows_ = -1, inkCols_ = 0;
 
   // The draw in progress.
   INT areaWidth_ = 0, areaHeight_ = 0;

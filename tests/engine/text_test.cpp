@@ -453,9 +453,15 @@ TEST_P(EngineTextScratch, NothingOfOneTextShowsInTheNext) {
   const char* const glyphs[] = {"gjy", "WM", "脚本", "〓国"};
   struct Item {
     std::string text;
-    Canvas alone{150, 60};
+    Canvas alone;
   };
   std::vector<Item> items;
+  auto add = [&](std::string text, INT w, INT h) { items.push_back(Item{std::move(text), Canvas(w, h)}); };
+  for (const char* style : styles)
+    for (const char* g : glyphs) add(std::string(style) + g, 150, 60);
+  // Cells that reach the scratch's right edge.
+  add("<size=200><italic>W脚", 420, 210);
+  add("<size=280>国g", 440, 290);
   auto base = [](TextRenderer& r) {
     TextStyle s;
     std::strcpy(s.face, "宋体");
@@ -466,25 +472,22 @@ TEST_P(EngineTextScratch, NothingOfOneTextShowsInTheNext) {
     r.SetStyle(s);
   };
   engine::testing::CapRowRoad(engine::RowRoad::Plain);
-  for (const char* style : styles)
-    for (const char* g : glyphs) {
-      Item item{std::string(style) + g};
-      TextRenderer fresh;
-      base(fresh);
-      fresh.DrawText(item.alone.pixels.data(), item.alone.width, item.alone.height, 2, 1, item.text.c_str());
-      items.push_back(std::move(item));
-    }
+  for (Item& item : items) {
+    TextRenderer fresh;
+    base(fresh);
+    fresh.DrawText(item.alone.pixels.data(), item.alone.width, item.alone.height, 2, 1, item.text.c_str());
+  }
   engine::testing::CapRowRoad(GetParam());
-  int ink = 0;
   for (const Item& item : items)
-    for (DWORD p : item.alone.pixels) ink += p != 0;
-  ASSERT_GT(ink, 5000);
+    ASSERT_GT(std::count_if(item.alone.pixels.begin(), item.alone.pixels.end(), [](DWORD p) { return p != 0; }),
+              item.text.starts_with("<size=0>") ? -1 : 20)
+        << item.text;
 
   TextRenderer shared;
   int failures = 0;
   const Item* previous = nullptr;
   auto draw = [&](const Item& item) {
-    Canvas c(150, 60);
+    Canvas c(item.alone.width, item.alone.height);
     base(shared);
     shared.DrawText(c.pixels.data(), c.width, c.height, 2, 1, item.text.c_str());
     if (c.pixels != item.alone.pixels) {
