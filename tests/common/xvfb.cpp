@@ -3,6 +3,7 @@
 // Before Xlib: its macros would meet the layer's names.
 #include "platform/display/x11/screen_grab.h"
 
+#include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -376,6 +377,20 @@ XWindow Server::OtherProgramWindow(const std::string& title) {
   XMapRaised(d, w);
   XSync(d, False);
   return w;
+}
+
+bool AskAboutAGoneWindow(SDL_Window* sdlWindow) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!sdlWindow || !SDL_GetWindowWMInfo(sdlWindow, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  ::Display* d = info.info.x11.display;
+  const ::Window gone = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+  XDestroyWindow(d, gone);
+  int x = 0, y = 0;
+  ::Window child = 0;
+  XTranslateCoordinates(d, gone, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+  XSync(d, False);
+  return true;
 }
 
 }  // namespace xvfb

@@ -15,6 +15,8 @@
 #include "platform/gdi/testing.h"
 #include "platform/user/user.h"
 
+struct SDL_Window;
+
 namespace xvfb {
 
 using XWindow = unsigned long;
@@ -82,5 +84,11 @@ class Server {
   std::string name_;
   void* display_ = nullptr;  // the test's own connection (Display*)
 };
+
+// On the X connection of `sdlWindow` (the program's own, not the test's),
+// asks about a window that was just destroyed, as a request racing a
+// window's end does, and waits for the answer: the failed request's error.
+// False when the window is not on X11. Call it on the display thread.
+bool AskAboutAGoneWindow(SDL_Window* sdlWindow);
 
 }  // namespace xvfb

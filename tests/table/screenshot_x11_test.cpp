@@ -127,7 +127,9 @@ bool RunChild(const std::vector<std::string>& env, std::string* output, int* sta
     const std::string var(*e);
     bool replaced = false;
     for (const std::string& mine : env) replaced = replaced || var.substr(0, var.find('=') + 1) == mine.substr(0, mine.find('=') + 1);
-    if (!replaced && var.rfind("MJ_SCREEN=", 0) != 0 && var.rfind("MJ_WORKAREA=", 0) != 0) all.push_back(var);
+    // The child is one run of one case: a repeat or shuffle asked of this run is not its own.
+    const bool ours = var.rfind("MJ_SCREEN=", 0) == 0 || var.rfind("MJ_WORKAREA=", 0) == 0 || var.rfind("GTEST_", 0) == 0;
+    if (!replaced && !ours) all.push_back(var);
   }
   all.insert(all.end(), env.begin(), env.end());
   std::vector<char*> envp;

@@ -543,10 +543,13 @@ bool SdlBackend::LearnBorders(HWND top, Win& w) {
   if (w.bordersKnown && EqualRect(&now, &w.borders)) return false;
   w.bordersKnown = true;
   w.borders = now;
+  // The guess for a window not yet framed: a maximised window's frame is often
+  // thinner, and one the window manager maximised is not known as such here yet.
+  const bool maximized = w.askedMax || (SDL_GetWindowFlags(w.sdl) & SDL_WINDOW_MAXIMIZED) ||
+                         (x11_.load() && x11::Maximized(w.sdl));
   std::lock_guard<std::mutex> lock(mu_);
   borders_[top] = now;
-  // The guess for a window not yet framed: a maximised window's frame is often thinner.
-  if (!Unframed(now) && !w.askedMax) lastBorders_ = now;
+  if (!Unframed(now) && !maximized) lastBorders_ = now;
   return true;
 }
 

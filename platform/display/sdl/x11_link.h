@@ -19,8 +19,8 @@ namespace platform::display::x11 {
 void CatchDisplayLoss(void (*lost)());
 
 // The X connection behind an SDL window: its descriptor, for a wait on it, and
-// from now on a loss met on it leaves the process running. -1 when the
-// window is not on X11.
+// from now on neither a loss nor a failed request met on it ends the process.
+// -1 when the window is not on X11.
 int WatchConnection(SDL_Window* window);
 
 // The X window of an SDL window (0 when it is not on X11).
@@ -30,5 +30,8 @@ unsigned long FocusedWindow(SDL_Window* any);
 // The frame the window manager put around the window (_NET_FRAME_EXTENTS):
 // left, top, right, bottom. False when it names none.
 bool FrameExtents(SDL_Window* window, RECT* frame);
+// Whether the window manager has the window maximised now (_NET_WM_STATE),
+// which SDL reports only after the frame that goes with it.
+bool Maximized(SDL_Window* window);
 
 }  // namespace platform::display::x11

@@ -143,6 +143,10 @@ class XDesktop : public AppFixture {
     platform::mfc::testing::DeleteDocTemplates();
     app_.reset();
     t::RunFor(100);
+    // The next test looks for its frame among the screen's windows: this one must be gone from there.
+    if (frameX_) {
+      EXPECT_TRUE(X().Until([&] { return Top(frameX_).client == 0; })) << "the closed frame stayed on the screen";
+    }
     AppFixture::TearDown();
   }
 
@@ -213,6 +217,8 @@ class XDesktop : public AppFixture {
     }
     ASSERT_TRUE(PumpUntil([&] { return X().Focus() == frameX_; })) << "not back at the frame";
   }
+
+  void DetailsBesideTheList();
 
   FakeLobbyWindow lobby_;
   std::unique_ptr<XApp> app_;
@@ -289,7 +295,29 @@ TEST_F(XDesktop, TheGameMessageBoxTakesEnter) {
 
 // The details dialog goes beside the player list, its frame's top at the
 // table's top: its title bar lies inside the frame, not over the frame's own.
-TEST_F(XDesktop, ThePlayersDetailsShowBesideTheListBelowTheFramesTitleBar) {
+TEST_F(XDesktop, ThePlayersDetailsShowBesideTheListBelowTheFramesTitleBar) { DetailsBesideTheList(); }
+
+// A frame the window manager maximised (a title double-click) is thinner than
+// a normal one: the details, framed only once shown, still land in their place.
+TEST_F(XDesktop, TheDetailsLandInPlaceAfterTheWindowManagerMaximisedTheFrame) {
+  if (!kWindowManager) GTEST_SKIP() << "without a window manager only the program maximises";
+  ASSERT_TRUE(frame_->IsZoomed());
+  // The title bar answers a double click once the frame has its title.
+  ASSERT_TRUE(PumpUntil([&] { return !Top(frameX_).title.empty() && Settled(); })) << "no title: " << Describe();
+  for (const bool zoomed : {false, true}) {
+    // A busy machine may split a double click in two: the player clicks again.
+    for (int attempt = 0; attempt < 3 && !(frame_->IsZoomed() == zoomed && Settled()); ++attempt) {
+      const xvfb::TopWindow now = Top(frameX_);
+      Click((now.outer.left + now.outer.right) / 2, (now.outer.top + now.inside.top) / 2, 2);
+      PumpUntil([&] { return frame_->IsZoomed() == zoomed && Settled(); }, 5);
+    }
+    ASSERT_TRUE(frame_->IsZoomed() == zoomed && Settled())
+        << (zoomed ? "not maximised again: " : "not restored: ") << Describe();
+  }
+  DetailsBesideTheList();
+}
+
+void XDesktop::DetailsBesideTheList() {
   GamePlayerRecord r = app_->Seated()[1];
   app_->ShowPlayerDetails(&r);
   const xvfb::XWindow details = X().WaitFor([](const xvfb::TopWindow& tw) { return tw.title == Utf8("详细信息"); });

@@ -380,6 +380,25 @@ TEST_F(Desktop, TheDisplayThreadSleepsWhileNothingHappens) {
   EXPECT_TRUE(quiet) << "the display thread woke at least " << quietest << " times in every second";
 }
 
+// A request about a window that is gone (the window manager's frame, or one
+// of ours destroyed a moment before) fails on the display's connection: the
+// program goes on, and its windows still show what they paint.
+TEST_F(Desktop, ARequestAboutAGoneWindowDoesNotEndTheProgram) {
+  Win w = Keep(Make("mj-gone", WS_OVERLAPPEDWINDOW, RECT{100, 100, 500, 400}, RGB(30, 160, 60)));
+  ASSERT_NE(w.x, 0u);
+  auto& sdl = static_cast<platform::display::SdlBackend&>(platform::display::Current());
+  bool asked = false;
+  sdl.WithWindow(w.hwnd, [&](SDL_Window* win) { asked = xvfb::AskAboutAGoneWindow(win); });
+  ASSERT_TRUE(asked) << "no X window behind the SDL window";
+  SetWindowLongPtrA(w.hwnd, GWLP_USERDATA, static_cast<LONG_PTR>(RGB(200, 40, 40)));
+  InvalidateRect(w.hwnd, nullptr, TRUE);
+  const xvfb::TopWindow top = Top(w.x);
+  const POINT mid{(top.inside.left + top.inside.right) / 2, (top.inside.top + top.inside.bottom) / 2};
+  platform::testing::PixelImage screen;
+  EXPECT_TRUE(PumpUntil([&] { return X().Grab(&screen) && screen.At(mid.x, mid.y) == RGB(200, 40, 40); }))
+      << "the window no longer shows what it paints";
+}
+
 // A program that keeps running when its X server goes away: it is closed as
 // its close button would close it and ends by itself, with no sanitizer report.
 TEST(DesktopLoss, AProgramEndsCleanlyWhenTheXServerGoesAway) {

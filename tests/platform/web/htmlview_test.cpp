@@ -412,15 +412,22 @@ TEST_F(HtmlViewTest, ViewMayGoWhileADownloadRuns) {
   const std::set<pid_t> before = threadstate::Threads();
   view->Navigate(peer.Url("/silent").c_str());
   EXPECT_EQ(HtmlViewState(view).pending, 1);
-  std::set<pid_t> added;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (added.empty() && std::chrono::steady_clock::now() < deadline) {
-    for (pid_t id : threadstate::Threads())
-      if (!before.count(id)) added.insert(id);
+  // The worker is the new thread that waits for the silent server; other
+  // threads the download starts (a resolver's) may come and go beside it.
+  pid_t worker = 0;
+  std::string seen;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!worker && std::chrono::steady_clock::now() < deadline) {
+    for (pid_t id : threadstate::Threads()) {
+      if (before.count(id)) continue;
+      const long call = threadstate::BlockedIn(id);
+      if (call == SYS_poll || call == SYS_ppoll) worker = id;
+      if (seen.find(" " + std::to_string(id) + ":") == std::string::npos)
+        seen += " " + std::to_string(id) + ":" + std::to_string(call);
+    }
+    if (!worker) std::this_thread::yield();
   }
-  ASSERT_EQ(added.size(), 1u);
-  const pid_t worker = *added.begin();
-  ASSERT_TRUE(threadstate::AwaitBlockedIn(worker, {SYS_poll, SYS_ppoll}));  // waiting for the silent server
+  ASSERT_NE(worker, 0) << "no new thread waits for the silent server; new threads (id:call)" << seen;
   const auto start = std::chrono::steady_clock::now();
   top.DestroyWindow();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));  // not the 30 s stall
