@@ -7,7 +7,12 @@
 #include <cstring>
 #include <string>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "engine/core/engine_log.h"
+#include "engine/render/row_road.h"
 
 namespace {
 
@@ -62,6 +67,71 @@ int ReadNumbers(const char* value, long* out, int max) {
 
 long Number(const char* value) { return std::strtol(value, nullptr, 10); }
 
+// A character's cell out of the scratch: every lit pixel of the first
+// `copyCols` of the first `copyRows` rows sets the target pixel to `pixel`,
+// and the first `clearCols` of the first `clearRows` rows are cleared behind
+// it (clearRows >= copyRows, clearCols >= copyCols).
+struct Cell {
+  DWORD* scratch;
+  DWORD* target;
+  size_t targetStride;
+  INT copyRows, copyCols, clearRows, clearCols;
+  DWORD pixel;
+};
+
+void InkCellPlain(const Cell& k) {
+  for (INT r = 0; r < k.clearRows; ++r) {
+    DWORD* line = k.scratch + static_cast<size_t>(r) * kSide;
+    if (r < k.copyRows) {
+      DWORD* out = k.target + static_cast<size_t>(r) * k.targetStride;
+      for (INT c = 0; c < k.copyCols; ++c) {  // branch-free: glyph edges defeat prediction
+        const DWORD ink = 0u - static_cast<DWORD>(line[c] != 0);
+        out[c] = (out[c] & ~ink) | (k.pixel & ink);
+      }
+    }
+    std::memset(line, 0, sizeof(DWORD) * static_cast<size_t>(k.clearCols));
+  }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Eight pixels a step, copying and clearing in one pass. The target's last
+// few pixels of a row go through lane masks, so nothing past the copied
+// columns is read or written there; the scratch is cleared in whole steps
+// (its pixels past the cell are clear already), so the cell must end 8
+// pixels before the scratch's right edge.
+__attribute__((target("avx2"))) void InkCellAvx2(const Cell& k) {
+  const __m256i zero = _mm256_setzero_si256(), ink = _mm256_set1_epi32(static_cast<int>(k.pixel));
+  const __m256i copyTail =
+      _mm256_cmpgt_epi32(_mm256_set1_epi32(k.copyCols & 7), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  const INT clearSteps = (k.clearCols + 7) & ~7;
+  for (INT r = 0; r < k.clearRows; ++r) {
+    int* line = reinterpret_cast<int*>(k.scratch + static_cast<size_t>(r) * kSide);
+    int* out = r < k.copyRows ? reinterpret_cast<int*>(k.target + static_cast<size_t>(r) * k.targetStride) : nullptr;
+    const INT copyCols = out ? k.copyCols : 0;
+    for (INT c = 0; c < clearSteps; c += 8) {
+      __m256i* lit = reinterpret_cast<__m256i*>(line + c);
+      if (c + 8 <= copyCols) {
+        const __m256i blank = _mm256_cmpeq_epi32(_mm256_loadu_si256(lit), zero);
+        const __m256i was = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + c));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c), _mm256_blendv_epi8(ink, was, blank));
+      } else if (c < copyCols) {
+        const __m256i blank = _mm256_cmpeq_epi32(_mm256_loadu_si256(lit), zero);
+        const __m256i was = _mm256_maskload_epi32(out + c, copyTail);
+        _mm256_maskstore_epi32(out + c, copyTail, _mm256_blendv_epi8(ink, was, blank));
+      }
+      _mm256_storeu_si256(lit, zero);
+    }
+  }
+}
+#endif
+
+void InkCell(const Cell& k) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (engine::CurrentRowRoad() >= engine::RowRoad::Avx2 && k.clearCols <= kSide - 8) return InkCellAvx2(k);
+#endif
+  InkCellPlain(k);
+}
+
 }  // namespace
 
 TextRenderer::TextRenderer() { Create(); }
@@ -84,8 +154,12 @@ void TextRenderer::Create() {
   }
   if (dc_) {
     SetBkColor(dc_, RGB(0, 0, 0));
+    // The scratch is all zero between characters (DrawRun clears whatever a
+    // character may ink), so filling each cell with black again is wasted.
+    SetBkMode(dc_, TRANSPARENT);
     SetTextColor(dc_, RGB(255, 255, 255));
   }
+  inkRows_ = -1;
   SetColor(0xFF7D327D);
   style_.pitch = 0;
   style_.rowSpace = 0;
@@ -132,6 +206,19 @@ void TextRenderer::SetFont(INT height, INT weight, const char* face, BOOL italic
                       style_.face);
   if (font_ && dc_) SelectObject(dc_, font_);
   ResetRowHeight();
+  inkRows_ = -1;  // measured when a character is drawn with this font
+}
+
+// From the font the scratch really holds: a height of 0 draws with the
+// font's default height, and italic glyphs lean past their advance.
+void TextRenderer::MeasureInkBox() {
+  TEXTMETRICA tm{};
+  if (!dc_ || !GetTextMetricsA(dc_, &tm)) tm = TEXTMETRICA{};
+  const INT rows = std::max<INT>(tm.tmHeight, style_.height);
+  INT cols = std::max<INT>(tm.tmMaxCharWidth, style_.fullWidth) + std::max<INT>(tm.tmOverhang, 0);
+  if (tm.tmItalic || style_.italic) cols += rows;  // a lean of up to 45 degrees
+  inkRows_ = std::clamp(rows, 0, kSide);
+  inkCols_ = std::clamp(cols, 0, kSide);
 }
 
 void TextRenderer::SetFontHeight(INT height) { SetFont(height, style_.weight, style_.face, 0, 0); }
@@ -179,25 +266,17 @@ void TextRenderer::DrawRun(const char* s, INT bytes) {
   }
   if (scratch_ && dc_) {
     TextOutA(dc_, 0, 0, s, bytes);
-    INT rows = std::min(style_.height, kSide);
-    INT cols = std::min(advance, kSide);
-    // Italic glyphs may lean past their cell: clear that margin too.
-    INT clearCols = std::min(kSide, advance + (style_.italic ? style_.height / 2 : 0));
+    if (inkRows_ < 0) MeasureInkBox();
+    const INT rows = std::min(style_.height, kSide);
+    const INT cols = std::min(advance, kSide);
     // Only the part of the cell inside the target is copied.
     const INT copyRows = target_ ? std::clamp(areaHeight_ - y, 0, rows) : 0;
     const INT copyCols = std::clamp(areaWidth_ - x_, 0, cols);
-    const DWORD pixel = colorPixel_;
-    for (INT r = 0; r < rows; ++r) {
-      DWORD* line = scratch_ + static_cast<size_t>(r) * kSide;
-      if (r < copyRows) {
-        DWORD* out = target_ + static_cast<size_t>(y + r) * areaWidth_ + x_;
-        for (INT c = 0; c < copyCols; ++c) {  // branch-free: glyph edges defeat prediction
-          const DWORD ink = 0u - static_cast<DWORD>(line[c] != 0);
-          out[c] = (out[c] & ~ink) | (pixel & ink);
-        }
-      }
-      std::memset(line, 0, sizeof(DWORD) * clearCols);
-    }
+    // Everything the character may have inked is cleared, read or not.
+    const bool inside = copyRows > 0 && copyCols > 0;
+    DWORD* out = inside ? target_ + static_cast<size_t>(y) * areaWidth_ + x_ : nullptr;
+    InkCell(Cell{scratch_, out, static_cast<size_t>(areaWidth_), inside ? copyRows : 0, copyCols,
+                 std::max(rows, inkRows_), std::max(cols, inkCols_), colorPixel_});
   }
   x_ += advance;
 }

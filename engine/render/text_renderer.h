@@ -63,6 +63,7 @@ class TextRenderer {
   void NewLine();
   void RestoreLineStyle();
   void RestoreStartStyle() { SetStyle(startStyle_); }
+  void MeasureInkBox();
 
   INT halfWidth_ = 0;
   TextStyle style_;
@@ -75,6 +76,9 @@ class TextRenderer {
   HFONT font_ = nullptr;
   HGDIOBJ firstFont_ = nullptr;
   DWORD colorPixel_ = 0;
+  // The part of the scratch from its top-left that one character of the
+  // current font may ink; rows < 0 until measured.
+  INT inkRows_ = -1, inkCols_ = 0;
 
   // The draw in progress.
   INT areaWidth_ = 0, areaHeight_ = 0;

@@ -98,9 +98,8 @@ struct Run {
   int width = 0;
 };
 
-// Under the engine lock.
-Run Shape(Font& f, const Char* begin, const Char* end) {
-  Run r;
+// Under the engine lock. Into an empty run.
+void Shape(Font& f, const Char* begin, const Char* end, Run& r) {
   r.glyphs.reserve(static_cast<size_t>(end - begin));
   for (const Char* c = begin; c != end; ++c) {
     int adv = f.Advance(*c);
@@ -108,8 +107,31 @@ Run Shape(Font& f, const Char* begin, const Char* end) {
     if (c->mark) r.marks.emplace_back(r.width, r.width + adv);
     r.width += adv;
   }
+}
+
+Run Shape(Font& f, const Char* begin, const Char* end) {
+  Run r;
+  Shape(f, begin, end, r);
   return r;
 }
+
+// A thread's text buffers, kept between calls: a caller drawing one character
+// a call would otherwise allocate them anew for every character. Emptied
+// after each call, so no glyph is held beyond it.
+struct TextOutBuffers {
+  std::vector<Char> chars;
+  Run run;
+
+  void Release() {
+    constexpr size_t kKeep = 256;
+    chars.clear();
+    run.glyphs.clear();
+    run.marks.clear();
+    run.width = 0;
+    if (chars.capacity() > kKeep) std::vector<Char>().swap(chars);
+    if (run.glyphs.capacity() > kKeep) std::vector<Placed>().swap(run.glyphs);
+  }
+};
 
 int Measure(const Font& f, const Char* begin, const Char* end) {
   int w = 0;
@@ -356,17 +378,20 @@ BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int count) {
   Canvas c;
   std::shared_ptr<FontObj> fo;
   if (!TakeDc(hdc, &c, &fo)) return FALSE;
-  std::vector<Char> chars;
-  DecodeA(text, static_cast<size_t>(count), chars);
+  thread_local TextOutBuffers buffers;
+  struct Release {
+    TextOutBuffers& b;
+    ~Release() { b.Release(); }
+  } release{buffers};
+  DecodeA(text, static_cast<size_t>(count), buffers.chars);
   Font f;
-  Run run;
   {
     auto lock = platform::gdi::font::EngineLock();
     f = TakeFont(*fo);
-    run = Shape(f, chars.data(), chars.data() + chars.size());
+    Shape(f, buffers.chars.data(), buffers.chars.data() + buffers.chars.size(), buffers.run);
   }
   CanvasGuard guard(c);
-  DrawRun(c, guard, c.X(x), c.Y(y), f, run);
+  DrawRun(c, guard, c.X(x), c.Y(y), f, buffers.run);
   return TRUE;
 }
 

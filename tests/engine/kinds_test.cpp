@@ -1,7 +1,9 @@
 // Entity kinds: pictures with frames, frame sequences, canvases, particles,
 // clones and lists, drawn by the real renderer on the manual clock.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/engine_memory.h"
 #include "engine/core/engine_system.h"
@@ -408,6 +410,27 @@ TEST_F(CanvasKind, TextDrawsInTheCanvasStyleAndRestoresTheRenderer) {
   CanvasEntity(*plain).SetTextRenderer(nullptr, FALSE);
   CanvasEntity(*plain).DrawText(0, 0, "WWW");
   EXPECT_NE(std::memcmp(CanvasEntity(*plain).GetPixels(), std::vector<BYTE>(60 * 20 * 4).data(), 60 * 20 * 4), 0);
+}
+
+// The engine's shared renderer draws every plane's text in turn: what one
+// plane's characters inked in its scratch must not reach the next plane. A
+// height of 0 draws with the font's default height; italic leans right.
+TEST_F(CanvasKind, TextOfOnePlaneDoesNotShowInTheNext) {
+  auto text = [this](INT height, const char* t, bool alone) {
+    Entity* e = Plane(130, 70, 0x000000);
+    CanvasEntity c(*e);
+    c.SetTextColor(0xFFFFFF);
+    c.SetFont(height, 400, "宋体");
+    if (alone) c.SetTextRenderer(nullptr, FALSE);  // a fresh renderer for the one draw
+    c.DrawText(2, 1, t);
+    return std::vector<BYTE>(c.GetPixels(), c.GetPixels() + 130 * 70 * 4);
+  };
+  const std::vector<BYTE> expected = text(64, "本g", true);
+  ASSERT_GT(std::count(expected.begin(), expected.end(), BYTE{0xFF}), 400);
+  text(0, "WM脚g", false);
+  EXPECT_EQ(text(64, "本g", false), expected);
+  text(20, "<italic>脚本", false);
+  EXPECT_EQ(text(64, "本g", false), expected);
 }
 
 TEST_F(CanvasKind, PicturesDrawIntoThePixelsAndOutsideIsIgnored) {

@@ -20,6 +20,7 @@
 #include "platform/gdi/testing.h"
 #include "platform/kernel/path_map.h"
 #include "tests/common/watchdog.h"
+#include "tests/engine/row_roads.h"
 
 namespace {
 
@@ -423,6 +424,89 @@ TEST_F(EngineText, FontHeightLimit) {
 // ---- the real faces -----------------------------------------------------------------
 
 using platform::testing::ReadPng;
+
+// What one renderer leaves in its scratch must never show in a later glyph:
+// every text, drawn right after any other, looks as it does drawn alone by a
+// fresh renderer on the plain road. The styles ink where the style's own cell
+// does not reach: a size of 0 draws with the font's default height, italic
+// leans past the advance, and the rest differ in cell height and width in
+// both directions.
+class EngineTextScratch : public enginetest::RowRoads {};
+INSTANTIATE_TEST_SUITE_P(Roads, EngineTextScratch, ::testing::Values(engine::RowRoad::Plain, engine::RowRoad::Avx2),
+                         enginetest::RowRoadName);
+
+TEST_P(EngineTextScratch, NothingOfOneTextShowsInTheNext) {
+  const char* const styles[] = {
+      "",
+      "<size=0>",
+      "<size=11>",
+      "<size=44>",
+      "<italic>",
+      "<size=44><italic>",
+      "<size=36><bold><italic>",
+      "<underline>",
+      "<size=40><underline><italic>",
+      "<fontname=楷体_GB2312;size=32><italic>",
+  };
+  // Descenders, a wide single-byte glyph, double-byte glyphs with and
+  // without descending strokes, a symbol that fills its cell.
+  const char* const glyphs[] = {"gjy", "WM", "脚本", "〓国"};
+  struct Item {
+    std::string text;
+    Canvas alone;
+  };
+  std::vector<Item> items;
+  auto add = [&](std::string text, INT w, INT h) { items.push_back(Item{std::move(text), Canvas(w, h)}); };
+  for (const char* style : styles)
+    for (const char* g : glyphs) add(std::string(style) + g, 150, 60);
+  // Cells that reach the scratch's right edge.
+  add("<size=200><italic>W脚", 420, 210);
+  add("<size=280>国g", 440, 290);
+  auto base = [](TextRenderer& r) {
+    TextStyle s;
+    std::strcpy(s.face, "宋体");
+    s.height = 20;
+    s.weight = 400;
+    s.wrap = 1;
+    s.color = RGB(255, 255, 255);
+    r.SetStyle(s);
+  };
+  engine::testing::CapRowRoad(engine::RowRoad::Plain);
+  for (Item& item : items) {
+    TextRenderer fresh;
+    base(fresh);
+    fresh.DrawText(item.alone.pixels.data(), item.alone.width, item.alone.height, 2, 1, item.text.c_str());
+  }
+  engine::testing::CapRowRoad(GetParam());
+  for (const Item& item : items)
+    ASSERT_GT(std::count_if(item.alone.pixels.begin(), item.alone.pixels.end(), [](DWORD p) { return p != 0; }),
+              item.text.starts_with("<size=0>") ? -1 : 20)
+        << item.text;
+
+  TextRenderer shared;
+  int failures = 0;
+  const Item* previous = nullptr;
+  auto draw = [&](const Item& item) {
+    Canvas c(item.alone.width, item.alone.height);
+    base(shared);
+    shared.DrawText(c.pixels.data(), c.width, c.height, 2, 1, item.text.c_str());
+    if (c.pixels != item.alone.pixels) {
+      int differ = 0;
+      for (size_t i = 0; i < c.pixels.size(); ++i) differ += c.pixels[i] != item.alone.pixels[i];
+      if (++failures <= 10)
+        ADD_FAILURE() << "\"" << item.text << "\" after \"" << (previous ? previous->text : "") << "\": " << differ
+                      << " pixels differ";
+    }
+    previous = &item;
+  };
+  // Every ordered pair, one drawn right after the other.
+  for (const Item& first : items)
+    for (const Item& second : items) {
+      draw(first);
+      draw(second);
+    }
+  EXPECT_EQ(failures, 0);
+}
 
 TEST(EngineTextGolden, TaggedLineWithTheChineseFaces) {
   TextRenderer text;
