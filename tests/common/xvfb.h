@@ -67,13 +67,14 @@ class Server {
   // A left click at (x, y), returning once the program in this process has
   // read it (false when it never did): the pointer's next move comes to the
   // program after the click, and after the window manager's grab let it go.
-  bool ClickRead(int x, int y) {
+  // `seen`, when given, is where the program last had the pointer.
+  bool ClickRead(int x, int y, POINT* seen = nullptr) {
     if (Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}) != 0) return false;
     if (Xdotool({"mousemove", std::to_string(x + 1), std::to_string(y + 1)}) != 0) return false;
-    return Until([&] {
-      POINT p{};
-      return GetCursorPos(&p) && p.x == x + 1 && p.y == y + 1;
-    });
+    POINT p{};
+    const bool read = Until([&] { return GetCursorPos(&p) && p.x == x + 1 && p.y == y + 1; });
+    if (seen) *seen = p;
+    return read;
   }
   // A plain window of another program (a mapped 200 x 100 window titled
   // `title`), for the player to switch to.

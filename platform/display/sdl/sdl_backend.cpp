@@ -747,9 +747,15 @@ void SdlBackend::PlaceWindow(HWND top, const RECT& screen, bool visible) {
     }
     // Only what differs from where the window system has it is asked for, so
     // the layer taking on the window system's own placement asks for nothing.
+    bool settled = false;  // the window system placed it while SDL waited for the move
     if (screen.left != w.actual.left || screen.top != w.actual.top) {
       SDL_SetWindowPosition(w.sdl, o.x + screen.left, o.y + screen.top);
-      OffsetRect(&w.actual, screen.left - w.actual.left, screen.top - w.actual.top);
+      // SDL waits a moment for the move and keeps where the window system put
+      // it, and then drops the move event that would say so: ask it.
+      int x = o.x + screen.left, y = o.y + screen.top;
+      SDL_GetWindowPosition(w.sdl, &x, &y);
+      OffsetRect(&w.actual, x - o.x - w.actual.left, y - o.y - w.actual.top);
+      settled = w.actual.left != screen.left || w.actual.top != screen.top;
     }
     if (Width(screen) > 0 && Height(screen) > 0 &&
         (Width(screen) != Width(w.actual) || Height(screen) != Height(w.actual))) {
@@ -767,6 +773,7 @@ void SdlBackend::PlaceWindow(HWND top, const RECT& screen, bool visible) {
     }
     w.visible = visible;
     if (visible) FollowSizeKind(top, w);
+    if (settled) Report(top, w);
   });
 }
 

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -228,6 +229,8 @@ TEST_F(Desktop, AClickOnTheFrameLeavesItsModalDialogOnTop) {
   Win frame = Keep(Make("mj-owner", WS_OVERLAPPEDWINDOW, RECT{20, 20, 720, 520}, RGB(180, 200, 180)));
   ASSERT_NE(frame.x, 0u);
   std::atomic<bool> found{false}, clicked{false}, onTop{false}, focused{false}, framedAbove{false};
+  std::mutex whyMu;
+  std::string why;
   // The player's side runs beside the modal loop.
   std::thread player([&] {
     xvfb::XWindow box = X().WaitFor([](const xvfb::TopWindow& tw) { return tw.title == "mj-question"; });
@@ -236,7 +239,16 @@ TEST_F(Desktop, AClickOnTheFrameLeavesItsModalDialogOnTop) {
     X().Until([&] { return X().Focus() == box; }, 10);
     const xvfb::TopWindow f = Top(frame.x);
     // A point of the frame well away from the centred box.
-    clicked = X().ClickRead(f.inside.left + 30, f.inside.top + 30);
+    POINT seen{};
+    clicked = X().ClickRead(f.inside.left + 30, f.inside.top + 30, &seen);
+    if (!clicked) {
+      RECT w{};
+      GetWindowRect(frame.hwnd, &w);
+      std::lock_guard<std::mutex> lock(whyMu);
+      why = "clicked at " + std::to_string(f.inside.left + 30) + "," + std::to_string(f.inside.top + 30) +
+            " (the frame's inside on the screen " + Show(f.inside) + ", the layer's window " + Show(w) +
+            "); the program's pointer " + std::to_string(seen.x) + "," + std::to_string(seen.y);
+    }
     onTop = StackIndex(box) > StackIndex(frame.x);
     framedAbove = onTop.load();
     focused = X().Until([&] { return X().Focus() == box; }, 10);
@@ -246,7 +258,7 @@ TEST_F(Desktop, AClickOnTheFrameLeavesItsModalDialogOnTop) {
   const int answer = MessageBoxA(frame.hwnd, "再来一局?", "mj-question", MB_OK);
   player.join();
   ASSERT_TRUE(found) << "the box never showed";
-  EXPECT_TRUE(clicked) << "the click on the frame never reached the program";
+  EXPECT_TRUE(clicked) << "the click on the frame never reached the program: " << why;
   EXPECT_TRUE(onTop) << "the frame came over its modal dialog";
   EXPECT_TRUE(focused) << "the dialog lost the keyboard to its disabled owner";
   EXPECT_EQ(answer, IDOK) << "Enter reached the box";
