@@ -202,10 +202,10 @@ DWORD WaitForObjectsOr(DWORD n, const HANDLE* handles, DWORD timeoutMs,
       continue;
     }
     if (limit.forever) {
-      self.cv.wait(lock);
+      SleepLocked(self, lock, nullptr);
     } else {
       if (Clock::now() >= limit.deadline) return WAIT_TIMEOUT;
-      self.cv.wait_until(lock, limit.deadline);
+      SleepLocked(self, lock, &limit.deadline);
     }
   }
 }
