@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/kernel/clock.h"
 #include "platform/kernel/thread.h"
 #include "platform/user/user.h"
 
@@ -124,20 +125,30 @@ void TickCounters(benchmark::State& state, const ThreadCost& before) {
 
 // A thread with nothing to do but a 10 ms window timer, in GetMessage as a
 // message loop waits: its CPU per tick (the wake-up, the retrieval, the
-// dispatch of an empty WM_TIMER) and how often it slept.
+// dispatch of an empty WM_TIMER), how often it slept, and the share of ticks
+// whose time (GetTickCount) was not 10 ms after the one before: a frame gate
+// of 30 ms that reads such a time waits a tick more.
 void BM_IdleTimerTick(benchmark::State& state) {
   HWND h = CreateWindowExA(0, EchoClass(), "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
   SetTimer(h, 1, 10, nullptr);
   MSG m;
+  DWORD last = 0;
+  int offGrid = 0;
   const ThreadCost before = ThreadCost::Now();
   for (auto _ : state) {
     for (int ticks = 0; ticks < kTicks;) {
       if (GetMessageA(&m, nullptr, 0, 0) <= 0) break;
-      ticks += m.message == WM_TIMER;
+      if (m.message == WM_TIMER) {
+        const DWORD now = GetTickCount();
+        offGrid += last != 0 && now - last != 10;
+        last = now;
+        ++ticks;
+      }
       DispatchMessageA(&m);
     }
   }
   TickCounters(state, before);
+  state.counters["off_grid_share"] = offGrid / (static_cast<double>(state.iterations()) * kTicks);
   KillTimer(h, 1);
   DestroyWindow(h);
 }
