@@ -96,6 +96,10 @@ uint64_t NowMs() {
   return s.manual ? s.manualMs : RealMs(s);
 }
 
+std::chrono::steady_clock::time_point RealTimeOf(uint64_t ms) {
+  return State().start + std::chrono::milliseconds(ms);
+}
+
 bool IsManual() {
   std::lock_guard<std::mutex> lock(State().mu);
   return State().manual;

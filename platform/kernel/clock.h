@@ -3,6 +3,7 @@
 // SendMessageTimeout and socket time-outs always use real time.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -18,6 +19,9 @@ namespace platform::clock {
 // Milliseconds of the process clock (64-bit, never wraps).
 uint64_t NowMs();
 bool IsManual();
+// The steady-clock instant at which the real clock reads `ms`: a wait for a
+// due time ends there, not up to a millisecond later.
+std::chrono::steady_clock::time_point RealTimeOf(uint64_t ms);
 // Manual mode: the clock stands at `startMs` (and the local date at `localBase`
 // plus the clock) until SetNow/Advance move it. Leaving manual mode resumes real time.
 void SetManual(uint64_t startMs = 0);

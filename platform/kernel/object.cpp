@@ -1,7 +1,11 @@
 #include "platform/kernel/object.h"
 
+#include <linux/futex.h>
 #include <pthread.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <ctime>
 
 #include <algorithm>
 #include <atomic>
@@ -106,12 +110,36 @@ void Waitable::NotifyLocked() {
 void NudgeLocked(Waiter* w) {
   w->nudged.store(true, std::memory_order_release);
   if (!w->polling) {
-    w->cv.notify_one();
+    if (w->sleeping) {
+      w->sleeping = false;  // one wake-up is enough until it sleeps again
+      w->sleepWord.fetch_add(1, std::memory_order_release);
+      syscall(SYS_futex, &w->sleepWord, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+    }
   } else if (!w->fdWoken) {
     w->fdWoken = true;
     uint64_t one = 1;
     [[maybe_unused]] ssize_t n = write(w->wakeFd, &one, sizeof one);
   }
+}
+
+void SleepLocked(Waiter& self, std::unique_lock<std::mutex>& lock,
+                 const std::chrono::steady_clock::time_point* deadline) {
+  // A nudge between the unlock and the futex call changes the word first, so
+  // the call returns at once instead of missing it.
+  const uint32_t seen = self.sleepWord.load(std::memory_order_acquire);
+  self.sleeping = true;
+  timespec at{};
+  if (deadline) {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline->time_since_epoch()).count();
+    at.tv_sec = static_cast<time_t>(ns / 1000000000);
+    at.tv_nsec = static_cast<long>(ns % 1000000000);
+  }
+  lock.unlock();
+  // FUTEX_WAIT_BITSET takes an absolute time on CLOCK_MONOTONIC, which is the steady clock's.
+  syscall(SYS_futex, &self.sleepWord, FUTEX_WAIT_BITSET_PRIVATE, seen, deadline ? &at : nullptr, nullptr,
+          FUTEX_BITSET_MATCH_ANY);
+  lock.lock();
+  self.sleeping = false;
 }
 
 Waiter::~Waiter() {

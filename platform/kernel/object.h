@@ -4,7 +4,7 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -70,10 +70,14 @@ class ThreadObject : public Waitable {
 struct Waiter {
   ~Waiter();
   DWORD threadId = 0;
-  std::condition_variable cv;
+  // The thread sleeps on this word with a futex of its own rather than on a
+  // condition variable: a condition variable takes SyncMutex() back as if
+  // contended, so its every wake-up cost a second system call at unlock.
+  std::atomic<uint32_t> sleepWord{0};
+  bool sleeping = false;  // blocked on sleepWord: a nudge bumps and wakes it
   bool wake = false;  // a WakeThread not yet seen by the waiting thread
   std::atomic<bool> nudged{false};  // set by every nudge: ends a wait's spin
-  // A wait that also watches descriptors sleeps in the system, not on `cv`;
+  // A wait that also watches descriptors sleeps in the system, not on `sleepWord`;
   // it is woken through this eventfd (made on first such wait).
   int wakeFd = -1;
   bool polling = false;  // blocked on wakeFd's set: notify by writing it
@@ -82,6 +86,11 @@ struct Waiter {
 
 // Wakes a waiting thread whichever way it sleeps; under SyncMutex().
 void NudgeLocked(Waiter* w);
+// Sleeps the calling thread on its word until a nudge, `deadline` (steady
+// clock; none: no limit) or a spurious wake-up. Called and returns with
+// `lock` (SyncMutex()) held.
+void SleepLocked(Waiter& self, std::unique_lock<std::mutex>& lock,
+                 const std::chrono::steady_clock::time_point* deadline);
 
 // The calling thread's waiter, made and registered on first use. Call without SyncMutex() held.
 Waiter& CurrentWaiter();

@@ -113,6 +113,8 @@ using Clock = std::chrono::steady_clock;
 struct TimeLimit {
   explicit TimeLimit(DWORD timeoutMs)
       : forever(timeoutMs == INFINITE), deadline(Clock::now() + std::chrono::milliseconds(forever ? 0 : timeoutMs)) {}
+  explicit TimeLimit(const Clock::time_point* at) : forever(at == nullptr), deadline(at ? *at : Clock::time_point{}) {}
+  bool Passed() const { return !forever && Clock::now() >= deadline; }
   // Whole milliseconds left, rounded up, for poll: -1 without a limit, 0 once it passed.
   int LeftMs() const {
     if (forever) return -1;
@@ -151,9 +153,16 @@ void SpinUntilNudged(const Waiter& self, Clock::time_point until) {
 
 DWORD WaitForObjectsOr(DWORD n, const HANDLE* handles, DWORD timeoutMs,
                        const std::function<bool()>& extra, PollSet* polls, unsigned spinUs) {
+  if (timeoutMs == INFINITE) return WaitForObjectsUntil(n, handles, nullptr, extra, polls, spinUs);
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  return WaitForObjectsUntil(n, handles, &deadline, extra, polls, spinUs);
+}
+
+DWORD WaitForObjectsUntil(DWORD n, const HANDLE* handles, const Clock::time_point* deadline,
+                          const std::function<bool()>& extra, PollSet* polls, unsigned spinUs) {
   std::shared_ptr<Waitable> objects[MAXIMUM_WAIT_OBJECTS];
   if (!FindWaitables(n, handles, objects)) return WAIT_FAILED;
-  const TimeLimit limit(timeoutMs);
+  const TimeLimit limit(deadline);
 
   Waiter& self = CurrentWaiter();
   if (polls && self.wakeFd < 0) self.wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -179,7 +188,7 @@ DWORD WaitForObjectsOr(DWORD n, const HANDLE* handles, DWORD timeoutMs,
       lookAtExtra = static_cast<bool>(extra);
       continue;
     }
-    if (spinUs > 0 && timeoutMs != 0) {
+    if (spinUs > 0 && !limit.Passed()) {
       const auto until = Clock::now() + std::chrono::microseconds(spinUs);
       spinUs = 0;
       self.nudged.store(false, std::memory_order_relaxed);
@@ -202,10 +211,10 @@ DWORD WaitForObjectsOr(DWORD n, const HANDLE* handles, DWORD timeoutMs,
       continue;
     }
     if (limit.forever) {
-      self.cv.wait(lock);
+      SleepLocked(self, lock, nullptr);
     } else {
-      if (Clock::now() >= limit.deadline) return WAIT_TIMEOUT;
-      self.cv.wait_until(lock, limit.deadline);
+      if (limit.Passed()) return WAIT_TIMEOUT;
+      SleepLocked(self, lock, &limit.deadline);
     }
   }
 }

@@ -4,6 +4,7 @@
 
 #include <pthread.h>
 
+#include <chrono>
 #include <functional>
 
 #include "platform/types.h"
@@ -66,6 +67,10 @@ class PollSet;
 // happens, before it sleeps the first time (descriptors are not watched then).
 DWORD WaitForObjectsOr(DWORD n, const HANDLE* handles, DWORD timeoutMs,
                        const std::function<bool()>& extra, PollSet* polls = nullptr, unsigned spinUs = 0);
+// The same until an instant of the steady clock (null: no limit); without
+// `polls` the sleep ends at that instant, not at the millisecond after it.
+DWORD WaitForObjectsUntil(DWORD n, const HANDLE* handles, const std::chrono::steady_clock::time_point* deadline,
+                          const std::function<bool()>& extra, PollSet* polls = nullptr, unsigned spinUs = 0);
 // Blocks until one of the n kernel objects is signalled (lowest index wins, as above), until the
 // descriptor fd is readable (data, end of stream, an error or hang-up: WAIT_OBJECT_0 + n), or until
 // timeoutMs of real time pass. The objects are looked at first, so a signalled one wins over a

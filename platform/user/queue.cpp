@@ -264,12 +264,12 @@ std::optional<uint64_t> NextTimerDueFor(const ThreadQueue& q, HWND filter, UINT 
   return best;
 }
 
-// How long the thread may sleep before a timer falls due.
+// How long the thread may sleep before a timer falls due: until the clock
+// reads the due time, so that a 10 ms timer's ticks stay 10 ms apart.
 Deadline UntilDue(std::optional<uint64_t> due) {
   if (platform::clock::IsManual()) return std::nullopt;  // the clock's listener wakes us
   if (!due) return std::nullopt;
-  uint64_t now = ClockNow();
-  return SteadyClock::now() + std::chrono::milliseconds(*due > now ? *due - now : 0);
+  return platform::clock::RealTimeOf(*due);
 }
 Deadline TimerDeadline(const ThreadQueue& q) { return UntilDue(NextTimerDue(q)); }
 
@@ -335,11 +335,7 @@ bool SendAcross(Lock& lk, const std::shared_ptr<ThreadQueue>& self, Window* w, U
 }  // namespace
 
 DWORD WaitQueue(DWORD count, const HANDLE* handles, Deadline deadline, const std::function<bool()>& ready) {
-  DWORD ms = INFINITE;
-  if (deadline) {
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - SteadyClock::now()).count();
-    ms = left <= 0 ? 0 : static_cast<DWORD>(std::min<int64_t>(left, INFINITE - 1));
-  }
+  const SteadyClock::time_point* until = deadline ? &*deadline : nullptr;
   ThreadQueue* q = Holder().q.get();
   PollSet* polls = q ? q->pollsSeen.load() : nullptr;
   // A thread taking a stream of posts looks a little longer before it sleeps:
@@ -353,10 +349,10 @@ DWORD WaitQueue(DWORD count, const HANDLE* handles, Deadline deadline, const std
   }
   if (q && !polls) {
     // A set made meanwhile ends this wait: the caller waits again, in it.
-    return platform::WaitForObjectsOr(
-        count, handles, ms, [&] { return q->pollsSeen.load() != nullptr || ready(); }, nullptr, spinUs);
+    return platform::WaitForObjectsUntil(
+        count, handles, until, [&] { return q->pollsSeen.load() != nullptr || ready(); }, nullptr, spinUs);
   }
-  DWORD r = platform::WaitForObjectsOr(count, handles, ms, ready, polls, spinUs);
+  DWORD r = platform::WaitForObjectsUntil(count, handles, until, ready, polls, spinUs);
   q->socketsLooked = SteadyClock::now();
   return r;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace {
 
 struct ManualClock : ::testing::Test {
@@ -51,6 +53,23 @@ TEST(RealClock, Advances) {
   DWORD a = GetTickCount();
   Sleep(20);
   EXPECT_GE(static_cast<DWORD>(GetTickCount() - a), 15u);
+}
+
+// A wait for a due time ends at RealTimeOf(due): the instant the clock begins
+// to read it, neither before (the waiter finds nothing due) nor a part of a
+// millisecond after. Sampled many times, so an instant off by a fraction of a
+// millisecond shows: the samples span several readings.
+TEST(RealClock, TheInstantOfAReadingIsWhenTheClockBeginsToReadIt) {
+  using Steady = std::chrono::steady_clock;
+  platform::clock::SetReal();
+  const Steady::time_point end = Steady::now() + std::chrono::milliseconds(5);
+  for (int i = 0; i < 2000 || Steady::now() < end; ++i) {
+    const Steady::time_point before = Steady::now();
+    const uint64_t ms = platform::clock::NowMs();
+    const Steady::time_point after = Steady::now();
+    ASSERT_LE(platform::clock::RealTimeOf(ms), after) << "sample " << i;
+    ASSERT_GT(platform::clock::RealTimeOf(ms + 1), before) << "sample " << i;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
+#include <sys/resource.h>
+#include <sys/syscall.h>
+
 #include <atomic>
 #include <thread>
+#include <vector>
 
+#include "tests/common/thread_state.h"
 #include "tests/platform/user/recorder.h"
 
 namespace {
@@ -138,6 +143,49 @@ TEST_F(Timers, RealClockTimersWakeGetMessage) {
     DispatchMessageA(&m);
   } while (m.message != WM_TIMER);
   EXPECT_EQ(m.wParam, 4u);
+}
+
+long SleepsSoFar() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
+  return u.ru_nvcsw;
+}
+
+// On the real clock a waiting thread sleeps until its timer is due and no
+// less: each tick costs one sleep and is never retrieved before its time.
+// A timer far off does not keep a post waiting.
+TEST_F(Timers, RealClockTicksCostOneSleepEachAndPostsDoNotWaitForThem) {
+  platform::clock::SetReal();
+  HWND h = Top();
+  platform::testing::RunUntilIdle();
+  constexpr int kTicks = 20;
+  const DWORD t0 = GetTickCount();
+  SetTimer(h, 1, 10, nullptr);
+  std::vector<DWORD> times;
+  const long sleeps0 = SleepsSoFar();
+  MSG m;
+  while (times.size() < kTicks) {
+    ASSERT_GT(GetMessageA(&m, nullptr, 0, 0), 0);
+    if (m.message == WM_TIMER) times.push_back(m.time);
+  }
+  const long sleeps = SleepsSoFar() - sleeps0;
+  for (int k = 0; k < kTicks; ++k) EXPECT_GE(times[k] - t0, 10u * (k + 1)) << "tick " << k;
+  // A wake before the due time finds nothing and sleeps again: twice the sleeps.
+  EXPECT_LE(sleeps, kTicks + kTicks / 4);
+
+  KillTimer(h, 1);
+  SetTimer(h, 2, 60000, nullptr);
+  const pid_t self = threadstate::ThisThread();
+  std::atomic<bool> asleep{false};
+  std::thread poster([&] {
+    asleep = threadstate::AwaitBlockedIn(self, {SYS_futex});
+    PostMessageA(h, WM_USER + 5, 0, 0);
+  });
+  ASSERT_GT(GetMessageA(&m, nullptr, 0, 0), 0);
+  poster.join();
+  EXPECT_TRUE(asleep) << "the wait never slept";
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_USER + 5));
+  KillTimer(h, 2);
 }
 
 }  // namespace
