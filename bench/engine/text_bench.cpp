@@ -4,13 +4,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "bench/common/dib.h"
 #include "bench/net/ratios.h"
 #include "engine/render/text_renderer.h"
 #include "platform/gdi/gdi.h"
+#include "tests/engine/text_style.h"
 
 namespace {
 
@@ -19,15 +19,7 @@ const char kLabel[] = "<color=255>游戏截图已保存到<size=16>确定取消<
 static_assert(sizeof kLine - 1 == 40);
 constexpr int kCanvasW = 480, kCanvasH = 40;
 
-void Setup(TextRenderer& text) {
-  TextStyle s;
-  std::strcpy(s.face, "宋体");
-  s.height = 20;
-  s.weight = 400;
-  s.wrap = 1;
-  s.color = RGB(255, 255, 255);
-  text.SetStyle(s);
-}
+void Setup(TextRenderer& text) { text.SetStyle(enginetest::SongStyle(RGB(255, 255, 255))); }
 
 void BM_DrawTextLabel(benchmark::State& state) {
   TextRenderer text;

@@ -77,7 +77,8 @@ class TextRenderer {
   HGDIOBJ firstFont_ = nullptr;
   DWORD colorPixel_ = 0;
   // The part of the scratch from its top-left that one character of the
-  // current font may ink; rows < 0 until measured.
+  // current font may ink. A font change sets rows to -1; DrawRun measures
+  // the font (MeasureInkBox) before drawing its first character.
   INT inkRows_ = -1, inkCols_ = 0;
 
   // The draw in progress.

@@ -59,7 +59,6 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& display, in
   return pid;
 }
 
-// Waits for a child up to `seconds`; its status, or -1 when it ran on (it is then killed).
 // The child's exit status once it ends (its pidfd turns readable then), or -1
 // when it was killed after `seconds`.
 int Reap(pid_t pid, int seconds) {

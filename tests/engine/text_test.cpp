@@ -21,6 +21,7 @@
 #include "platform/kernel/path_map.h"
 #include "tests/common/watchdog.h"
 #include "tests/engine/row_roads.h"
+#include "tests/engine/text_style.h"
 
 namespace {
 
@@ -43,13 +44,7 @@ class EngineText : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::testing::UseBoxGlyphs(true);
-    TextStyle s;
-    std::strcpy(s.face, "宋体");
-    s.height = 20;
-    s.weight = 400;
-    s.wrap = 1;
-    s.color = 0x00FF00;
-    text_.SetStyle(s);
+    text_.SetStyle(enginetest::SongStyle(0x00FF00));
   }
   void TearDown() override { platform::testing::UseBoxGlyphs(false); }
   void Draw(Canvas& c, const char* t, INT x = 0, INT y = 0) {
@@ -462,15 +457,7 @@ TEST_P(EngineTextScratch, NothingOfOneTextShowsInTheNext) {
   // Cells that reach the scratch's right edge.
   add("<size=200><italic>W脚", 420, 210);
   add("<size=280>国g", 440, 290);
-  auto base = [](TextRenderer& r) {
-    TextStyle s;
-    std::strcpy(s.face, "宋体");
-    s.height = 20;
-    s.weight = 400;
-    s.wrap = 1;
-    s.color = RGB(255, 255, 255);
-    r.SetStyle(s);
-  };
+  auto base = [](TextRenderer& r) { r.SetStyle(enginetest::SongStyle(RGB(255, 255, 255))); };
   engine::testing::CapRowRoad(engine::RowRoad::Plain);
   for (Item& item : items) {
     TextRenderer fresh;

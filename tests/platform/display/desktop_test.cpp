@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -229,8 +228,7 @@ TEST_F(Desktop, AClickOnTheFrameLeavesItsModalDialogOnTop) {
   Win frame = Keep(Make("mj-owner", WS_OVERLAPPEDWINDOW, RECT{20, 20, 720, 520}, RGB(180, 200, 180)));
   ASSERT_NE(frame.x, 0u);
   std::atomic<bool> found{false}, clicked{false}, onTop{false}, focused{false}, framedAbove{false};
-  std::mutex whyMu;
-  std::string why;
+  std::string why;  // written by the player's thread, read after its join
   // The player's side runs beside the modal loop.
   std::thread player([&] {
     xvfb::XWindow box = X().WaitFor([](const xvfb::TopWindow& tw) { return tw.title == "mj-question"; });
@@ -244,7 +242,6 @@ TEST_F(Desktop, AClickOnTheFrameLeavesItsModalDialogOnTop) {
     if (!clicked) {
       RECT w{};
       GetWindowRect(frame.hwnd, &w);
-      std::lock_guard<std::mutex> lock(whyMu);
       why = "clicked at " + std::to_string(f.inside.left + 30) + "," + std::to_string(f.inside.top + 30) +
             " (the frame's inside on the screen " + Show(f.inside) + ", the layer's window " + Show(w) +
             "); the program's pointer " + std::to_string(seen.x) + "," + std::to_string(seen.y);
