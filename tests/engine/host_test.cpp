@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -44,6 +46,7 @@ struct Game : enginetest::NotingEngine {
   bool inModal = false;
   int updatesInModal = 0;
   int boxAnswer = 0;
+  std::atomic<bool> boxClosed{false};
 
   void OnConfigure() override {
     NotingEngine::OnConfigure();
@@ -77,6 +80,7 @@ struct Game : enginetest::NotingEngine {
       inModal = true;
       boxAnswer = MessageBoxA(pane, "您的网络出现了异常，请重新登录大厅。", nullptr, MB_OK);
       inModal = false;
+      boxClosed = true;
       KillTimer(pane, kEscapeTimer);
     }
     return gameAnswer;
@@ -471,16 +475,21 @@ TEST_F(Host, AMessageBoxInAHandlerRunsNoNestedFrames) {
   DWORD t0 = GetTickCount();
   game->GetSceneWorld().PostToQueue(kMessageBoxMessage, 0);
   // The box's own loop waits for the manual clock: move it from beside
-  // until the box has been answered.
-  std::atomic<bool> answered{false};
+  // while the box is up. Only while: a clock moved after the box closed keeps
+  // the frame timer due faster than a slow build draws, and the run never idles.
   std::thread clock([&] {
-    while (!answered) {
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!game->boxClosed) {
+      if (std::chrono::steady_clock::now() > bound) {
+        // The main thread is stuck in the box's loop: nothing else can report.
+        std::fprintf(stderr, "the box was still open after 60 s: Escape did not answer it\n");
+        std::abort();
+      }
       platform::clock::Advance(10);
       std::this_thread::yield();
     }
   });
   RunFor(10);
-  answered = true;
   clock.join();
   EXPECT_EQ(game->boxAnswer, IDOK);
   EXPECT_GE(GetTickCount() - t0, 200u);  // the box's loop ran the timers meanwhile
