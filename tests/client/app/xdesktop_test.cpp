@@ -171,6 +171,17 @@ class XDesktop : public AppFixture {
     return "the layer's window " + show(window) + " client " + show(client) + (frame_->IsZoomed() ? " zoomed" : "") +
            "; the X frame " + show(x.outer) + " inside " + show(x.inside);
   }
+  // Where the keys went instead of the chat input.
+  std::string FocusIs() {
+    const HWND f = ::GetFocus();
+    std::string who = !f                                  ? "nowhere"
+                      : f == chat_->GetInput().m_hWnd     ? "the chat input"
+                      : f == frameWnd_                    ? "the frame"
+                      : f == frame_->GetTableView()->m_hWnd ? "the table"
+                      : ::IsChild(frameWnd_, f)           ? "another window of the frame"
+                                                          : "a window outside the frame";
+    return "; the focus is on " + who + (GetForegroundWindow() == frameWnd_ ? ", the frame in front" : ", another window in front");
+  }
   CRect Screen(CWnd& w) {
     CRect r;
     w.GetWindowRect(&r);
@@ -235,7 +246,7 @@ TEST_F(XDesktop, AfterSwitchingAwayAndBackTypingReachesTheChatInput) {
   ASSERT_TRUE(PumpUntil([&] { return InputText() == "ni"; })) << InputText();
   SwitchAwayAndBack();
   Type("hao");
-  EXPECT_TRUE(PumpUntil([&] { return InputText() == "nihao"; })) << "typed: " << InputText();
+  EXPECT_TRUE(PumpUntil([&] { return InputText() == "nihao"; })) << "typed: " << InputText() << FocusIs();
   Shot("chat_typed");
 }
 
@@ -270,7 +281,7 @@ TEST_F(XDesktop, AClickOnTheFrameLeavesTheSettingsOnTopAndTypingGoesOnAfterwards
   ASSERT_TRUE(PumpUntil([&] { return X().Focus() == frameX_ && GetForegroundWindow() == frameWnd_; }))
       << "the keyboard did not come back to the frame";
   Type("ok");
-  EXPECT_TRUE(PumpUntil([&] { return InputText() == "ok"; })) << "typed: " << InputText();
+  EXPECT_TRUE(PumpUntil([&] { return InputText() == "ok"; })) << "typed: " << InputText() << FocusIs();
 }
 
 // The game's own message box: its countdown runs, Enter answers it.
