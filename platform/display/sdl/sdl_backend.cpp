@@ -545,11 +545,12 @@ bool SdlBackend::LearnBorders(HWND top, Win& w) {
   w.borders = now;
   // The guess for a window not yet framed: a maximised window's frame is often
   // thinner, and one the window manager maximised is not known as such here yet.
-  const bool maximized = w.askedMax || (SDL_GetWindowFlags(w.sdl) & SDL_WINDOW_MAXIMIZED) ||
-                         (x11_.load() && x11::Maximized(w.sdl));
+  // (The X round trip last, and only for a frame that could be learnt.)
+  const bool learn = !Unframed(now) && !w.askedMax && !(SDL_GetWindowFlags(w.sdl) & SDL_WINDOW_MAXIMIZED) &&
+                     !(x11_.load() && x11::Maximized(w.sdl));
   std::lock_guard<std::mutex> lock(mu_);
   borders_[top] = now;
-  if (!Unframed(now) && !maximized) lastBorders_ = now;
+  if (learn) lastBorders_ = now;
   return true;
 }
 
